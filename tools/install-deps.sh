@@ -6,13 +6,15 @@ packages=(
   build-essential cmake pkg-config git ccache
   libsdl2-dev liblua5.2-dev libluabind-dev libboost-dev libloki-dev libtinyxml-dev
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libxmp-dev libmpg123-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-comfortaa
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format
   vorbis-tools lame
   libgif-dev
-  librsvg2-dev libcairo2-dev libvorbis-dev libfluidsynth-dev fluid-soundfont-gm
+  librsvg2-dev libcairo2-dev libvorbis-dev libfluidsynth-dev fluid-soundfont-gm abcmidi libebur128-dev
   libunwind-dev
+  libsqlite3-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 libgl1
+  xvfb x11-apps
 )
 
 missing=()
