@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 libgl1
   xvfb x11-apps
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -161,7 +161,8 @@ std::string OlvarnAppBase::ReadProductVersion(const std::string& path)
 {
     // Linux programs carry no version resource; the build puts the product version beside the file
     // as "<file>.version", whose first line is the version.
-    std::ifstream file(Paths::ToNative(path) + ".version", std::ios::binary);
+    // Installed, the file stands in the data folder instead.
+    std::ifstream file(Paths::CompanionFile(Paths::ToNative(path), ".version", kManifestPath), std::ios::binary);
     if (!file)
         return std::string();
     std::string line(static_cast<size_t>(kMaxVersionLength), '\0');

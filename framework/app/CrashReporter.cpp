@@ -365,7 +365,8 @@ bool CrashReporter::RunHelperIfAsked(int argc, char** argv, int& exitCode)
         report.resize(report.size() - 2);
     const std::string title = ErrorTitleOf(report);
     std::string map;
-    if (ReadWholeFile(Paths::ExecutablePath() + ".map", map, kMaxMapFileBytes))
+    std::string mapPath = Paths::CompanionFile(Paths::ExecutablePath(), ".map", OlvarnAppBase::kManifestPath);
+    if (!mapPath.empty() && ReadWholeFile(mapPath, map, kMaxMapFileBytes))
         ResolveMapFileSymbols(report, map);
     exitCode = WriteCrashFile(reportPath, report) ? 0 : 1;
     CrashHandler::NotifyFaultingProcess(notifyFd);

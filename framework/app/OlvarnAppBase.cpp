@@ -142,7 +142,7 @@ void OlvarnAppBase::ReportResourceError(bool exit)
 
 void OlvarnAppBase::LoadResourceManifest()
 {
-    if (!mResourceManager || !mResourceManager->ReadManifest("properties\\resources.xml"))
+    if (!mResourceManager || !mResourceManager->ReadManifest(kManifestPath))
         ReportResourceError(true);
 }
 
@@ -215,7 +215,10 @@ void OlvarnAppBase::ChangeToExecutableFolder()
     size_t cut = path.find_last_of("\\/");
     if (cut == std::string::npos)
         return;
-    std::string folder = path.substr(0, cut);
+    // An installed program keeps its data under the prefix's share folder, not beside itself.
+    std::string folder = Paths::DataFolderFor(path, kManifestPath);
+    if (folder.empty())
+        folder = path.substr(0, cut);
     if (!KeepCurrentDirectory(folder))
         Paths::ChangeDirectory(folder);
 }

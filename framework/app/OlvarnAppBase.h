@@ -146,6 +146,9 @@ public:
     virtual void OnUrlOpenConfirmed(const std::string& url);
     virtual void OnUrlOpenFailed(const std::string& url);
 
+    // The resource manifest every data set has; it also tells where the data set lies.
+    static constexpr const char* kManifestPath = "properties\\resources.xml";
+
     // Version and crash-report facts.
     virtual std::string ReadProductVersion(const std::string& path);
     virtual std::string DescribeForCrashReport();

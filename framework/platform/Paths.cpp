@@ -123,6 +123,34 @@ std::string Paths::ExecutablePath()
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+std::string Paths::DataFolderFor(const std::string& executablePath, const std::string& marker)
+{
+    size_t cut = executablePath.find_last_of('/');
+    if (cut == std::string::npos)
+        return "";
+    std::string folder = executablePath.substr(0, cut);
+    if (Exists(folder + "/" + ToNative(marker)))
+        return folder;
+    std::string program = executablePath.substr(cut + 1);
+    size_t parent = folder.find_last_of('/');
+    if (program.empty() || parent == std::string::npos)
+        return "";
+    std::string shared = folder.substr(0, parent) + "/share/" + program;
+    return Exists(shared + "/" + ToNative(marker)) ? shared : "";
+}
+
+std::string Paths::CompanionFile(const std::string& executablePath, const std::string& suffix,
+                                 const std::string& marker)
+{
+    if (executablePath.empty())
+        return "";
+    if (Exists(executablePath + suffix))
+        return executablePath + suffix;
+    std::string data = DataFolderFor(executablePath, marker);
+    std::string installed = data + executablePath.substr(executablePath.find_last_of('/')) + suffix;
+    return !data.empty() && Exists(installed) ? installed : "";
+}
+
 bool Paths::ChangeDirectory(const std::string& folder)
 {
     return chdir(ToNative(folder).c_str()) == 0;

@@ -20,6 +20,14 @@ public:
     static std::string ExecutablePath();
     static bool ChangeDirectory(const std::string& folder);
     static std::string CurrentDirectory();
+    // The folder that holds a program's data, found from the program's own path: its own folder in
+    // a build tree, or "<prefix>/share/<program>" once installed as "<prefix>/bin/<program>". The
+    // marker is a file every data set has ("properties/resources.xml"); "" when neither has it.
+    static std::string DataFolderFor(const std::string& executablePath, const std::string& marker);
+    // A file the build lays beside the program ("<program><suffix>": its version, its symbol map);
+    // installed, it stands in the data folder instead. The first of the two that exists, else "".
+    static std::string CompanionFile(const std::string& executablePath, const std::string& suffix,
+                                     const std::string& marker);
 
     // $XDG_CONFIG_HOME (default ~/.config), $XDG_DATA_HOME (~/.local/share),
     // $XDG_CACHE_HOME (~/.cache); $XDG_RUNTIME_DIR, or /tmp when unset. The home is $HOME or,

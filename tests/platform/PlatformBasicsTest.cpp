@@ -83,6 +83,41 @@ TEST(Paths, MakeFoldersMakesEveryLevel)
     EXPECT_FALSE(Paths::MakeFolders(dir.File("file/sub")));
 }
 
+TEST(Paths, TheDataSetIsFoundBesideTheProgramOrInItsInstalledShareFolder)
+{
+    testsupport::TempDir dir;
+    const std::string marker = "properties\\resources.xml";
+    Paths::MakeFolders(dir.File("build/properties"));
+    Paths::MakeFolders(dir.File("prefix/bin"));
+    Paths::MakeFolders(dir.File("prefix/share/game/properties"));
+    Paths::MakeFolders(dir.File("bare/bin"));
+    dir.WriteFile("build/properties/resources.xml", "<x/>");
+    dir.WriteFile("prefix/share/game/properties/resources.xml", "<x/>");
+    dir.WriteFile("build/game.version", "1\n");
+    dir.WriteFile("prefix/share/game/game.version", "2\n");
+    struct Case {
+        const char* program;
+        const char* dataFolder;
+        const char* version;
+    } cases[] = {
+        {"build/game", "build", "build/game.version"},
+        {"prefix/bin/game", "prefix/share/game", "prefix/share/game/game.version"},
+        // Another program of the same prefix has no data set of its own there.
+        {"prefix/bin/other", "", ""},
+        {"bare/bin/game", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string program = dir.File(c.program);
+        std::string expectedData = *c.dataFolder ? dir.File(c.dataFolder) : "";
+        std::string expectedVersion = *c.version ? dir.File(c.version) : "";
+        EXPECT_EQ(Paths::DataFolderFor(program, marker), expectedData);
+        EXPECT_EQ(Paths::CompanionFile(program, ".version", marker), expectedVersion);
+    }
+    EXPECT_EQ(Paths::DataFolderFor("game", marker), "");
+    EXPECT_EQ(Paths::CompanionFile("", ".version", marker), "");
+}
+
 TEST(Directories, WholeFilesAreReadWithTheirBytesUpToTheCallersCap)
 {
     testsupport::TempDir dir;

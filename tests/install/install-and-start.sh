@@ -1,0 +1,50 @@
+#!/bin/sh
+# Installs the build into a staging folder as a player's `cmake --install` would (prefix /usr/local),
+# checks the desktop files, then starts the installed program from another folder, headless, and
+# waits until it has loaded its data set and shown its menu.
+# usage: install-and-start.sh BUILD STAGE DESKTOP_FILE_VALIDATE APPSTREAMCLI
+set -eu
+build=$1 stage=$2 validate=$3 appstream=$4
+prefix=/usr/local
+rm -rf "$stage"
+DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
+root="$stage$prefix"
+
+for f in bin/tamberlo share/tamberlo/properties/resources.xml share/tamberlo/tamberlo.version \
+    share/applications/tamberlo.desktop share/icons/hicolor/scalable/apps/tamberlo.svg \
+    share/metainfo/com.quendril.Tamberlo.metainfo.xml; do
+    [ -e "$root/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+"$validate" "$root/share/applications/tamberlo.desktop"
+"$appstream" validate --no-net "$root/share/metainfo/com.quendril.Tamberlo.metainfo.xml"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/config" "$home/data" "$home/cache"
+cd /
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$root/bin/tamberlo" >"$home/out.txt" 2>&1 &
+pid=$!
+# The loader reports its time once the whole data set is in and the menu takes over.
+for _ in $(seq 1 300); do
+    grep -q "Resource Loading Time" "$home/out.txt" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+sleep 1
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" || true
+    echo "the installed program ended before its menu:" >&2
+    cat "$home/out.txt" >&2
+    exit 1
+fi
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+if ! grep -q "Resource Loading Time" "$home/out.txt" || [ "$status" -ne 0 ]; then
+    echo "the installed program did not reach its menu and end cleanly (exit $status):" >&2
+    cat "$home/out.txt" >&2
+    exit 1
+fi
+echo "installed program started from $root/bin and reached its menu"
