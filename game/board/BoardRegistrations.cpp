@@ -16,6 +16,7 @@ void RegisterBoard(CStartupRegistrations& steps)
     steps.Add(EStartupStep::FolderComponents, [] {
         RegisterBoardProperties();
         CEventsScript::AddBindings(&RegisterBoardScriptClasses);
+        CEventsScript::AddBindings(&RegisterPlayerScriptFunctions);
     });
 }
 

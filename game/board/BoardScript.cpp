@@ -1,18 +1,143 @@
-// The board's script classes, "element_class" and "pipeline_class", and the hooks of pieces and pearls.
+// The board's script classes, "bonus_class", "element_class" and "pipeline_class", the player's record
+// as the events script reads it, and the hooks of pieces and pearls.
 #include "board/BoardScript.h"
 
+#include "board/BonusKinds.h"
 #include "board/CElement.h"
 #include "board/CPipeline.h"
+#include "board/CPlayerInfo.h"
 #include "shell/CScript.h"
 
 namespace tilvan
 {
 
+namespace
+{
+
+// A piece's bonus as scripts see it: a value, so a script holding it cannot change the piece.
+struct ScriptBonus {
+    int type = kBonusNone;
+};
+
+ScriptBonus BonusOf(const CElement& e)
+{
+    return ScriptBonus{e.GetBonusKind()};
+}
+
+int ScriptBonusType(const ScriptBonus& b)
+{
+    return b.type;
+}
+
+void RegisterBonusClass(lua_State* L)
+{
+    using namespace luabind;
+    module(L)[class_<ScriptBonus>("bonus_class")
+                  .enum_("kinds")[value("none", kBonusNone), value("pufferfish", kBonusPufferfish),
+                                  value("hammerfish", kBonusHammerfish), value("snail", kBonusSnail),
+                                  value("octopus", kBonusOctopus), value("crab", kBonusCrab),
+                                  value("shark", kBonusShark), value("goldy", kBonusGoldy)]
+                  .property("type", &ScriptBonusType)];
+}
+
+CPlayerInfo& Player()
+{
+    return CPlayerInfo::Instance();
+}
+
+int GetPearlCount()
+{
+    return Player().points;
+}
+
+int GetLevelNumber()
+{
+    return Player().level;
+}
+
+bool IsBonusLevel()
+{
+    return Player().is_bonus_level;
+}
+
+int GetElementsCount()
+{
+    return Player().elements_num;
+}
+
+// The pipeline's 43 slots make 1.0.
+float GetFreeSpace()
+{
+    return static_cast<float>(Player().free_space) / 43.0f;
+}
+
+int GetFireUpgrade()
+{
+    return Player().fire_level;
+}
+
+int GetBonusCostOfType(int type)
+{
+    return GetBonusCost(type);
+}
+
+// Types without a tool slot (and numbers that are no type) have no stock and were never used.
+int GetBonusCountOfType(int type)
+{
+    return Player().GetBonusCount(BonusTypeToSlot(type));
+}
+
+bool IsBonusUsedOfType(int type)
+{
+    return Player().IsBonusUsed(BonusTypeToSlot(type));
+}
+
+bool IsFireUsed()
+{
+    return Player().HasFlag(CPlayerInfo::fire_used);
+}
+
+bool IsWoodUsed()
+{
+    return Player().HasFlag(CPlayerInfo::wood_used);
+}
+
+bool IsNextIceUsed()
+{
+    return Player().HasFlag(CPlayerInfo::next_ice_used);
+}
+
+bool IsInCustomData(int v)
+{
+    return Player().IsInCustomData(v);
+}
+
+void InsertCustomData(int v)
+{
+    Player().InsertCustomData(v);
+}
+
+} // namespace
+
 void CElement::RegisterLuaClass(lua_State* L)
 {
     using namespace luabind;
-    module(
-        L)[class_<CElement>("element_class").property("id", &CElement::GetId).property("pos", &CElement::GetPosition)];
+    module(L)[class_<CElement>("element_class")
+                  .property("id", &CElement::GetId)
+                  .property("pos", &CElement::GetPosition)
+                  .property("bonus", &BonusOf)];
+}
+
+void RegisterPlayerScriptFunctions(lua_State* L)
+{
+    using namespace luabind;
+    module(L)[def("get_pearl_count", &GetPearlCount), def("get_level_number", &GetLevelNumber),
+              def("is_bonus_level", &IsBonusLevel), def("get_elements_count", &GetElementsCount),
+              def("get_free_space", &GetFreeSpace), def("get_fire_upgrade", &GetFireUpgrade),
+              def("get_bonus_cost", &GetBonusCostOfType), def("get_bonus_count", &GetBonusCountOfType),
+              def("is_bonus_used", &IsBonusUsedOfType), def("is_fire_used", &IsFireUsed),
+              def("is_wood_used", &IsWoodUsed), def("is_nextice_used", &IsNextIceUsed),
+              def("is_in_custom_data", &IsInCustomData), def("insert_custom_data", &InsertCustomData)];
 }
 
 void CPipeline::RegisterLuaClass(lua_State* L)
@@ -23,6 +148,7 @@ void CPipeline::RegisterLuaClass(lua_State* L)
 
 void RegisterBoardScriptClasses(lua_State* L)
 {
+    RegisterBonusClass(L);
     CElement::RegisterLuaClass(L);
     CPipeline::RegisterLuaClass(L);
 }

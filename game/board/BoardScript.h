@@ -13,8 +13,11 @@ namespace tilvan
 
 class CScript;
 
-// Adds the board's classes to a script host's state (the events script's, once it runs).
+// Adds the board's classes to a script host's state (the events script's, once it runs):
+// "bonus_class", "element_class" and "pipeline_class".
 void RegisterBoardScriptClasses(lua_State* L);
+// The events script's functions that read the player's record ("get_pearl_count" and the others).
+void RegisterPlayerScriptFunctions(lua_State* L);
 
 // Calls the board's hooks on a script host. The player's pearls, score and pipeline figures belong
 // to the player's record: the functions given here reach it.

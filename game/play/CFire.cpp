@@ -10,6 +10,7 @@
 #include "data/CXmlDataReader.h"
 #include "play/CCursor.h"
 #include "shell/GameServices.h"
+#include "world/CMeltEffect.h"
 
 namespace tilvan
 {
@@ -105,7 +106,16 @@ void CFire::Begin(const CLevelInfo& level)
     if (image.GetImage())
         firepos = Olvarn::OlvarnVector2(pos.x + image.GetDimensions().x / image.GetScale() / 2,
                                         pos.y + image.GetDimensions().y / image.GetScale());
+    fireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
+                            static_cast<float>(rect.mY + rect.mHeight / 2));
     SetLevel(CPlayerInfo::Instance().fire_level);
+    PlaceWoodControl();
+}
+
+void CFire::PlaceWoodControl()
+{
+    const Olvarn::Rect w = WoodRect();
+    woodControl.SetPosition(static_cast<float>(w.mX + w.mWidth / 2), static_cast<float>(w.mY + w.mHeight / 2));
 }
 
 void CFire::SetLevel(int level)
@@ -178,6 +188,13 @@ void CFire::Update(float ms)
         glowPhase = static_cast<float>(static_cast<int>(glowPhase) % 1000);
     glow.SetAlpha(static_cast<int>(std::floor(180 + 70 * std::sin(6.28 * glowPhase / 1000))));
     wood.Update(ms);
+    fireControl.Update(ms);
+    woodControl.Update(ms);
+    for (const level_effects::EffectPtr& effect : effects)
+        effect->Update(ms);
+    effects.erase(std::remove_if(effects.begin(), effects.end(),
+                                 [](const level_effects::EffectPtr& effect) { return effect->IsFinished(); }),
+                  effects.end());
 }
 
 Olvarn::Rect CFire::WoodRect()
@@ -199,6 +216,8 @@ void CFire::Draw(Olvarn::Graphics& g)
     if (is_light_wood && CPlayerInfo::Instance().fire_level < 3)
         light_wood.DrawAt(g, w.mX, w.mY);
     wood.DrawAt(g, w.mX, w.mY);
+    for (const level_effects::EffectPtr& effect : effects)
+        effect->Draw(g);
 }
 
 bool CFire::Contains(int x, int y) const
@@ -212,19 +231,14 @@ bool CFire::MouseDown(int x, int y, int clicks, CCursor& cursor)
         return false;
     pressed = true;
     CPlayerInfo& player = CPlayerInfo::Instance();
-    if (Inside(rect, x, y) && delay_time_left <= 0 && cursor.IsCarrying()) {
-        bool lifted = cursor.GetState() == CCursor::octopus_element;
-        if (!lifted)
-            Use();
-        player.flags |= CPlayerInfo::fire_used;
-        int kind = cursor.Element().GetBonusKind();
-        if (kind != kBonusNone && kind != kBonusRandom)
-            player.statistic.bonus_lost = true;
-        cursor.EmptyElement();
-        cursor.SetState(lifted ? CCursor::octopus : CCursor::free);
-        services::PlaySound("SOUND_FIRE_BURN");
+    if (Inside(rect, x, y)) {
+        const bool burning = delay_time_left <= 0;
+        fireControl.MouseClick(x, y, &cursor, !burning);
+        if (burning && cursor.IsCarrying())
+            Burn(cursor);
     }
     if (Inside(WoodRect(), x, y) && cursor.GetState() == CCursor::free) {
+        woodControl.MouseClick(x, y, &cursor, false);
         int next = player.fire_level + 1;
         if (player.fire_level < 3 && player.points >= get_fire_upgrade_cost(next)) {
             player.AddPearls(-get_fire_upgrade_cost(next));
@@ -234,6 +248,32 @@ bool CFire::MouseDown(int x, int y, int clicks, CCursor& cursor)
         }
     }
     return false;
+}
+
+void CFire::Burn(CCursor& cursor)
+{
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    const bool lifted = cursor.GetState() == CCursor::octopus_element;
+    if (CElement::Uses3D()) {
+        CElement shown = cursor.Element();
+        shown.SetPosition(cursor.DrawnCarriedPosition());
+        effects.push_back(std::make_shared<CMeltEffect>(shown));
+    }
+    // The octopus lifts pieces without using the fire up.
+    if (!lifted)
+        Use();
+    player.flags |= CPlayerInfo::fire_used;
+    int kind = cursor.Element().GetBonusKind();
+    if (kind != kBonusNone && kind != kBonusRandom)
+        player.statistic.bonus_lost = true;
+    cursor.EmptyElement();
+    cursor.SetState(lifted ? CCursor::octopus : CCursor::free);
+    services::PlaySound("SOUND_FIRE");
+}
+
+void CFire::CallMouseEnter(int controlId, CCursor& cursor)
+{
+    CHintRegistry::Instance().ScriptHost().CallFunction("on_mouse_enter", controlId, &cursor);
 }
 
 bool CFire::MouseUp(int, int, int, CCursor&)
@@ -252,6 +292,8 @@ bool CFire::MouseMove(int x, int y, CCursor& cursor)
     bool overFire = Inside(rect, x, y);
     if (overFire) {
         bool burning = delay_time_left <= 0;
+        if (!fireHovered && burning)
+            CallMouseEnter(fireControl.id, cursor);
         bool wantOn = burning && cursor.IsCarrying() && !c.image_on.empty();
         const std::string& want = wantOn ? c.image_on : c.image;
         if (image.GetId() != want) {
@@ -260,18 +302,30 @@ bool CFire::MouseMove(int x, int y, CCursor& cursor)
             image.SetTime(static_cast<int>(t));
             UpdateLook();
         }
+        fireControl.MouseEnter();
+        fireControl.MouseMove(x, y);
         fireHovered = true;
-    } else if (fireHovered) {
-        image.SetImage(c.image);
-        UpdateLook();
+    } else {
+        if (fireHovered) {
+            image.SetImage(c.image);
+            UpdateLook();
+        }
         fireHovered = false;
+        fireControl.MouseLeave();
     }
     if (Inside(WoodRect(), x, y) && cursor.GetState() == CCursor::free) {
         is_light_wood = true;
+        if (!woodHovered)
+            CallMouseEnter(woodControl.id, cursor);
         services::SetAppCursor(kHand);
+        woodControl.MouseEnter();
+        woodControl.MouseMove(x, y);
+        woodHovered = true;
         return true;
     }
     is_light_wood = false;
+    woodControl.MouseLeave();
+    woodHovered = false;
     return overFire;
 }
 

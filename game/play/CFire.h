@@ -3,12 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "board/CLevelEffect.h"
 #include "board/CMouseListener.h"
 #include "core/Rect.h"
 #include "core/Vector2.h"
 #include "data/CSaveObject.h"
+#include "shell/CHintRegistry.h"
 #include "shell/CImage.h"
+#include "shell/ScriptApi.h"
 
 namespace tilvan
 {
@@ -65,9 +69,16 @@ public:
     bool IsBonus() const { return is_bonus; }
     Olvarn::OlvarnVector2 GetPos() const { return pos; }
     int GetAlpha() const { return image.GetAlpha(); }
+    const lua_private::control_id& FireControl() const { return fireControl; }
+    const lua_private::control_id& WoodControl() const { return woodControl; }
+    const std::vector<level_effects::EffectPtr>& Effects() const { return effects; }
 
 private:
     void UpdateLook();
+    void Burn(CCursor& cursor);
+    void PlaceWoodControl();
+    // "on_mouse_enter" with the control's id and the cursor.
+    static void CallMouseEnter(int controlId, CCursor& cursor);
 
     Olvarn::OlvarnVector2 pos, firepos;
     float add_y = 0;
@@ -79,8 +90,12 @@ private:
     bool is_bonus = false;
     float delay_time_left = 0;
     bool is_faded = false;
-    bool fireHovered = false, pressed = false;
+    bool fireHovered = false, woodHovered = false, pressed = false;
     float glowPhase = 0;
+    // The melt of burnt pieces, drawn over the fire.
+    std::vector<level_effects::EffectPtr> effects;
+    lua_private::control_id fireControl{CONTROL_FIRE};
+    lua_private::control_id woodControl{CONTROL_WOOD};
 };
 
 } // namespace tilvan

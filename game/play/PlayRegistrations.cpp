@@ -28,19 +28,23 @@ namespace
 
 bool gHooks = true;
 
-struct BonusScriptNames {
-};
+CElement* CursorElement(const CCursor& cursor)
+{
+    return &const_cast<CCursor&>(cursor).Element();
+}
+
+FPoint CursorPos(const CCursor& cursor)
+{
+    return cursor.pos;
+}
+
+} // namespace
 
 void RegisterPlayScriptClasses(lua_State* L)
 {
     using namespace luabind;
     module(
-        L)[class_<BonusScriptNames>("bonus_class")
-               .enum_("kinds")[value("none", kBonusNone), value("pufferfish", kBonusPufferfish),
-                               value("hammerfish", kBonusHammerfish), value("snail", kBonusSnail),
-                               value("octopus", kBonusOctopus), value("crab", kBonusCrab), value("shark", kBonusShark),
-                               value("goldy", kBonusGoldy)],
-           class_<CLevel>("level_class")
+        L)[class_<CLevel>("level_class")
                .enum_("states")[value("win", CLevel::win), value("lose", CLevel::lose), value("danger", CLevel::danger),
                                 value("ending", CLevel::ending), value("normal", CLevel::normal)]
                .def("is_bonus", &CLevel::is_bonus)
@@ -51,9 +55,14 @@ void RegisterPlayScriptClasses(lua_State* L)
                .enum_("states")[value("free", CCursor::free), value("element_state", CCursor::element_state),
                                 value("hammerfish", CCursor::hammerfish), value("pufferfish", CCursor::pufferfish),
                                 value("octopus", CCursor::octopus), value("octopus_element", CCursor::octopus_element)]
-               .property("state", &CCursor::GetState),
+               .property("state", &CCursor::GetState)
+               .property("element", &CursorElement)
+               .property("pos", &CursorPos),
            def("get_fire_upgrade_cost", &get_fire_upgrade_cost)];
 }
+
+namespace
+{
 
 // The feedback script reads the level through "globals_class" as the level's own class.
 luabind::object LevelScriptObject(lua_State* L, CLevelView* view)

@@ -164,7 +164,11 @@ void CFire::Load(int row)
     rect = ParseRect(rectText);
     image.SetImage(FireConfig().image);
     fireHovered = false;
+    woodHovered = false;
     pressed = false;
+    fireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
+                            static_cast<float>(rect.mY + rect.mHeight / 2));
+    PlaceWoodControl();
 }
 
 void RegisterPlaySaveClasses()
