@@ -226,7 +226,7 @@ TEST_F(BoardSaveTest, EveryBonusMadeDrawsItsCreatureOnce)
     AddBonusRow("", 0, 0, 0, 0, 1, 0);
     AddBonusRow("blue, red green;;gold", 10, 0, 0, 0, 1, 0);
     const std::vector<std::string> creatures{"blue", "red", "green", "gold"};
-    const CElement carrier(1, kBonusPufferfish);
+    CElement carrier(1, kBonusPufferfish);
     CElement target(2, kBonusNone);
     struct Case {
         const char* name;

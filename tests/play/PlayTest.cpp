@@ -256,8 +256,10 @@ TEST_F(PlayTest, AFullBoardWinsEvenWhenThePipelineOverflowsInTheSameFrame)
     ASSERT_TRUE(play->Level().Grid().InsertElement(PieceOnCell()));
     play->Level().Pipeline().is_full = true;
     play->UpdateF(10);
-    EXPECT_EQ(play->Level().get_state(), CLevel::win);
+    EXPECT_EQ(play->Level().get_state(), CLevel::ending);
     EXPECT_TRUE(play->Level().is_winning());
+    play->UpdateF(10);
+    EXPECT_EQ(play->Level().get_state(), CLevel::win);
 }
 
 TEST_F(PlayTest, AnOverflowLosesAndTheSlowDownStopsSlowing)
@@ -797,10 +799,11 @@ TEST_F(HeardPlayTest, UsingATool)
     placePiece();
     EXPECT_TRUE(click());
     EXPECT_EQ(player.GetBonusCount(kSlotOctopus), 0);
-    // The cursor follows the mouse, which holds the piece where it was.
+    // The cursor follows the mouse, which holds the piece a row above where it lay (a carried piece
+    // hangs below the pointer).
     const FPoint lifted = cursor.Element().GetPosition();
     app.mWidgetManager->mLastMouseX = int(lifted.x);
-    app.mWidgetManager->mLastMouseY = int(lifted.y);
+    app.mWidgetManager->mLastMouseY = int(lifted.y) - CElement::kRowHeight;
     cursor.Update(16, 16);
     EXPECT_EQ(cursor.GetState(), CCursor::octopus_element);
     ASSERT_TRUE(level.MouseDown(int(cursor.pos.x), int(cursor.pos.y), 1, cursor));
