@@ -1,5 +1,6 @@
-// The play state's clocks, the level's end order, focus loss, the click road, birds and creatures
-// in the level, the player's record and the bonus numbering.
+// The play state's clocks, the level's states in order, focus loss, the click road, birds and
+// creatures in the level, the cursor's buttons and tools, the crab's sound, the player's record and
+// the bonus numbering.
 #include <gtest/gtest.h>
 
 #include "board/BoardFixture.h"
