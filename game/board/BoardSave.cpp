@@ -101,7 +101,7 @@ template <typename T, typename List> void LoadList(const std::string& rows, List
 int CElement::Save()
 {
     const CElementType* type = GetType();
-    return SaveWriter().WriteRow(kElement.element, mId, type ? mId : -1, mPos, mRotation, mBonus, mIsRotating,
+    return SaveWriter().WriteRow(kElement.element, mId, type ? mId : -1, mPos, mRotation, mBonus.kind, mIsRotating,
                                  mTimeLeft, mFAngle, mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving,
                                  mSpeed, mTargetPos,
                                  SavePicture(type ? type->mImageId : std::string(), mPos, mAnimTime), mRotateSign);
@@ -112,7 +112,8 @@ void CElement::Load(int row)
     int type = -1;
     std::string image;
     FPoint pos;
-    SaveReader().GetRow(kElement.element, row, mId, type, pos, mRotation, mBonus, mIsRotating, mTimeLeft, mFAngle,
+    int bonus = kBonusNone;
+    SaveReader().GetRow(kElement.element, row, mId, type, pos, mRotation, bonus, mIsRotating, mTimeLeft, mFAngle,
                         mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving, mSpeed, mTargetPos, image,
                         mRotateSign);
     // The picture is the type's; the type is the saved one, and the picture's clock goes on.
@@ -120,8 +121,12 @@ void CElement::Load(int row)
     mAnimTime = LoadPictureTime(image);
     mRotation = ((mRotation % 6) + 6) % 6;
     SetPosition(pos);
+    // A kind the game does not know carries nothing; the creature is drawn anew.
+    if (bonus < kBonusNone || bonus > kBonusRandom)
+        bonus = kBonusNone;
+    mBonus = CBonus(mId, bonus);
     mEffects.clear();
-    if (mBonus != 0 && mBonus != 8 && element_effects::EffectMakers().bonus)
+    if (mBonus.kind != kBonusNone && mBonus.kind != kBonusRandom && element_effects::EffectMakers().bonus)
         AddEffect(element_effects::EffectMakers().bonus(*this));
 }
 

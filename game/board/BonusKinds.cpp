@@ -186,6 +186,25 @@ void CollectBonusKind(const CElement& e)
         gServices->Collect(e, e.GetBonusKind());
 }
 
+std::string DrawBonusAnimal(int kind)
+{
+    const CBonusRow* row = RowOf(kind);
+    if (!row || row->animals.empty())
+        return std::string();
+    return row->animals[static_cast<size_t>(Olvarn::Rand()) % row->animals.size()];
+}
+
+CBonus::CBonus(int typeId, int kind_) : kind(typeId == 0 ? kBonusNone : kind_)
+{
+    if (typeId == 0)
+        return;
+    if (kind == kBonusRandom)
+        kind = DrawBonusForNewPiece();
+    animal = DrawBonusAnimal(kind);
+}
+
+CBonus::CBonus(const CBonus& other) : kind(other.kind), animal(DrawBonusAnimal(other.kind)) {}
+
 int PickRandomBonusKind(int levelIndex, float fullness)
 {
     if (gTotal <= 0)

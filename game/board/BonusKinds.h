@@ -88,5 +88,24 @@ public:
 void SetBonusServices(CBonusServices* services);
 int DrawBonusForNewPiece();
 void CollectBonusKind(const CElement& e);
+// One of the kind's creatures, chosen with one random draw; empty (and no draw) for a kind without a
+// row or whose row lists none.
+std::string DrawBonusAnimal(int kind);
+
+// The bonus a piece carries: its kind and the creature that collecting it sets free. The creature is
+// drawn whenever a bonus is made (a new piece, a copied piece, a loaded piece), so a seeded game
+// draws the same numbers however its pieces are passed on; an assignment keeps the creature it gets.
+class CBonus
+{
+public:
+    CBonus() = default;
+    // Pieces of type 0 never carry a bonus; kBonusRandom draws the kind first.
+    CBonus(int typeId, int kind);
+    CBonus(const CBonus& other);
+    CBonus& operator=(const CBonus& other) = default;
+
+    int kind = kBonusNone;
+    std::string animal;
+};
 
 } // namespace tilvan

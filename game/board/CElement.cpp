@@ -99,14 +99,9 @@ void CElement::SetLights(const std::vector<CBoardLight>* lights)
 }
 
 CElement::CElement(int typeId, int bonusKind)
-    : mId(typeId), mBonus(bonusKind), mControl(std::make_shared<lua_private::control_id>(-1))
+    : mId(typeId), mBonus(typeId, bonusKind), mControl(std::make_shared<lua_private::control_id>(-1))
 {
-    // Pieces of type 0 never carry a bonus; "random" is drawn here, once, when the piece is made.
-    if (mId == 0)
-        mBonus = kBonusNone;
-    else if (mBonus == kBonusRandom)
-        mBonus = DrawBonusForNewPiece();
-    if (mBonus != 0 && element_effects::EffectMakers().bonus)
+    if (mBonus.kind != kBonusNone && element_effects::EffectMakers().bonus)
         AddEffect(element_effects::EffectMakers().bonus(*this));
 }
 
@@ -369,10 +364,10 @@ void CElement::CollectBonus()
 {
     // What a collected bonus releases (its creature, score and tool) belongs to the bonus itself; here
     // the piece stops carrying it.
-    if (mBonus == kBonusNone || mBonus == kBonusRandom)
+    if (mBonus.kind == kBonusNone || mBonus.kind == kBonusRandom)
         return;
     CollectBonusKind(*this);
-    mBonus = 0;
+    mBonus = CBonus(mId, kBonusNone);
 }
 
 void CElement::Draw(Olvarn::Graphics& g)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/BonusKinds.h"
 #include "board/CElementEffect.h"
 #include "board/CElementType.h"
 #include "data/CSaveObject.h"
@@ -65,8 +66,10 @@ public:
 
     int GetId() const { return mId; }
     const CElementType* GetType() const { return FindElementType(mId); }
-    int GetBonusKind() const { return mBonus; }
-    void SetBonusKind(int kind) { mBonus = kind; }
+    int GetBonusKind() const { return mBonus.kind; }
+    const CBonus& GetBonus() const { return mBonus; }
+    // A bonus made anew for this piece (its creature drawn again).
+    void SetBonusKind(int kind) { mBonus = CBonus(mId, kind); }
 
     // Type look-ups; those marked throw "Element without type" for an element without a type.
     const std::array<CellMask, 6>& GetShapes() const; // throws
@@ -139,7 +142,7 @@ private:
     int mId = 0;
     FPoint mPos;
     int mRotation = 0;
-    int mBonus = 0;
+    CBonus mBonus;
     float mAnimTime = 0;
     int mAlpha = 255;
     std::vector<element_effects::EffectPtr> mEffects;

@@ -62,10 +62,12 @@ void CPearl::Draw(Olvarn::Graphics& g)
     }
     int x = static_cast<int>(mPos.x), y = static_cast<int>(mPos.y);
     if (Olvarn::Image* glow = FindBoardImage("IMAGE_PEARL_GLOW")) {
+        // The glow is an animated strip: the cell of the moment turns about its own centre.
+        const Olvarn::Rect cell = glow->GetCellRect(glow->GetAnimationCell(static_cast<int>(mAnimTime)));
         g.SetDrawMode(1);
         double angle = (static_cast<int>(mTime) % 3000) / 3000.0 * 6.28;
-        g.DrawImageRotated(glow, static_cast<float>(x - glow->GetWidth() / 2),
-                           static_cast<float>(y - glow->GetHeight() / 2), angle);
+        g.DrawImageRotated(glow, static_cast<float>(x - cell.mWidth / 2), static_cast<float>(y - cell.mHeight / 2),
+                           angle, &cell);
         g.SetDrawMode(0);
     }
     if (Olvarn::Image* pearl = FindBoardImage(kPearlImageId)) {

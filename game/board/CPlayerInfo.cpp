@@ -202,11 +202,13 @@ void CPlayerInfo::EndLevel(bool won)
         lost_count = 0;
     } else {
         consecutively_win_count = 0;
+        // The run counts the levels lost one after the other: a loss next to the last lost level
+        // lengthens it, any other starts a new run of one; losing the same level again adds nothing.
         if (level != last_lost_level) {
             if (level - last_lost_level == 1)
                 ++lost_level_count;
             else
-                lost_level_count = 0;
+                lost_level_count = 1;
             last_lost_level = level;
             lost_count = 0;
         }

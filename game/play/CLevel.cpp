@@ -150,42 +150,66 @@ void CLevel::Update(float scaled, float real)
     EndCheck(scaled);
 }
 
-void CLevel::EndCheck(float scaled)
+int CLevel::NextState(int state, int result, bool effectsRunning)
 {
-    if (!started || state == win || state == lose)
-        return;
-    int d = pipeline.is_nearly_full ? danger : normal;
+    const bool decided = result == win || result == lose;
+    switch (state) {
+    case normal:
+    case danger:
+        return decided ? ending : result;
+    case ending:
+        return decided && !effectsRunning ? result : ending;
+    default:
+        return state;
+    }
+}
+
+int CLevel::BoardResult(float scaled)
+{
+    int result = pipeline.is_nearly_full ? danger : normal;
     if (pipeline.is_full)
-        d = lose;
+        result = lose;
     if (is_bonus()) {
         if (state != ending)
             time_left -= scaled;
         if (time_left <= 0)
-            d = lose;
+            result = lose;
     }
     if (grid.IsFull())
-        d = win;
-    const bool wasEnding = state == ending;
-    if (!wasEnding)
-        state = d;
-    if (d != win && d != lose)
+        result = win;
+    return result;
+}
+
+void CLevel::EndCheck(float scaled)
+{
+    if (!started || state == win || state == lose)
         return;
-    if (!wasEnding) {
-        winning = d == win;
-        CallPlayHook("on_end_level", this);
-        if (owner)
-            owner->AddPause(1.0f, 0);
-        state = ending;
-        if (winning || is_bonus()) {
-            if (pipeline.HasBonusElement())
-                CPlayerInfo::Instance().statistic.bonus_lost = true;
-            effects.clear();
-            if (auto& make = level_effects::LevelEffectMakers().levelComplete)
-                AddEffect(make(*this));
-        }
+    const int result = BoardResult(scaled);
+    const int next = NextState(state, result, !effects.empty());
+    if (next == ending && state != ending)
+        EnterEnding(result);
+    else
+        state = next;
+}
+
+void CLevel::EnterEnding(int result)
+{
+    // The script's hook sees the result the level ended with.
+    state = result;
+    winning = result == win;
+    CallPlayHook("on_end_level", this);
+    if (owner)
+        owner->AddPause(1.0f, 0);
+    state = ending;
+    // A won level and any end of a bonus level show the level-complete sequence in place of the
+    // running effects; the loss of an ordinary level lets them finish first.
+    if (winning || is_bonus()) {
+        if (pipeline.HasBonusElement())
+            CPlayerInfo::Instance().statistic.bonus_lost = true;
+        effects.clear();
+        if (auto& make = level_effects::LevelEffectMakers().levelComplete)
+            AddEffect(make(*this));
     }
-    if (effects.empty())
-        state = d;
 }
 
 void CLevel::Draw(Olvarn::Graphics& g)

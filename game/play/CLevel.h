@@ -39,6 +39,16 @@ public:
     explicit CLevel(CPlay* owner);
     ~CLevel() override;
 
+    // The level's states and the only ways between them, taken at the end of every update:
+    //   before_start -> normal       the start sequence has ended (Start)
+    //   normal <-> danger            every frame, from the pipeline
+    //   normal, danger -> ending     the level is won or lost; ending lasts at least one frame
+    //   ending -> win, lose          once the running level effects have finished
+    // win and lose wait for the play state; Begin starts again at before_start, or at normal when
+    // the start sequence has already run. `result` is what the board says this frame (win, lose,
+    // danger or normal).
+    static int NextState(int state, int result, bool effectsRunning);
+
     // The pipeline of the level being played, for the creatures and the random bonus choice; null
     // when no level exists.
     static CPipeline* CurrentPipeline();
@@ -97,12 +107,15 @@ public:
 
 private:
     void EndCheck(float scaled);
+    // What the pipeline, the clock of a bonus level and the grid say this frame, a full grid first.
+    int BoardResult(float scaled);
+    void EnterEnding(int result);
     void AddAirScore(const CElement& e, bool onWater, bool putBack, const CCursor& cursor);
     bool DropCarried(int x, int y, CCursor& cursor);
     bool UsePufferfish(int x, int y, CCursor& cursor);
     bool UseHammerfish(int x, int y, CCursor& cursor);
     bool UseOctopus(int x, int y, CCursor& cursor);
-    bool CatchBird(int x, int y);
+    void CatchBird(int x, int y);
     void UseTool(CCursor& cursor, int slot);
     void ShowScore(int score, FPoint pos);
 

@@ -6,6 +6,7 @@
 #include "data/CConstantsRegistry.h"
 #include "play/CCursor.h"
 #include "play/CLevel.h"
+#include "shell/GameServices.h"
 
 namespace tilvan
 {
@@ -57,37 +58,41 @@ void CLevel::ShowCrabCatch(const CElement& e)
     }
 }
 
-bool CLevel::MouseMove(int, int, CCursor&)
+bool CLevel::MouseMove(int x, int y, CCursor& cursor)
 {
-    return false;
+    constexpr int kHand = 1;
+    if (cursor.GetState() != CCursor::free || !birds.FindBird(x, y))
+        return false;
+    services::SetAppCursor(kHand);
+    return true;
 }
 
-bool CLevel::CatchBird(int x, int y)
+void CLevel::CatchBird(int x, int y)
 {
     CBird* bird = birds.FindBird(x, y);
     if (!bird)
-        return false;
+        return;
     const FPoint at = bird->GetPosition();
     if (auto& make = level_effects::LevelEffectMakers().fadeImage)
         AddEffect(make(bird->GetImage(), at, 500));
     ShowScore(bird->GetScore(), at);
     CPlayerInfo::Instance().AddScore(bird->GetScore(), true);
     bird->Hit();
-    return true;
 }
 
 bool CLevel::MouseDown(int x, int y, int clicks, CCursor& cursor)
 {
     if (clicks != 1 && clicks != 2)
         return false;
+    // A bird in front of a piece is caught first, even during the start sequence, and the click
+    // goes on to the piece under it.
+    if (cursor.GetState() == CCursor::free)
+        CatchBird(x, y);
     if (!started || state == ending)
         return false;
     CPlayerInfo& player = CPlayerInfo::Instance();
     switch (cursor.GetState()) {
     case CCursor::free: {
-        // A bird in front of a piece is caught first.
-        if (CatchBird(x, y))
-            return true;
         CElement* e = pipeline.FindElementAt(x, y);
         if (!e)
             return false;

@@ -85,19 +85,19 @@ public:
     {
         CPlayerInfo& player = CPlayerInfo::Instance();
         ++player.statistic.bonuses;
-        ReleaseCreature(e, kind);
+        ReleaseCreature(e);
         player.AddScore(GetBonusScore(kind), true);
         if (kind >= kBonusPufferfish && kind <= kBonusOctopus)
             player.AddBonusCount(BonusTypeToSlot(kind), 1);
     }
 
-    static void ReleaseCreature(const CElement& e, int kind)
+    // The creature was chosen when the piece's bonus was made.
+    static void ReleaseCreature(const CElement& e)
     {
-        const auto& table = BonusTable();
-        if (kind < 0 || size_t(kind) >= table.size() || table[size_t(kind)].animals.empty())
+        const std::string& id = e.GetBonus().animal;
+        if (id.empty())
             return;
-        const auto& animals = table[size_t(kind)].animals;
-        CAnimal* animal = CreateAnimal(animals[size_t(Olvarn::Rand()) % animals.size()]);
+        CAnimal* animal = CreateAnimal(id);
         if (!animal)
             return;
         FPoint at = e.GetPosition();
@@ -107,7 +107,7 @@ public:
     }
 };
 
-// The crab's catch is shown by the level being played.
+// The crab's catch is shown by the level being played, and its landing is heard.
 class CPlayBoardEvents : public CScriptBoardEvents
 {
 public:
@@ -117,6 +117,7 @@ public:
         if (auto* level = dynamic_cast<CLevel*>(CurrentLevelView()))
             level->ShowCrabCatch(e);
     }
+    void OnCrabDone() override { services::PlaySound("SOUND_BONUS_CRAB"); }
 };
 
 // The board's hooks go to the events script and its score and pearls to the player's record.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "board/CElementType.h"
 #include "board/CPlayerInfo.h"
 #include "graphics/Graphics.h"
 #include "platform/Log.h"
@@ -164,14 +165,20 @@ void CGameScreen::RunState(float ms)
     try {
         state->UpdateF(ms);
     } catch (const char* text) {
-        services::ShowMessage(text, "Error!", 0);
-        if (CGameApp* app = services::App())
-            app->Quit();
+        EndWithError(text);
     } catch (const std::exception& e) {
-        services::ShowMessage(e.what(), "Error!", 0);
-        if (CGameApp* app = services::App())
-            app->Quit();
+        EndWithError(e.what());
     }
+}
+
+// A state that cannot go on ends the program; offsets tuned in this run are kept, as on a quit.
+void CGameScreen::EndWithError(const std::string& text)
+{
+    services::ShowMessage(text, "Error!", 0);
+    if (!SaveOffsetsFile(""))
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The offsets file could not be written");
+    if (CGameApp* app = services::App())
+        app->Quit();
 }
 
 void CGameScreen::Update()

@@ -75,6 +75,7 @@ private:
     void StartLoader();
     void StopLoader();
     void RunState(float ms);
+    void EndWithError(const std::string& text);
     void RestoreSavedGame();
 
     std::unique_ptr<CGameState> state;

@@ -106,8 +106,11 @@ CMapWindow::~CMapWindow() = default;
 
 void CMapWindow::Activate()
 {
+    // After a won level the map offers the next one; at the start of a game it begins at the first.
     CPlayerInfo& player = CPlayerInfo::Instance();
-    if (!newGame)
+    if (newGame)
+        player.level = 0;
+    else
         player.level += 1;
     window = std::make_unique<CMapGui>(*this);
     window->CreateButton(menuButton, "menu");

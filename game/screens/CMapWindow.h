@@ -73,6 +73,10 @@ public:
     bool IsSaveable() const override { return !newGame; }
 
     const std::vector<Dot>& Dots() const { return dots; }
+    const std::vector<CImage>& Images() const { return images; }
+    // The pictures of a finished section; drawn while the melt runs.
+    const std::vector<CImage>& MeltImages() const { return meltImages; }
+    bool IsMelting() const { return meltTime != 0; }
     const std::string& Caption() const { return caption; }
     // Where a dot is hit; false for a dot without picture.
     static bool HitDot(const Dot& dot, int px, int py);

@@ -4,13 +4,17 @@
 #include <algorithm>
 
 #include "board/CElement.h"
+#include "core/Random.h"
 #include "graphics/Graphics.h"
 #include "world/ElementLights.h"
 
 namespace tilvan::element_effects
 {
 
-COnInsertEffect::COnInsertEffect(CElement& element) : angle(element.GetAngle()) {}
+COnInsertEffect::COnInsertEffect(CElement& element)
+    : angle(element.GetAngle()), direction(Olvarn::Rand() % 2 == 0 ? 1 : -1)
+{
+}
 
 void COnInsertEffect::Update(float ms, CElement&)
 {

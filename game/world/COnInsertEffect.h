@@ -19,10 +19,13 @@ public:
     // The glow's strength 0..255 now (the lights take 60/255 of it).
     int Strength() const;
     float Remaining() const { return remaining; }
+    // +1 or -1, drawn when the glow starts, as every element light's is.
+    int Direction() const { return direction; }
 
 private:
     float remaining = kLife;
     float angle;
+    int direction;
 };
 
 } // namespace tilvan::element_effects

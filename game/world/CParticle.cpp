@@ -70,8 +70,9 @@ void CParticle::Update(float ms)
 void CParticle::MoveInTime(int ms)
 {
     age += float(ms);
-    // A particle without a lifetime lives until its system is cleared, here as in Update.
-    if (lifetime != 0 && int(age) >= lifetime) {
+    // Unlike a step, an advance at once has no lifetime guard: a particle without a lifetime is
+    // spent by it.
+    if (int(age) >= lifetime) {
         dead = true;
         age = float(lifetime);
     }

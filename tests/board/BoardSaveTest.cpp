@@ -1,11 +1,15 @@
 // Saves of the board: round trips, damaged saves, and the exact rows the format has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoardFixture.h"
 #include "board/BoardSave.h"
+#include "board/BonusKinds.h"
 #include "board/CElementCreator.h"
 #include "board/CGrid.h"
 #include "board/CPipeline.h"
+#include "core/Random.h"
 #include "data/CSaveObject.h"
 #include "data/DataCodecs.h"
 #include "shell/CImage.h"
@@ -197,4 +201,76 @@ TEST_F(BoardSaveTest, RowsHoldTheFormatsTextByteForByte)
     EXPECT_NE(text.find(" image=\"0\" rotate_sign="), std::string::npos) << text;
     EXPECT_NE(text.find(" image=\"1\" rotate_sign="), std::string::npos) << text;
     EXPECT_EQ(text.find(" image=\"\""), std::string::npos) << text;
+}
+
+namespace
+{
+
+// The draws made on this thread's generator since it stood at `start`.
+int DrawsSince(uint32_t start)
+{
+    Olvarn::Random r(start);
+    for (int n = 0; n < 100; ++n, r.Next())
+        if (r.State() == Olvarn::ThreadRandom().State())
+            return n;
+    return -1;
+}
+
+} // namespace
+
+// A bonus draws its creature whenever it is made: for a new piece, a copy and a loaded piece; an
+// assignment passes the creature on as it is, and a collected bonus leaves none.
+TEST_F(BoardSaveTest, EveryBonusMadeDrawsItsCreatureOnce)
+{
+    ClearBonusTable();
+    AddBonusRow("", 0, 0, 0, 0, 1, 0);
+    AddBonusRow("blue, red green;;gold", 10, 0, 0, 0, 1, 0);
+    const std::vector<std::string> creatures{"blue", "red", "green", "gold"};
+    CElement carrier(1, kBonusPufferfish);
+    CElement target(2, kBonusNone);
+    struct Case {
+        const char* name;
+        bool copy;
+        int type, kind;
+        int draws, kindAfter;
+    };
+    const Case cases[] = {
+        {"a new piece", false, 1, kBonusPufferfish, 1, kBonusPufferfish},
+        {"a new piece without bonus", false, 1, kBonusNone, 0, kBonusNone},
+        {"a piece of type 0 never carries one", false, 0, kBonusPufferfish, 0, kBonusNone},
+        {"a kind without a row", false, 1, kBonusGoldy, 0, kBonusGoldy},
+        {"a copy", true, 0, 0, 1, kBonusPufferfish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t start = Olvarn::ThreadRandom().State();
+        const CElement e = c.copy ? CElement(carrier) : CElement(c.type, c.kind);
+        EXPECT_EQ(DrawsSince(start), c.draws);
+        EXPECT_EQ(e.GetBonusKind(), c.kindAfter);
+        const bool carries = c.kindAfter == kBonusPufferfish;
+        EXPECT_EQ(std::count(creatures.begin(), creatures.end(), e.GetBonus().animal), carries ? 1 : 0)
+            << e.GetBonus().animal;
+        EXPECT_EQ(e.GetBonus().animal.empty(), !carries);
+    }
+
+    uint32_t start = Olvarn::ThreadRandom().State();
+    target = carrier;
+    EXPECT_EQ(DrawsSince(start), 0);
+    EXPECT_EQ(target.GetBonus().animal, carrier.GetBonus().animal);
+
+    CElement loaded;
+    std::string error;
+    const std::string path = SaveToFile(carrier);
+    start = Olvarn::ThreadRandom().State();
+    ASSERT_EQ(save::LoadSaveFile(path, loaded, &error), save::ESaveLoad::Loaded) << error;
+    EXPECT_EQ(DrawsSince(start), 1);
+    EXPECT_EQ(loaded.GetBonusKind(), kBonusPufferfish);
+    EXPECT_FALSE(loaded.GetBonus().animal.empty());
+
+    start = Olvarn::ThreadRandom().State();
+    loaded.CollectBonus();
+    EXPECT_EQ(DrawsSince(start), 0);
+    EXPECT_EQ(loaded.GetBonusKind(), kBonusNone);
+    EXPECT_TRUE(loaded.GetBonus().animal.empty());
+    ClearBonusTable();
 }

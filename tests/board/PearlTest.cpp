@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BoardFixture.h"
+#include "board/BoardServices.h"
 #include "board/CPearl.h"
 #include "board/CPearlCreator.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageAnimation.h"
+#include "graphics/MemoryImage.h"
 
 using namespace tilvan;
 
@@ -95,4 +101,51 @@ TEST(Pearl, LifeFadeAndCreationHook)
     EXPECT_TRUE(q.IsDead());
     EXPECT_EQ(events.creations, 2);
     SetBoardEvents(nullptr);
+}
+
+// The glow is an animated strip of twelve cells: the pearl shows the cell of the moment, never the strip.
+TEST(Pearl, TheGlowShowsTheCurrentCellOfItsStrip)
+{
+    constexpr int kCells = 12, kCell = 8, kDelay = 100;
+    Olvarn::MemoryImage glow;
+    glow.Create(kCells * kCell, kCell);
+    uint32_t* bits = glow.GetBits();
+    // Cell k is red 20 x (k + 1).
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCells * kCell; ++x)
+            bits[y * kCells * kCell + x] = 0xFF000000u | (uint32_t(20 * (x / kCell + 1)) << 16);
+    glow.BitsChanged();
+    glow.mNumCols = kCells;
+    auto* animation = new Olvarn::ImageAnimation();
+    animation->mType = Olvarn::ImageAnimation::TYPE_LOOP;
+    animation->mFrameDelay = kDelay;
+    animation->Prepare(kCells, 0, 0);
+    glow.mAnimation = animation;
+    SetBoardImageLookup([&](const std::string& id) { return id == "IMAGE_PEARL_GLOW" ? &glow : nullptr; });
+
+    CPearl pearl;
+    pearl.SetShown(true);
+    pearl.SetPosition(FPoint(60, 30));
+    // (time shown, cell) at whole turns of the glow, where it is drawn unturned.
+    const std::pair<int, int> moments[] = {{1000, 10}, {4000, 4}};
+    int shown = 0;
+    for (auto [at, cell] : moments) {
+        SCOPED_TRACE(at);
+        pearl.Update(float(at - shown));
+        shown = at;
+        Olvarn::MemoryImage frame;
+        frame.Create(120, 60);
+        std::fill(frame.GetBits(), frame.GetBits() + 120 * 60, 0xFF000000u);
+        frame.BitsChanged();
+        {
+            Olvarn::Graphics g(&frame);
+            pearl.Draw(g);
+        }
+        const uint32_t* f = frame.GetBits();
+        EXPECT_NEAR(int((f[30 * 120 + 60] >> 16) & 0xFF), 20 * (cell + 1), 2);
+        // The strip is twelve times as wide as a cell: nothing beyond the cell is lit.
+        EXPECT_EQ(f[30 * 120 + 60 + 2 * kCell] & 0xFFFFFF, 0u);
+        EXPECT_EQ(f[30 * 120 + 60 - 2 * kCell] & 0xFFFFFF, 0u);
+    }
+    SetBoardImageLookup(nullptr);
 }

@@ -1,5 +1,6 @@
-// The play state's clocks, the level's end order, focus loss, the click road, birds and creatures
-// in the level, the player's record and the bonus numbering.
+// The play state's clocks, the level's states in order, focus loss, the click road, birds and
+// creatures in the level, the cursor's buttons and tools, the crab's sound, the player's record and
+// the bonus numbering.
 #include <gtest/gtest.h>
 
 #include "board/BoardFixture.h"
@@ -12,6 +13,7 @@
 #include "play/PlayRegistrations.h"
 #include "play/TestWater.h"
 #include "resources/XMLParser.h"
+#include "shell/ShellTestSupport.h"
 #include "support/TempDir.h"
 #include "world/AnimalComponents.h"
 #include "world/AnimalConfig.h"
@@ -83,7 +85,7 @@ TEST_F(PlayTest, TheLevelFloatsItsPiecesOnTheWorldsWater)
     EXPECT_FLOAT_EQ(level.Water().GetTime(), 300);
 }
 
-TEST_F(PlayTest, ABirdUnderAFreeCursorIsCaughtOnceForItsScore)
+TEST_F(PlayTest, ABirdUnderAFreeCursorShowsTheHandAndIsCaughtOnceForItsScore)
 {
     int fades = 0, scores = 0;
     auto& makers = level_effects::LevelEffectMakers();
@@ -105,6 +107,7 @@ TEST_F(PlayTest, ABirdUnderAFreeCursorIsCaughtOnceForItsScore)
     kind.score = 250;
     CBirdController::Kinds() = {kind};
     CLevel& level = play->Level();
+    CCursor& cursor = play->Cursor();
     level.Birds().Spawn(0);
     ASSERT_EQ(level.Birds().Birds().size(), 1u);
     Olvarn::Image picture;
@@ -114,20 +117,59 @@ TEST_F(PlayTest, ABirdUnderAFreeCursorIsCaughtOnceForItsScore)
     bird.GetImage().SetImage(&picture);
     const int x = int(bird.GetPosition().x), y = int(bird.GetPosition().y);
 
-    EXPECT_FALSE(level.MouseDown(x, y, 1, play->Cursor())) << "no catching before the level has started";
-    level.Start();
+    EXPECT_TRUE(level.MouseMove(x, y, cursor)) << "the hand shows over a bird";
+    EXPECT_FALSE(level.MouseMove(x + 100, y, cursor));
+    cursor.SetState(CCursor::hammerfish);
+    EXPECT_FALSE(level.MouseMove(x, y, cursor)) << "a tool in hand shows no hand";
+    EXPECT_FALSE(level.MouseDown(x, y, 1, cursor)) << "nor catches";
+    EXPECT_FALSE(bird.IsFinished());
+    cursor.SetState(CCursor::free);
+
     const int before = CPlayerInfo::Instance().score;
-    EXPECT_TRUE(level.MouseDown(x, y, 1, play->Cursor()));
+    EXPECT_FALSE(level.MouseDown(x, y, -1, cursor)) << "the right button catches nothing";
+    EXPECT_FALSE(level.MouseDown(x, y, 1, cursor)) << "caught during the start sequence; no piece is taken then";
     EXPECT_EQ(CPlayerInfo::Instance().score - before, 250);
     EXPECT_TRUE(bird.IsFinished());
-    EXPECT_FALSE(level.MouseDown(x, y, 1, play->Cursor())) << "a caught bird is not caught again";
+    level.Start();
+    EXPECT_FALSE(level.MouseDown(x, y, 1, cursor)) << "a caught bird is not caught again";
+    EXPECT_FALSE(level.MouseMove(x, y, cursor));
     EXPECT_EQ(fades, 1);
     EXPECT_EQ(scores, 1);
+    EXPECT_EQ(CPlayerInfo::Instance().score - before, 250);
     level.Update(16, 16);
     EXPECT_TRUE(level.Birds().Birds().empty()) << "the caught bird leaves at the next step";
 
     makers.fadeImage = nullptr;
     makers.floatingScore = nullptr;
+    CBirdController::Kinds().clear();
+}
+
+TEST_F(PlayTest, ABirdInFrontOfAPieceIsCaughtAndThePieceTakenWithTheSameClick)
+{
+    CBirdKind kind;
+    kind.miny = kind.maxy = 100;
+    kind.speed = 100;
+    kind.score = 40;
+    CBirdController::Kinds() = {kind};
+    CLevel& level = play->Level();
+    level.Start();
+    level.Birds().Spawn(0);
+    ASSERT_EQ(level.Birds().Birds().size(), 1u);
+    // A bird wide enough to be in front of every point of the screen.
+    Olvarn::Image picture;
+    picture.mWidth = picture.mHeight = 4000;
+    CBird& bird = const_cast<CBird&>(level.Birds().Birds().front());
+    bird.GetImage().SetImage(&picture);
+    ASSERT_TRUE(level.Pipeline().AddElement(CElement(1, 0), 0, 0, true));
+    const FPoint at = level.Pipeline().GetElements().front()->element.GetPosition();
+    const int before = CPlayerInfo::Instance().score;
+
+    EXPECT_TRUE(level.MouseDown(int(at.x), int(at.y), 1, play->Cursor()));
+    EXPECT_TRUE(bird.IsFinished());
+    EXPECT_EQ(CPlayerInfo::Instance().score - before, 40);
+    EXPECT_EQ(play->Cursor().GetState(), CCursor::element_state);
+    EXPECT_EQ(play->Cursor().Element().GetId(), 1);
+    EXPECT_TRUE(level.Pipeline().GetElements().empty());
     CBirdController::Kinds().clear();
 }
 
@@ -215,8 +257,10 @@ TEST_F(PlayTest, AFullBoardWinsEvenWhenThePipelineOverflowsInTheSameFrame)
     ASSERT_TRUE(play->Level().Grid().InsertElement(PieceOnCell()));
     play->Level().Pipeline().is_full = true;
     play->UpdateF(10);
-    EXPECT_EQ(play->Level().get_state(), CLevel::win);
+    EXPECT_EQ(play->Level().get_state(), CLevel::ending);
     EXPECT_TRUE(play->Level().is_winning());
+    play->UpdateF(10);
+    EXPECT_EQ(play->Level().get_state(), CLevel::win);
 }
 
 TEST_F(PlayTest, AnOverflowLosesAndTheSlowDownStopsSlowing)
@@ -229,9 +273,80 @@ TEST_F(PlayTest, AnOverflowLosesAndTheSlowDownStopsSlowing)
     ASSERT_FLOAT_EQ(play->LastScaledStep(), 5.0f);
     play->Level().Pipeline().is_full = true;
     play->UpdateF(10);
+    EXPECT_EQ(play->Level().get_state(), CLevel::ending);
+    play->UpdateF(10);
     EXPECT_EQ(play->Level().get_state(), CLevel::lose);
+    // The snail's clock is gone: after "try again" the panel shows none.
+    EXPECT_FLOAT_EQ(play->GetPause(), 0);
     play->UpdateF(10);
     EXPECT_FLOAT_EQ(play->LastScaledStep(), 10.0f);
+}
+
+namespace
+{
+
+// A level effect that runs for a number of updates.
+class CountedEffect : public level_effects::CLevelEffect
+{
+public:
+    explicit CountedEffect(int updates) : left(updates) {}
+    void Update(float) override { finished = --left <= 0; }
+    void Draw(Olvarn::Graphics&) override {}
+
+private:
+    int left;
+};
+
+} // namespace
+
+// The states a level passes through, noted as they change, frame by frame: none may be skipped.
+TEST_F(PlayTest, ALevelWalksItsStatesInOrder)
+{
+    struct Case {
+        const char* name;
+        bool win;
+        int effectUpdates;
+        std::vector<int> states;
+        int endingFrames;
+    };
+    const int b = CLevel::before_start, n = CLevel::normal, d = CLevel::danger, e = CLevel::ending;
+    const Case cases[] = {
+        {"a loss without running effects", false, 0, {b, n, d, n, e, CLevel::lose}, 1},
+        {"a loss waits for the running effects", false, 3, {b, n, d, n, e, CLevel::lose}, 3},
+        {"a win clears the running effects", true, 3, {b, n, d, n, e, CLevel::win}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play = std::make_unique<CPlay>(nullptr);
+        OneCellBoard();
+        CLevel& level = play->Level();
+        std::vector<int> seen{level.get_state()};
+        int endingFrames = 0;
+        auto frame = [&] {
+            play->UpdateF(10);
+            endingFrames += level.get_state() == CLevel::ending;
+            if (level.get_state() != seen.back())
+                seen.push_back(level.get_state());
+        };
+        frame();
+        level.Start();
+        seen.push_back(level.get_state());
+        frame();
+        level.Pipeline().is_nearly_full = true;
+        frame();
+        level.Pipeline().is_nearly_full = false;
+        frame();
+        level.AddEffect(std::make_shared<CountedEffect>(c.effectUpdates + 1));
+        if (c.win)
+            ASSERT_TRUE(level.Grid().InsertElement(PieceOnCell()));
+        else
+            level.Pipeline().is_full = true;
+        for (int i = 0; i < 10; ++i)
+            frame();
+        EXPECT_EQ(seen, c.states);
+        EXPECT_EQ(endingFrames, c.endingFrames);
+        EXPECT_EQ(level.is_winning(), c.win);
+    }
 }
 
 TEST_F(PlayTest, LosingFocusOpensThePauseMenuAtTheNextTick)
@@ -471,16 +586,28 @@ TEST(PlayerInfoTest, ScoreEarnsPearlsPerMultipleAndCountersFollowLosses)
     EXPECT_EQ(p.points, 0) << "no score per pearl earns none rather than dividing by zero";
     CPlayerInfo::SetScoreToPearl(5000);
 
-    for (int level : {4, 5, 5}) {
-        p.level = level;
-        p.StartLevel();
-        p.EndLevel(false);
+    // The run of adjacent lost levels counts the levels in it; the losses of the last one count apart.
+    const struct {
+        std::vector<int> lost;
+        int run, lossesOfLast;
+    } runs[] = {{{4}, 1, 1}, {{4, 5, 5}, 2, 2}, {{4, 7}, 1, 1}, {{4, 5, 6}, 3, 1}, {{4, 5, 3}, 1, 1}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(::testing::PrintToString(r.lost));
+        p.Reset();
+        for (int level : r.lost) {
+            p.level = level;
+            p.StartLevel();
+            p.EndLevel(false);
+        }
+        EXPECT_EQ(p.lost_level_count, r.run);
+        EXPECT_EQ(p.lost_count, r.lossesOfLast);
     }
-    // 4 starts a run, 5 is adjacent, 5 again is the same level.
-    EXPECT_EQ(p.lost_level_count, 1);
-    EXPECT_EQ(p.lost_count, 2);
     p.EndLevel(true);
-    EXPECT_EQ(p.lost_count, 2) << "no level in progress: nothing changes";
+    EXPECT_EQ(p.lost_count, 1) << "no level in progress: nothing changes";
+    p.StartLevel();
+    p.EndLevel(true);
+    EXPECT_EQ(p.lost_level_count, 0);
+    EXPECT_EQ(p.lost_count, 0);
 }
 
 TEST(BonusKindsTest, ThreeNumberingsConvertOneWay)
@@ -554,4 +681,147 @@ TEST_F(PlayTest, TheCrabsCatchBurstsIntoSplintersAndShowsItsBonusScore)
     EXPECT_EQ(CPlayerInfo::Instance().score, before + 100);
     makers = saved;
     ClearBonusTable();
+}
+
+namespace
+{
+
+// Play with an application that keeps the sounds it is asked to play.
+class HeardPlayTest : public PlayTest
+{
+protected:
+    static constexpr int kTurn = 1, kOff = 2, kCrab = 3;
+    HeardPlayTest()
+    {
+        resources.AddSound("SOUND_ELEMENT_ROTATION", kTurn);
+        resources.AddSound("SOUND_BONUS_OFF", kOff);
+        resources.AddSound("SOUND_BONUS_CRAB", kCrab);
+    }
+    shelltest::TestApp app;
+    shelltest::TestResources resources;
+};
+
+} // namespace
+
+TEST_F(HeardPlayTest, TheRightButtonTurnsACarriedPieceOrPutsTheToolAway)
+{
+    struct Case {
+        const char* name;
+        int state, stateAfter, rotationAfter;
+        std::vector<int> sounds;
+    };
+    const Case cases[] = {
+        {"nothing in hand", CCursor::free, CCursor::free, 0, {}},
+        {"a piece turns one step", CCursor::element_state, CCursor::element_state, 1, {kTurn}},
+        {"a lifted piece turns too", CCursor::octopus_element, CCursor::octopus_element, 1, {kTurn}},
+        {"the hammerfish is put away", CCursor::hammerfish, CCursor::free, 0, {kOff}},
+        {"the pufferfish is put away", CCursor::pufferfish, CCursor::free, 0, {kOff}},
+        {"the octopus is put away", CCursor::octopus, CCursor::free, 0, {kOff}},
+    };
+    CCursor& cursor = play->Cursor();
+    CPlayerInfo::Instance().bonus_count = {1, 1, 1, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cursor.Reset();
+        cursor.SetState(c.state);
+        if (cursor.IsCarrying())
+            cursor.SetElement(CElement(1, 0));
+        app.mSounds.clear();
+        // The play state gives the right button to the cursor before the listeners.
+        play->MouseDown(500, 300, -1);
+        // A second click while the piece still turns does nothing.
+        play->MouseDown(500, 300, -2);
+        cursor.Update(CElement::kTurnTime, CElement::kTurnTime);
+        EXPECT_EQ(cursor.GetState(), c.stateAfter);
+        EXPECT_EQ(cursor.Element().GetRotation(), c.rotationAfter);
+        EXPECT_EQ(app.mSounds, c.sounds);
+    }
+}
+
+TEST_F(HeardPlayTest, TheWheelTurnsOnlyACarriedPieceEitherWay)
+{
+    CCursor& cursor = play->Cursor();
+    cursor.SetState(CCursor::element_state);
+    cursor.SetElement(CElement(1, 0));
+    // (wheel, rotation after the turn)
+    const std::pair<int, int> steps[] = {{-1, 1}, {+1, 0}, {+1, 5}, {-3, 0}};
+    for (auto [wheel, rotation] : steps) {
+        play->MouseWheel(wheel);
+        cursor.Update(CElement::kTurnTime, CElement::kTurnTime);
+        EXPECT_EQ(cursor.Element().GetRotation(), rotation) << wheel;
+    }
+    EXPECT_EQ(app.mSounds, std::vector<int>(4, kTurn));
+    cursor.SetState(CCursor::free);
+    cursor.SetState(CCursor::hammerfish);
+    app.mSounds.clear();
+    play->MouseWheel(-1);
+    EXPECT_TRUE(app.mSounds.empty()) << "a tool does not turn";
+}
+
+// A tool whose last use is spent is put away at the cursor's next update, unless it holds a piece.
+TEST_F(HeardPlayTest, UsingATool)
+{
+    OneCellBoard();
+    CLevel& level = play->Level();
+    level.Start();
+    CCursor& cursor = play->Cursor();
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    const FPoint cell = level.Grid().GetCell(0, 0)->center;
+    auto placePiece = [&] {
+        ASSERT_TRUE(level.Grid().InsertElement(PieceOnCell()));
+        level.Grid().Update(2000);
+    };
+    auto click = [&] { return level.MouseDown(int(cell.x), int(cell.y), 1, cursor); };
+
+    struct Case {
+        int uses;
+        int stateAfterUpdate;
+    } hammerCases[] = {{2, CCursor::hammerfish}, {1, CCursor::free}};
+    for (const Case& c : hammerCases) {
+        SCOPED_TRACE(c.uses);
+        player.bonus_count = {0, 0, c.uses, 0};
+        player.bonus_used = {};
+        cursor.SetState(CCursor::hammerfish);
+        placePiece();
+        app.mSounds.clear();
+        EXPECT_TRUE(click());
+        EXPECT_EQ(player.GetBonusCount(kSlotHammerfish), c.uses - 1);
+        EXPECT_TRUE(player.bonus_used[kSlotHammerfish]);
+        EXPECT_EQ(cursor.GetState(), CCursor::hammerfish) << "the tool stays in hand after a use";
+        cursor.Update(16, 16);
+        EXPECT_EQ(cursor.GetState(), c.stateAfterUpdate);
+        EXPECT_EQ(app.mSounds, c.stateAfterUpdate == CCursor::free ? std::vector<int>{kOff} : std::vector<int>{});
+        cursor.Reset();
+    }
+
+    // The octopus's last use lifts a piece: it is kept until the piece is set down again.
+    player.bonus_count = {0, 0, 0, 1};
+    cursor.SetState(CCursor::octopus);
+    placePiece();
+    EXPECT_TRUE(click());
+    EXPECT_EQ(player.GetBonusCount(kSlotOctopus), 0);
+    // The cursor follows the mouse, which holds the piece a row above where it lay (a carried piece
+    // hangs below the pointer).
+    const FPoint lifted = cursor.Element().GetPosition();
+    app.mWidgetManager->mLastMouseX = int(lifted.x);
+    app.mWidgetManager->mLastMouseY = int(lifted.y) - CElement::kRowHeight;
+    cursor.Update(16, 16);
+    EXPECT_EQ(cursor.GetState(), CCursor::octopus_element);
+    ASSERT_TRUE(level.MouseDown(int(cursor.pos.x), int(cursor.pos.y), 1, cursor));
+    EXPECT_EQ(cursor.GetState(), CCursor::octopus);
+    cursor.Update(16, 16);
+    EXPECT_EQ(cursor.GetState(), CCursor::free);
+}
+
+TEST_F(HeardPlayTest, TheCrabsLandingIsHeardOnceWhenItChangedPieces)
+{
+    InstallPlayEvents();
+    CPipeline& pipe = play->Level().Pipeline();
+    ASSERT_TRUE(pipe.AddElement(CElement(1, 0), 10, 0, true));
+    pipe.Update(10);
+    pipe.CollectWaterBonuses();
+    EXPECT_EQ(app.mSounds, std::vector<int>{kCrab});
+    pipe.CollectWaterBonuses();
+    EXPECT_EQ(app.mSounds, std::vector<int>{kCrab}) << "nothing left to change: silent";
+    SetBoardEvents(nullptr);
 }

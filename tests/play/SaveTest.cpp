@@ -12,6 +12,7 @@
 
 #include "board/BoardFixture.h"
 #include "board/BoardSave.h"
+#include "board/CElementType.h"
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "data/CSaveObject.h"
@@ -438,4 +439,35 @@ TEST_F(SaveGameTest, AGameLeftOnTheMapAfterAWonLevelContinuesOnTheNextLevel)
     EXPECT_EQ(CPlayerInfo::Instance().level, 1);
     EXPECT_TRUE(continued.State()->IsSaveable());
     EXPECT_GE(CProfiles::Instance().FindProfile("Fay")->max_level, 1);
+}
+
+namespace
+{
+
+class FailingState : public CGameState
+{
+public:
+    void UpdateF(float) override { throw "The level cannot go on."; }
+    bool IsSaveable() const override { return false; }
+};
+
+} // namespace
+
+// A state that cannot go on ends the game; offsets tuned during the run are written first, as on a quit.
+TEST_F(SaveGameTest, AFailingStateStillKeepsTheTunedOffsets)
+{
+    screen = std::make_unique<CGameScreen>(false);
+    screen->SetState(new FailingState);
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.File("properties"));
+    std::filesystem::current_path(dir.Path());
+    ElementTypes()[1].offsets[2] = FPoint(3, 4);
+    for (int i = 0; i < 5000 && !std::filesystem::exists("properties/offsets.xml"); ++i) {
+        screen->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::filesystem::current_path(was);
+    EXPECT_EQ(ReadBytes(dir.File("properties/offsets.xml")), FormatOffsetsFile());
+    screen.reset();
+    boardtest::LoadTestTypes();
 }

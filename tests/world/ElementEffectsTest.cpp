@@ -59,6 +59,21 @@ TEST_F(ElementEffects, InsertGlowRisesForHalfItsLifeAndFalls)
     EXPECT_EQ(effect.Remaining(), 0);
 }
 
+// The glow takes one number from the game's generator for its direction, as the blink does.
+TEST_F(ElementEffects, InsertGlowDrawsItsDirection)
+{
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        Olvarn::SeedRand(seed);
+        const int draw = Olvarn::Rand();
+        const int next = Olvarn::Rand();
+        Olvarn::SeedRand(seed);
+        COnInsertEffect effect(bar);
+        EXPECT_EQ(effect.Direction(), draw % 2 == 0 ? 1 : -1);
+        EXPECT_EQ(Olvarn::Rand(), next) << "one draw";
+    }
+}
+
 TEST_F(ElementEffects, BlinkGoesOnceAroundThePiece)
 {
     CBlinkEffect effect(bar, 500);

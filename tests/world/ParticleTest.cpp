@@ -121,11 +121,15 @@ TEST(Particle, MotionOfStepsAndOfAnExactAdvance)
     EXPECT_FLOAT_EQ(exact.y, 45); // 200 x 0.25 / 2
     EXPECT_FLOAT_EQ(exact.vel.y, 100);
     EXPECT_FLOAT_EQ(exact.angle, 0.25f);
-    // A particle without a lifetime lives until its system is cleared, advanced at once or not.
-    EXPECT_FALSE(exact.dead);
+    // A particle without a lifetime lives on under steps, but an advance at once spends it.
+    EXPECT_TRUE(exact.dead);
+    EXPECT_FLOAT_EQ(exact.age, 0);
+    EXPECT_FALSE(stepped.dead);
 
     CParticle mortal = MakeParticle(dot, 300);
-    mortal.MoveInTime(300);
+    mortal.MoveInTime(299);
+    EXPECT_FALSE(mortal.dead);
+    mortal.MoveInTime(1);
     EXPECT_TRUE(mortal.dead);
     EXPECT_FLOAT_EQ(mortal.age, 300);
 }

@@ -1,0 +1,236 @@
+// The level map between levels: a finished section melts away, the dots of a new section fade in
+// one after another, and the start-of-game map picks a level by hover and click or by the keys.
+#include <gtest/gtest.h>
+
+#include "board/BoardFixture.h"
+#include "board/CPlayerInfo.h"
+#include "data/CConstantsRegistry.h"
+#include "data/CLevelInfo.h"
+#include "data/CStringTable.h"
+#include "data/CXmlDataReader.h"
+#include "play/PlayHooks.h"
+#include "play/TestWater.h"
+#include "records/CProfiles.h"
+#include "screens/CMapWindow.h"
+#include "shell/CGuiDescriptions.h"
+#include "shell/ShellTestSupport.h"
+
+using namespace tilvan;
+
+namespace
+{
+
+class Host : public CGameStateHost
+{
+public:
+    void SetState(CGameState* next) override
+    {
+        ++started;
+        delete next;
+    }
+    void ReturnToMainMenu() override { ++menus; }
+    bool IsLoaded() const override { return true; }
+    bool LoadingFailed() const override { return false; }
+    void AbortLoading() override {}
+    int started = 0, menus = 0;
+};
+
+constexpr int kHover = 1, kClick = 2, kMelt = 3;
+constexpr int kLevels = 8;
+
+// Eight levels in two sections: big dots at 0 and 5, 50 pixels apart on one line.
+class MapTest : public ::testing::Test
+{
+protected:
+    MapTest()
+    {
+        SetPlayHooksEnabled(false);
+        boardtest::LoadTestTypes();
+        ownResources = app.mResourceManager;
+        app.mResourceManager = &resources;
+        for (const char* size : {"BIG", "SMALL"})
+            for (const char* look : {"", "_PRESS", "_OFF", "_OVER"})
+                resources.AddImage(std::string("IMAGE_GUI_MAP_") + size + "DOT" + look, 20, 20);
+        resources.AddImage("IMAGE_BUTTON", 120, 36);
+        resources.AddFont("FONT_DEFAULT");
+        resources.AddImage("IMAGE_FIRST_SECTION", 50, 50);
+        resources.AddImage("IMAGE_EVERYWHERE", 50, 50);
+        resources.AddSound("SOUND_MAP_BUTTON_ON", kHover);
+        resources.AddSound("SOUND_BUTTON_CLICK", kClick);
+        resources.AddSound("SOUND_MELT", kMelt);
+        CGuiDescriptions::Instance().Clear();
+        CLevelDefinitions::Instance().Clear();
+        for (int i = 0; i < kLevels; ++i)
+            CLevelDefinitions::Instance().levels.emplace_back();
+        MapConfig() = CMapConfig{};
+        for (int i = 0; i < kLevels; ++i)
+            MapConfig().dots.push_back({100.0f + 50 * i, 300, i == 0 || i == 5});
+        // Levels 0 to 4, and every level.
+        MapConfig().images.push_back({"IMAGE_FIRST_SECTION", 0, 0, 0, 4});
+        MapConfig().images.push_back({"IMAGE_EVERYWHERE", 0, 0, 0, kLevels});
+        CConstantsRegistry& constants = CConstantsRegistry::Instance();
+        constants.Get("main_menu", "melt_time") = "1000";
+        constants.Get("main_menu", "dot_show_time") = "400";
+        constants.Get("main_menu", "dot_show_delay") = "100";
+        CProfiles& profiles = CProfiles::Instance();
+        while (profiles.GetCount() > 0)
+            profiles.DeleteProfile(profiles.GetProfile(0)->name);
+        CPlayerInfo::Instance().Reset();
+    }
+    ~MapTest() override
+    {
+        CGuiDescriptions::Instance().Clear();
+        CLevelDefinitions::Instance().Clear();
+        MapConfig() = CMapConfig{};
+        app.mResourceManager = ownResources;
+    }
+    void DescribeButtons()
+    {
+        CXmlDataReader reader;
+        CGuiDescriptions::DeclareSchema(reader);
+        reader.LoadFromMemory(R"(<data><window id="map_window" size="1024 768" pos="0 0"/>
+            <widget window_id="map_window" id="menu" pos="10 700" size="-1 -1" image="IMAGE_BUTTON"/>
+            <widget window_id="map_window" id="replay" pos="400 700" size="-1 -1" image="IMAGE_BUTTON"/>
+            <widget window_id="map_window" id="play" pos="800 700" size="-1 -1" image="IMAGE_BUTTON"/></data>)");
+        CGuiDescriptions::Instance().Load(reader, &app);
+    }
+    static int DotX(int i) { return 100 + 50 * i; }
+
+    shelltest::TestApp app;
+    shelltest::TestResources resources;
+    Olvarn::ResourceManager* ownResources = nullptr;
+    TestWater water;
+    Host host;
+};
+
+} // namespace
+
+TEST_F(MapTest, AfterTheLastLevelOfASectionItMeltsAwayAndTheNewDotsFadeIn)
+{
+    CPlayerInfo::Instance().level = 4;
+    CMapWindow map(&host, false);
+    map.Activate();
+    EXPECT_EQ(CPlayerInfo::Instance().level, 5) << "the map offers the level after the one won";
+    ASSERT_EQ(map.Images().size(), 1u);
+    ASSERT_EQ(map.MeltImages().size(), 1u);
+    EXPECT_EQ(app.mSounds, std::vector<int>{kMelt});
+
+    // Dots 6 and 7 belong to the new section: off, and shown one after another.
+    const auto& dots = map.Dots();
+    ASSERT_EQ(dots.size(), size_t(kLevels));
+    struct Expected {
+        bool off, pressed;
+        float showTime, showRemaining;
+    } expected[] = {{false, false, 0, 0}, {false, false, 0, 0}, {false, false, 0, 0},    {false, false, 0, 0},
+                    {false, false, 0, 0}, {true, true, 0, 0},   {true, false, 400, 400}, {true, false, 400, 500}};
+    for (int i = 0; i < kLevels; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dots[size_t(i)].off, expected[i].off);
+        EXPECT_EQ(dots[size_t(i)].pressed, expected[i].pressed);
+        EXPECT_FLOAT_EQ(dots[size_t(i)].showTime, expected[i].showTime);
+        EXPECT_FLOAT_EQ(dots[size_t(i)].showRemaining, expected[i].showRemaining);
+    }
+
+    // (ms run, melt alpha or -1 once melted, remaining fade of dots 6 and 7)
+    const struct {
+        float ms;
+        int alpha;
+        float dot6, dot7;
+    } steps[] = {{250, 191, 150, 250}, {200, 140, 0, 50}, {300, 63, 0, 0}, {250, -1, 0, 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.ms);
+        map.UpdateF(s.ms);
+        EXPECT_EQ(map.IsMelting(), s.alpha >= 0);
+        if (s.alpha >= 0)
+            EXPECT_EQ(map.MeltImages()[0].GetAlpha(), s.alpha);
+        EXPECT_FLOAT_EQ(dots[6].showRemaining, s.dot6);
+        EXPECT_FLOAT_EQ(dots[7].showRemaining, s.dot7);
+    }
+    map.Deactivate();
+}
+
+TEST_F(MapTest, TheStartOfAGameBeginsAtTheFirstLevelAndAClickSelectsThenStarts)
+{
+    CPlayerInfo::Instance().level = 6;
+    CMapWindow map(&host, true);
+    map.Activate();
+    EXPECT_EQ(CPlayerInfo::Instance().level, 0);
+    EXPECT_TRUE(map.MeltImages().empty());
+    const auto& dots = map.Dots();
+    ASSERT_EQ(dots.size(), size_t(kLevels));
+    // Without a profile every level but the last may be chosen.
+    EXPECT_FALSE(dots[6].off);
+    EXPECT_TRUE(dots[7].off);
+
+    struct Click {
+        const char* name;
+        int dot, clicks;
+        int levelAfter, started, pressed;
+        std::vector<int> sounds;
+    } clicks[] = {
+        {"the right button", 2, -1, 0, 0, 0, {}},           {"a dot that is off", 7, 1, 0, 0, 0, {}},
+        {"a click selects", 2, 1, 2, 0, 2, {kClick}},       {"another click selects another", 3, 1, 3, 0, 3, {kClick}},
+        {"a second click starts", 3, 1, 3, 1, 3, {kClick}}, {"a double click starts at once", 4, 2, 4, 2, 3, {kClick}},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        app.mSounds.clear();
+        map.MouseDown(DotX(c.dot), 300, c.clicks);
+        EXPECT_EQ(CPlayerInfo::Instance().level, c.levelAfter);
+        EXPECT_EQ(host.started, c.started);
+        EXPECT_EQ(app.mSounds, c.sounds);
+        for (int i = 0; i < kLevels; ++i)
+            EXPECT_EQ(dots[size_t(i)].pressed, i == c.pressed) << i;
+    }
+    EXPECT_EQ(CPlayerInfo::Instance().start_level, 4) << "the game starts where it was started";
+    map.Deactivate();
+}
+
+TEST_F(MapTest, HoveringADotSoundsOnceShowsTheHandAndNamesItsLevel)
+{
+    GetStringTable().Set(142, "Level %i");
+    CMapWindow map(&host, true);
+    map.Activate();
+    EXPECT_EQ(map.Caption(), "Level 1");
+    struct Move {
+        const char* name;
+        int x;
+        bool hand;
+        std::vector<int> sounds;
+        const char* caption;
+    } moves[] = {
+        {"onto dot 1", DotX(1), true, {kHover}, "Level 2"},
+        {"within dot 1", DotX(1) + 5, true, {}, "Level 2"},
+        {"onto dot 2", DotX(2), true, {kHover}, "Level 3"},
+        {"between the dots", DotX(2) + 25, false, {}, "Level 1"},
+        {"onto a dot that is off", DotX(7), false, {}, "Level 1"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        app.mSounds.clear();
+        map.MouseMove(m.x, 300);
+        EXPECT_EQ(app.GetCursor(), m.hand ? 1 : 0);
+        EXPECT_EQ(app.mSounds, m.sounds);
+        EXPECT_EQ(map.Caption(), m.caption);
+    }
+    map.Deactivate();
+}
+
+TEST_F(MapTest, EnterPlaysAndEscapeLeavesOnlyWhenTheButtonsExist)
+{
+    for (bool described : {false, true}) {
+        SCOPED_TRACE(described);
+        if (described)
+            DescribeButtons();
+        host.started = host.menus = 0;
+        CMapWindow map(&host, false);
+        map.Activate();
+        map.KeyDown(13);
+        EXPECT_EQ(host.started, described ? 1 : 0);
+        map.KeyDown(27);
+        EXPECT_EQ(host.menus, described ? 1 : 0);
+        map.KeyDown('A');
+        EXPECT_EQ(host.started + host.menus, described ? 2 : 0);
+        map.Deactivate();
+    }
+}
