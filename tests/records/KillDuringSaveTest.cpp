@@ -126,16 +126,16 @@ TEST_F(KillDuringSave, LeavingAGame)
     }
     KillWhileSaving(
         [&](int n) {
-            // Each round starts from the player's files as they are, like a new run of the game, and
-            // now and then ends the game, which drops the save.
+            // Each round starts from the player's files as they are, like a new run of the game; every
+            // other round ends the game, which drops the save, so every save is a profile's first.
             CProfiles profiles;
             CRecords records("P");
-            if (n % 3 == 0) {
+            if (n % 2 == 0) {
                 profiles.GetCurrentProfile()->DeleteSavedGame();
                 profiles.Save();
                 return;
             }
-            profiles.SaveGame(versions[n % 2]);
+            profiles.SaveGame(versions[n % 4 / 2]);
             records::SavePlayerFiles(profiles, records);
         },
         [&] {
@@ -157,7 +157,7 @@ TEST_F(KillDuringSave, LeavingAGame)
                     EXPECT_TRUE(game == versions[0] || game == versions[1]);
             }
         },
-        60);
+        150);
 }
 
 // A level's end: the profile's progress and the level's result in the records are written together,
