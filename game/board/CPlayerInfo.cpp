@@ -291,6 +291,29 @@ void CPlayerInfo::Load(int row)
     std::vector<int> list;
     ParseIntList(custom, list);
     custom_data = std::set<int>(list.begin(), list.end());
+    CheckLoadedRanges();
+}
+
+void CPlayerInfo::CheckLoadedRanges() const
+{
+    // The map, the level and the creator index the campaign by these; a value the game never wrote
+    // marks the save as damaged before anything uses it.
+    const int levels = GetLevelCount();
+    auto inCampaign = [levels](int index) { return index >= 0 && (levels == 0 || index < levels); };
+    const CLevelStartSnapshot& s = Snapshot();
+    if (!inCampaign(level) || !inCampaign(start_level) || !inCampaign(s.level) ||
+        (last_lost_level != -1 && !inCampaign(last_lost_level)))
+        throw "The saved game's level is outside the campaign";
+    auto fireLevel = [](int value) { return value >= 0 && value <= kMaxFireLevel; };
+    if (!fireLevel(fire_level) || !fireLevel(s.fire_level))
+        throw "The saved game's fire level is out of range";
+    for (int count : {consecutively_win_count, lost_level_count, lost_count})
+        if (count < 0)
+            throw "The saved game holds a negative count";
+    for (const auto* counts : {&bonus_count, &s.bonus_count})
+        for (int count : *counts)
+            if (count < 0)
+                throw "The saved game holds a negative count";
 }
 
 } // namespace tilvan

@@ -44,6 +44,8 @@ class CPlayerInfo : public save::CSaveObject
 {
 public:
     static constexpr int kClassId = 3;
+    // The fire's highest upgrade.
+    static constexpr int kMaxFireLevel = 3;
 
     enum EFlags {
         lose_boost = 0x1,
@@ -130,6 +132,9 @@ public:
     std::set<int> custom_data;
 
 private:
+    // Throws when a loaded value lies outside what the game can reach.
+    void CheckLoadedRanges() const;
+
     CPlayerLevel* currentLevel = nullptr;
 };
 

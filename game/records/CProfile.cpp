@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
+#include "platform/AtomicFile.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
 #include "records/PlayerFiles.h"
@@ -13,6 +15,29 @@ namespace tilvan
 
 using save::SaveReader;
 using save::SaveWriter;
+
+namespace
+{
+
+// A level index the campaign has. Before any level list is loaded (a tool, a test without one)
+// only the lower bound can be judged.
+bool IsCampaignLevel(int level)
+{
+    const int count = GetLevelCount();
+    return level >= 0 && (count == 0 || level < count);
+}
+
+} // namespace
+
+std::string CProfile::SavePathOf(int number)
+{
+    return "saves/" + std::to_string(number);
+}
+
+bool CProfile::IsSaveNumber(int number)
+{
+    return number >= 0 && number < kMaxSaveNumbers;
+}
 
 int CProfile::Save()
 {
@@ -33,6 +58,28 @@ void CProfile::Load(int row)
     show_hints = ParseInt(hints) != 0;
     SetMedalsText(medalsText);
     crown = ParseInt(hasCrown) != 0;
+    // The map and the medal counts index the campaign by these: a value the game never wrote
+    // makes the whole file suspect.
+    if (!IsCampaignLevel(max_level))
+        throw "A profile's level is outside the campaign";
+    if (save_file_num < -1 || save_file_num >= kMaxSaveNumbers)
+        throw "A profile's saved game number is out of range";
+    for (const auto& [level, bits] : medals)
+        if (!IsCampaignLevel(level) || bits < 0 || bits > (kFishMedal | kStarMedal | kSunMedal))
+            throw "A profile's medals are out of range";
+    // The game only ever writes its saves as "saves/N": any other path would have it write, move and
+    // remove files wherever the profile points. An emptied path is the number's own.
+    if (save_file_num >= 0 && save_path.empty())
+        save_path = SavePathOf(save_file_num);
+    if (save_file_num < 0 ? !save_path.empty() : save_path != SavePathOf(save_file_num)) {
+        if (!save_path.empty() || is_saved)
+            Olvarn::LogWrite(Olvarn::LogLevel::Warning,
+                             "The profile's saved game \"%s\" is no save of the game; it is not offered",
+                             save_path.c_str());
+        is_saved = false;
+        save_file_num = -1;
+        save_path.clear();
+    }
 }
 
 int CProfile::GetMedals(int level)
@@ -65,12 +112,21 @@ void CProfile::SetMedalsText(const std::string& text)
         medals[numbers[i]] = numbers[i + 1];
 }
 
-bool CProfile::SaveGame(save::CSaveObject& game, int freeNumber)
+bool CProfile::PrepareSave(int freeNumber)
 {
-    if (save_file_num < 0) {
+    if (!IsSaveNumber(save_file_num))
         save_file_num = freeNumber;
-        save_path = "saves/" + std::to_string(save_file_num);
-    }
+    if (!IsSaveNumber(save_file_num))
+        return false;
+    // The path always follows the number, so an emptied path cannot send the game nowhere.
+    save_path = SavePathOf(save_file_num);
+    return true;
+}
+
+bool CProfile::WriteSavedGame(save::CSaveObject& game)
+{
+    if (!IsSaveNumber(save_file_num) || save_path != SavePathOf(save_file_num))
+        return false;
     std::string path = records::UserDataPath(save_path);
     records::KeepBackup(path);
     std::string error;
@@ -82,9 +138,20 @@ bool CProfile::SaveGame(save::CSaveObject& game, int freeNumber)
     return true;
 }
 
+bool CProfile::SaveGame(save::CSaveObject& game, int freeNumber)
+{
+    const bool wasSaved = HasSavedGame();
+    if (!PrepareSave(freeNumber))
+        return false;
+    if (WriteSavedGame(game))
+        return true;
+    is_saved = wasSaved;
+    return false;
+}
+
 bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
 {
-    if (!HasSavedGame())
+    if (!HasSavedGame() || save_path != SavePathOf(save_file_num))
         return false;
     std::string path = records::UserDataPath(save_path);
     std::string error;
@@ -103,20 +170,32 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     records::CPlayerFileRead read;
     read.result = records::EPlayerFile::Damaged;
     read.movedTo = records::MoveAside(path);
-    if (problem)
-        *problem = records::DamagedFileMessage(read, path);
-    // Without the file moved, deleting would lose it; it is then only no longer offered.
-    if (read.movedTo.empty()) {
-        is_saved = false;
-        return false;
+    // The backup is the last save that was replaced: the game goes on from there, and it becomes the
+    // save again so that the next save keeps it as the backup.
+    std::string backup;
+    if (!read.movedTo.empty() && Olvarn::ReadWholeFile(path + ".bak", backup, records::kMaxPlayerFileBytes)) {
+        std::string backupError;
+        if (save::LoadSaveBytes(backup, game, &backupError) == save::ESaveLoad::Loaded) {
+            read.result = records::EPlayerFile::FromBackup;
+            Olvarn::WriteFileAtomically(path, backup);
+        } else {
+            Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game's backup is damaged too: %s",
+                             backupError.c_str());
+        }
     }
-    DeleteSavedGame();
+    if (problem)
+        *problem = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);
+    if (read.result == records::EPlayerFile::FromBackup)
+        return true;
+    // Nothing is removed: the damaged file is kept aside (or, when it could not be moved, left where
+    // it is), and the profile only stops offering it.
+    is_saved = false;
     return false;
 }
 
 void CProfile::DeleteSavedGame()
 {
-    if (!save_path.empty()) {
+    if (IsSaveNumber(save_file_num) && save_path == SavePathOf(save_file_num)) {
         std::string path = records::UserDataPath(save_path);
         Olvarn::RemoveFile(path);
         Olvarn::RemoveFile(path + ".bak");

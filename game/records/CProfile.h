@@ -14,6 +14,8 @@ class CProfile : public save::CSaveObject
 {
 public:
     static constexpr size_t kMaxNameLength = 20;
+    // More profiles than the game keeps, so no save number the game gives reaches it.
+    static constexpr int kMaxSaveNumbers = 1000;
     enum EMedal { kFishMedal = 1, kStarMedal = 2, kSunMedal = 4 };
 
     CProfile() = default;
@@ -31,11 +33,22 @@ public:
     void SetCrown() { crown = true; }
 
     bool HasSavedGame() const { return is_saved && save_file_num >= 0; }
+    // "saves/N", the only form of a saved game's path.
+    static std::string SavePathOf(int number);
+    static bool IsSaveNumber(int number);
+
     // Writes the game into the profile's save file, taking freeNumber when it has none yet. The
     // profile counts as saved only when the file is in place.
     bool SaveGame(save::CSaveObject& game, int freeNumber);
+    // The two steps of SaveGame, for a caller that records the number in the profiles file between
+    // them: the number (freeNumber when it has none) and its path; then the file, after which the
+    // profile counts as saved.
+    bool PrepareSave(int freeNumber);
+    bool WriteSavedGame(save::CSaveObject& game);
     // Restores the saved game; false when there is none or it is damaged. A damaged save is moved
-    // aside (kept for the player) and the profile no longer has one, so the game starts from the map.
+    // aside (kept for the player) and its backup, the last good save, is loaded in its place; without
+    // a good backup the profile no longer offers a save and the game starts from the map. The
+    // problem, when asked for, is the text to show the player ("" when nothing was damaged).
     bool LoadGame(save::CSaveObject& game, std::string* problem = nullptr);
     // Removes the save file and its backup; the profile has no save afterwards.
     void DeleteSavedGame();

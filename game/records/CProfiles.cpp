@@ -2,6 +2,7 @@
 #include "records/CProfiles.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "data/DataCodecs.h"
@@ -28,6 +29,24 @@ CProfiles& CProfiles::Instance()
     return profiles;
 }
 
+namespace
+{
+// Two profiles naming one save file would each write over the other's game; the first keeps it.
+void DropSharedSaves(std::list<CProfile>& profiles)
+{
+    std::set<int> taken;
+    for (CProfile& profile : profiles) {
+        if (profile.save_file_num < 0 || taken.insert(profile.save_file_num).second)
+            continue;
+        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "Two profiles name the saved game %s; only the first keeps it",
+                         profile.save_path.c_str());
+        profile.is_saved = false;
+        profile.save_file_num = -1;
+        profile.save_path.clear();
+    }
+}
+} // namespace
+
 bool CProfiles::Parse(const std::string& stored)
 {
     std::string text = stored;
@@ -44,6 +63,9 @@ bool CProfiles::Parse(const std::string& stored)
         reader.GetRow("profiles", 0, all, current);
         std::vector<int> rows;
         ParseIntList(all, rows);
+        // The game never keeps more: a longer list would be written back many times its size.
+        if (rows.size() > static_cast<size_t>(kMaxProfiles))
+            throw "The profiles file lists more profiles than the game keeps";
         for (int row : rows) {
             // A row the list names but the file lacks would be a profile of nobody.
             if (!reader.FindRow("profile", row))
@@ -61,6 +83,7 @@ bool CProfiles::Parse(const std::string& stored)
     reader.Clear();
     if (!ok)
         return false;
+    DropSharedSaves(fresh);
     mProfiles = std::move(fresh);
     mCurrent = nullptr;
     SetCurrentProfile(Base64DecodeToString(current.c_str()));
@@ -69,15 +92,26 @@ bool CProfiles::Parse(const std::string& stored)
 
 void CProfiles::Load(int)
 {
+    records::FinishPlayerFiles();
     std::string path = records::UserDataPath(kFile);
     records::CPlayerFileRead read = records::ReadPlayerFile(path, [this](const std::string& b) { return Parse(b); });
-    mLoadProblem = records::DamagedFileMessage(read, path);
+    mLoadProblem = records::DamagedFileMessage(read, records::EPlayerFileKind::Profiles);
+    mKeepOff = read.keepOff();
 }
 
 int CProfiles::Save()
 {
     std::string path = records::UserDataPath(kFile);
+    if (mKeepOff) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: the file there could not be read and is kept");
+        return -1;
+    }
     records::KeepBackup(path);
+    return SaveTo(path);
+}
+
+int CProfiles::SaveTo(const std::string& path)
+{
     CXmlDataWriter& writer = SaveWriter();
     if (!writer.Open(path, true, "")) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: %s", writer.LastError().c_str());
@@ -137,7 +171,7 @@ bool CProfiles::IsValidName(const std::string& name)
 
 CProfile* CProfiles::AddProfile(const std::string& name, bool makeCurrent)
 {
-    if (!IsValidName(name))
+    if (!IsValidName(name) || GetCount() >= kMaxProfiles)
         return nullptr;
     mProfiles.emplace_back(name);
     if (makeCurrent)
@@ -184,7 +218,22 @@ void CProfiles::RaiseMaxLevel(int level)
 
 bool CProfiles::SaveGame(save::CSaveObject& game)
 {
-    return mCurrent && mCurrent->SaveGame(game, GetFreeSaveNumber());
+    if (!mCurrent)
+        return false;
+    CProfile& profile = *mCurrent;
+    const bool wasSaved = profile.HasSavedGame();
+    if (!profile.PrepareSave(GetFreeSaveNumber()))
+        return false;
+    // The profiles file names the save before the save is written: a kill between the two then
+    // leaves a profile whose save is missing (not offered, the state before) rather than a save that
+    // no profile names. A save replaced in place is either the old game or the new one.
+    profile.is_saved = true;
+    if (Save() < 0)
+        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "The profiles file does not name the saved game yet");
+    if (profile.WriteSavedGame(game))
+        return true;
+    profile.is_saved = wasSaved;
+    return false;
 }
 
 bool CProfiles::LoadGame(save::CSaveObject& game, std::string* problem)

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 
 #include "records/CProfile.h"
 
@@ -13,6 +14,8 @@ class CProfiles : public save::CSaveObject
 {
 public:
     static constexpr const char* kFile = "saves/profiles.xml";
+    // The most profiles one installation keeps; a file listing more is not one the game wrote.
+    static constexpr int kMaxProfiles = CProfile::kMaxSaveNumbers;
 
     // Empty, nothing current; then reads the file when asked to.
     explicit CProfiles(bool load = true);
@@ -30,7 +33,13 @@ public:
     bool Parse(const std::string& bytes);
 
     // The text to show the player when the last Load found a damaged file; "" otherwise.
+    // Writes the file's contents to the path (nothing else: no backup, no check); the row or -1.
+    int SaveTo(const std::string& path);
+    // False when the file could not be read nor moved aside, so that writing it would lose it.
+    bool CanWrite() const { return !mKeepOff; }
     const std::string& LoadProblem() const { return mLoadProblem; }
+    // The problem once: the text, after which it is "" (the player is told only once).
+    std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
 
     int GetCount() const { return static_cast<int>(mProfiles.size()); }
     CProfile* GetCurrentProfile() { return mCurrent; }
@@ -42,7 +51,7 @@ public:
     void SetCurrentProfile(const std::string& name);
     // A name the dialogs accept: 1 to 20 bytes, no control bytes.
     static bool IsValidName(const std::string& name);
-    // Appends a new profile; null (nothing added) for a name that is not valid.
+    // Appends a new profile; null (nothing added) for a name that is not valid or when the list is full.
     CProfile* AddProfile(const std::string& name, bool makeCurrent);
     // False when no profile has the old name or the new name is not valid.
     bool RenameProfile(const std::string& oldName, const std::string& newName);
@@ -59,6 +68,8 @@ private:
     std::list<CProfile> mProfiles;
     CProfile* mCurrent = nullptr;
     std::string mLoadProblem;
+    // The file could not be read nor moved aside: writing would replace the player's only copy.
+    bool mKeepOff = false;
 };
 
 } // namespace tilvan

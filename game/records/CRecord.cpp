@@ -1,6 +1,7 @@
 // A record's row in the records file.
 #include "records/CRecord.h"
 
+#include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
 
 namespace tilvan
@@ -31,6 +32,11 @@ void CRecord::Load(int row)
     uint32_t highBits = static_cast<uint32_t>(ParseInt(high));
     date = (static_cast<uint64_t>(highBits) << 32) | lowBits;
     generated = ParseInt(placeholder) != 0;
+    // A count of medals is a count of levels.
+    const int levels = GetLevelCount();
+    for (int count : {sun_medal, star_medal, fish_medal})
+        if (count < 0 || (levels > 0 && count > levels))
+            throw "A record's medal count is out of range";
 }
 
 CRecord CRecord::Placeholder(const std::string& playerName)

@@ -95,6 +95,8 @@ int CRecords::AddResult(CProfile& profile, int score, int levelCount, uint64_t n
 
     auto lower = [&](const CRecord& r) { return r.score < score; };
     send_records.insert(std::find_if(send_records.begin(), send_records.end(), lower), record);
+    while (send_records.size() > static_cast<size_t>(kMaxQueued))
+        send_records.pop_back();
 
     auto place = std::partition_point(local.begin(), local.end(), [&](const CRecord& r) { return r.score >= score; });
     if (place == local.end())
@@ -122,6 +124,8 @@ bool CRecords::Parse(const std::string& stored)
         auto loadRows = [&reader](const std::string& rowsText, std::vector<CRecord>& out) {
             std::vector<int> rows;
             ParseIntList(rowsText, rows);
+            if (rows.size() > static_cast<size_t>(kMaxQueued))
+                throw "The records file lists more results than the game keeps";
             for (int row : rows) {
                 // A row the list names but the file lacks would be an entry of nobody.
                 if (!reader.FindRow("record", row))
@@ -164,15 +168,26 @@ bool CRecords::Parse(const std::string& stored)
 
 void CRecords::Load(int)
 {
+    records::FinishPlayerFiles();
     std::string path = records::UserDataPath(kFile);
     records::CPlayerFileRead read = records::ReadPlayerFile(path, [this](const std::string& b) { return Parse(b); });
-    mLoadProblem = records::DamagedFileMessage(read, path);
+    mLoadProblem = records::DamagedFileMessage(read, records::EPlayerFileKind::Records);
+    mKeepOff = read.keepOff();
 }
 
 int CRecords::Save()
 {
     std::string path = records::UserDataPath(kFile);
+    if (mKeepOff) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records not saved: the file there could not be read and is kept");
+        return -1;
+    }
     records::KeepBackup(path);
+    return SaveTo(path);
+}
+
+int CRecords::SaveTo(const std::string& path)
+{
     CXmlDataWriter& writer = save::SaveWriter();
     if (!writer.Open(path, true, "")) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records not saved: %s", writer.LastError().c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/CRecord.h"
@@ -21,6 +22,9 @@ public:
     static constexpr const char* kFile = "saves/records.xml";
     static constexpr int kLocalSize = 10;
     static constexpr int kOnlineSize = 100;
+    // The most results waiting to be sent; beyond it the lowest are dropped, and a file holding more
+    // is not one the game wrote.
+    static constexpr int kMaxQueued = 1000;
 
     // Placeholder tables named after the player text; then the file when asked to.
     explicit CRecords(std::string placeholderName, bool load = true);
@@ -46,7 +50,13 @@ public:
     // table then always holds 10 entries best first (placeholders fill it), last_record is -1
     // unless it names one of them.
     bool Parse(const std::string& bytes);
+    // Writes the file's contents to the path (nothing else: no backup, no check); the row or -1.
+    int SaveTo(const std::string& path);
+    // False when the file could not be read nor moved aside, so that writing it would lose it.
+    bool CanWrite() const { return !mKeepOff; }
     const std::string& LoadProblem() const { return mLoadProblem; }
+    // The problem once: the text, after which it is "" (the player is told only once).
+    std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
 
     std::vector<CRecord> local;
     std::vector<CRecord> daily;
@@ -61,6 +71,8 @@ private:
 
     std::string mPlaceholderName;
     std::string mLoadProblem;
+    // The file could not be read nor moved aside: writing would replace the player's only copy.
+    bool mKeepOff = false;
 };
 
 // The system time as 100-nanosecond units since 1601-01-01 UTC.

@@ -2,10 +2,12 @@
 #include "records/LevelResult.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/Log.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
+#include "records/PlayerFiles.h"
 
 namespace tilvan
 {
@@ -70,9 +72,19 @@ CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLev
 
 bool SavePlayerFiles(CProfiles& profiles, CRecords& records)
 {
-    bool profilesSaved = profiles.Save() >= 0;
-    bool recordsSaved = records.Save() >= 0;
-    return profilesSaved && recordsSaved;
+    // A level's end changes both: written as one group, a kill leaves the progress and its result
+    // together, both before or both after.
+    std::vector<CGroupWrite> group;
+    if (profiles.CanWrite())
+        group.push_back(
+            {UserDataPath(CProfiles::kFile), [&](const std::string& to) { return profiles.SaveTo(to) >= 0; }});
+    if (records.CanWrite())
+        group.push_back(
+            {UserDataPath(CRecords::kFile), [&](const std::string& to) { return records.SaveTo(to) >= 0; }});
+    const bool written = WriteGroup(group, PlayerFilesMarker());
+    if (!written)
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles and the records were not written");
+    return written && profiles.CanWrite() && records.CanWrite();
 }
 
 } // namespace records

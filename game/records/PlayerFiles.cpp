@@ -1,6 +1,11 @@
 // Reading, moving aside and backing up the player's files.
 #include "records/PlayerFiles.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "data/CStringTable.h"
+#include "data/DataCodecs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
@@ -13,14 +18,31 @@ namespace records
 
 namespace
 {
-// Far above any profiles, records or saved game the game writes; a larger file is not one of ours.
-constexpr size_t kMaxPlayerFileBytes = 64u << 20;
+// The texts about damaged files in the string table; the English ones stand in where none is loaded.
+constexpr struct {
+    int id;
+    const char* fallback;
+} kTexts[] = {
+    {760, "The player profiles could not be read."},
+    {761, "The high-score table could not be read."},
+    {762, "The saved game could not be read."},
+    {763, "The last good copy was used instead."},
+    {764, "No good copy was left, so the game goes on without it."},
+    {765, "The damaged file was kept as %s."},
+    {766, "The damaged file could not be moved aside; it is left as it is and will not be written over."},
+    {767, "Damaged files"},
+};
+enum ETextIndex { kProfilesText, kRecordsText, kSavedGameText, kBackupUsed, kNothingUsed, kKeptAs, kNotMoved, kTitle };
 
-bool Exists(const std::string& path)
+std::string Text(ETextIndex index)
 {
-    std::string bytes;
-    return Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes);
+    const auto& entry = kTexts[index];
+    const std::string* text = GetStringTable().Find(entry.id);
+    return text ? GetStringTable().Expand(*text) : std::string(entry.fallback);
 }
+
+// Message boxes do not wrap: a long path would run past both edges of the screen.
+constexpr size_t kMessageLineLength = 60;
 } // namespace
 
 std::string UserDataFolder()
@@ -33,11 +55,19 @@ std::string UserDataPath(const std::string& storedPath)
     return UserDataFolder() + "/" + Olvarn::Paths::ToNative(storedPath);
 }
 
+bool PathTaken(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    // Anything but "not there" counts as taken: an unknown state must not be written over.
+    return !(status.type() == std::filesystem::file_type::not_found);
+}
+
 std::string MoveAside(const std::string& path)
 {
     for (int n = 1; n < 1000; ++n) {
         std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (Exists(target))
+        if (PathTaken(target))
             continue;
         if (!Olvarn::RenameFile(path, target))
             return std::string();
@@ -58,15 +88,21 @@ bool KeepBackup(const std::string& path)
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse)
 {
     CPlayerFileRead read;
-    std::string bytes;
-    if (!Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes))
+    if (!PathTaken(path))
         return read;
-    if (parse(bytes)) {
+    std::string bytes;
+    // A file too large, unreadable or no regular file is no file the game wrote: it is damaged, not
+    // missing, or the next save would replace it with an empty list.
+    if (Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) && parse(bytes)) {
         read.result = EPlayerFile::Loaded;
         return read;
     }
+    Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be read", path.c_str());
     read.result = EPlayerFile::Damaged;
-    read.movedTo = MoveAside(path);
+    std::error_code error;
+    // Only a file is moved: a folder in its place is left alone, and writing fails on it anyway.
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::directory)
+        read.movedTo = MoveAside(path);
     // Without moving it, the next save would replace the player's only copy.
     if (read.movedTo.empty())
         return read;
@@ -78,16 +114,119 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     return read;
 }
 
-std::string DamagedFileMessage(const CPlayerFileRead& read, const std::string& path)
+bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker)
+{
+    bool written = true;
+    for (const CGroupWrite& file : files)
+        written = written && file.write(file.path + ".next");
+    if (!written || !Olvarn::WriteFileAtomically(marker, "complete\n")) {
+        for (const CGroupWrite& file : files)
+            Olvarn::RemoveFile(file.path + ".next");
+        return false;
+    }
+    std::vector<std::string> paths;
+    for (const CGroupWrite& file : files)
+        paths.push_back(file.path);
+    FinishGroup(paths, marker);
+    return true;
+}
+
+void FinishGroup(const std::vector<std::string>& paths, const std::string& marker)
+{
+    const bool complete = PathTaken(marker);
+    for (const std::string& path : paths) {
+        const std::string next = path + ".next";
+        if (!PathTaken(next))
+            continue;
+        if (!complete) {
+            Olvarn::RemoveFile(next);
+            continue;
+        }
+        KeepBackup(path);
+        if (!Olvarn::RenameFile(next, path))
+            Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be put in place", path.c_str());
+    }
+    // Gone only once every file is in place: a kill before this finishes the group at the next start.
+    if (complete)
+        Olvarn::RemoveFile(marker);
+}
+
+std::string PlayerFilesMarker()
+{
+    return UserDataPath("saves/player-files.complete");
+}
+
+void FinishPlayerFiles()
+{
+    FinishGroup({UserDataPath("saves/profiles.xml"), UserDataPath("saves/records.xml")}, PlayerFilesMarker());
+}
+
+std::string WrapMessageText(const std::string& text, size_t width)
+{
+    std::string out;
+    size_t lineLength = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            lineLength = 0;
+            ++i;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", i);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end < text.size() && text[end] == ' ' ? end + 1 : end;
+        if (word.empty())
+            continue;
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        // A word longer than a line (a path) is broken after its slashes, or hard where it has none.
+        while (lineLength + word.size() > width) {
+            size_t room = width - lineLength;
+            size_t cut = word.rfind('/', room > 0 ? room - 1 : 0);
+            cut = cut == std::string::npos || cut == 0 ? room : cut + 1;
+            if (cut == 0) {
+                out += '\n';
+                lineLength = 0;
+                continue;
+            }
+            out += word.substr(0, cut);
+            out += '\n';
+            lineLength = 0;
+            word.erase(0, cut);
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
+std::string DamagedFilesTitle()
+{
+    return Text(kTitle);
+}
+
+std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind)
 {
     if (read.result != EPlayerFile::Damaged && read.result != EPlayerFile::FromBackup)
         return std::string();
-    std::string text = "The file " + path + " could not be read.";
+    const ETextIndex what = kind == EPlayerFileKind::Profiles  ? kProfilesText
+                            : kind == EPlayerFileKind::Records ? kRecordsText
+                                                               : kSavedGameText;
+    std::string text = Text(what);
+    text += " " + Text(read.result == EPlayerFile::FromBackup ? kBackupUsed : kNothingUsed);
     if (!read.movedTo.empty())
-        text += " It was kept as " + read.movedTo + ".";
-    if (read.result == EPlayerFile::FromBackup)
-        text += " The last good copy was used instead.";
-    return text;
+        text += " " + SubstituteTextCodes(Text(kKeptAs), {read.movedTo});
+    else
+        text += " " + Text(kNotMoved);
+    return WrapMessageText(text, kMessageLineLength);
 }
 
 } // namespace records

@@ -2,8 +2,10 @@
 // kept aside for the player and how the last good one stays as a backup.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tilvan
 {
@@ -15,17 +17,27 @@ std::string UserDataFolder();
 // The file of a stored path, e.g. "saves/3".
 std::string UserDataPath(const std::string& storedPath);
 
+// Far above any profiles, records or saved game the game writes; a larger file is not one of ours.
+constexpr size_t kMaxPlayerFileBytes = 64u << 20;
+
 enum class EPlayerFile { Loaded, Missing, Damaged, FromBackup };
 
 struct CPlayerFileRead {
     EPlayerFile result = EPlayerFile::Missing;
     // Where a damaged file was moved ("" when nothing was moved).
     std::string movedTo;
+    // A damaged file still lies where it was (it could not be moved aside): writing the file would
+    // replace the only copy, so it must not be written.
+    bool keepOff() const { return result == EPlayerFile::Damaged && movedTo.empty(); }
 };
 
-// Reads the file and hands its bytes to parse. A file that parse refuses is moved aside (never
-// over another file) and the backup beside it is tried in its place.
+// Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
+// file) or that parse refuses is moved aside (never over another file) and the backup beside it is
+// tried in its place.
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse);
+
+// True when anything at all lies at the path, a folder or a broken link too.
+bool PathTaken(const std::string& path);
 
 // Moves a damaged file to "<path>.damaged", "<path>.damaged-2", ...; the new name, or "" when it
 // could not be moved.
@@ -35,8 +47,39 @@ std::string MoveAside(const std::string& path);
 // keep or the copy is written.
 bool KeepBackup(const std::string& path);
 
-// The text the player is shown about a file that was moved aside.
-std::string DamagedFileMessage(const CPlayerFileRead& read, const std::string& path);
+enum class EPlayerFileKind { Profiles, Records, SavedGame };
+
+// One file of a group written together: its path and how to write its contents to a given path.
+struct CGroupWrite {
+    std::string path;
+    std::function<bool(const std::string& target)> write;
+};
+
+// Writes the files so that a kill at any point leaves every one of them old or every one new: each
+// is first written beside its place as "<path>.next", then the marker file says they are complete,
+// then each replaces its file (the old one kept as its backup), then the marker goes. False, with
+// every file as it was, when one could not be written.
+bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker);
+// Before the files are read: completes a group whose marker is there (a kill came after all were
+// written), or drops the ".next" files of one that was never completed.
+void FinishGroup(const std::vector<std::string>& paths, const std::string& marker);
+
+// The profiles and the records are written as one group (a level's end changes both); this
+// finishes or drops a group a kill interrupted, before either is read.
+std::string PlayerFilesMarker();
+void FinishPlayerFiles();
+
+// What the player is told about a file that was damaged: what it was, what was used instead and
+// where the damaged file was kept, in lines that fit a message box; "" when the read found nothing
+// damaged.
+std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind);
+
+// The title of the message about damaged files.
+std::string DamagedFilesTitle();
+
+// The text broken at blanks into lines of at most width bytes; a longer word (a path) is broken
+// after a slash, or where the line ends when it has none.
+std::string WrapMessageText(const std::string& text, size_t width);
 
 } // namespace records
 } // namespace tilvan

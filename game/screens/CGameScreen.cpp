@@ -7,9 +7,11 @@
 #include "board/CPlayerInfo.h"
 #include "graphics/Graphics.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
 #include "records/LevelResult.h"
+#include "records/PlayerFiles.h"
 #include "resources/ResourceManager.h"
 #include "screens/CMapWindow.h"
 #include "shell/CGameApp.h"
@@ -84,14 +86,15 @@ void CGameScreen::RestoreSavedGame()
 {
     CProfiles& profiles = CProfiles::Instance();
     profiles.EnsureCurrentProfile();
-    if (profiles.LoadGame(*this, &restoreProblem))
-        return;
-    // Whatever a refused save left behind is dropped: the game starts anew from the map, and the
-    // profile itself stays as it was (its save moved aside for the player).
-    state.reset();
-    CPlayerInfo::Instance().Reset();
+    if (!profiles.LoadGame(*this, &restoreProblem)) {
+        // Whatever a refused save left behind is dropped: the game starts anew from the map, and the
+        // profile itself stays as it was (its save moved aside for the player).
+        state.reset();
+        CPlayerInfo::Instance().Reset();
+    }
+    // Also when the last good copy stood in: the player learns the newest save was lost.
     if (!restoreProblem.empty())
-        services::ShowMessage(restoreProblem, "Error!", 0);
+        services::ShowMessage(restoreProblem, records::DamagedFilesTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
 }
 
 void CGameScreen::SetState(CGameState* next)

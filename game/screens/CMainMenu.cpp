@@ -9,9 +9,11 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
 #include "records/LevelResult.h"
+#include "records/PlayerFiles.h"
 #include "resources/ResourceManager.h"
 #include "screens/CGameScreen.h"
 #include "screens/COptionsDialog.h"
@@ -246,7 +248,20 @@ void CMainMenu::OnAttached(Olvarn::WidgetManager* manager)
     for (LogoLink& link : logoLinks)
         manager->AddWidget(link.button.get());
     scene.Build();
+    ReportDamagedPlayerFiles();
     OpenCreateProfileIfNone();
+}
+
+void CMainMenu::ReportDamagedPlayerFiles()
+{
+    // Taken once: a later main menu of the same run says nothing again.
+    std::string text = CProfiles::Instance().TakeLoadProblem();
+    const std::string records = CRecords::Instance().TakeLoadProblem();
+    if (!text.empty() && !records.empty())
+        text += "\n\n";
+    text += records;
+    if (!text.empty())
+        services::ShowMessage(text, records::DamagedFilesTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
 }
 
 void CMainMenu::OnDetached(Olvarn::WidgetManager* manager)

@@ -85,6 +85,8 @@ private:
     void CreateProfileLink();
     void BuildGreeting();
     void StartMusic();
+    // Tells the player once about a damaged profiles or records file and what became of it.
+    void ReportDamagedPlayerFiles();
     void OpenCreateProfileIfNone();
     void Play();
     void AskQuit();

@@ -1,6 +1,7 @@
 // The level map: background by progress, level dots, caption, and starting the chosen level.
 #include "screens/CMapWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -189,8 +190,10 @@ void CMapWindow::BuildDots()
     int first = p;
     if (newGame) {
         CProfile* profile = CProfiles::Instance().EnsureCurrentProfile();
-        first = profile ? profile->max_level + 1 : n - 1;
+        first = !profile ? n - 1 : profile->max_level < n ? profile->max_level + 1 : n;
     }
+    // The loaders keep these inside the campaign; the dots are only ever looked up inside the rows.
+    first = std::clamp(first, 0, n);
     int last = first + 1;
     while (last < n && !rows[static_cast<size_t>(last)].big)
         ++last;

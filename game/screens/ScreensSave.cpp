@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "board/CPlayerInfo.h"
+#include "data/CLevelInfo.h"
 #include "data/CSaveSchema.h"
 #include "data/StartupRegistrations.h"
 #include "resources/ResourceManager.h"
@@ -68,6 +69,9 @@ int CMapWindow::Save()
 void CMapWindow::Load(int row)
 {
     SaveReader().GetRow(kMap.element, row, lightDot, newGame, melted);
+    const int levels = GetLevelCount();
+    if (lightDot < -1 || (levels > 0 && lightDot >= levels))
+        throw "The saved map lights a level outside the campaign";
     // Activation moves the player on to the level after the one won; the saved map already did.
     if (!newGame)
         CPlayerInfo::Instance().level -= 1;

@@ -107,6 +107,19 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Sets one value of the saved player row, the transform undone and done again.
+void SetPlayerValue(const std::string& path, const std::string& name, const std::string& value)
+{
+    std::string text = ReadBytes(path);
+    XmlDataCrypt(text);
+    const std::string changed =
+        std::regex_replace(text, std::regex("(<player [^>]* " + name + "=\")[-0-9]*\""), "$1" + value + "\"");
+    ASSERT_NE(changed, text) << name;
+    text = changed;
+    XmlDataCrypt(text);
+    WriteBytes(path, text);
+}
+
 class SaveGameTest : public ::testing::Test
 {
 protected:
@@ -262,6 +275,12 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
         {"cut short", [](const std::string& path) { WriteBytes(path, ReadBytes(path).substr(0, 200)); }, true},
         {"a level the game does not have", [](const std::string&) { CLevelDefinitions::Instance().levels.pop_back(); },
          true},
+        {"a player row past the campaign", [](const std::string& path) { SetPlayerValue(path, "level", "2147483647"); },
+         true},
+        {"a player row before the first level", [](const std::string& path) { SetPlayerValue(path, "level", "-5"); },
+         true},
+        {"a fire past its last upgrade", [](const std::string& path) { SetPlayerValue(path, "fire_level", "9"); },
+         true},
         {"the file has gone", [](const std::string& path) { std::filesystem::remove(path); }, false},
     };
     for (const Case& c : cases) {
@@ -291,6 +310,30 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
         EXPECT_EQ(std::filesystem::exists(path + ".damaged"), c.movedAside) << "kept for the player";
         std::filesystem::remove(path + ".damaged");
     }
+}
+
+TEST_F(SaveGameTest, ADamagedSaveContinuesFromTheSaveBeforeIt)
+{
+    CProfiles& profiles = CProfiles::Instance();
+    profiles.AddProfile("Cal", true);
+    Playing(1);
+    screen.reset();
+    Playing(2);
+    screen.reset();
+    CProfile* cal = profiles.FindProfile("Cal");
+    ASSERT_TRUE(cal && cal->HasSavedGame());
+    const std::string path = records::UserDataPath(cal->save_path);
+    ASSERT_TRUE(std::filesystem::exists(path + ".bak"));
+    WriteBytes(path, ReadBytes(path).substr(0, 300));
+
+    CGameScreen continued(true);
+    continued.OnAttached(nullptr);
+    ASSERT_NE(PlayOf(continued), nullptr) << "the game goes on from the save before";
+    EXPECT_EQ(CPlayerInfo::Instance().level, 1);
+    EXPECT_NE(continued.RestoreProblem().find("last good copy"), std::string::npos) << continued.RestoreProblem();
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".bak"));
+    EXPECT_TRUE(cal->HasSavedGame());
 }
 
 TEST_F(SaveGameTest, AGameWithoutALevelDefinitionIsNotSaved)

@@ -13,6 +13,8 @@
 #include "data/SaveFixtures.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
+#include "records/LevelResult.h"
+#include "records/PlayerFiles.h"
 
 using namespace tilvan;
 
@@ -107,4 +109,87 @@ TEST_F(KillDuringSave, SavedGame)
                         EXPECT_TRUE(loaded == versions[0] || loaded == versions[1]);
                     },
                     60);
+}
+
+// Leaving a game: the game is saved into the profile and then both player files are written, as the
+// game screen does when it closes. After any kill, a save that is in place is offered, and what is
+// offered loads.
+TEST_F(KillDuringSave, LeavingAGame)
+{
+    savefixtures::RegisterSaveFixtures();
+    savefixtures::Root versions[2] = {savefixtures::MakeGraph(20), savefixtures::MakeGraph(21)};
+    versions[1].title = "the newer game";
+    {
+        CProfiles first(false);
+        first.AddProfile("Ann", true);
+        ASSERT_EQ(first.Save(), 0);
+    }
+    KillWhileSaving(
+        [&](int n) {
+            // Each round starts from the player's files as they are, like a new run of the game; every
+            // other round ends the game, which drops the save, so every save is a profile's first.
+            CProfiles profiles;
+            CRecords records("P");
+            if (n % 2 == 0) {
+                profiles.GetCurrentProfile()->DeleteSavedGame();
+                profiles.Save();
+                return;
+            }
+            profiles.SaveGame(versions[n % 4 / 2]);
+            records::SavePlayerFiles(profiles, records);
+        },
+        [&] {
+            CProfiles loaded;
+            EXPECT_TRUE(loaded.LoadProblem().empty()) << loaded.LoadProblem();
+            CProfile* ann = loaded.GetCurrentProfile();
+            ASSERT_NE(ann, nullptr);
+            for (int number = 0; number < 3; ++number) {
+                savefixtures::Root game;
+                const bool inPlace = save::LoadSaveFile(records::UserDataPath("saves/" + std::to_string(number)),
+                                                        game) == save::ESaveLoad::Loaded;
+                if (inPlace)
+                    EXPECT_TRUE(ann->HasSavedGame() && ann->save_file_num == number)
+                        << "the save " << number << " is in place but not offered";
+            }
+            if (ann->HasSavedGame()) {
+                savefixtures::Root game;
+                if (ann->LoadGame(game))
+                    EXPECT_TRUE(game == versions[0] || game == versions[1]);
+            }
+        },
+        150);
+}
+
+// A level's end: the profile's progress and the level's result in the records are written together,
+// so after any kill either both show the level or neither does.
+TEST_F(KillDuringSave, EndingALevel)
+{
+    {
+        CProfiles first(false);
+        first.AddProfile("Ann", true);
+        CRecords records("P", false);
+        ASSERT_TRUE(records::SavePlayerFiles(first, records));
+    }
+    KillWhileSaving(
+        [](int n) {
+            CProfiles profiles;
+            CRecords records("P");
+            records::CLevelOutcome outcome;
+            outcome.levelCount = 1000;
+            // Each level ended raises the progress by one and queues one result.
+            outcome.levelIndex = profiles.GetCurrentProfile()->max_level;
+            outcome.score = 100 + n;
+            records::EnterLevelResult(profiles, records, outcome, 1);
+            records::SavePlayerFiles(profiles, records);
+        },
+        [] {
+            CProfiles profiles;
+            CRecords records("P");
+            EXPECT_TRUE(profiles.LoadProblem().empty()) << profiles.LoadProblem();
+            EXPECT_TRUE(records.LoadProblem().empty()) << records.LoadProblem();
+            ASSERT_NE(profiles.GetCurrentProfile(), nullptr);
+            EXPECT_EQ(static_cast<size_t>(profiles.GetCurrentProfile()->max_level), records.send_records.size())
+                << "the progress and the results queued went apart";
+        },
+        60);
 }

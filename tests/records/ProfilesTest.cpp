@@ -244,8 +244,10 @@ TEST_F(ProfilesTest, SavedGames)
     EXPECT_FALSE(bo->HasSavedGame());
     std::filesystem::remove(SavesFile("2"));
 
-    // A damaged save: the load fails, the file is kept aside, the game starts from the map.
+    // A damaged save without a backup to fall back to: the load fails, the file is kept aside, the
+    // game starts from the map.
     profiles.SetCurrentProfile("Ann");
+    std::filesystem::remove(SavesFile("1.bak"));
     {
         std::FILE* f = std::fopen(SavesFile("1").c_str(), "wb");
         std::fwrite("broken", 1, 6, f);
@@ -255,7 +257,8 @@ TEST_F(ProfilesTest, SavedGames)
     savefixtures::Root fresh;
     EXPECT_FALSE(profiles.LoadGame(fresh, &problem));
     EXPECT_FALSE(ann->HasSavedGame());
-    EXPECT_EQ(ann->save_file_num, -1);
+    // Its number stays: the next save goes to the same place, beside the file kept.
+    EXPECT_EQ(ann->save_file_num, 1);
     EXPECT_FALSE(problem.empty());
     EXPECT_TRUE(Exists(SavesFile("1.damaged")));
     EXPECT_FALSE(profiles.LoadGame(fresh));

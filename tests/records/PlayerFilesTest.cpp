@@ -1,0 +1,324 @@
+// The player's files as an attacker or a broken disk leaves them: numbers past the campaign, saved
+// games pointing out of the game's folder, damaged saves beside good backups, files larger or longer
+// than the game ever writes, and what the player is told about each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RecordsFixture.h"
+#include "data/CLevelInfo.h"
+#include "data/DataCodecs.h"
+#include "data/SaveFixtures.h"
+#include "platform/Directories.h"
+#include "records/CProfiles.h"
+#include "records/CRecords.h"
+
+using namespace tilvan;
+
+namespace
+{
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A profiles file as stored from its plain rows.
+std::string StoredProfiles(const std::string& profileRows, const std::string& list)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<data>\n" + profileRows + "<profiles all_profiles=\"" + list +
+                       "\" current=\"" + Base64EncodeString("Ann") + "\"/>\n</data>";
+    XmlDataCrypt(text);
+    return text;
+}
+
+std::string ProfileRow(const std::string& attributes)
+{
+    return "<profile name=\"" + Base64EncodeString("Ann") + "\" show_hints=\"1\" " + attributes + "/>\n";
+}
+
+// A campaign of five levels, so that level indices can be judged.
+class PlayerFilesTest : public RecordsFolder
+{
+protected:
+    void SetUp() override
+    {
+        RecordsFolder::SetUp();
+        CLevelDefinitions::Instance().Clear();
+        CLevelDefinitions::Instance().levels.resize(kLevels);
+    }
+    void TearDown() override { CLevelDefinitions::Instance().Clear(); }
+
+    static constexpr int kLevels = 5;
+};
+} // namespace
+
+TEST_F(PlayerFilesTest, ProfileNumbersOutsideTheGameMarkTheFileDamaged)
+{
+    const std::string path = SavesFile("profiles.xml");
+    // The last good file, which each damaged one falls back to.
+    const std::string good = StoredProfiles(ProfileRow("max_level=\"2\""), "0  ");
+    struct Case {
+        const char* what;
+        std::string attributes;
+    } cases[] = {
+        {"level far past the campaign", "max_level=\"2147483646\""},
+        {"level one past the campaign", "max_level=\"5\""},
+        {"negative level", "max_level=\"-3\""},
+        {"medals of a level past the campaign", "medals=\"9 1  \""},
+        {"medal bits the game has not", "medals=\"0 8  \""},
+        {"save number below none", "save_file_num=\"-2\""},
+        {"save number past any the game gives", "save_file_num=\"5000\" save_path=\"saves/5000\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mDir.Path());
+        WriteBytes(path + ".bak", good);
+        const std::string bad = StoredProfiles(ProfileRow(c.attributes), "0  ");
+        WriteBytes(path, bad);
+        CProfiles loaded;
+        ASSERT_EQ(loaded.GetCount(), 1);
+        EXPECT_EQ(loaded.GetProfile(0)->max_level, 2) << "the backup stands in";
+        EXPECT_NE(loaded.LoadProblem().find("last good copy"), std::string::npos) << loaded.LoadProblem();
+        EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "kept for the player";
+    }
+    // The bounds themselves load.
+    std::filesystem::remove_all(mDir.Path());
+    WriteBytes(path, StoredProfiles(ProfileRow("max_level=\"4\" medals=\"0 7 4 0  \" save_file_num=\"-1\""), "0  "));
+    CProfiles edge;
+    ASSERT_EQ(edge.GetCount(), 1);
+    EXPECT_EQ(edge.GetProfile(0)->max_level, 4);
+    EXPECT_TRUE(edge.LoadProblem().empty());
+}
+
+TEST_F(PlayerFilesTest, OnlySavesOfTheGamesOwnFormAreOffered)
+{
+    savefixtures::RegisterSaveFixtures();
+    const std::string victim = mDir.Path() + "/victim";
+    WriteBytes(victim, "the player's own document");
+    WriteBytes(victim + ".bak", "its own backup");
+    struct Case {
+        const char* what;
+        std::string attributes;
+        bool offered;
+        const char* path;
+    } cases[] = {
+        {"a path out of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"../../../victim\"", false, ""},
+        {"an absolute path", "is_saved=\"1\" save_file_num=\"0\" save_path=\"" + victim + "\"", false, ""},
+        {"another file of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/profiles.xml\"", false,
+         ""},
+        {"a path that is not its number's", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/1\"", false, ""},
+        {"a path without a number", "is_saved=\"1\" save_file_num=\"-1\" save_path=\"saves/0\"", false, ""},
+        {"an emptied path is the number's own", "is_saved=\"1\" save_file_num=\"3\" save_path=\"\"", true, "saves/3"},
+        {"the game's own form", "is_saved=\"1\" save_file_num=\"3\" save_path=\"saves/3\"", true, "saves/3"},
+    };
+    savefixtures::Root game = savefixtures::MakeGraph(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(SavesFile("profiles.xml"), StoredProfiles(ProfileRow(c.attributes), "0  "));
+        CProfiles profiles;
+        ASSERT_TRUE(profiles.LoadProblem().empty());
+        CProfile* ann = profiles.GetCurrentProfile();
+        ASSERT_NE(ann, nullptr);
+        EXPECT_EQ(ann->HasSavedGame(), c.offered);
+        EXPECT_EQ(ann->save_path, c.path);
+        // Loading, saving and deleting touch nothing but the game's own saves.
+        savefixtures::Root restored;
+        profiles.LoadGame(restored);
+        ASSERT_TRUE(profiles.SaveGame(game));
+        EXPECT_EQ(ann->save_path.rfind("saves/", 0), 0u) << ann->save_path;
+        EXPECT_TRUE(std::filesystem::exists(records::UserDataPath(ann->save_path)));
+        ann->DeleteSavedGame();
+        EXPECT_EQ(ReadBytes(victim), "the player's own document");
+        EXPECT_EQ(ReadBytes(victim + ".bak"), "its own backup");
+        EXPECT_TRUE(Exists(SavesFile("profiles.xml")));
+    }
+
+    // Two profiles naming one save: the first keeps it, the second would only write over it.
+    WriteBytes(SavesFile("profiles.xml"),
+               StoredProfiles(ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\"") +
+                                  ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\""),
+                              "0 1  "));
+    CProfiles shared;
+    ASSERT_EQ(shared.GetCount(), 2);
+    EXPECT_TRUE(shared.GetProfile(0)->HasSavedGame());
+    EXPECT_FALSE(shared.GetProfile(1)->HasSavedGame());
+    EXPECT_EQ(shared.GetProfile(1)->save_file_num, -1);
+}
+
+TEST_F(PlayerFilesTest, ADamagedSaveFallsBackToItsBackupAndNothingIsDeleted)
+{
+    savefixtures::RegisterSaveFixtures();
+    savefixtures::Root older = savefixtures::MakeGraph(6), newer = savefixtures::MakeGraph(7);
+    newer.title = "the newer game";
+    CProfiles profiles(false);
+    CProfile* ann = profiles.AddProfile("Ann", true);
+    ASSERT_TRUE(profiles.SaveGame(older));
+    ASSERT_TRUE(profiles.SaveGame(newer));
+    const std::string path = records::UserDataPath(ann->save_path);
+    const std::string goodBackup = ReadBytes(path + ".bak");
+    const std::string cut = ReadBytes(path).substr(0, 100);
+    WriteBytes(path, cut);
+
+    savefixtures::Root restored;
+    std::string problem;
+    ASSERT_TRUE(profiles.LoadGame(restored, &problem));
+    EXPECT_TRUE(restored == older) << "the last good save";
+    EXPECT_NE(problem.find("last good copy"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(".damaged"), std::string::npos) << problem;
+    EXPECT_EQ(ReadBytes(path + ".damaged"), cut);
+    EXPECT_EQ(ReadBytes(path + ".bak"), goodBackup);
+    EXPECT_TRUE(ann->HasSavedGame()) << "the game goes on from the backup";
+    savefixtures::Root again;
+    ASSERT_TRUE(profiles.LoadGame(again));
+    EXPECT_TRUE(again == older);
+
+    // Neither copy loads: nothing is offered, and nothing the player had is removed.
+    WriteBytes(path, "broken");
+    WriteBytes(path + ".bak", "broken too");
+    savefixtures::Root none;
+    problem.clear();
+    EXPECT_FALSE(profiles.LoadGame(none, &problem));
+    EXPECT_FALSE(ann->HasSavedGame());
+    EXPECT_NE(problem.find("No good copy"), std::string::npos) << problem;
+    EXPECT_EQ(ReadBytes(path + ".damaged-2"), "broken");
+    EXPECT_EQ(ReadBytes(path + ".bak"), "broken too");
+    EXPECT_EQ(ReadBytes(path + ".damaged"), cut);
+}
+
+TEST_F(PlayerFilesTest, WhatTheGameNeverWritesIsRefusedAndNeverOverwritten)
+{
+    const std::string path = SavesFile("profiles.xml");
+    // Larger than any profiles file: a sparse file costs the disk nothing.
+    WriteBytes(path, "");
+    std::filesystem::resize_file(path, records::kMaxPlayerFileBytes + 1);
+    {
+        CProfiles profiles;
+        EXPECT_EQ(profiles.GetCount(), 0);
+        EXPECT_NE(profiles.LoadProblem().find("profiles.xml.damaged"), std::string::npos) << profiles.LoadProblem();
+        profiles.AddProfile("New", true);
+        ASSERT_EQ(profiles.Save(), 0);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path + ".damaged"), records::kMaxPlayerFileBytes + 1);
+
+    // A list naming one row far more often than the game keeps profiles.
+    std::string list;
+    for (int i = 0; i <= CProfiles::kMaxProfiles; ++i)
+        list += "0 ";
+    const std::string longList = StoredProfiles(ProfileRow(""), list + " ");
+    WriteBytes(path, longList);
+    std::filesystem::remove(path + ".bak");
+    CProfiles refused;
+    EXPECT_EQ(refused.GetCount(), 0);
+    EXPECT_FALSE(refused.LoadProblem().empty());
+    EXPECT_EQ(ReadBytes(path + ".damaged-2"), longList);
+    CProfiles full(false);
+    for (int i = 0; i < CProfiles::kMaxProfiles; ++i)
+        ASSERT_NE(full.AddProfile("p" + std::to_string(i), false), nullptr);
+    EXPECT_EQ(full.AddProfile("one more", false), nullptr);
+}
+
+TEST_F(PlayerFilesTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver)
+{
+    const std::string path = SavesFile("profiles.xml");
+    WriteBytes(path, "x");
+    std::filesystem::resize_file(path, records::kMaxPlayerFileBytes + 1);
+    const auto folder = std::filesystem::path(path).parent_path();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    CProfiles stuck;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    if (Exists(path + ".damaged"))
+        GTEST_SKIP() << "the folder stayed writable (running with every permission)";
+    EXPECT_NE(stuck.LoadProblem().find("could not be moved"), std::string::npos) << stuck.LoadProblem();
+    stuck.AddProfile("New", true);
+    EXPECT_EQ(stuck.Save(), -1);
+    EXPECT_EQ(std::filesystem::file_size(path), records::kMaxPlayerFileBytes + 1);
+}
+
+TEST_F(PlayerFilesTest, RecordsHoldOnlyWhatTheGameMakes)
+{
+    const std::string header = "<?xml version=\"1.0\"?>\n<data>\n";
+    auto record = [](const std::string& attributes) {
+        return "<record name=\"" + Base64EncodeString("Ann") + "\" score=\"10\" " + attributes + "/>\n";
+    };
+    std::string longQueue;
+    for (int i = 0; i <= CRecords::kMaxQueued; ++i)
+        longQueue += "0 ";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"medals of every level",
+         header + record("sun_medal=\"5\" star_medal=\"0\"") + "<records local=\"0  \"/>\n</data>", true},
+        {"more medals than levels", header + record("sun_medal=\"6\"") + "<records local=\"0  \"/>\n</data>", false},
+        {"a negative count", header + record("fish_medal=\"-1\"") + "<records local=\"0  \"/>\n</data>", false},
+        {"a queue longer than the game keeps",
+         header + record("") + "<records local=\" \" send_records=\"" + longQueue + " \"/>\n</data>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stored = c.text;
+        XmlDataCrypt(stored);
+        CRecords records("P", false);
+        EXPECT_EQ(records.Parse(stored), c.parses);
+    }
+    // The game itself keeps no more than that: the lowest results wait no longer.
+    CRecords records("P", false);
+    CProfile ann("Ann");
+    for (int i = 0; i < CRecords::kMaxQueued + 5; ++i)
+        records.AddResult(ann, i, kLevels, 1);
+    ASSERT_EQ(records.send_records.size(), static_cast<size_t>(CRecords::kMaxQueued));
+    EXPECT_EQ(records.send_records.back().score, 5);
+}
+
+TEST(PlayerFileMessages, LinesFitTheBox)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short", {"short"}},
+        {"one two three four", {"one two", "three four"}},
+        {"kept as /home/someone/.local/share/Tamberlo/saves/profiles.xml.damaged.",
+         {"kept as", "/home/", "someone/", ".local/", "share/", "Tamberlo/", "saves/", "profiles.x", "ml.damaged",
+          "."}},
+        {"abcdefghijklmnopqrstuvw", {"abcdefghij", "klmnopqrst", "uvw"}},
+        {"two\n\nparagraphs", {"two", "", "paragraphs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> lines;
+        std::istringstream in(records::WrapMessageText(c.text, 10));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+    }
+    records::CPlayerFileRead read;
+    read.result = records::EPlayerFile::FromBackup;
+    read.movedTo = "/home/" + std::string(200, 'x') + "/saves/3.damaged";
+    const std::string message = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);
+    std::istringstream in(message);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_LE(line.size(), 60u) << line;
+    std::string joined = message;
+    joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+    EXPECT_NE(joined.find(read.movedTo), std::string::npos) << "the whole path, only broken into lines";
+    records::CPlayerFileRead fine;
+    fine.result = records::EPlayerFile::Loaded;
+    EXPECT_EQ(records::DamagedFileMessage(fine, records::EPlayerFileKind::Profiles), "");
+}
