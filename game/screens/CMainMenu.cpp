@@ -219,6 +219,7 @@ void CMainMenu::CreateProfileLink()
         height = measure->Height();
     }
     profileLink->Resize(512 - width / 2, int(greetingY + 10), width, height);
+    profileLink->SetVisible(CProfiles::Instance().GetCount() != 0);
     buttons.push_back(profileLink);
 }
 

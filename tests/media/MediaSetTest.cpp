@@ -226,10 +226,12 @@ TEST_F(MediaSet, EveryFontDrawsWindows1252AndTheNameBoxTakesLettersBeyondAscii)
     Olvarn::EditWidget edit(1, nullptr);
     edit.SetFont(text);
     edit.Resize(0, 0, 360, 34);
-    for (char c : Olvarn::Utf8ToCp1252("Jos\xC3\xA9 \xC5\x81\xC3\xB3d\xC5\xBA \xE2\x82\xAC"))
+    for (char c : Olvarn::Utf8ToCp1252("Jos\xC3\xA9 \xC5\x81\xC3\xB3"
+                                       "d\xC5\xBA \xE2\x82\xAC"))
         edit.OnChar(c);
     // "Łódź": the Ł and ź have no Windows-1252 byte and arrive as '?'; ó and € are kept.
-    EXPECT_EQ(edit.mText, "Jos\xE9 ?\xF3d? \x80");
+    EXPECT_EQ(edit.mText, "Jos\xE9 ?\xF3"
+                          "d? \x80");
     for (const std::string& group : groups)
         manager.UnloadGroup(group);
 }

@@ -162,12 +162,15 @@ TEST(TextEncoding, Windows1252AndUtf8ConvertBothWays)
 
     // What has no Windows-1252 byte, and broken or overlong UTF-8, become one '?' each.
     const std::vector<Case> refused = {
-        {"?", "\xe4\xb8\xad"},                    // a Chinese letter
-        {"?", "\xf0\x9f\x98\x80"},                // an emoji
-        {"?\xf3d?", "\xc5\x81\xc3\xb3d\xc5\xba"}, // Polish letters: only the o with acute is there
-        {"?", "\xc2\x81"},                        // U+0081, a control code, not the byte 0x81
-        {"?|", "\xc3|"},                          // a lead byte without its continuation
-        {"?", "\xe2\x82"},                        // cut short at the end
+        {"?", "\xe4\xb8\xad"},     // a Chinese letter
+        {"?", "\xf0\x9f\x98\x80"}, // an emoji
+        {"?\xf3"
+         "d?",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},     // Polish letters: only the o with acute is there
+        {"?", "\xc2\x81"}, // U+0081, a control code, not the byte 0x81
+        {"?|", "\xc3|"},   // a lead byte without its continuation
+        {"?", "\xe2\x82"}, // cut short at the end
         {"?", "\xff"},
         {"?", "\xbf"},      // a lone continuation byte
         {"??", "\xc0\x80"}, // an overlong NUL never becomes a NUL
