@@ -54,33 +54,63 @@ std::string Cp1252ToUtf8(const std::string& text)
 
 std::string Utf8ToCp1252(const std::string& text)
 {
+    // Strict decoding: overlong forms (which would smuggle in a NUL or a '<'), surrogates and code
+    // points past U+10FFFF are refused like any broken sequence, each broken stretch becoming one '?'.
     std::string out;
+    const size_t size = text.size();
     size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
+    while (i < size) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        uint32_t cp = 0;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            cp = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            cp = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
             out += '?';
             ++i;
             continue;
         }
-        uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+        size_t next = i + 1;
         bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80)
+        for (int k = 0; k < extra; ++k, ++next) {
+            const auto c = next < size ? static_cast<unsigned char>(text[next]) : 0;
+            const unsigned char lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
+            if (next >= size || c < lo || c > hi) {
                 ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
         }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += ByteFor(cp);
-        i += static_cast<size_t>(extra) + 1;
+        out += ok ? ByteFor(cp) : '?';
+        i = next;
     }
     return out;
+}
+
+uint32_t Cp1252CodePoint(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
 }
 
 int HexDigitValue(char c)

@@ -184,6 +184,8 @@ bool WidgetManager::OnMouseUp(int x, int y, int clickCode)
     int bit = ButtonBitForClickCode(clickCode);
     mDownButtons &= ~bit;
     Widget* widget = mPressedWidget;
+    mLastMouseX = x;
+    mLastMouseY = y;
     if (widget && (mPressedButtons & bit)) {
         mPressedButtons &= ~bit;
         if (mPressedButtons == 0) {
@@ -196,7 +198,9 @@ bool WidgetManager::OnMouseUp(int x, int y, int clickCode)
     } else {
         mPressedButtons &= ~bit;
     }
-    TrackMouse(x, y);
+    // A release that ran a modal window (a dialog run until closed) saw the pointer move on while it
+    // was open: hover goes to where the pointer is now, not back to where the click was.
+    TrackMouse(mLastMouseX, mLastMouseY);
     return true;
 }
 

@@ -76,12 +76,11 @@ void CBonusStatisticsWindow::Draw(Olvarn::Graphics& g)
     g.SetFont(font);
     g.SetColor(Olvarn::Color(255, 255, 255, 255));
     std::vector<std::string> texts = Texts();
-    const CPointF* centred[] = {&layout.score_pos, &layout.level_score_pos};
-    for (int i = 0; i < 2; ++i)
-        g.DrawString(texts[size_t(i)], int(centred[i]->x) - font->TextWidth(texts[size_t(i)]) / 2, int(centred[i]->y));
-    const CPointF* right[] = {&layout.time_pos, &layout.time_left_pos, &layout.pearls_pos};
-    for (int i = 0; i < 3; ++i)
-        g.DrawString(texts[size_t(i + 2)], int(right[i]->x) - font->TextWidth(texts[size_t(i + 2)]), int(right[i]->y));
+    // Every value ends at its position, so the column stays straight while the numbers count up.
+    const CPointF* right[] = {&layout.score_pos, &layout.level_score_pos, &layout.time_pos, &layout.time_left_pos,
+                              &layout.pearls_pos};
+    for (int i = 0; i < 5; ++i)
+        g.DrawString(texts[size_t(i)], int(right[i]->x) - font->TextWidth(texts[size_t(i)]), int(right[i]->y));
 }
 
 void CBonusStatisticsWindow::OnButtonRelease(int id)

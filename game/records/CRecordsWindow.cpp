@@ -61,6 +61,12 @@ void DrawText(Olvarn::Graphics& g, const std::string& text, const CPointF& at, i
     g.DrawString(text, int(at.x), int(at.y) + RecordsWindowLayout().line_space * row);
 }
 
+// A medal count sits centred under its column's icon.
+void DrawCentredText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at, int row)
+{
+    g.DrawString(text, int(at.x) - font.TextWidth(text) / 2, int(at.y) + RecordsWindowLayout().line_space * row);
+}
+
 } // namespace
 
 CRecordsWindow::CRecordsWindow(bool highlight, CRecords& records, CProfiles& profiles)
@@ -149,11 +155,10 @@ void CRecordsWindow::BuildIcons()
             mCrownIcons.push_back(Icon("IMAGE_GUI_MEDALS_CROWN", layout.crown_start_pos, i));
     if (!mMedalIcons.empty())
         return;
-    for (int i = 0; i < std::min(int(table.size()), kShownRows); ++i) {
-        mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_STAR", layout.star_start_pos, i));
-        mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_FISH", layout.fish_start_pos, i));
-        mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_SUN", layout.sun_start_pos, i));
-    }
+    // One icon heads each medal column; the rows carry only the counts.
+    mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_STAR", layout.star_start_pos, 0));
+    mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_FISH", layout.fish_start_pos, 0));
+    mMedalIcons.push_back(Icon("IMAGE_GUI_MEDALS_SUN", layout.sun_start_pos, 0));
 }
 
 bool CRecordsWindow::Connect()
@@ -262,6 +267,11 @@ std::vector<CRecordsWindow::CShownRow> CRecordsWindow::ShownRows()
     for (int i = 0; i < kShownRows && mFirstRow + i < int(table.size()); ++i) {
         const CRecord& r = table[size_t(mFirstRow + i)];
         const int rank = mFirstRow + i + 1;
+        // A place nobody has reached yet stays an empty line instead of a made-up player.
+        if (r.generated) {
+            rows.push_back({"", "", "", "", "", kWhite});
+            continue;
+        }
         bool mine = mTab == kLocal ? rank == mHighlight : (current && !r.generated && r.name == current->name);
         rows.push_back({RankAndName(rank, r.name), std::to_string(r.score), TwoDigits(r.star_medal),
                         TwoDigits(r.fish_medal), TwoDigits(r.sun_medal), mine ? kYellow : kWhite});
@@ -288,9 +298,9 @@ void CRecordsWindow::Draw(Olvarn::Graphics& g)
         g.SetColor(row.color);
         DrawText(g, row.rankAndName, layout.name_start_pos, i);
         DrawText(g, row.score, layout.score_start_pos, i);
-        DrawText(g, row.star, layout.star_count_pos, i);
-        DrawText(g, row.fish, layout.fish_count_pos, i);
-        DrawText(g, row.sun, layout.sun_count_pos, i);
+        DrawCentredText(g, *font, row.star, layout.star_count_pos, i);
+        DrawCentredText(g, *font, row.fish, layout.fish_count_pos, i);
+        DrawCentredText(g, *font, row.sun, layout.sun_count_pos, i);
     }
 }
 

@@ -23,11 +23,6 @@ namespace
 
 const Olvarn::Color kWhite(255, 255, 255, 255);
 
-void DrawCentred(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at)
-{
-    g.DrawString(text, int(at.x) - font.TextWidth(text) / 2, int(at.y));
-}
-
 void DrawRightAligned(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at)
 {
     g.DrawString(text, int(at.x) - font.TextWidth(text), int(at.y));
@@ -189,8 +184,9 @@ void CStatisticsWindow::Draw(Olvarn::Graphics& g)
     g.SetFont(font);
     g.SetColor(kWhite);
     std::vector<std::string> texts = Texts();
-    DrawCentred(g, *font, texts[0], layout.score_pos);
-    DrawCentred(g, *font, texts[1], layout.level_score_pos);
+    // Every value ends at its position, so the column stays straight while the numbers count up.
+    DrawRightAligned(g, *font, texts[0], layout.score_pos);
+    DrawRightAligned(g, *font, texts[1], layout.level_score_pos);
     DrawRightAligned(g, *font, texts[2], layout.time_pos);
     DrawRightAligned(g, *font, texts[3], layout.animals_pos);
     DrawRightAligned(g, *font, texts[4], layout.pearls_pos);

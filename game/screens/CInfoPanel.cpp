@@ -11,6 +11,7 @@
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CXmlDataReader.h"
+#include "data/DataCodecs.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -115,7 +116,7 @@ int CInfoPanel::BuyButtonId(int slot)
 void CInfoPanel::DeclareSchema(CXmlDataReader& reader)
 {
     for (const char* a :
-         {"id", "pos", "front_image", "image", "press_image", "over_image", "off_image", "size", "text"})
+         {"id", "pos", "front_image", "image", "press_image", "over_image", "off_image", "size", "text", "count_pos"})
         reader.DeclareAttribute("info_panel_button", a, "");
     for (const char* a : {"id", "text", "text_pos", "info_pos"})
         reader.DeclareAttribute("info_panel_label", a, "");
@@ -132,8 +133,11 @@ void CInfoPanel::LoadConfig(CXmlDataReader& reader)
         std::string name;
         CInfoPanelButtonInfo info;
         CLocalizedText text;
+        std::string countPos;
         reader.GetRow("info_panel_button", i, name, info.pos, info.frontImage, info.image, info.pressImage,
-                      info.overImage, info.offImage, info.size, text);
+                      info.overImage, info.offImage, info.size, text, countPos);
+        if (!countPos.empty())
+            ParseFloatPair(countPos.c_str(), info.countPos.x, info.countPos.y);
         info.id = ButtonIdOf(name);
         if (info.id < 0) {
             // A misspelt id would make a button vanish without a trace.
@@ -255,7 +259,7 @@ void CInfoPanelButton::Draw(Olvarn::Graphics& g)
             Olvarn::GraphicsStateSaver saver(g);
             g.SetFont(font);
             g.SetColor(Olvarn::Color(10, 79, 130, 255));
-            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(bonusSlot)), 5, 37);
+            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(bonusSlot)), int(countPos.x), int(countPos.y));
         }
     }
 }
@@ -384,6 +388,7 @@ void CInfoPanel::CreateButtons()
             height = static_cast<float>(image->GetCellHeight());
         }
         auto* button = new CInfoPanelButton(info.id, this, name->slot, name->buy);
+        button->countPos = info.countPos;
         button->normalLayer = CImage(info.frontImage);
         if (info.id >= kCreate && button->normalLayer.GetDimensions().x > 0)
             button->normalLayer.SetScale(width / 2 / button->normalLayer.GetDimensions().x);

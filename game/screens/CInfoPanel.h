@@ -27,6 +27,8 @@ struct CInfoPanelButtonInfo {
     std::string text;
     std::string frontImage, image, pressImage, overImage, offImage;
     CFloatPair size;
+    // Where a tool button writes how many of its tool the player holds (the text's baseline start).
+    CFloatPair countPos{5, 37};
 };
 
 struct CInfoPanelImageInfo {
@@ -71,6 +73,7 @@ public:
 
     int bonusSlot = -1;
     bool buyButton = false;
+    CFloatPair countPos{5, 37};
     bool locked = false;
     bool inactive = false;
     float clockLeft = 0;

@@ -35,6 +35,7 @@ namespace
 {
 
 constexpr int kGreetingWithName = 137;
+constexpr int kGreetingForNewPlayer = 138;
 constexpr const char* kGreetingWithoutName = "$136";
 constexpr int kProfileLinkText = 141;
 constexpr size_t kMaxGreeting = 4095;
@@ -109,12 +110,13 @@ CMainMenuWindows& MainMenuWindows()
     return windows;
 }
 
-std::string MainMenuGreeting(const std::string* playerName)
+std::string MainMenuGreeting(const std::string* playerName, bool newPlayer)
 {
     if (!playerName)
         return GetStringTable().Expand(kGreetingWithoutName);
     // The references are expanded before the name goes in, so a name holding "$" or "%" shows as typed.
-    std::string format = GetStringTable().Expand(GetStringTable().GetString(kGreetingWithName));
+    std::string format =
+        GetStringTable().Expand(GetStringTable().GetString(newPlayer ? kGreetingForNewPlayer : kGreetingWithName));
     std::string text = SubstituteTextCodes(format, {*playerName});
     if (text.size() > kMaxGreeting)
         text.resize(kMaxGreeting);
@@ -192,7 +194,9 @@ void CMainMenu::CreateMenuButton(int id, const std::string& widgetName)
 void CMainMenu::BuildGreeting()
 {
     CProfile* profile = CProfiles::Instance().GetCurrentProfile();
-    greeting = MainMenuGreeting(profile ? &profile->name : nullptr);
+    // Nobody has been here before who has not yet reached a level, won a medal or kept a game.
+    const bool newPlayer = profile && profile->max_level == 0 && profile->medals.empty() && !profile->HasSavedGame();
+    greeting = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
     if (Olvarn::Font* font = services::FindFont("FONT_GREET")) {
         greetingX = 512 - float(font->TextWidth(greeting)) / 2;
         greetingY = float(font->Height()) * 1.5f;
@@ -217,6 +221,7 @@ void CMainMenu::CreateProfileLink()
         height = measure->Height();
     }
     profileLink->Resize(512 - width / 2, int(greetingY + 10), width, height);
+    profileLink->SetVisible(CProfiles::Instance().GetCount() != 0);
     buttons.push_back(profileLink);
 }
 
@@ -287,6 +292,9 @@ void CMainMenu::OpenCreateProfileIfNone()
 void CMainMenu::Update()
 {
     BuildGreeting();
+    // There is no player to change before the first one exists.
+    if (profileLink)
+        profileLink->SetVisible(CProfiles::Instance().GetCount() != 0);
     CScreen::Update();
     // The scene draws random numbers: it lives in whole updates, which a replay repeats exactly.
     scene.Update(kUpdateStepMs);

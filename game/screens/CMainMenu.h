@@ -40,9 +40,10 @@ struct CMainMenuWindows {
 };
 CMainMenuWindows& MainMenuWindows();
 
-// The greeting: text 136 without a player; with one, text 137 with its "$N" references expanded
-// first and then its "%s" taking the player's name as typed.
-std::string MainMenuGreeting(const std::string* playerName);
+// The greeting: text 136 without a player; with one, text 137 ("welcome back") or, for a player who
+// has not played yet, text 138, with its "$N" references expanded first and then its "%s" taking the
+// player's name as typed.
+std::string MainMenuGreeting(const std::string* playerName, bool newPlayer = false);
 
 class CMainMenu : public CScreen, public Olvarn::ButtonListener
 {

@@ -29,6 +29,11 @@ namespace tilvan
 
 namespace
 {
+const Olvarn::Color kCaptionInk(72, 44, 18, 255);
+} // namespace
+
+namespace
+{
 
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
@@ -278,7 +283,8 @@ void CMapWindow::Draw(Olvarn::Graphics& g)
     }
     if (Olvarn::Font* font = services::FindFont("FONT_DEFAULT")) {
         g.SetFont(font);
-        g.SetColor(Olvarn::Color(255, 255, 255, 255));
+        // Dark ink: the caption is written on the map's pale parchment.
+        g.SetColor(kCaptionInk);
         float x = MapConfig().textX - static_cast<float>(font->TextWidth(caption)) / 2;
         float y = MapConfig().textY + static_cast<float>(font->Height()) / 2;
         g.DrawString(caption, static_cast<int>(x), static_cast<int>(y));

@@ -1,6 +1,7 @@
 // Message and confirmation boxes.
 #include "shell/CDialogBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphics/DDImage.h"
@@ -78,11 +79,13 @@ CDialogBuilder::CDialogBuilder(const std::string& dialogName, bool closeOnClick_
 
     int inner = mWidth - kBorder - kBorder;
     if (leftButton) {
-        leftButton->Resize(leftButton->mX, leftButton->mY, int(float(inner) * d->leftRightBalance),
+        // A pair shares the row less the gap between them.
+        const int shared = rightButton ? std::max(inner - kButtonGap, 0) : inner;
+        leftButton->Resize(leftButton->mX, leftButton->mY, int(float(shared) * d->leftRightBalance),
                            leftButton->mHeight);
         if (rightButton)
-            rightButton->Resize(leftButton->mX + leftButton->mWidth, leftButton->mY, inner - leftButton->mWidth,
-                                rightButton->mHeight);
+            rightButton->Resize(leftButton->mX + leftButton->mWidth + kButtonGap, leftButton->mY,
+                                shared - leftButton->mWidth, rightButton->mHeight);
     }
     Fit();
 }
@@ -133,9 +136,14 @@ CGameButton* CDialogBuilder::CreateStandardButton(int id, const std::string& cap
 
 void CDialogBuilder::Fit()
 {
+    // The text is measured with the body font that draws it, its last line down to the descenders.
     int height = MeasureHeight(mWidth);
+    if (centerButton || leftButton || rightButton)
+        height += kTextToButtons;
     if (centerButton)
         height += centerButton->mHeight;
+    if (centerButton && (leftButton || rightButton))
+        height += kButtonGap;
     if (leftButton)
         height += leftButton->mHeight;
     else if (rightButton)
@@ -160,12 +168,12 @@ void CDialogBuilder::LayOutButtons()
     int bottom = mHeight - kBorder;
     if (centerButton) {
         centerButton->Resize(kBorder, bottom - centerButton->mHeight, centerButton->mWidth, centerButton->mHeight);
-        bottom -= centerButton->mHeight;
+        bottom -= centerButton->mHeight + kButtonGap;
     }
     if (leftButton) {
         leftButton->Resize(kBorder, bottom - leftButton->mHeight, leftButton->mWidth, leftButton->mHeight);
         if (rightButton)
-            rightButton->Resize(kBorder + leftButton->mWidth, leftButton->mY, rightButton->mWidth,
+            rightButton->Resize(kBorder + leftButton->mWidth + kButtonGap, leftButton->mY, rightButton->mWidth,
                                 rightButton->mHeight);
     }
 }

@@ -18,6 +18,9 @@ public:
     enum EButtonId { LEFT = 0, RIGHT = 1, CENTER = 2, ERROR_OK = 3 };
     static constexpr int kBorder = 25;
     static constexpr int kTopBorder = 35;
+    // Space between the last line of text and the buttons, and between two buttons side by side.
+    static constexpr int kTextToButtons = 16;
+    static constexpr int kButtonGap = 12;
     // Standard buttons are this high when their image is missing.
     static constexpr int kFallbackButtonHeight = 32;
 

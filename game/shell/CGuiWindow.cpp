@@ -145,8 +145,10 @@ bool CGuiWindow::CreateList(Olvarn::ListWidget*& out, const std::string& id)
         return false;
     try {
         auto* list = new Olvarn::ListWidget(nextWidgetId++, Font("FONT_DEFAULT"), this);
-        const int colors[][3] = {{65, 132, 185},  {255, 255, 255}, {0, 66, 127},
-                                 {255, 255, 255}, {190, 233, 241}, {0, 66, 127}};
+        // Background, outline, text, hovered text, selected row, selected text: the rows read white
+        // on a deep blue, the selected one dark on pale.
+        const int colors[][3] = {{28, 92, 148},   {255, 255, 255}, {255, 255, 255},
+                                 {255, 236, 140}, {190, 233, 241}, {0, 66, 127}};
         list->SetColorTableRGB(colors, 6);
         list->Resize(int(d->x), int(d->y), int(d->width), int(d->height));
         widgets.push_back(list);

@@ -16,10 +16,12 @@
 #include "data/DataChecksum.h"
 #include "graphics/Font.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerTestSupport.h"
 #include "sound/SoundFileReader.h"
 #include "support/TempDir.h"
+#include "widgets/EditWidget.h"
 
 namespace
 {
@@ -185,6 +187,53 @@ TEST_F(MediaSet, PicturesAndFontsTheGameDrawsAtKnownSizes)
         }
     }
     manager.UnloadGroup("");
+}
+
+TEST_F(MediaSet, EveryFontDrawsWindows1252AndTheNameBoxTakesLettersBeyondAscii)
+{
+    std::vector<Declared> declared = ReadDeclared();
+    restest::TestApp app;
+    Olvarn::ResourceManager manager(&app);
+    ASSERT_TRUE(manager.ReadManifest("properties\\resources.xml")) << manager.ErrorMessage();
+    std::set<std::string> groups;
+    for (const Declared& d : declared)
+        if (d.kind == "Font")
+            groups.insert(d.group);
+    for (const std::string& group : groups)
+        ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.ErrorMessage();
+    for (const Declared& d : declared) {
+        if (d.kind != "Font")
+            continue;
+        SCOPED_TRACE(d.id);
+        Olvarn::Font* font = manager.FindFont(d.id);
+        ASSERT_NE(font, nullptr);
+        std::string missing;
+        for (int byte = 0x20; byte <= 0xFF; ++byte) {
+            const char c = static_cast<char>(byte);
+            if (byte == 0x7F || Olvarn::Cp1252CodePoint(static_cast<unsigned char>(byte)) == 0)
+                continue;
+            if (font->CharWidth(c) <= 0)
+                missing += c;
+        }
+        EXPECT_EQ(missing, "") << "letters the font cannot draw";
+        // The five bytes without a character stay out, so an edit box refuses them.
+        EXPECT_EQ(font->CharWidth('\x81'), 0);
+    }
+
+    // The profile name box, with the font it is drawn in.
+    Olvarn::Font* text = manager.FindFont("FONT_TEXT");
+    ASSERT_NE(text, nullptr);
+    Olvarn::EditWidget edit(1, nullptr);
+    edit.SetFont(text);
+    edit.Resize(0, 0, 360, 34);
+    for (char c : Olvarn::Utf8ToCp1252("Jos\xC3\xA9 \xC5\x81\xC3\xB3"
+                                       "d\xC5\xBA \xE2\x82\xAC"))
+        edit.OnChar(c);
+    // "Łódź": the Ł and ź have no Windows-1252 byte and arrive as '?'; ó and € are kept.
+    EXPECT_EQ(edit.mText, "Jos\xE9 ?\xF3"
+                          "d? \x80");
+    for (const std::string& group : groups)
+        manager.UnloadGroup(group);
 }
 
 TEST_F(MediaSet, SoundsDecodeShortAndBelowOneDecibelUnderFullScale)

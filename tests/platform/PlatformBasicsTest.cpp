@@ -181,9 +181,43 @@ TEST(TextEncoding, Windows1252AndUtf8ConvertBothWays)
         EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
     }
-    // Characters Windows-1252 lacks, and broken UTF-8, become '?'.
-    EXPECT_EQ(Utf8ToCp1252("\xe4\xb8\xad|\xc3|\xff|\xf0\x9f\x98\x80"), "?|?|?|?");
-    EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xef\xbf\xbd");
+    // Every character of 0x80..0x9F that Windows-1252 has, both ways, and the five holes.
+    for (int byte = 0x80; byte < 0xA0; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string one(1, static_cast<char>(byte));
+        if (Cp1252CodePoint(static_cast<unsigned char>(byte)) == 0) {
+            EXPECT_EQ(Cp1252ToUtf8(one), "\xef\xbf\xbd");
+            continue;
+        }
+        EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(one)), one);
+    }
+    EXPECT_EQ(Cp1252CodePoint(0x80), 0x20ACu);
+    EXPECT_EQ(Cp1252CodePoint(0x9F), 0x0178u);
+    EXPECT_EQ(Cp1252CodePoint(0xE9), 0xE9u);
+
+    // What has no Windows-1252 byte, and broken or overlong UTF-8, become one '?' each.
+    const std::vector<Case> refused = {
+        {"?", "\xe4\xb8\xad"},     // a Chinese letter
+        {"?", "\xf0\x9f\x98\x80"}, // an emoji
+        {"?\xf3"
+         "d?",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},     // Polish letters: only the o with acute is there
+        {"?", "\xc2\x81"}, // U+0081, a control code, not the byte 0x81
+        {"?|", "\xc3|"},   // a lead byte without its continuation
+        {"?", "\xe2\x82"}, // cut short at the end
+        {"?", "\xff"},
+        {"?", "\xbf"},      // a lone continuation byte
+        {"??", "\xc0\x80"}, // an overlong NUL never becomes a NUL
+        {"??", "\xc1\xbc"}, // nor an overlong '<' a '<'
+        {"???", "\xe0\x80\xbc"},
+        {"???", "\xed\xa0\x80"},      // a surrogate
+        {"????", "\xf4\x90\x80\x80"}, // past U+10FFFF
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
+    }
 }
 
 TEST(MessageBox, HeadlessBoxesAnswerWithTheirDefaultButton)

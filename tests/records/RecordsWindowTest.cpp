@@ -63,10 +63,13 @@ TEST_F(RecordsWindow, TheLocalTableShowsTenRowsWithTheLatestResultInYellow)
     EXPECT_EQ(rows[0].rankAndName, "  1. Ana");
     EXPECT_EQ(rows[0].star, "07");
     EXPECT_EQ(rows[2].score, "700");
-    EXPECT_EQ(rows[9].rankAndName, " 10. Player");
+    // Places nobody has reached stay empty instead of showing made-up players.
+    for (int i = 3; i < 10; ++i)
+        EXPECT_EQ(rows[size_t(i)].rankAndName + rows[size_t(i)].score + rows[size_t(i)].star, "") << i;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(rows[size_t(i)].color, i == 2 ? Olvarn::Color(255, 255, 0) : Olvarn::Color(255, 255, 255)) << i;
-    EXPECT_EQ(window.MedalIcons().size(), 30u);
+    // One icon heads each medal column.
+    EXPECT_EQ(window.MedalIcons().size(), 3u);
     EXPECT_EQ(window.CrownIcons().size(), 1u);
 
     CRecordsWindow plain(false, mRecords, mProfiles);
@@ -287,7 +290,7 @@ class RecordsConstants : public recordstest::WindowsTest
 
 TEST_F(RecordsConstants, TheShippedGroupsAreReadAndAMissingKeyKeepsItsValue)
 {
-    EXPECT_EQ(tilvan::RecordsWindowLayout().line_space, 40);
+    EXPECT_EQ(tilvan::RecordsWindowLayout().line_space, 34);
     EXPECT_EQ(tilvan::RecordsWindowLayout().font, "FONT_DEFAULT");
     EXPECT_EQ(tilvan::StatisticsLayout().new_record, "New record!"); // its string reference expanded
     EXPECT_EQ(tilvan::StatisticsLayout().medals_dark_color, Olvarn::Color(110, 140, 170, 170));

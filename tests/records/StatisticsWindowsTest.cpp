@@ -280,4 +280,35 @@ TEST_F(StatisticsWindows, TheBonusWindowEntersTheRecordsOnceAndThenClosesOnAnyKe
     EXPECT_EQ(window.mResult, 0);
 }
 
+TEST_F(StatisticsWindows, EveryValueEndsAtOneRightEdgeInBothWindows)
+{
+    // The shipped layout: score and level score line up with time, creatures and pearls.
+    widgettest::FixedFont* font = mResources.AddFont("FONT_DEFAULT");
+    mPlayer.score = 123456;
+    mPlayer.statistic.score = 80;
+    mPlayer.statistic.time = 65000;
+    mPlayer.statistic.bonuses = 3;
+    mPlayer.statistic.pearls = 12;
+    auto rightEdges = [&](Olvarn::Widget& window, const std::vector<std::string>& values) {
+        font->mDrawn->clear();
+        shelltest::RecordingImage canvas;
+        Olvarn::Graphics g(&canvas);
+        window.Draw(g);
+        std::vector<int> edges;
+        for (const widgettest::FixedFont::Drawn& d : *font->mDrawn)
+            if (std::find(values.begin(), values.end(), d.text) != values.end())
+                edges.push_back(d.x + font->TextWidth(d.text));
+        return edges;
+    };
+    CStatisticsWindow window(0, kLevels, mPlayer, mProfiles, mRecords);
+    std::vector<int> edges = rightEdges(window, window.Texts());
+    ASSERT_EQ(edges.size(), 5u);
+    EXPECT_EQ(*std::min_element(edges.begin(), edges.end()), *std::max_element(edges.begin(), edges.end()));
+
+    CBonusStatisticsWindow bonus(true, 5000, kLevels, mPlayer, mProfiles, mRecords);
+    edges = rightEdges(bonus, bonus.Texts());
+    ASSERT_EQ(edges.size(), 5u);
+    EXPECT_EQ(*std::min_element(edges.begin(), edges.end()), *std::max_element(edges.begin(), edges.end()));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
@@ -61,6 +62,7 @@ protected:
         CGuiDescriptions::Instance().Load(reader, &mApp);
         GetStringTable().Set(136, "Welcome!");
         GetStringTable().Set(137, "Hello %s, $5 ");
+        GetStringTable().Set(138, "Welcome %s");
         GetStringTable().Set(5, "friend");
         GetStringTable().Set(141, "Change player");
         CMainMenu::SetUrlOpener([this](const std::string& url) { mOpened.push_back(url); });
@@ -188,9 +190,31 @@ TEST_F(Menu, TheGreetingFollowsTheCurrentProfileAtTheNextUpdate)
 {
     CMainMenu menu;
     EXPECT_EQ(menu.Greeting(), GetStringTable().Expand("$136"));
+    EXPECT_FALSE(menu.ProfileLink()->mIsVisible) << "no player to change yet";
     AddProfile("Zoe %s");
     menu.Update();
-    EXPECT_EQ(menu.Greeting(), "Hello Zoe %s, friend");
+    EXPECT_TRUE(menu.ProfileLink()->mIsVisible);
+    // A player who has not played yet is welcomed, not welcomed back.
+    EXPECT_EQ(menu.Greeting(), "Welcome Zoe %s");
+    struct Case {
+        const char* what;
+        std::function<void(CProfile&)> played;
+    } cases[] = {
+        {"reached a level", [](CProfile& p) { p.max_level = 1; }},
+        {"won a medal", [](CProfile& p) { p.AddMedals(0, CProfile::kFishMedal); }},
+        {"kept a game", [](CProfile& p) { p.is_saved = true, p.save_file_num = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProfile& profile = *CProfiles::Instance().GetCurrentProfile();
+        c.played(profile);
+        menu.Update();
+        EXPECT_EQ(menu.Greeting(), "Hello Zoe %s, friend");
+        profile.max_level = 0;
+        profile.medals.clear();
+        profile.is_saved = false;
+        profile.save_file_num = -1;
+    }
     EXPECT_GT(menu.GreetingY(), 0);
     EXPECT_FLOAT_EQ(menu.GreetingX(), 512 - float(mResources.FindFont("FONT_GREET")->TextWidth(menu.Greeting())) / 2);
 }

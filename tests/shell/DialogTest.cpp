@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
+#include "data/DataCodecs.h"
 #include "shell/CDialogBuilder.h"
 #include "shell/CGameButton.h"
 #include "shell/CGameDialog.h"
 #include "shell/CGuiDescriptions.h"
+#include "support/TempDir.h"
 #include "widgets/Checkbox.h"
 #include "widgets/Slider.h"
 #include "widgets/WidgetManager.h"
@@ -239,10 +242,11 @@ TEST_F(Windows, TheBalanceSplitsTheRowAndTheBoxIsCentredOnTheFixedScreen)
                         left_blink="1"/>
                 <dialog id="none" size="300 200" left="Y" right="N"/>)");
     CDialogBuilder half("half", false);
+    // The row less the gap between the two buttons, split evenly.
     EXPECT_EQ(half.LeftButton()->mX, 25);
-    EXPECT_EQ(half.LeftButton()->mWidth, 175);
-    EXPECT_EQ(half.RightButton()->mX, 200);
-    EXPECT_EQ(half.RightButton()->mWidth, 175);
+    EXPECT_EQ(half.LeftButton()->mWidth, 169);
+    EXPECT_EQ(half.RightButton()->mX, 25 + 169 + CDialogBuilder::kButtonGap);
+    EXPECT_EQ(half.RightButton()->mWidth, 169);
     EXPECT_EQ(half.LeftButton()->mY, half.RightButton()->mY);
     EXPECT_EQ(half.LeftButton()->mY + 40, half.mHeight - 25);
     EXPECT_EQ(half.LeftButton()->blinkFlags, 1);
@@ -253,7 +257,7 @@ TEST_F(Windows, TheBalanceSplitsTheRowAndTheBoxIsCentredOnTheFixedScreen)
     CDialogBuilder none("none", false);
     EXPECT_EQ(none.mX, 362);
     EXPECT_EQ(none.LeftButton()->mWidth, 0);
-    EXPECT_EQ(none.RightButton()->mWidth, 250);
+    EXPECT_EQ(none.RightButton()->mWidth, 250 - CDialogBuilder::kButtonGap);
 }
 
 TEST_F(Windows, ALongerTextGrowsTheBoxUpwardAndKeepsTheButtonsAtTheBottom)
@@ -335,4 +339,51 @@ TEST_F(Windows, LabelFontsAreLookedUpWhenDrawnSoAnUnloadedFontIsNeverUsed)
     widgettest::FixedFont* reloaded = mResources.AddFont("FONT_LABEL");
     rebuilt.DrawWindow(g2);
     EXPECT_EQ(reloaded->mDrawn->size(), 1u);
+}
+
+TEST_F(Windows, TheShippedBoxesKeepTheirTextClearOfTheButtonsAndTheirButtonsApart)
+{
+    tilvan::LoadStringTable(tilvan::GetStringTable(), testsupport::SourceDir() + "/data/properties/strings.xml");
+    mReader.LoadFile(testsupport::SourceDir() + "/data/properties/gui.xml");
+    CGuiDescriptions::Instance().Load(mReader, &mApp);
+    mReader.Clear();
+    // The body font as tall as the game's, with room below the baseline for descenders.
+    widgettest::FixedFont* body = mResources.AddFont("FONT_DEFAULT");
+    body->mAscent = 16;
+    body->mHeight = 21;
+    // A profile name as long as one can be, so the delete box wraps its text.
+    const std::string longName(20, 'W');
+    int checked = 0;
+    for (const CGuiDescriptions::DialogDescription& d : CGuiDescriptions::Instance().dialogs) {
+        SCOPED_TRACE(d.id);
+        CDialogBuilder box(d.id, false);
+        if (d.id == "delete_profile")
+            box.SetText(tilvan::SubstituteTextCodes(box.GetText(), {longName}));
+        body->mDrawn->clear();
+        shelltest::RecordingImage canvas;
+        Olvarn::Graphics g(&canvas);
+        box.Draw(g);
+        int textBottom = 0;
+        for (const widgettest::FixedFont::Drawn& line : *body->mDrawn)
+            textBottom = std::max(textBottom, line.y + body->Height() - body->Ascent());
+        ASSERT_GT(textBottom, 0) << "the box drew no text";
+        int buttonsTop = box.mHeight;
+        std::vector<tilvan::CGameButton*> row;
+        for (tilvan::CGameButton* b : {box.LeftButton(), box.RightButton(), box.CenterButton()})
+            if (b) {
+                buttonsTop = std::min(buttonsTop, b->mY);
+                EXPECT_LE(b->mY + b->mHeight, box.mHeight - CDialogBuilder::kBorder);
+            }
+        EXPECT_LE(textBottom + CDialogBuilder::kTextToButtons, buttonsTop);
+        if (box.LeftButton() && box.RightButton()) {
+            EXPECT_EQ(box.LeftButton()->mY, box.RightButton()->mY);
+            EXPECT_LE(box.LeftButton()->mX + box.LeftButton()->mWidth + CDialogBuilder::kButtonGap,
+                      box.RightButton()->mX);
+        }
+        if (box.CenterButton() && box.LeftButton())
+            EXPECT_LE(box.LeftButton()->mY + box.LeftButton()->mHeight + CDialogBuilder::kButtonGap,
+                      box.CenterButton()->mY);
+        ++checked;
+    }
+    EXPECT_GE(checked, 18);
 }

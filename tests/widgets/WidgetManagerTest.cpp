@@ -376,3 +376,28 @@ TEST_F(ManagerTest, AddingAWidgetUnderTheMouseHoversIt)
     cover->SetVisible(true);
     EXPECT_EQ(static_cast<LogWidget*>(manager.mHoverWidget)->mName, "W");
 }
+
+TEST_F(ManagerTest, AReleaseThatRanAModalWindowLeavesHoverWhereThePointerWentMeanwhile)
+{
+    // The link's release opens a window that is run until closed: the pointer moves on to it, and
+    // once it closes the link must not light up again at the old click position.
+    struct ModalOnRelease : LogWidget {
+        using LogWidget::LogWidget;
+        WidgetManager* manager = nullptr;
+        void OnMouseButtonUp(int x, int y, int button, int count) override
+        {
+            LogWidget::OnMouseButtonUp(x, y, button, count);
+            manager->OnMouseMove(300, 300);
+        }
+    };
+    ModalOnRelease link("L", &log, 0, 0, 50, 20);
+    link.manager = &manager;
+    manager.AddWidget(&link);
+    LogWidget* other = Top("O", 280, 280, 40, 40);
+    manager.OnMouseMove(10, 10);
+    manager.OnMouseDown(10, 10, 1);
+    manager.OnMouseUp(10, 10, 1);
+    EXPECT_FALSE(link.mIsHovered);
+    EXPECT_EQ(manager.mHoverWidget, other);
+    manager.RemoveWidget(&link);
+}

@@ -12,6 +12,7 @@
 
 #include "Assets.h"
 #include "Raster.h"
+#include "platform/TextEncoding.h"
 
 namespace datagen
 {
@@ -19,8 +20,15 @@ namespace datagen
 namespace
 {
 
-constexpr int kFontsVersion = 3;
-constexpr int kFirstChar = 32, kLastChar = 126;
+constexpr int kFontsVersion = 4;
+// The program's characters are bytes of Windows-1252: printable ASCII and the letters and signs above
+// it (the control bytes and the five bytes without a character are left out).
+constexpr int kFirstChar = 32, kLastChar = 255;
+
+bool IsCharacter(int byte)
+{
+    return byte != 127 && Olvarn::Cp1252CodePoint(static_cast<unsigned char>(byte)) != 0;
+}
 const char* const kFaceFolder = "/usr/share/fonts/truetype/dejavu/";
 const char* const kFontsFolder = "/usr/share/fonts/truetype/";
 
@@ -49,6 +57,7 @@ Rgba ParseColor(const std::string& text, const std::string& where)
 }
 
 struct Glyph {
+    bool present = false;
     int left = 0, top = 0, width = 0, rows = 0, advance = 0;
     std::vector<unsigned char> coverage;
     // The glyph grown by the outline width, as FreeType's stroker draws its outer border.
@@ -117,8 +126,19 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
             FT_Stroker_Set(stroker, FT_Fixed(outline * 64), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         }
         for (int ch = kFirstChar; ch <= kLastChar; ++ch) {
+            if (!IsCharacter(ch))
+                continue;
+            const FT_ULong code = Olvarn::Cp1252CodePoint(static_cast<unsigned char>(ch));
+            // A face without a letter leaves it out: the program then measures it as zero wide and
+            // an edit box refuses it, rather than drawing another letter's box.
+            if (FT_Get_Char_Index(face, code) == 0) {
+                if (ch < 128)
+                    Fail(job.where + ": the face has no glyph for " + std::to_string(ch));
+                continue;
+            }
+            glyphs[size_t(ch)].present = true;
             if (stroker) {
-                if (FT_Load_Char(face, FT_ULong(ch), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT))
+                if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT))
                     Fail(job.where + ": no glyph for " + std::to_string(ch));
                 FT_Glyph glyph = nullptr;
                 if (FT_Get_Glyph(face->glyph, &glyph) || FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1) ||
@@ -135,7 +155,7 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
                         g.stroke.push_back(bitmap->bitmap.buffer[y * bitmap->bitmap.pitch + x]);
                 FT_Done_Glyph(glyph);
             }
-            if (FT_Load_Char(face, FT_ULong(ch), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT))
+            if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT))
                 Fail(job.where + ": no glyph for " + std::to_string(ch));
             FT_GlyphSlot slot = face->glyph;
             Glyph& g = glyphs[size_t(ch)];
@@ -149,8 +169,8 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
                     g.coverage.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
         }
         if (FT_HAS_KERNING(face)) {
-            for (int a = kFirstChar; a <= kLastChar; ++a)
-                for (int b = kFirstChar; b <= kLastChar; ++b) {
+            for (int a = kFirstChar; a < 127; ++a)
+                for (int b = kFirstChar; b < 127; ++b) {
                     FT_Vector delta;
                     FT_Get_Kerning(face, FT_Get_Char_Index(face, FT_ULong(a)), FT_Get_Char_Index(face, FT_ULong(b)),
                                    FT_KERNING_DEFAULT, &delta);
@@ -169,21 +189,34 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
     const int margin = outline + std::max(std::abs(shadowX), std::abs(shadowY)) + 1;
     const int cellHeight = ascent + descent + 2 * margin;
     const int baseline = margin + ascent;
-    std::vector<int> cellX(kLastChar + 2, 0);
-    for (int ch = kFirstChar; ch <= kLastChar; ++ch)
-        cellX[size_t(ch) + 1] =
-            cellX[size_t(ch)] + (glyphs[size_t(ch)].width ? glyphs[size_t(ch)].width + 2 * margin : 0);
-    const int stripWidth = std::max(1, cellX[kLastChar + 1]);
+    // The cells run in rows no wider than a texture every display takes.
+    constexpr int kMaxStripWidth = 2048;
+    std::vector<int> cellX(kLastChar + 1, 0), cellY(kLastChar + 1, 0), cellW(kLastChar + 1, 0);
+    int stripWidth = 1, penX = 0, penY = 0;
+    for (int ch = kFirstChar; ch <= kLastChar; ++ch) {
+        const int w = glyphs[size_t(ch)].width ? glyphs[size_t(ch)].width + 2 * margin : 0;
+        if (penX + w > kMaxStripWidth) {
+            penX = 0;
+            penY += cellHeight;
+        }
+        cellX[size_t(ch)] = penX;
+        cellY[size_t(ch)] = penY;
+        cellW[size_t(ch)] = w;
+        penX += w;
+        stripWidth = std::max(stripWidth, penX);
+    }
+    const int stripHeight = penY + cellHeight;
 
     // Coverage of every glyph in its cell, then the layers made from it.
-    std::vector<float> cover(size_t(stripWidth) * cellHeight, 0.0f);
+    std::vector<float> cover(size_t(stripWidth) * stripHeight, 0.0f);
     for (int ch = kFirstChar; ch <= kLastChar; ++ch) {
         const Glyph& g = glyphs[size_t(ch)];
         for (int y = 0; y < g.rows; ++y)
             for (int x = 0; x < g.width; ++x) {
                 int px = cellX[size_t(ch)] + margin + x, py = baseline - g.top + y;
                 if (py >= 0 && py < cellHeight)
-                    cover[size_t(py) * stripWidth + px] = g.coverage[size_t(y) * g.width + x] / 255.0f;
+                    cover[size_t(cellY[size_t(ch)] + py) * stripWidth + px] =
+                        g.coverage[size_t(y) * g.width + x] / 255.0f;
             }
     }
     // The outline layer: each glyph's stroked border, placed at the glyph's pen position.
@@ -193,24 +226,25 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
             const Glyph& g = glyphs[size_t(ch)];
             if (!g.width)
                 continue;
-            const int penX = cellX[size_t(ch)] + margin - g.left;
+            const int pen = cellX[size_t(ch)] + margin - g.left;
             for (int y = 0; y < g.strokeRows; ++y)
                 for (int x = 0; x < g.strokeWidth; ++x) {
-                    int px = penX + g.strokeLeft + x, py = baseline - g.strokeTop + y;
-                    if (px < cellX[size_t(ch)] || px >= cellX[size_t(ch) + 1] || py < 0 || py >= cellHeight)
+                    int px = pen + g.strokeLeft + x, py = baseline - g.strokeTop + y;
+                    if (px < cellX[size_t(ch)] || px >= cellX[size_t(ch)] + cellW[size_t(ch)] || py < 0 ||
+                        py >= cellHeight)
                         continue;
-                    float& v = grown[size_t(py) * stripWidth + px];
+                    float& v = grown[size_t(cellY[size_t(ch)] + py) * stripWidth + px];
                     v = std::max(v, g.stroke[size_t(y) * g.strokeWidth + x] / 255.0f);
                 }
         }
     auto paint = [&](const std::vector<float>& c, auto colorAt) {
-        Picture p = NewPicture(stripWidth, cellHeight);
-        for (int y = 0; y < cellHeight; ++y)
+        Picture p = NewPicture(stripWidth, stripHeight);
+        for (int y = 0; y < stripHeight; ++y)
             for (int x = 0; x < stripWidth; ++x) {
                 float v = c[size_t(y) * stripWidth + x];
                 if (v <= 0)
                     continue;
-                Rgba col = colorAt(y);
+                Rgba col = colorAt(y % cellHeight);
                 uint32_t a = uint32_t(std::lround(v * col.a));
                 p->GetBits()[size_t(y) * stripWidth + x] =
                     (a << 24) | (uint32_t(col.r) << 16) | (uint32_t(col.g) << 8) | uint32_t(col.b);
@@ -232,11 +266,12 @@ void MakeFont(const Options& options, const FontJob& job, const Cache& cache)
     std::string chars, rects, widths, offsets;
     for (int ch = kFirstChar; ch <= kLastChar; ++ch) {
         const Glyph& g = glyphs[size_t(ch)];
-        std::string sep = ch == kFirstChar ? "" : ", ";
-        int w = g.width ? g.width + 2 * margin : 0;
+        if (!g.present)
+            continue;
+        std::string sep = chars.empty() ? "" : ", ";
         chars += sep + Quoted(ch);
-        rects += sep + "(" + std::to_string(cellX[size_t(ch)]) + " 0 " + std::to_string(w) + " " +
-                 std::to_string(cellHeight) + ")";
+        rects += sep + "(" + std::to_string(cellX[size_t(ch)]) + " " + std::to_string(cellY[size_t(ch)]) + " " +
+                 std::to_string(cellW[size_t(ch)]) + " " + std::to_string(cellHeight) + ")";
         widths += sep + std::to_string(g.advance);
         offsets += sep + "(" + std::to_string(g.left - margin) + " 0)";
     }
