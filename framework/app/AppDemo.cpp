@@ -647,6 +647,13 @@ void OlvarnAppBase::StartDemo()
             ExitProcessClean(1);
         }
     }
+    // A replay asked to go at full speed runs as if its end had been jumped to: every update as soon
+    // as it may run, whatever pace the recording kept; the state must come out the same.
+    if (mPlayingDemo) {
+        const char* fast = std::getenv("OLVARN_DEMO_FAST");
+        if (fast && *fast && std::string(fast) != "0")
+            mDemo.mJumpToEnd = true;
+    }
     if (!mDemo.mCheckPath.empty()) {
         mDemo.mCheckFile = std::fopen(mDemo.mCheckPath.c_str(), "wb");
         if (!mDemo.mCheckFile)

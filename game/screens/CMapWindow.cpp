@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -104,9 +105,27 @@ CMapWindow::CMapWindow(CGameStateHost* host, bool newGame) : newGame(newGame)
 
 CMapWindow::~CMapWindow() = default;
 
+namespace
+{
+int gAskedStartLevel = 0;
+} // namespace
+
+void CMapWindow::AskStartLevel(int number)
+{
+    gAskedStartLevel = number;
+}
+
 void CMapWindow::Activate()
 {
     CPlayerInfo& player = CPlayerInfo::Instance();
+    if (newGame) {
+        const std::string asked =
+            services::SyncTextWithDemo(gAskedStartLevel > 0 ? std::to_string(gAskedStartLevel) : std::string());
+        gAskedStartLevel = 0;
+        const int number = std::atoi(asked.c_str());
+        if (number >= 1 && number <= GetLevelCount())
+            player.level = number - 1;
+    }
     if (!newGame)
         player.level += 1;
     window = std::make_unique<CMapGui>(*this);
