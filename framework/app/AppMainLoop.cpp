@@ -238,6 +238,11 @@ void OlvarnAppBase::PacerFractionPhase(double step, double perStep, bool vsyncPa
     // A replay's due events wait for the next pass rather than being played between these updates,
     // for the same reason. UpdateAppTick stops at the first update that has events due.
     while (mPacer.mPendingUpdatesAcc >= 1) {
+        // What the program queued for itself in an update (a tool that drives it through its input
+        // path) reaches the widgets before the next update, not after however many this pass owes:
+        // the next pass takes the queue first and runs the updates still owed.
+        if (!mMessageQueue.empty())
+            break;
         ++mPacer.mUpdatesSinceDraw;
         if (!UpdateAppTick())
             break;

@@ -838,6 +838,11 @@ void Bot::Update()
         for (Olvarn::Widget* w : app.mWidgetManager->mChildren) {
             auto* button = dynamic_cast<CGameButton*>(w);
             if (button && button->mLabel == GetStringTable().GetString(355)) {
+                // The level's world (its animals, their moods) is drawn when the level is built,
+                // before it starts: the generator starts from the seed here, so the level does not
+                // take over whatever the menu drew meanwhile for as long as loading took.
+                if (opt.record.empty())
+                    Olvarn::SeedRand(opt.seed * 7919u + static_cast<unsigned>(player.level + 1));
                 Click(button->mX + button->mWidth / 2, button->mY + button->mHeight / 2);
                 break;
             }
