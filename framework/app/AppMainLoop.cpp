@@ -105,14 +105,24 @@ bool OlvarnAppBase::PumpStep(bool& updated)
     if (mPacer.mPhase == Phase::Draw)
         mPacer.mPhase = Phase::Messages;
     ++mPumpDepth;
+    bool tookInput = false;
     if (mPacer.mPhase == Phase::Messages) {
         PumpPlatformEvents();
         // A replayed event takes the place of the queued message its recording took in this pass:
         // the pass goes on to the update only when no other is due, as the recording's did when it
         // had taken the last one.
-        const bool moreDue = PlayNextDueDemoEvent() && PeekDemoEvent();
+        const bool played = PlayNextDueDemoEvent();
+        const bool moreDue = played && PeekDemoEvent();
+        tookInput = played || !mMessageQueue.empty();
         if (!DrainQueuedMessages(true) && !moreDue)
             mPacer.mPhase = Phase::Update;
+    }
+    // A nested loop (a modal dialog) looks at its answer after every pass: the pass that took input
+    // ends here, so the answer is seen before another update runs, whether or not the time account
+    // owed one then. Otherwise the dialog would close at an update that depends on the pace.
+    if (tookInput && mPumpDepth > 1) {
+        --mPumpDepth;
+        return true;
     }
     const bool updatePhase = mPacer.mPhase == Phase::Update || mPacer.mPhase == Phase::Fraction;
     if (updatePhase && mStepMode == 2) {
