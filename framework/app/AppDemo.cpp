@@ -647,6 +647,13 @@ void OlvarnAppBase::StartDemo()
             ExitProcessClean(1);
         }
     }
+    // A replay asked to go at full speed runs as if its end had been jumped to: every update as soon
+    // as it may run, whatever pace the recording kept; the state must come out the same.
+    if (mPlayingDemo) {
+        const char* fast = std::getenv("OLVARN_DEMO_FAST");
+        if (fast && *fast && std::string(fast) != "0")
+            mDemo.mJumpToEnd = true;
+    }
     if (!mDemo.mCheckPath.empty()) {
         mDemo.mCheckFile = std::fopen(mDemo.mCheckPath.c_str(), "wb");
         if (!mDemo.mCheckFile)
@@ -725,9 +732,15 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
     mPacer.ForgetTime(NowMs());
     const int before = mUpdateCount;
     // The phase stays where it was, so the events due now are played here rather than by the pump.
+    // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
+    // loop sees its answer after the same event as in the recording.
+    if (mPumpDepth > 1 && PlayNextDueDemoEvent())
+        return true;
     PlayDueDemoEvents();
     if (!mShutdown && UpdateAppTick()) {
-        mPacer.mPendingUpdatesAcc += perStep - 1;
+        // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
+        // ran one update a pass there: so does the jump, or the dialog closes updates late.
+        mPacer.mPendingUpdatesAcc += mPumpDepth > 1 ? 0 : perStep - 1;
         PerformDeferredDeletions();
         while (mPacer.mPendingUpdatesAcc >= 1) {
             PlayDueDemoEvents();

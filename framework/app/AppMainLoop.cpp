@@ -105,14 +105,24 @@ bool OlvarnAppBase::PumpStep(bool& updated)
     if (mPacer.mPhase == Phase::Draw)
         mPacer.mPhase = Phase::Messages;
     ++mPumpDepth;
+    bool tookInput = false;
     if (mPacer.mPhase == Phase::Messages) {
         PumpPlatformEvents();
         // A replayed event takes the place of the queued message its recording took in this pass:
         // the pass goes on to the update only when no other is due, as the recording's did when it
         // had taken the last one.
-        const bool moreDue = PlayNextDueDemoEvent() && PeekDemoEvent();
+        const bool played = PlayNextDueDemoEvent();
+        const bool moreDue = played && PeekDemoEvent();
+        tookInput = played || !mMessageQueue.empty();
         if (!DrainQueuedMessages(true) && !moreDue)
             mPacer.mPhase = Phase::Update;
+    }
+    // A nested loop (a modal dialog) looks at its answer after every pass: the pass that took input
+    // ends here, so the answer is seen before another update runs, whether or not the time account
+    // owed one then. Otherwise the dialog would close at an update that depends on the pace.
+    if (tookInput && mPumpDepth > 1) {
+        --mPumpDepth;
+        return true;
     }
     const bool updatePhase = mPacer.mPhase == Phase::Update || mPacer.mPhase == Phase::Fraction;
     if (updatePhase && mStepMode == 2) {
@@ -238,6 +248,11 @@ void OlvarnAppBase::PacerFractionPhase(double step, double perStep, bool vsyncPa
     // A replay's due events wait for the next pass rather than being played between these updates,
     // for the same reason. UpdateAppTick stops at the first update that has events due.
     while (mPacer.mPendingUpdatesAcc >= 1) {
+        // What the program queued for itself in an update (a tool that drives it through its input
+        // path) reaches the widgets before the next update, not after however many this pass owes:
+        // the next pass takes the queue first and runs the updates still owed.
+        if (!mMessageQueue.empty())
+            break;
         ++mPacer.mUpdatesSinceDraw;
         if (!UpdateAppTick())
             break;

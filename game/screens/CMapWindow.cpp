@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -110,14 +111,32 @@ CMapWindow::CMapWindow(CGameStateHost* host, bool newGame) : newGame(newGame)
 
 CMapWindow::~CMapWindow() = default;
 
+namespace
+{
+int gAskedStartLevel = 0;
+} // namespace
+
+void CMapWindow::AskStartLevel(int number)
+{
+    gAskedStartLevel = number;
+}
+
 void CMapWindow::Activate()
 {
     // After a won level the map offers the next one; at the start of a game it begins at the first.
     CPlayerInfo& player = CPlayerInfo::Instance();
-    if (newGame)
+    if (newGame) {
+        // A start-of-game map begins at the first level, unless a recorded run asked for another.
         player.level = 0;
-    else
+        const std::string asked =
+            services::SyncTextWithDemo(gAskedStartLevel > 0 ? std::to_string(gAskedStartLevel) : std::string());
+        gAskedStartLevel = 0;
+        const int number = std::atoi(asked.c_str());
+        if (number >= 1 && number <= GetLevelCount())
+            player.level = number - 1;
+    } else {
         player.level += 1;
+    }
     window = std::make_unique<CMapGui>(*this);
     window->CreateButton(menuButton, "menu");
     window->CreateButton(replayButton, "replay");

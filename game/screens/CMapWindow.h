@@ -45,6 +45,9 @@ class CMapWindow : public CGameState
 {
 public:
     static constexpr int kClassId = 2;
+    // The level (1-based) the next new game's map opens at instead of the first, for tools that play
+    // one level; used once. Recordings keep it, so their replay opens at the same level.
+    static void AskStartLevel(int number);
     enum EButton { kMenu = 0, kReplay = 1, kPlay = 2 };
 
     struct Dot {

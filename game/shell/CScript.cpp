@@ -1,6 +1,9 @@
 // Script hosts.
 #include "shell/CScript.h"
 
+#include <cmath>
+
+#include "core/Random.h"
 #include "platform/Paths.h"
 #include "shell/GameLog.h"
 #include "shell/ScriptApi.h"
@@ -14,6 +17,52 @@ namespace
 void OpenLibrary(lua_State* L, const char* name, lua_CFunction open)
 {
     luaL_requiref(L, name, open, 1);
+    lua_pop(L, 1);
+}
+
+// math.random and math.randomseed as the library defines them, on the game's own generator: the C
+// library's is shared by the whole process and drawn from by the menu's scripts for as long as the
+// menu happens to run, so a script's draws in play would differ from run to run and a replay would
+// not repeat them.
+int ScriptRandom(lua_State* L)
+{
+    const lua_Number r = lua_Number(Olvarn::Rand() % Olvarn::kRandMax) / lua_Number(Olvarn::kRandMax);
+    switch (lua_gettop(L)) {
+    case 0:
+        lua_pushnumber(L, r);
+        return 1;
+    case 1: {
+        const lua_Number upper = luaL_checknumber(L, 1);
+        luaL_argcheck(L, 1.0 <= upper, 1, "interval is empty");
+        lua_pushnumber(L, std::floor(r * upper) + 1.0);
+        return 1;
+    }
+    case 2: {
+        const lua_Number lower = luaL_checknumber(L, 1), upper = luaL_checknumber(L, 2);
+        luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+        lua_pushnumber(L, std::floor(r * (upper - lower + 1)) + lower);
+        return 1;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments");
+    }
+}
+
+int ScriptRandomSeed(lua_State* L)
+{
+    Olvarn::SeedRand(static_cast<uint32_t>(luaL_checkunsigned(L, 1)));
+    // The library discards the first draw after seeding.
+    Olvarn::Rand();
+    return 0;
+}
+
+void UseGameGenerator(lua_State* L)
+{
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    lua_pushcfunction(L, ScriptRandom);
+    lua_setfield(L, -2, "random");
+    lua_pushcfunction(L, ScriptRandomSeed);
+    lua_setfield(L, -2, "randomseed");
     lua_pop(L, 1);
 }
 
@@ -36,6 +85,7 @@ CScript::CScript(std::string scriptFile_, std::string entryFunction_)
     OpenLibrary(L, LUA_STRLIBNAME, luaopen_string);
     OpenLibrary(L, LUA_TABLIBNAME, luaopen_table);
     OpenLibrary(L, LUA_MATHLIBNAME, luaopen_math);
+    UseGameGenerator(L);
     OpenLibrary(L, LUA_IOLIBNAME, luaopen_io);
 }
 

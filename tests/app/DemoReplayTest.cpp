@@ -31,8 +31,9 @@ struct ProgramRun {
 // Runs the program in the folder with the check file named; its exit code (-1 when it did not end
 // in time or died of a signal) and its standard error.
 // With fresh user folders the program meets no profiles, records or settings of an earlier run.
+// A replay at full speed runs every update as soon as it may, whatever pace its recording kept.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                      const std::string& checkFile, bool freshUserFolders = false)
+                      const std::string& checkFile, bool freshUserFolders = false, bool fullSpeed = false)
 {
     if (freshUserFolders)
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
@@ -48,6 +49,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         dup2(devnull, 1);
         if (!checkFile.empty())
             setenv("OLVARN_DEMO_CHECK", checkFile.c_str(), 1);
+        setenv("OLVARN_DEMO_FAST", fullSpeed ? "1" : "0", 1);
         if (freshUserFolders)
             for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
                 setenv(var, (folder + "/user/" + var).c_str(), 1);
@@ -105,6 +107,16 @@ std::string FirstDifference(const std::vector<std::string>& expected, const std:
 std::string DemoProgram()
 {
     return testsupport::BinaryDir() + "/tests/app/demo_program";
+}
+
+// The state lines alone: the frames a recording draws depend on the display it ran with.
+std::vector<std::string> StateLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> state;
+    for (const std::string& line : lines)
+        if (line.find(" frame ") == std::string::npos)
+            state.push_back(line);
+    return state;
 }
 
 int CountFrames(const std::vector<std::string>& lines)
@@ -171,9 +183,10 @@ TEST(DemoReplay, KeptRecordingsReplayAsRecorded)
             static testsupport::GameDataSet game;
             // Recorded by a new player: the replay starts as one, whatever ran before it here.
             play = RunProgram(game.Program(), {"-play", "-demofile=" + entry.path().string()}, dir.Path(),
-                              dir.File("replayed.txt"), true);
+                              dir.File("replayed.txt"), true, true);
         } else {
-            play = RunProgram(DemoProgram(), {"play", entry.path().string()}, dir.Path(), dir.File("replayed.txt"));
+            play = RunProgram(DemoProgram(), {"play", entry.path().string()}, dir.Path(), dir.File("replayed.txt"),
+                              false, true);
         }
         ASSERT_EQ(play.mExitCode, 0) << entry.path() << "\n" << play.mErrors;
         EXPECT_EQ(FirstDifference(Lines(hashes.string()), Lines(dir.File("replayed.txt"))), "") << entry.path();
@@ -183,6 +196,32 @@ TEST(DemoReplay, KeptRecordingsReplayAsRecorded)
         ++replayed;
     }
     EXPECT_GE(replayed, 2);
+}
+
+// The bot plays a level on its own clock (many updates to a drawn frame, the loaders running in real
+// time beside updates that spin, a modal name dialog answered on the way) and records it; the replay
+// runs at full speed on the real clock, so the loaders finish, the frames are drawn and the passes
+// fall at other updates. Anything the game's state takes from the pace of loading or drawing makes
+// an update's state hash differ.
+TEST(DemoReplay, ALevelPlaysTheSameGameWhateverThePaceOfLoadingAndDrawing)
+{
+    static testsupport::GameDataSet game;
+    const fs::path bot = fs::path(game.Program()).parent_path() / "tamberlo-bot";
+    if (!fs::exists(bot))
+        fs::copy_file(fs::path(testsupport::BinaryDir()) / "bin" / "tamberlo-bot", bot);
+    testsupport::TempDir dir;
+    ProgramRun record = RunProgram(bot.string(), {"--levels", "2", "--seed", "4", "--record", dir.File("level.dmo")},
+                                   dir.Path(), dir.File("recorded.txt"), true);
+    // The bot won or lost the level; either way it played it to its end.
+    ASSERT_TRUE(record.mExitCode == 0 || record.mExitCode == 1) << record.mErrors;
+    std::vector<std::string> recorded = StateLines(Lines(dir.File("recorded.txt")));
+    ASSERT_GE(recorded.size(), 3000u);
+
+    fs::remove_all(dir.File("user"));
+    ProgramRun play = RunProgram(game.Program(), {"-play", "-demofile=" + dir.File("level.dmo")}, dir.Path(),
+                                 dir.File("replayed.txt"), true, true);
+    ASSERT_EQ(play.mExitCode, 0) << play.mErrors;
+    EXPECT_EQ(FirstDifference(recorded, StateLines(Lines(dir.File("replayed.txt")))), "");
 }
 
 TEST(DemoReplay, ADemoThatCannotBeLoadedEndsTheProgramWithAFailure)

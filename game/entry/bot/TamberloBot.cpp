@@ -822,19 +822,27 @@ void Bot::Update()
     if (dynamic_cast<CMapWindow*>(screen->State())) {
         levelStartUpdate = updates;
         CPlayerInfo& player = CPlayerInfo::Instance();
-        if (played == 0 && player.level != opt.first - 1)
+        // A map of a game continued from an earlier run did not open at the level asked for. Not
+        // in a recording: its replay would not move the player there.
+        if (played == 0 && player.level != opt.first - 1 && opt.record.empty())
             player.level = opt.first - 1;
         if (played > 0 && player.level + 1 > opt.last) {
             quitting = true;
             app.Quit();
             return;
         }
-        if (!screen->IsLoaded())
-            return;
+        // Not waiting for the level's pictures here: when their loader finishes depends on the
+        // machine, and a click that waited for it would come at another update in every run. The
+        // play button waits for them itself.
         // The map's play button, found by its caption.
         for (Olvarn::Widget* w : app.mWidgetManager->mChildren) {
             auto* button = dynamic_cast<CGameButton*>(w);
             if (button && button->mLabel == GetStringTable().GetString(355)) {
+                // The level's world (its animals, their moods) is drawn when the level is built,
+                // before it starts: the generator starts from the seed here, so the level does not
+                // take over whatever the menu drew meanwhile for as long as loading took.
+                if (opt.record.empty())
+                    Olvarn::SeedRand(opt.seed * 7919u + static_cast<unsigned>(player.level + 1));
                 Click(button->mX + button->mWidth / 2, button->mY + button->mHeight / 2);
                 break;
             }
@@ -975,6 +983,9 @@ int main(int argc, char** argv)
     // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
     if (!opt.show && !opt.bench)
         app.mUpdateMultiplier = 20;
+    // The first map opens at the first level asked for, through the game's own way in, which a
+    // recording keeps for its replay.
+    tilvan::CMapWindow::AskStartLevel(opt.first);
     Bot bot(app, opt);
     if (app.mWidgetManager)
         app.mWidgetManager->AddWidget(&bot);
