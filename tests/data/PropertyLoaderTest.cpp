@@ -182,3 +182,16 @@ TEST_F(PropertyLoading, ARequiredFileWithBadLevelDataStopsTheLoad)
     EXPECT_THROW(loader.Load(), std::runtime_error);
     EXPECT_NE(log.Text().find("level_config.xml: "), std::string::npos) << log.Text();
 }
+
+TEST_F(PropertyLoading, NoLevelAtAllStopsTheLoadNamingTheFile)
+{
+    dir.WriteFile("properties/level_config.xml", "<data></data>");
+    CPropertyLoader loader(nullptr);
+    loader.SetBaseFolder(dir.Path());
+    try {
+        loader.Load();
+        ADD_FAILURE() << "loaded with no level";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("level_config.xml: no level is defined"), std::string::npos) << e.what();
+    }
+}
