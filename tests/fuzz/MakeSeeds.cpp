@@ -88,9 +88,8 @@ void OtherImages()
     for (int i = 0; i < 6; ++i)
         tga += std::string{static_cast<char>(i * 40), static_cast<char>(255 - i * 40), 0x10, static_cast<char>(0x80)};
     Write("tga", "3x2.tga", tga);
-    const unsigned char gif[] = {'G',  'I',  'F',  '8',  '9',  'a',  1,    0,    1,    0,    0x80, 0,    0,    0xFF,
-                                 0xFF, 0xFF, 0,    0,    0,    ',',  0,    0,    0,    0,    1,    0,    1,    0,
-                                 0,    2,    2,    0x44, 0x01, 0,    ';'};
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0,
+                                 0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0,    ';'};
     Write("gif", "1x1.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
 }
 
@@ -104,7 +103,7 @@ void Module()
         unsigned words = s == 0 ? 32 : 0; // length in 16-bit words
         sample += static_cast<char>(words >> 8);
         sample += static_cast<char>(words & 0xFF);
-        sample += '\0';                            // finetune
+        sample += '\0';                               // finetune
         sample += static_cast<char>(s == 0 ? 64 : 0); // volume
         sample += '\0';
         sample += '\0'; // loop start

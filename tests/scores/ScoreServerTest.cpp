@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -126,12 +127,12 @@ std::string Submission(const std::vector<std::tuple<std::string, int, int>>& que
     return records::EncodeSubmissionBody(text + "0\n");
 }
 
-Olvarn::Socket Connect(int port)
+std::unique_ptr<Olvarn::Socket> Connect(int port)
 {
-    Olvarn::Socket s;
-    EXPECT_TRUE(s.Create());
-    s.StartConnect(Olvarn::SocketAddress{0x7F000001u, port});
-    EXPECT_EQ(s.WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
+    auto s = std::make_unique<Olvarn::Socket>();
+    EXPECT_TRUE(s->Create());
+    s->StartConnect(Olvarn::SocketAddress{0x7F000001u, port});
+    EXPECT_EQ(s->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
     return s;
 }
 
@@ -304,12 +305,12 @@ TEST(ScoreServer, KeepsAnsweringWithIdleSocketsOpen)
 {
     // Idle clients get the full default deadline, longer than the game waits in this test.
     RunningServer server(5000);
-    std::vector<Olvarn::Socket> idle;
+    std::vector<std::unique_ptr<Olvarn::Socket>> idle;
     for (int i = 0; i < 50; ++i) {
         idle.push_back(Connect(server.Server().Port()));
         // Some send half a head and stop.
         if (i % 2)
-            idle.back().Send("POST / HTTP/1.0\r\nContent-Le", 27);
+            idle.back()->Send("POST / HTTP/1.0\r\nContent-Le", 27);
     }
     CRecords records("Player", false);
     CProfile ann("Ann");
@@ -330,17 +331,17 @@ TEST(ScoreServer, OverLongRequestsGetAReadableAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Olvarn::Socket s = Connect(server.Server().Port());
-        std::string reply = Exchange(s, c.request, 4000);
+        std::unique_ptr<Olvarn::Socket> s = Connect(server.Server().Port());
+        std::string reply = Exchange(*s, c.request, 4000);
         EXPECT_EQ(StatusLine(reply), "HTTP/1.0 413 Payload Too Large");
         EXPECT_NE(reply.find("\r\n\r\ntoo large\n"), std::string::npos) << reply;
     }
     // A request that never ends is told so at its deadline; one that never starts is just closed.
     RunningServer quick(200);
-    Olvarn::Socket half = Connect(quick.Server().Port());
-    EXPECT_EQ(StatusLine(Exchange(half, "POST / HTTP/1.0\r\n", 2000)), "HTTP/1.0 408 Request Timeout");
-    Olvarn::Socket silent = Connect(quick.Server().Port());
-    EXPECT_EQ(Exchange(silent, "", 2000), "");
+    std::unique_ptr<Olvarn::Socket> half = Connect(quick.Server().Port());
+    EXPECT_EQ(StatusLine(Exchange(*half, "POST / HTTP/1.0\r\n", 2000)), "HTTP/1.0 408 Request Timeout");
+    std::unique_ptr<Olvarn::Socket> silent = Connect(quick.Server().Port());
+    EXPECT_EQ(Exchange(*silent, "", 2000), "");
 }
 
 TEST(ScoreServer, BoundsWhatOneClientSubmitsPerMinute)
@@ -368,9 +369,9 @@ TEST(ScoreServer, BoundsWhatOneClientSubmitsPerMinute)
     server.SetClientLimits(0, 5);
     const int64_t later = minute + 600;
     EXPECT_EQ(StatusLine(Post(server, three, later, alice)), "HTTP/1.0 200 OK");
-    EXPECT_EQ(StatusLine(Post(server, Submission({{"Evil", 999, 0}, {"Evil", 998, 0}, {"Evil", 997, 0}}), later,
-                              alice)),
-              "HTTP/1.0 429 Too Many Requests");
+    EXPECT_EQ(
+        StatusLine(Post(server, Submission({{"Evil", 999, 0}, {"Evil", 998, 0}, {"Evil", 997, 0}}), later, alice)),
+        "HTTP/1.0 429 Too Many Requests");
     EXPECT_EQ(store.Global()[0].name, "A");
     // Callers of the server's own (no address) are not counted.
     for (int i = 0; i < 5; ++i)
@@ -387,8 +388,8 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
         ASSERT_TRUE(store.Open(dir.File("s.db")));
         scores::ScoreServer server(store);
         // Age in minutes: 1400 minutes ago was yesterday.
-        ASSERT_EQ(StatusLine(Post(server, Submission({{"Ann", 50, 1400}, {"Ann", 30, 0}, {"Bo", 40, 5}, {"Cy", 40, 1}}),
-                                  now)),
+        ASSERT_EQ(StatusLine(
+                      Post(server, Submission({{"Ann", 50, 1400}, {"Ann", 30, 0}, {"Bo", 40, 5}, {"Cy", 40, 1}}), now)),
                   "HTTP/1.0 200 OK");
         // A lower score later does not replace a name's best; an equal one later ranks behind.
         ASSERT_EQ(StatusLine(Post(server, Submission({{"Bo", 10, 0}}), now)), "HTTP/1.0 200 OK");

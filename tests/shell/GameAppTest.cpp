@@ -47,8 +47,9 @@ TEST(IniFiles, SectionsKeysAndDefaults)
 TEST(IniFiles, AGarbageFileIsReportedByLineAndEveryKeyKeepsItsDefault)
 {
     testsupport::TempDir dir;
-    dir.WriteFile("game.ini", std::string("[debug]\nlog=1\nfps=on\nthis is not a setting\n[broken\n\x01\x00\x7f=\n", 56) +
-                                  "\nline\nline\nline\nline\nline\nline\n");
+    dir.WriteFile("game.ini",
+                  std::string("[debug]\nlog=1\nfps=on\nthis is not a setting\n[broken\n\x01\x00\x7f=\n", 56) +
+                      "\nline\nline\nline\nline\nline\nline\n");
     testsupport::LogCapture log;
     tilvan::IniFile ini = tilvan::IniFile::Load(dir.File("game.ini"));
     EXPECT_EQ(ini.GetInt("debug", "log", 0), 1);

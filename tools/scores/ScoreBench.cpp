@@ -172,7 +172,8 @@ int main(int argc, char** argv)
     std::printf("%d clients, %d requests each (one result per request), loopback\n", clients, perClient);
     for (size_t at = 0; at < sizes.size();) {
         size_t comma = sizes.find(',', at);
-        long long target = std::atoll(sizes.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str());
+        long long target =
+            std::atoll(sizes.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str());
         at = comma == std::string::npos ? sizes.size() : comma + 1;
         Preload(store, stored, target, seed, now);
         long long before = stored;
