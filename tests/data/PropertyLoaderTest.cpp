@@ -54,8 +54,9 @@ protected:
                                                "<config_drop elements='1 ' distribution='1 '/></data>");
         dir.WriteFile("properties/data.xml", "<data><t_element v='d'/><config_drop from_level='2' elements='2 ' "
                                              "distribution='1 '/></data>");
-        dir.WriteFile("properties/level_config.xml",
-                      "<data><level location='A' grid='1'/><level location='A' grid='1'/></data>");
+        // Full grids: a grid of another size is logged, and these tests count the log's lines.
+        const std::string level = "<level location='A' grid='" + std::string(kGridCells - 1, '0') + "1'/>";
+        dir.WriteFile("properties/level_config.xml", "<data>" + level + level + "</data>");
     }
     void TearDown() override
     {
