@@ -8,6 +8,7 @@
 #include "FuzzApp.h"
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
+#include "data/CStringTable.h"
 #include "records/CProfiles.h"
 #include "screens/CMapWindow.h"
 #include "shell/GameServices.h"
