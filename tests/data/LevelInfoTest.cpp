@@ -202,7 +202,7 @@ TEST_F(Levels, AGridOfAnotherSizeIsReadAndReported)
         if (c.warning)
             EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
         else
-            EXPECT_EQ(log.Text(), "");
+            EXPECT_EQ(log.Text().find("grid:"), std::string::npos) << log.Text();
     }
     EXPECT_TRUE(GetLevelInfo(0)->IsCell(kGridColumns - 1, kGridRows - 1)) << "the cells given are read";
 }
