@@ -43,16 +43,22 @@ int Listener::Port() const
     return ntohs(address.sin_port);
 }
 
-bool Listener::Accept(Socket& out, int timeoutMs)
+bool Listener::Accept(Socket& out, int timeoutMs, SocketAddress* peer)
 {
     if (mFd < 0)
         return false;
     pollfd waiting{mFd, POLLIN, 0};
     if (poll(&waiting, 1, timeoutMs) <= 0)
         return false;
-    int fd = accept4(mFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    int fd = accept4(mFd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return false;
+    if (peer) {
+        peer->mAddress = ntohl(from.sin_addr.s_addr);
+        peer->mPort = ntohs(from.sin_port);
+    }
     out.Adopt(fd);
     return true;
 }

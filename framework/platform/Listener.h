@@ -21,8 +21,9 @@ public:
     bool IsOpen() const { return mFd >= 0; }
     // The port listened on.
     int Port() const;
-    // Waits at most timeoutMs for a connection; true with the connection, non-blocking, in out.
-    bool Accept(Socket& out, int timeoutMs);
+    // Waits at most timeoutMs for a connection; true with the connection, non-blocking, in out, and
+    // where it comes from in peer when one is given.
+    bool Accept(Socket& out, int timeoutMs, SocketAddress* peer = nullptr);
     void Close();
 
 private:

@@ -123,6 +123,12 @@ long Socket::Receive(char* data, size_t capacity)
     return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? -2 : -1;
 }
 
+void Socket::FinishSending()
+{
+    if (mFd >= 0)
+        shutdown(mFd, SHUT_WR);
+}
+
 void Socket::Close()
 {
     if (mFd >= 0) {

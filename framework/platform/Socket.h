@@ -46,6 +46,9 @@ public:
     long Send(const char* data, size_t length);
     // Bytes read, 0 when the peer closed the connection, -1 on an error, -2 when nothing is there yet.
     long Receive(char* data, size_t capacity);
+    // Sends the end of the stream while still reading: a server that answered early lets the peer
+    // read the answer instead of a reset.
+    void FinishSending();
     void Close();
 
 private:

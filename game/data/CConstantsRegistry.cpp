@@ -3,6 +3,8 @@
 
 #include <loki/Singleton.h>
 
+#include <cstdlib>
+
 #include "data/CDataError.h"
 #include "data/CXmlDataReader.h"
 #include "data/DataCodecs.h"
@@ -67,14 +69,50 @@ std::runtime_error CConstantsRegistry::BadValue(const std::string& group, const 
     return CDataError(source.file, "constant", source.row, field, reason);
 }
 
+namespace
+{
+// The whole text (blanks aside) is one number of the kind asked for.
+bool IsNumber(const std::string& text, bool integer)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    if (integer)
+        std::strtol(start, &end, 10);
+    else
+        std::strtod(start, &end);
+    if (end == start)
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        ++end;
+    return *end == '\0';
+}
+} // namespace
+
+void CConstantsRegistry::CheckNumber(const std::string& group, const std::string& name, const std::string& text,
+                                     bool integer) const
+{
+    // Absent reads as 0 by design; a value given as something else is a mistake in the file.
+    if (text.empty() || IsNumber(text, integer))
+        return;
+    Olvarn::LogWrite(Olvarn::LogLevel::Warning, "%s",
+                     BadValue(group, name,
+                              std::string("\"") + text + "\" is not " + (integer ? "an integer" : "a number") +
+                                  "; it reads as " + (integer ? std::to_string(ParseInt(text)) : "what it starts with"))
+                         .what());
+}
+
 void CConstantsRegistry::GetInt(const std::string& group, const std::string& name, int& out)
 {
-    out = ParseInt(mGroups[group][name]);
+    const std::string& text = mGroups[group][name];
+    CheckNumber(group, name, text, true);
+    out = ParseInt(text);
 }
 
 float CConstantsRegistry::GetFloat(const std::string& group, const std::string& name)
 {
-    return ParseFloat(mGroups[group][name]);
+    const std::string& text = mGroups[group][name];
+    CheckNumber(group, name, text, false);
+    return ParseFloat(text);
 }
 
 CConstantsRegistrar::CConstantsRegistrar(const std::string& group, CConstantsRegistry::Handler handler)

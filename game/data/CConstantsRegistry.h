@@ -33,7 +33,8 @@ public:
     // The error a handler throws for a value it cannot use, naming the file and row it came from.
     std::runtime_error BadValue(const std::string& group, const std::string& name, const std::string& reason) const;
 
-    // Direct lookups insert empty entries for absent keys, which read as "" (0 as a number).
+    // Direct lookups insert empty entries for absent keys, which read as "" (0 as a number). GetInt
+    // and GetFloat log a warning naming the file and row of a value that is not a number.
     Group& operator[](const std::string& group) { return mGroups[group]; }
     std::string& Get(const std::string& group, const std::string& name) { return mGroups[group][name]; }
     void GetInt(const std::string& group, const std::string& name, int& out);
@@ -42,6 +43,8 @@ public:
     const std::map<std::string, Group>& Groups() const { return mGroups; }
 
 private:
+    void CheckNumber(const std::string& group, const std::string& name, const std::string& text, bool integer) const;
+
     std::map<std::string, Group> mGroups;
     std::map<std::string, Handler> mHandlers;
     std::map<std::pair<std::string, std::string>, Source> mSources;

@@ -6,6 +6,7 @@
 #include "data/CDataError.h"
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
+#include "platform/Log.h"
 
 namespace tilvan
 {
@@ -16,20 +17,31 @@ namespace
 FireConfigDeclareFn gFireDeclare = nullptr;
 FireConfigLoadFn gFireLoad = nullptr;
 
-void ReadGrid(const std::string& text, CLevelInfo& level)
+// Returns how many cells the text gives (past the grid's size they are not read).
+int ReadGrid(const std::string& text, CLevelInfo& level)
 {
     level.ClearGrid();
     int k = 0;
     for (char c : text) {
-        if (k >= kGridCells)
-            break;
         if (c != '0' && c != '1')
             continue;
-        int column = k % kGridColumns;
-        int row = k / kGridColumns;
-        level.grid[column * kGridRows + row] = c == '1';
+        if (k < kGridCells) {
+            int column = k % kGridColumns;
+            int row = k / kGridColumns;
+            level.grid[column * kGridRows + row] = c == '1';
+        }
         ++k;
     }
+    return k;
+}
+
+// Far enough for a board moved wholly off the screen either way; past it the placement (and the
+// float to pixel conversions after it) means nothing.
+constexpr float kMaxBoardOffset = 4096.0f;
+
+bool OffsetInRange(float offset)
+{
+    return offset >= -kMaxBoardOffset && offset <= kMaxBoardOffset;
 }
 
 bool HasCell(const CLevelInfo& level)
@@ -49,9 +61,22 @@ void ReadLevels(CXmlDataReader& reader, CLevelDefinitions& lists)
         std::string location, grid;
         reader.GetRow("level", i, location, level.name, level.offx, level.offy, level.color, level.bonus, level.time,
                       grid);
-        ReadGrid(grid, level);
+        const int cells = ReadGrid(grid, level);
         if (!HasCell(level))
             throw CDataError(reader.Source(), "level", i, "grid", "no cell of the grid is enabled");
+        // The board can be played with the cells it has; the rest stay off.
+        if (cells != kGridCells)
+            Olvarn::LogWrite(Olvarn::LogLevel::Warning, "%s",
+                             CDataError(reader.Source(), "level", i, "grid",
+                                        "gives " + std::to_string(cells) + " cells of the " +
+                                            std::to_string(kGridCells) + " (" + std::to_string(kGridRows) +
+                                            " rows of " + std::to_string(kGridColumns) +
+                                            "); the missing ones are off, extra ones are not read")
+                                 .what());
+        if (!OffsetInRange(level.offx) || !OffsetInRange(level.offy))
+            throw CDataError(reader.Source(), "level", i, OffsetInRange(level.offx) ? "offy" : "offx",
+                             "the board offset lies past " + std::to_string(static_cast<int>(kMaxBoardOffset)) +
+                                 " pixels");
 
         std::string place = Localize(location);
         if (lists.locations.empty() || lists.locations.back().name.Get() != place) {
@@ -87,7 +112,8 @@ void ReadDrops(CXmlDataReader& reader, const char* element, std::deque<CDropTabl
         ParseIntList(elementsText, elements);
         ParseIntList(distributionText, weights);
         if (elements.size() > weights.size())
-            throw "Elements size is greater then distribution size!";
+            throw CDataError(reader.Source(), element, i, "distribution",
+                             "Elements size is greater then distribution size!");
         long long start = 0;
         for (size_t j = 0; j < elements.size(); ++j) {
             long long weight = weights[j];

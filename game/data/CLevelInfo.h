@@ -111,9 +111,10 @@ public:
 };
 
 void DeclareLevelSchema(CXmlDataReader& reader);
-// Adds the loaded file's levels, drop tables, locations and their details to the lists. Throws
-// "Elements size is greater then distribution size!" for a drop row with too few weights, and a
-// CDataError for a drop table whose weights add up to 0 or a level grid without a cell.
+// Adds the loaded file's levels, drop tables, locations and their details to the lists. Throws a
+// CDataError naming the file and row for a drop row with too few weights ("Elements size is greater
+// then distribution size!") or weights adding up to 0, a level grid without a cell, or a board
+// offset past the screen's reach; a grid of another size than 20 rows of 40 is logged and read.
 void LoadLevels(CXmlDataReader& reader, Olvarn::OlvarnAppBase* application);
 
 // The level at a 0-based position, null outside the list.

@@ -1,6 +1,8 @@
 // The property loader: declarations in component order, files in their fixed order.
 #include "data/CPropertyLoader.h"
 
+#include <stdexcept>
+
 #include "app/OlvarnAppBase.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
@@ -107,6 +109,10 @@ void CPropertyLoader::Load()
         {{C::ElementConfig, false}, levels, {C::PearlCreator, false}, {C::ElementCreator, false}, {C::Sun, false}});
     LoadFile("properties\\data.xml", true, {{C::ElementConfig, false}, levels});
     LoadFile("properties\\level_config.xml", true, {levels});
+    // Without a level there is nothing to play (and a map with no dot to walk to): the start stops.
+    if (GetLevelCount() == 0)
+        throw std::runtime_error(PathOf("properties\\level_config.xml") +
+                                 ": no level is defined (the level files hold no \"level\" row)");
     LoadFile("properties\\offsets.xml", false, {{C::ElementConfig, false}});
     LoadFile("properties\\locations.xml", false, {levels});
     LoadFile("properties\\animals.xml", false, {{C::Animals, false}, {C::Bonuses, false}, {C::Birds, false}});

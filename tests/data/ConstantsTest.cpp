@@ -91,3 +91,30 @@ TEST(Constants, AnUnreadableConstantsFileIsLoggedAndChangesNothing)
     EXPECT_NE(log.Text().find("broken.xml:1:"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("missing.xml: cannot be read"), std::string::npos) << log.Text();
 }
+
+TEST(Constants, AValueOfTheWrongTypeIsReportedWithItsRow)
+{
+    testsupport::TempDir dir;
+    dir.WriteFile("typed.xml", "<data><constant group='t_typed' name='count' value='12'/>"
+                               "<constant group='t_typed' name='speed' value='fast'/>"
+                               "<constant group='t_typed' name='size' value='3.5'/>"
+                               "<constant group='t_typed' name='ratio' value='0.25 '/></data>");
+    auto& registry = CConstantsRegistry::Instance();
+    registry.Load(dir.File("typed.xml"));
+    testsupport::LogCapture log;
+    int count = -1, size = -1;
+    registry.GetInt("t_typed", "count", count);
+    EXPECT_EQ(registry.GetFloat("t_typed", "ratio"), 0.25f);
+    EXPECT_EQ(registry.GetFloat("t_typed", "absent"), 0.0f) << "an absent value reads as 0 without a word";
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(registry.GetFloat("t_typed", "speed"), 0.0f);
+    registry.GetInt("t_typed", "size", size);
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(log.Lines(), 2u) << log.Text();
+    EXPECT_NE(log.Text().find("typed.xml: constant row 2, t_typed/speed: \"fast\" is not a number"), std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find("typed.xml: constant row 3, t_typed/size: \"3.5\" is not an integer; it reads as 3"),
+              std::string::npos)
+        << log.Text();
+}

@@ -8,6 +8,7 @@
 #include "data/CLevelInfo.h"
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace tilvan;
@@ -151,7 +152,11 @@ TEST_F(Levels, BadRowsAreRejectedNamingTheirPlace)
         std::string error;
     } cases[] = {
         {"fewer weights than elements", "<config_drop elements='1 2 ' distribution='5 '/>",
-         "Elements size is greater then distribution size!"},
+         "data: config_drop row 1, distribution: Elements size is greater then distribution size!"},
+        {"board offset far off the screen", Level("A", "offx='1e30'"),
+         "data: level row 1, offx: the board offset lies past 4096 pixels"},
+        {"board offset not a number", Level("A") + Level("A", "offx='5' offy='nan'"),
+         "data: level row 2, offy: the board offset lies past 4096 pixels"},
         {"weights adding up to 0",
          "<config_drop elements='1 ' distribution='3 '/><config_drop elements='1 2 ' distribution='0 0 '/>",
          "data: config_drop row 2, distribution: the weights add up to 0"},
@@ -168,8 +173,6 @@ TEST_F(Levels, BadRowsAreRejectedNamingTheirPlace)
         std::string error;
         try {
             Load(c.rows);
-        } catch (const char* text) {
-            error = text;
         } catch (const CDataError& e) {
             error = e.what();
         }
@@ -177,4 +180,29 @@ TEST_F(Levels, BadRowsAreRejectedNamingTheirPlace)
         for (const CDropTable& table : CLevelDefinitions::Instance().drops)
             EXPECT_GT(table.total, 0);
     }
+}
+
+TEST_F(Levels, AGridOfAnotherSizeIsReadAndReported)
+{
+    struct Case {
+        const char* name;
+        std::string grid;
+        const char* warning; // null: nothing to say
+    } cases[] = {
+        {"full", std::string(kGridCells - 1, '0') + "1", nullptr},
+        {"short", "0101", "data: level row 1, grid: gives 4 cells of the 800 (20 rows of 40)"},
+        {"long", std::string(kGridCells, '1') + "11", "data: level row 1, grid: gives 802 cells of the 800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLevelDefinitions::Instance().Clear();
+        testsupport::LogCapture log;
+        Load(Level("A", "", c.grid));
+        ASSERT_EQ(GetLevelCount(), 1);
+        if (c.warning)
+            EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
+        else
+            EXPECT_EQ(log.Text().find("grid:"), std::string::npos) << log.Text();
+    }
+    EXPECT_TRUE(GetLevelInfo(0)->IsCell(kGridColumns - 1, kGridRows - 1)) << "the cells given are read";
 }

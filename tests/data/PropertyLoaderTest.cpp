@@ -54,8 +54,9 @@ protected:
                                                "<config_drop elements='1 ' distribution='1 '/></data>");
         dir.WriteFile("properties/data.xml", "<data><t_element v='d'/><config_drop from_level='2' elements='2 ' "
                                              "distribution='1 '/></data>");
-        dir.WriteFile("properties/level_config.xml",
-                      "<data><level location='A' grid='1'/><level location='A' grid='1'/></data>");
+        // Full grids: a grid of another size is logged, and these tests count the log's lines.
+        const std::string level = "<level location='A' grid='" + std::string(kGridCells - 1, '0') + "1'/>";
+        dir.WriteFile("properties/level_config.xml", "<data>" + level + level + "</data>");
     }
     void TearDown() override
     {
@@ -181,4 +182,17 @@ TEST_F(PropertyLoading, ARequiredFileWithBadLevelDataStopsTheLoad)
     testsupport::LogCapture log;
     EXPECT_THROW(loader.Load(), std::runtime_error);
     EXPECT_NE(log.Text().find("level_config.xml: "), std::string::npos) << log.Text();
+}
+
+TEST_F(PropertyLoading, NoLevelAtAllStopsTheLoadNamingTheFile)
+{
+    dir.WriteFile("properties/level_config.xml", "<data></data>");
+    CPropertyLoader loader(nullptr);
+    loader.SetBaseFolder(dir.Path());
+    try {
+        loader.Load();
+        ADD_FAILURE() << "loaded with no level";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("level_config.xml: no level is defined"), std::string::npos) << e.what();
+    }
 }

@@ -6,12 +6,15 @@
 #include "data/CLevelInfo.h"
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
+#include "platform/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = [] {
         tilvan::CStringTable::SetFailureReporter([](const std::string&) {});
         tilvan::GetStringTable().Set(1, "one");
+        // Warnings about odd rows would be written once per input.
+        Olvarn::SetLogLevel(Olvarn::LogLevel::Error);
         return true;
     }();
     (void)ready;

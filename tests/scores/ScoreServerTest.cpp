@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <tuple>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "ScoreRequest.h"
 #include "ScoreServer.h"
@@ -23,12 +28,12 @@ namespace
 class RunningServer
 {
 public:
-    RunningServer() : mServer(mStore)
+    explicit RunningServer(int deadlineMs = 300) : mServer(mStore)
     {
         EXPECT_TRUE(mStore.Open(mDir.File("scores.db")));
         EXPECT_TRUE(mServer.Listen("127.0.0.1", 0));
-        // Clients that never finish their request hold the one connection no longer than this.
-        mServer.SetRequestDeadlineMs(300);
+        // Clients that never finish their request hold their connection no longer than this.
+        mServer.SetRequestDeadlineMs(deadlineMs);
         mThread = std::thread([this] { mServer.Serve(mStop); });
     }
     ~RunningServer()
@@ -98,10 +103,63 @@ CRecordsSubmission::EState RunSubmission(CRecords& records, const std::string& u
     return records.submission.State();
 }
 
-std::string Post(scores::ScoreServer& server, const std::string& body)
+std::string PostRequest(const std::string& body)
 {
-    return server.Answer("POST /scores HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-                         1700000000);
+    return "POST /scores HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Post(scores::ScoreServer& server, const std::string& body, int64_t now = 1700000000, uint32_t client = 0)
+{
+    return server.Answer(PostRequest(body), now, client);
+}
+
+std::string StatusLine(const std::string& response)
+{
+    return response.substr(0, response.find("\r\n"));
+}
+
+// A submission text of results, each "name score" queued age minutes ago.
+std::string Submission(const std::vector<std::tuple<std::string, int, int>>& queued)
+{
+    std::string text = std::to_string(queued.size()) + "\n";
+    for (const auto& [name, score, age] : queued)
+        text += name + "\n" + std::to_string(score) + "\n0\n0\n0\n0\n" + std::to_string(age) + "\n";
+    return records::EncodeSubmissionBody(text + "0\n");
+}
+
+std::unique_ptr<Olvarn::Socket> Connect(int port)
+{
+    auto s = std::make_unique<Olvarn::Socket>();
+    EXPECT_TRUE(s->Create());
+    s->StartConnect(Olvarn::SocketAddress{0x7F000001u, port});
+    EXPECT_EQ(s->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
+    return s;
+}
+
+// Sends everything (reading nothing back meanwhile) and then reads to the end or the time limit.
+std::string Exchange(Olvarn::Socket& s, const std::string& bytes, int timeoutMs)
+{
+    size_t sent = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string reply;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        if (sent < bytes.size()) {
+            long n = s.Send(bytes.data() + sent, bytes.size() - sent);
+            if (n < 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        if (s.WaitFor(true, false, 20) != Olvarn::Socket::Wait::Ready)
+            continue;
+        long got = s.Receive(buffer, sizeof buffer);
+        if (got == -2)
+            continue;
+        if (got <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(got));
+    }
+    return reply;
 }
 } // namespace
 
@@ -241,4 +299,130 @@ TEST(ScoreServer, SurvivesGarbageOnTheWire)
     CProfile ann("Ann");
     records.AddResult(ann, 10, 0, kNow);
     EXPECT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded);
+}
+
+TEST(ScoreServer, KeepsAnsweringWithIdleSocketsOpen)
+{
+    // Idle clients get the full default deadline, longer than the game waits in this test.
+    RunningServer server(5000);
+    std::vector<std::unique_ptr<Olvarn::Socket>> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(Connect(server.Server().Port()));
+        // Some send half a head and stop.
+        if (i % 2)
+            idle.back()->Send("POST / HTTP/1.0\r\nContent-Le", 27);
+    }
+    CRecords records("Player", false);
+    CProfile ann("Ann");
+    records.AddResult(ann, 10, 0, kNow);
+    EXPECT_EQ(RunSubmission(records, server.Url(), 2000), CRecordsSubmission::EState::Succeeded);
+    EXPECT_EQ(records.daily[0].name, "Ann");
+}
+
+TEST(ScoreServer, OverLongRequestsGetAReadableAnswer)
+{
+    RunningServer server(2000);
+    struct Case {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"head with no end", "POST / HTTP/1.0\r\nX-Filler: " + std::string(200000, 'x')},
+        {"body past the bound", "POST / HTTP/1.0\r\nContent-Length: 300000\r\n\r\n" + std::string(300000, 'b')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Olvarn::Socket> s = Connect(server.Server().Port());
+        std::string reply = Exchange(*s, c.request, 4000);
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.0 413 Payload Too Large");
+        EXPECT_NE(reply.find("\r\n\r\ntoo large\n"), std::string::npos) << reply;
+    }
+    // A request that never ends is told so at its deadline; one that never starts is just closed.
+    RunningServer quick(200);
+    std::unique_ptr<Olvarn::Socket> half = Connect(quick.Server().Port());
+    EXPECT_EQ(StatusLine(Exchange(*half, "POST / HTTP/1.0\r\n", 2000)), "HTTP/1.0 408 Request Timeout");
+    std::unique_ptr<Olvarn::Socket> silent = Connect(quick.Server().Port());
+    EXPECT_EQ(Exchange(*silent, "", 2000), "");
+}
+
+TEST(ScoreServer, BoundsWhatOneClientSubmitsPerMinute)
+{
+    testsupport::TempDir dir;
+    scores::ScoreStore store;
+    ASSERT_TRUE(store.Open(dir.File("s.db")));
+    scores::ScoreServer server(store);
+    const uint32_t alice = 0x0A000001u, bob = 0x0A000002u;
+    const int64_t minute = 1700000040; // the start of a minute
+    const std::string one = Submission({{"A", 5, 0}});
+    const std::string three = Submission({{"A", 5, 0}, {"A", 6, 0}, {"A", 7, 0}});
+
+    // Requests: three a minute.
+    server.SetClientLimits(3, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(StatusLine(Post(server, one, minute + i, alice)), "HTTP/1.0 200 OK");
+    std::string refused = Post(server, one, minute + 59, alice);
+    EXPECT_EQ(StatusLine(refused), "HTTP/1.0 429 Too Many Requests");
+    EXPECT_NE(refused.find("Retry-After: 60\r\n"), std::string::npos);
+    EXPECT_EQ(StatusLine(Post(server, one, minute + 59, bob)), "HTTP/1.0 200 OK") << "another client";
+    EXPECT_EQ(StatusLine(Post(server, one, minute + 60, alice)), "HTTP/1.0 200 OK") << "the next minute";
+
+    // Results: five a minute; a refused submission stores nothing.
+    server.SetClientLimits(0, 5);
+    const int64_t later = minute + 600;
+    EXPECT_EQ(StatusLine(Post(server, three, later, alice)), "HTTP/1.0 200 OK");
+    EXPECT_EQ(
+        StatusLine(Post(server, Submission({{"Evil", 999, 0}, {"Evil", 998, 0}, {"Evil", 997, 0}}), later, alice)),
+        "HTTP/1.0 429 Too Many Requests");
+    EXPECT_EQ(store.Global()[0].name, "A");
+    // Callers of the server's own (no address) are not counted.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(StatusLine(Post(server, three, later)), "HTTP/1.0 200 OK");
+}
+
+TEST(ScoreServer, TablesKeepEachNamesBest)
+{
+    testsupport::TempDir dir;
+    const int64_t now = 1700000000; // 22:13 UTC
+    const int64_t today = now - now % 86400;
+    {
+        scores::ScoreStore store;
+        ASSERT_TRUE(store.Open(dir.File("s.db")));
+        scores::ScoreServer server(store);
+        // Age in minutes: 1400 minutes ago was yesterday.
+        ASSERT_EQ(StatusLine(
+                      Post(server, Submission({{"Ann", 50, 1400}, {"Ann", 30, 0}, {"Bo", 40, 5}, {"Cy", 40, 1}}), now)),
+                  "HTTP/1.0 200 OK");
+        // A lower score later does not replace a name's best; an equal one later ranks behind.
+        ASSERT_EQ(StatusLine(Post(server, Submission({{"Bo", 10, 0}}), now)), "HTTP/1.0 200 OK");
+        auto names = [](const std::vector<records::CSubmittedResult>& table) {
+            std::string text;
+            for (const auto& r : table)
+                text += r.name + ":" + std::to_string(r.score) + " ";
+            return text;
+        };
+        EXPECT_EQ(names(store.Daily(now)), "Bo:40 Cy:40 Ann:30 ");
+        EXPECT_EQ(names(store.Global()), "Ann:50 Bo:40 Cy:40 ");
+        EXPECT_EQ(names(store.Daily(today + 86400)), "") << "a new day starts empty";
+    }
+    // A database written before the best tables existed holds only the results: they are ranked
+    // when it is opened.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("old.db").c_str(), &db), SQLITE_OK);
+    const std::string rows = "CREATE TABLE results (name TEXT NOT NULL, score INTEGER NOT NULL, star INTEGER NOT NULL, "
+                             "fish INTEGER NOT NULL, sun INTEGER NOT NULL, crown INTEGER NOT NULL, played_at INTEGER "
+                             "NOT NULL); INSERT INTO results VALUES ('Old', 70, 1, 0, 0, 1, 0), ('Day', 20, 0, 0, 0, "
+                             "0, " +
+                             std::to_string(today + 10) + "), ('Day', 60, 0, 0, 0, 0, " + std::to_string(today - 10) +
+                             ");";
+    ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    scores::ScoreStore old;
+    ASSERT_TRUE(old.Open(dir.File("old.db")));
+    std::vector<records::CSubmittedResult> global = old.Global();
+    ASSERT_EQ(global.size(), 2u);
+    EXPECT_EQ(global[0].name, "Old");
+    EXPECT_TRUE(global[0].crown);
+    EXPECT_EQ(global[1].score, 60);
+    std::vector<records::CSubmittedResult> daily = old.Daily(now);
+    ASSERT_EQ(daily.size(), 1u);
+    EXPECT_EQ(daily[0].score, 20);
 }

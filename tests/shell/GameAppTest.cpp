@@ -14,6 +14,7 @@
 #include "shell/DataFileCheck.h"
 #include "shell/GameEntry.h"
 #include "shell/IniFile.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using tilvan::CGameApp;
@@ -41,6 +42,26 @@ TEST(IniFiles, SectionsKeysAndDefaults)
     EXPECT_EQ(ini.GetInt("other", "log", 0), 5);
     EXPECT_EQ(ini.GetInt("debug", "cheats", 42), 42);
     EXPECT_EQ(tilvan::IniFile::Load("/no/such/file.ini").GetInt("debug", "log", 0), 0);
+}
+
+TEST(IniFiles, AGarbageFileIsReportedByLineAndEveryKeyKeepsItsDefault)
+{
+    testsupport::TempDir dir;
+    dir.WriteFile("game.ini",
+                  std::string("[debug]\nlog=1\nfps=on\nthis is not a setting\n[broken\n\x01\x00\x7f=\n", 56) +
+                      "\nline\nline\nline\nline\nline\nline\n");
+    testsupport::LogCapture log;
+    tilvan::IniFile ini = tilvan::IniFile::Load(dir.File("game.ini"));
+    EXPECT_EQ(ini.GetInt("debug", "log", 0), 1);
+    EXPECT_EQ(ini.GetInt("debug", "fps", 0), 0);
+    const std::string text = log.Text();
+    const std::string file = dir.File("game.ini");
+    for (const std::string& expected :
+         {file + ":3: [debug] fps=on is not a whole number", file + ":4: is neither a [section] nor a key=value line",
+          file + ":5: a section name without its closing ']'", file + ":6: holds a zero byte",
+          file + ": 4 more lines that are not settings"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find(":2:"), std::string::npos) << "a good line is not reported";
 }
 
 TEST(IniFiles, AByteOrderMarkBeforeTheFirstSectionIsSkipped)

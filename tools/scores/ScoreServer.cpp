@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 #include "ScoreRequest.h"
 #include "platform/Log.h"
@@ -12,12 +14,19 @@ namespace scores
 
 namespace
 {
-std::string Response(const char* status, const std::string& body)
+std::string Response(const char* status, const std::string& body, const char* extraHeaders = "")
 {
     return std::string("HTTP/1.0 ") + status +
            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
+
+// After answering, what the client still sends is read and dropped for this long (or this much), so
+// the answer is not destroyed by a reset when the connection closes with bytes unread.
+constexpr int kDrainMs = 1000;
+constexpr size_t kDrainBytes = 1024 * 1024;
+// Clients remembered at most: past this, the entries of earlier minutes are forgotten.
+constexpr size_t kMaxClients = 100000;
 
 int64_t SteadyMs()
 {
@@ -35,7 +44,29 @@ bool ScoreServer::Listen(const std::string& address, int port)
     return mListener.Listen(at);
 }
 
-std::string ScoreServer::Answer(const std::string& bytes, int64_t now)
+bool ScoreServer::WithinLimits(uint32_t client, int64_t now, int results)
+{
+    if (client == 0)
+        return true;
+    const int64_t minute = now / 60;
+    if (mClients.size() >= kMaxClients) {
+        for (auto it = mClients.begin(); it != mClients.end();)
+            it = it->second.minute != minute ? mClients.erase(it) : std::next(it);
+    }
+    ClientMinute& counts = mClients[client];
+    if (counts.minute != minute)
+        counts = ClientMinute{minute, 0, 0};
+    // Refused requests count too: a client that keeps trying waits out its minute like any other.
+    ++counts.requests;
+    if (mRequestsPerMinute > 0 && counts.requests > mRequestsPerMinute)
+        return false;
+    if (mResultsPerMinute > 0 && counts.results + results > mResultsPerMinute)
+        return false;
+    counts.results += results;
+    return true;
+}
+
+std::string ScoreServer::Answer(const std::string& bytes, int64_t now, uint32_t client)
 {
     ScoreRequest request = ParseScoreRequest(bytes);
     switch (request.state) {
@@ -54,6 +85,10 @@ std::string ScoreServer::Answer(const std::string& bytes, int64_t now)
     if (!tilvan::records::DecodeSubmissionBody(request.body, text) ||
         !tilvan::records::ParseSubmissionText(text, submission))
         return Response("400 Bad Request", "bad submission\n");
+    std::lock_guard<std::mutex> lock(mStoreLock);
+    if (!WithinLimits(client, now, static_cast<int>(submission.queued.size() + submission.best.size())))
+        return Response("429 Too Many Requests", "too many submissions, try again in a minute\n",
+                        "Retry-After: 60\r\n");
     if (!mStore.Add(submission, now)) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Results not stored: %s", mStore.LastError().c_str());
         return Response("503 Service Unavailable", "try again later\n");
@@ -61,19 +96,26 @@ std::string ScoreServer::Answer(const std::string& bytes, int64_t now)
     return Response("200 OK", tilvan::records::FormatRecordsReply(mStore.Daily(now), mStore.Global()));
 }
 
-void ScoreServer::HandleConnection(Olvarn::Socket& connection)
+void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
 {
     std::string bytes;
     const int64_t deadline = SteadyMs() + mRequestDeadlineMs;
     char buffer[16384];
+    bool timedOut = false;
     for (;;) {
         ScoreRequest::State state = ParseScoreRequest(bytes).state;
         if (state != ScoreRequest::State::Incomplete)
             break;
         int64_t left = deadline - SteadyMs();
-        if (left <= 0)
+        if (left <= 0) {
+            timedOut = true;
             break;
+        }
         Olvarn::Socket::Wait wait = connection.WaitFor(true, false, static_cast<int>(left));
+        if (wait == Olvarn::Socket::Wait::TimedOut) {
+            timedOut = true;
+            break;
+        }
         if (wait != Olvarn::Socket::Wait::Ready)
             break;
         long got = connection.Receive(buffer, sizeof buffer);
@@ -83,9 +125,14 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection)
             break;
         bytes.append(buffer, static_cast<size_t>(got));
     }
-    std::string reply = Answer(bytes, static_cast<int64_t>(std::time(nullptr)));
+    std::string reply = timedOut && !bytes.empty()
+                            ? Response("408 Request Timeout", "the request did not arrive in time\n")
+                            : Answer(bytes, static_cast<int64_t>(std::time(nullptr)), client);
+    if (timedOut && bytes.empty())
+        reply.clear(); // an idle connection is simply closed
     size_t sent = 0;
-    while (sent < reply.size() && SteadyMs() < deadline + mRequestDeadlineMs) {
+    const int64_t sendDeadline = SteadyMs() + mRequestDeadlineMs;
+    while (sent < reply.size() && SteadyMs() < sendDeadline) {
         if (connection.WaitFor(false, true, 200) != Olvarn::Socket::Wait::Ready)
             continue;
         long n = connection.Send(reply.data() + sent, reply.size() - sent);
@@ -93,16 +140,52 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection)
             break;
         sent += static_cast<size_t>(n);
     }
+    connection.FinishSending();
+    const int64_t drainEnd = SteadyMs() + kDrainMs;
+    size_t drained = 0;
+    while (drained < kDrainBytes) {
+        int64_t left = drainEnd - SteadyMs();
+        if (left <= 0 || connection.WaitFor(true, false, static_cast<int>(left)) != Olvarn::Socket::Wait::Ready)
+            break;
+        long got = connection.Receive(buffer, sizeof buffer);
+        if (got == -2)
+            continue;
+        if (got <= 0)
+            break;
+        drained += static_cast<size_t>(got);
+    }
     connection.Close();
 }
 
 void ScoreServer::Serve(const std::atomic<bool>& stop)
 {
     while (!stop.load()) {
-        Olvarn::Socket connection;
-        if (mListener.Accept(connection, 200))
-            HandleConnection(connection);
+        auto connection = std::make_unique<Olvarn::Socket>();
+        Olvarn::SocketAddress peer;
+        if (!mListener.Accept(*connection, 200, &peer))
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(mActiveLock);
+            if (mActive >= mMaxConnections) {
+                // One try, no waiting: the listener must not be held by a client that does not read.
+                std::string busy = Response("503 Service Unavailable", "busy, try again later\n");
+                connection->Send(busy.data(), busy.size());
+                continue;
+            }
+            ++mActive;
+        }
+        const uint32_t client = peer.mAddress;
+        std::thread([this, socket = std::move(connection), client]() mutable {
+            HandleConnection(*socket, client);
+            socket.reset();
+            // Notified under the lock: once Serve sees the count fall, this thread touches nothing more.
+            std::lock_guard<std::mutex> lock(mActiveLock);
+            --mActive;
+            mActiveChanged.notify_all();
+        }).detach();
     }
+    std::unique_lock<std::mutex> lock(mActiveLock);
+    mActiveChanged.wait(lock, [this] { return mActive == 0; });
 }
 
 } // namespace scores

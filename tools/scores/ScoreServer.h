@@ -1,9 +1,13 @@
-// The score server's loop: one connection at a time, each read within a deadline and bounded, each
-// answered with the daily and global tables or an error status; nothing a client sends stops it.
+// The score server's loop: every connection served on a thread of its own, up to a bound, each read
+// within its own deadline and bounded, each answered with the daily and global tables or an error
+// status; a slow client holds only itself, and nothing a client sends stops the server.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "ScoreStore.h"
@@ -20,21 +24,49 @@ public:
     // Listens on the dotted address and port; false when it cannot.
     bool Listen(const std::string& address, int port);
     int Port() const { return mListener.Port(); }
-    // Serves until stop is set (looked at every 200 ms).
+    // Serves until stop is set (looked at every 200 ms), then waits for the connections in hand.
     void Serve(const std::atomic<bool>& stop);
 
-    // The whole HTTP response to the bytes of one request received at now (seconds since 1970).
-    std::string Answer(const std::string& request, int64_t now);
+    // The whole HTTP response to the bytes of one request received at now (seconds since 1970) from
+    // the client at that IPv4 address (0: a caller of its own, not limited).
+    std::string Answer(const std::string& request, int64_t now, uint32_t client = 0);
 
     // How long one client may take to send its request (5 s unless set).
     void SetRequestDeadlineMs(int ms) { mRequestDeadlineMs = ms; }
+    // How many connections are served at once (256 unless set); one more is told to come back later.
+    void SetMaxConnections(int count) { mMaxConnections = count; }
+    // What one client address may submit in a minute: requests and results (60 and 2000 unless
+    // set; 0 lifts the bound). More is answered "429 Too Many Requests" and not stored.
+    void SetClientLimits(int requestsPerMinute, int resultsPerMinute)
+    {
+        mRequestsPerMinute = requestsPerMinute;
+        mResultsPerMinute = resultsPerMinute;
+    }
 
 private:
-    void HandleConnection(Olvarn::Socket& connection);
+    struct ClientMinute {
+        int64_t minute = 0;
+        int requests = 0;
+        int results = 0;
+    };
+
+    void HandleConnection(Olvarn::Socket& connection, uint32_t client);
+    // Counts a submission against the client's minute; false when it goes past a bound.
+    bool WithinLimits(uint32_t client, int64_t now, int results);
 
     ScoreStore& mStore;
     Olvarn::Listener mListener;
     int mRequestDeadlineMs = 5000;
+    int mMaxConnections = 256;
+    int mRequestsPerMinute = 60;
+    int mResultsPerMinute = 2000;
+
+    // The store and the clients' counts are shared by the connections' threads.
+    std::mutex mStoreLock;
+    std::map<uint32_t, ClientMinute> mClients;
+    std::mutex mActiveLock;
+    std::condition_variable mActiveChanged;
+    int mActive = 0;
 };
 
 } // namespace scores

@@ -64,32 +64,71 @@ bool ScoreStore::Open(const std::string& path)
                 "star INTEGER NOT NULL, fish INTEGER NOT NULL, sun INTEGER NOT NULL, crown INTEGER NOT NULL, "
                 "played_at INTEGER NOT NULL);") &&
            Exec("CREATE INDEX IF NOT EXISTS results_by_time ON results (played_at, score);") &&
-           Exec("CREATE INDEX IF NOT EXISTS results_by_name ON results (name, score);");
+           Exec("CREATE INDEX IF NOT EXISTS results_by_name ON results (name, score);") &&
+           // Each name's best of all time and of the current day, ranked by an index: a table is
+           // the first 100 entries of that index.
+           Exec("CREATE TABLE IF NOT EXISTS best_global (name TEXT PRIMARY KEY, score INTEGER NOT NULL, "
+                "star INTEGER NOT NULL, fish INTEGER NOT NULL, sun INTEGER NOT NULL, crown INTEGER NOT NULL, "
+                "played_at INTEGER NOT NULL);") &&
+           Exec("CREATE INDEX IF NOT EXISTS best_global_rank ON best_global (score DESC, played_at, name);") &&
+           Exec("CREATE TABLE IF NOT EXISTS best_daily (day INTEGER NOT NULL, name TEXT NOT NULL, "
+                "score INTEGER NOT NULL, star INTEGER NOT NULL, fish INTEGER NOT NULL, sun INTEGER NOT NULL, "
+                "crown INTEGER NOT NULL, played_at INTEGER NOT NULL, PRIMARY KEY (day, name));") &&
+           Exec("CREATE INDEX IF NOT EXISTS best_daily_rank ON best_daily (day, score DESC, played_at, name);") &&
+           FillBestTables();
 }
 
-bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now)
+namespace
 {
+// A result replaces a name's best when it scores more, or as much earlier.
+const char* const kUpsertGlobal =
+    "INSERT INTO best_global VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (name) DO UPDATE SET "
+    "score = excluded.score, star = excluded.star, fish = excluded.fish, sun = excluded.sun, "
+    "crown = excluded.crown, played_at = excluded.played_at WHERE excluded.score > best_global.score OR "
+    "(excluded.score = best_global.score AND excluded.played_at < best_global.played_at);";
+const char* const kUpsertDaily =
+    "INSERT INTO best_daily VALUES (?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (day, name) DO UPDATE SET "
+    "score = excluded.score, star = excluded.star, fish = excluded.fish, sun = excluded.sun, "
+    "crown = excluded.crown, played_at = excluded.played_at WHERE excluded.score > best_daily.score OR "
+    "(excluded.score = best_daily.score AND excluded.played_at < best_daily.played_at);";
+
+int64_t DayOf(int64_t time)
+{
+    return time >= 0 ? time / 86400 : -((-time + 86399) / 86400);
+}
+
+bool Step(sqlite3_stmt* s)
+{
+    bool done = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    return done;
+}
+} // namespace
+
+bool ScoreStore::FillBestTables()
+{
+    Statement any(mDb, "SELECT (SELECT COUNT(*) FROM best_global), EXISTS (SELECT 1 FROM results);");
+    if (!any || sqlite3_step(*any) != SQLITE_ROW) {
+        mError = sqlite3_errmsg(mDb);
+        return false;
+    }
+    if (sqlite3_column_int64(*any, 0) != 0 || sqlite3_column_int(*any, 1) == 0)
+        return true;
     if (!Exec("BEGIN;"))
         return false;
-    Statement queued(mDb, "INSERT INTO results VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);");
-    // A best local result is usually also queued, or was sent before: stored once per name and score.
-    Statement best(mDb, "INSERT INTO results SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE NOT EXISTS "
-                        "(SELECT 1 FROM results WHERE name = ?1 AND score = ?2);");
-    bool ok = queued && best;
-    for (const CSubmittedResult& r : submission.queued) {
-        if (!ok)
-            break;
-        int64_t age = r.age_minutes < 0 ? 0 : r.age_minutes;
-        BindResult(*queued, r, now - age * 60);
-        ok = sqlite3_step(*queued) == SQLITE_DONE;
-        sqlite3_reset(*queued);
-    }
-    for (const CSubmittedResult& r : submission.best) {
-        if (!ok)
-            break;
-        BindResult(*best, r, kUnknownTime);
-        ok = sqlite3_step(*best) == SQLITE_DONE;
-        sqlite3_reset(*best);
+    Statement rows(mDb, "SELECT name, score, star, fish, sun, crown, played_at FROM results;");
+    Statement global(mDb, kUpsertGlobal);
+    Statement daily(mDb, kUpsertDaily);
+    bool ok = rows && global && daily;
+    while (ok && sqlite3_step(*rows) == SQLITE_ROW) {
+        for (int column = 0; column < 7; ++column) {
+            sqlite3_bind_value(*global, column + 1, sqlite3_column_value(*rows, column));
+            sqlite3_bind_value(*daily, column + 1, sqlite3_column_value(*rows, column));
+        }
+        int64_t playedAt = sqlite3_column_int64(*rows, 6);
+        sqlite3_bind_int64(*daily, 8, DayOf(playedAt));
+        // Results without a time count for all time only; past days are dropped at the next result.
+        ok = Step(*global) && (playedAt == kUnknownTime || Step(*daily));
     }
     if (!ok) {
         mError = sqlite3_errmsg(mDb);
@@ -99,15 +138,73 @@ bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now
     return Exec("COMMIT;");
 }
 
-std::vector<CSubmittedResult> ScoreStore::Best(int64_t since)
+bool ScoreStore::DropPastDays(int64_t day)
+{
+    if (day == mPrunedDay)
+        return true;
+    Statement drop(mDb, "DELETE FROM best_daily WHERE day < ?1;");
+    if (!drop)
+        return false;
+    sqlite3_bind_int64(*drop, 1, day);
+    if (!Step(*drop))
+        return false;
+    mPrunedDay = day;
+    return true;
+}
+
+bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now)
+{
+    if (!Exec("BEGIN;"))
+        return false;
+    const int64_t today = DayOf(now);
+    Statement queued(mDb, "INSERT INTO results VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);");
+    // A best local result is usually also queued, or was sent before: stored once per name and score.
+    Statement best(mDb, "INSERT INTO results SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE NOT EXISTS "
+                        "(SELECT 1 FROM results WHERE name = ?1 AND score = ?2);");
+    Statement global(mDb, kUpsertGlobal);
+    Statement daily(mDb, kUpsertDaily);
+    bool ok = queued && best && global && daily && DropPastDays(today);
+    for (const CSubmittedResult& r : submission.queued) {
+        if (!ok)
+            break;
+        int64_t age = r.age_minutes < 0 ? 0 : r.age_minutes;
+        int64_t playedAt = now - age * 60;
+        BindResult(*queued, r, playedAt);
+        BindResult(*global, r, playedAt);
+        ok = Step(*queued) && Step(*global);
+        // Only today's table is ever read: a result played on an earlier day counts for all time.
+        if (ok && DayOf(playedAt) == today) {
+            BindResult(*daily, r, playedAt);
+            sqlite3_bind_int64(*daily, 8, today);
+            ok = Step(*daily);
+        }
+    }
+    for (const CSubmittedResult& r : submission.best) {
+        if (!ok)
+            break;
+        BindResult(*best, r, kUnknownTime);
+        ok = Step(*best);
+        if (ok && sqlite3_changes(mDb) > 0) {
+            BindResult(*global, r, kUnknownTime);
+            ok = Step(*global);
+        }
+    }
+    if (!ok) {
+        mError = sqlite3_errmsg(mDb);
+        Exec("ROLLBACK;");
+        return false;
+    }
+    return Exec("COMMIT;");
+}
+
+std::vector<CSubmittedResult> ScoreStore::Table(const char* sql, int64_t day)
 {
     std::vector<CSubmittedResult> table;
-    // SQLite takes the bare columns from the row that holds the MAX.
-    Statement s(mDb, "SELECT name, MAX(score), star, fish, sun, crown FROM results WHERE played_at >= ?1 "
-                     "GROUP BY name ORDER BY MAX(score) DESC, MIN(played_at) ASC LIMIT 100;");
+    Statement s(mDb, sql);
     if (!s)
         return table;
-    sqlite3_bind_int64(*s, 1, since);
+    if (sqlite3_bind_parameter_count(*s) > 0)
+        sqlite3_bind_int64(*s, 1, day);
     while (sqlite3_step(*s) == SQLITE_ROW) {
         CSubmittedResult r;
         const unsigned char* name = sqlite3_column_text(*s, 0);
@@ -125,12 +222,16 @@ std::vector<CSubmittedResult> ScoreStore::Best(int64_t since)
 
 std::vector<CSubmittedResult> ScoreStore::Daily(int64_t now)
 {
-    return Best(now - now % 86400);
+    return Table("SELECT name, score, star, fish, sun, crown FROM best_daily WHERE day = ?1 "
+                 "ORDER BY score DESC, played_at, name LIMIT 100;",
+                 DayOf(now));
 }
 
 std::vector<CSubmittedResult> ScoreStore::Global()
 {
-    return Best(INT64_MIN);
+    return Table("SELECT name, score, star, fish, sun, crown FROM best_global "
+                 "ORDER BY score DESC, played_at, name LIMIT 100;",
+                 0);
 }
 
 } // namespace scores

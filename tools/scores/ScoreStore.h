@@ -1,5 +1,6 @@
 // The score server's results in SQLite (WAL journal): every submitted result, and the daily and
-// global tables made from them, each name's best result once.
+// global tables made from them, each name's best result once. Each name's best is kept up to date
+// as results arrive, so reading a table costs the same with ten results stored or millions.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,14 @@ public:
 
 private:
     bool Exec(const char* sql);
-    std::vector<tilvan::records::CSubmittedResult> Best(int64_t since);
+    // Fills the best tables from the results when a database made before them is opened.
+    bool FillBestTables();
+    // Removes the daily bests of days before now's; they are never asked for again.
+    bool DropPastDays(int64_t day);
+    std::vector<tilvan::records::CSubmittedResult> Table(const char* sql, int64_t day);
 
     sqlite3* mDb = nullptr;
+    int64_t mPrunedDay = -1;
     std::string mError;
 };
 

@@ -35,6 +35,7 @@
 #include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
 #include "shell/CHelpWindow.h"
+#include "shell/GameEntry.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -972,46 +973,68 @@ int main(int argc, char** argv)
         Olvarn::Paths::ChangeDirectory(path.substr(0, cut));
     Olvarn::SeedRand(opt.seed);
 
-    tilvan::CGameApp& app = tilvan::CGameApp::Instance();
-    static FastClock fast;
-    fast.Start(opt.seed);
-    if (!opt.show)
-        app.SetClock(&fast);
-    // Bots may run beside a game and beside each other.
-    app.mOnlyAllowOneCopyToRun = false;
-    app.InitApp();
-    // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
-    if (!opt.show && !opt.bench)
-        app.mUpdateMultiplier = 20;
-    // The first map opens at the first level asked for, through the game's own way in, which a
-    // recording keeps for its replay.
-    tilvan::CMapWindow::AskStartLevel(opt.first);
-    Bot bot(app, opt);
-    if (app.mWidgetManager)
-        app.mWidgetManager->AddWidget(&bot);
-    app.RunApp();
-    if (app.mWidgetManager)
-        app.mWidgetManager->RemoveWidget(&bot);
-    app.RemoveScreen();
-    if (opt.bench && !bot.frameMs.empty()) {
-        std::vector<double> sorted = bot.frameMs;
-        std::sort(sorted.begin(), sorted.end());
-        std::printf("bench: %zu updates, %d draws in %.3f s of play: %.0f updates/s, %.0f frames/s, median frame "
-                    "%.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n",
-                    sorted.size(), bot.benchDraws, bot.benchSeconds, sorted.size() / bot.benchSeconds,
-                    bot.benchDraws / bot.benchSeconds, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
-                    sorted.back());
-        auto figures = [](std::vector<double> v, const char* what) {
-            std::sort(v.begin(), v.end());
-            if (v.empty())
-                std::printf("bench cpu: %s: none\n", what);
-            else
-                std::printf("bench cpu: %s: %zu, median %.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n", what,
-                            v.size(), v[v.size() / 2], v[v.size() * 99 / 100], v.back());
-        };
-        figures(bot.drawnCpuMs, "drawn frames");
-        figures(bot.updateCpuMs, "updates alone");
-    }
-    int wanted = opt.last - opt.first + 1;
-    return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
+    // A data file the game rejects ends the bot as it ends the game: the game's own text (which names
+    // the file and row) and a non-zero exit code, instead of an exception out of main.
+    tilvan::CGameApp* started = nullptr;
+    auto run = [&]() -> int {
+        tilvan::CGameApp& app = tilvan::CGameApp::Instance();
+        started = &app;
+        static FastClock fast;
+        fast.Start(opt.seed);
+        if (!opt.show)
+            app.SetClock(&fast);
+        // Bots may run beside a game and beside each other.
+        app.mOnlyAllowOneCopyToRun = false;
+        app.InitApp();
+        // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
+        if (!opt.show && !opt.bench)
+            app.mUpdateMultiplier = 20;
+        // The first map opens at the first level asked for, through the game's own way in, which a
+        // recording keeps for its replay.
+        tilvan::CMapWindow::AskStartLevel(opt.first);
+        Bot bot(app, opt);
+        if (app.mWidgetManager)
+            app.mWidgetManager->AddWidget(&bot);
+        // However the run ends, even by a throw, the widget manager is not left holding the bot.
+        struct Unregister {
+            tilvan::CGameApp& app;
+            Bot& bot;
+            ~Unregister()
+            {
+                if (app.mWidgetManager)
+                    app.mWidgetManager->RemoveWidget(&bot);
+            }
+        } unregister{app, bot};
+        app.RunApp();
+        app.RemoveScreen();
+        if (opt.bench && !bot.frameMs.empty()) {
+            std::vector<double> sorted = bot.frameMs;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("bench: %zu updates, %d draws in %.3f s of play: %.0f updates/s, %.0f frames/s, median frame "
+                        "%.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n",
+                        sorted.size(), bot.benchDraws, bot.benchSeconds, sorted.size() / bot.benchSeconds,
+                        bot.benchDraws / bot.benchSeconds, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
+                        sorted.back());
+            auto figures = [](std::vector<double> v, const char* what) {
+                std::sort(v.begin(), v.end());
+                if (v.empty())
+                    std::printf("bench cpu: %s: none\n", what);
+                else
+                    std::printf("bench cpu: %s: %zu, median %.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n", what,
+                                v.size(), v[v.size() / 2], v[v.size() * 99 / 100], v.back());
+            };
+            figures(bot.drawnCpuMs, "drawn frames");
+            figures(bot.updateCpuMs, "updates alone");
+        }
+        int wanted = opt.last - opt.first + 1;
+        return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
+    };
+    auto report = [](const std::string& text) { std::fprintf(stderr, "tamberlo-bot: Error: %s\n", text.c_str()); };
+    auto cleanUp = [&] {
+        if (started) {
+            started->Quit();
+            started->RemoveScreen();
+        }
+    };
+    return tilvan::RunGuarded(run, report, cleanUp);
 }

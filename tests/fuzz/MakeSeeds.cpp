@@ -1,0 +1,256 @@
+// fuzz_seeds OUTDIR: writes seed files for the fuzz targets that read formats no text editor makes,
+// each made here by the project's own writers (or laid out byte by byte): OUTDIR/<target>/<file>.
+// Uncompressed sound is written for tools/fuzz.sh to encode into the compressed formats.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../board/BoardFixture.h"
+#include "board/BoardSave.h"
+#include "board/CElementCreator.h"
+#include "board/CGrid.h"
+#include "board/CPipeline.h"
+#include "board/CPlayerInfo.h"
+#include "data/CSaveObject.h"
+#include "records/CProfiles.h"
+#include "resources/ImageLib.h"
+#include "shell/CImage.h"
+
+namespace fs = std::filesystem;
+using namespace tilvan;
+
+namespace
+{
+fs::path gOut;
+
+void Write(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(gOut / target);
+    std::ofstream out(gOut / target / name, std::ios::binary);
+    out << bytes;
+    if (!out)
+        std::exit(1);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put16(std::string& s, unsigned v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// Pictures of a few sizes and kinds: gradients, an alpha edge, one pixel, a wide strip.
+void Images()
+{
+    struct Size {
+        int w, h;
+        bool alpha;
+    } sizes[] = {{1, 1, false}, {8, 8, true}, {33, 7, false}, {64, 2, true}};
+    for (const Size& size : sizes) {
+        ImageLib::Image image;
+        image.Create(size.w, size.h);
+        for (int i = 0; i < size.w * size.h; ++i) {
+            uint32_t alpha = size.alpha ? static_cast<uint32_t>(i * 255 / (size.w * size.h)) : 255u;
+            image.GetBits()[i] = alpha << 24 | static_cast<uint32_t>(i * 0x00030507);
+        }
+        const std::string base = std::to_string(size.w) + "x" + std::to_string(size.h);
+        fs::create_directories(gOut / "png");
+        fs::create_directories(gOut / "jpeg");
+        if (!ImageLib::SavePng((gOut / "png" / (base + ".png")).string(), image) ||
+            !ImageLib::SaveJpeg((gOut / "jpeg" / (base + ".jpg")).string(), image))
+            std::exit(1);
+    }
+}
+
+// Uncompressed TGA (32 bits with alpha) and the smallest GIF (one pixel, two colours).
+void OtherImages()
+{
+    std::string tga(18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = 3; // width 3
+    tga[14] = 2; // height 2
+    tga[16] = 32;
+    tga[17] = 8; // alpha bits
+    for (int i = 0; i < 6; ++i)
+        tga += std::string{static_cast<char>(i * 40), static_cast<char>(255 - i * 40), 0x10, static_cast<char>(0x80)};
+    Write("tga", "3x2.tga", tga);
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0,
+                                 0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0,    ';'};
+    Write("gif", "1x1.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+}
+
+// A four-channel tracker module: one sample of a saw wave, two patterns of notes and effects.
+void Module()
+{
+    std::string mod(20, '\0');
+    mod.replace(0, 10, "seed tune\0", 10);
+    for (int s = 0; s < 31; ++s) {
+        std::string sample(22, '\0');
+        unsigned words = s == 0 ? 32 : 0; // length in 16-bit words
+        sample += static_cast<char>(words >> 8);
+        sample += static_cast<char>(words & 0xFF);
+        sample += '\0';                               // finetune
+        sample += static_cast<char>(s == 0 ? 64 : 0); // volume
+        sample += '\0';
+        sample += '\0'; // loop start
+        sample += '\0';
+        sample += static_cast<char>(s == 0 ? 32 : 1); // loop length in words
+        mod += sample;
+    }
+    mod += static_cast<char>(3);   // song length
+    mod += static_cast<char>(127); // restart
+    std::string order(128, '\0');
+    order[1] = 1;
+    order[2] = 0;
+    mod += order + "M.K.";
+    const unsigned periods[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    for (int pattern = 0; pattern < 2; ++pattern)
+        for (int row = 0; row < 64; ++row)
+            for (int channel = 0; channel < 4; ++channel) {
+                bool note = (row + channel + pattern) % 4 == 0;
+                unsigned period = note ? periods[(row / 4 + channel) % 8] : 0;
+                unsigned sample = note ? 1 : 0;
+                unsigned effect = row == 63 && channel == 0 ? 0xD : (row % 16 == 8 ? 0xA : 0);
+                unsigned parameter = effect == 0xA ? 0x02 : 0;
+                mod += static_cast<char>((sample & 0xF0) | (period >> 8));
+                mod += static_cast<char>(period & 0xFF);
+                mod += static_cast<char>(((sample & 0x0F) << 4) | effect);
+                mod += static_cast<char>(parameter);
+            }
+    for (int i = 0; i < 64; ++i)
+        mod += static_cast<char>(static_cast<int8_t>(i * 4 - 128));
+    Write("module", "tune.mod", mod);
+}
+
+// Short sounds as WAV and AU: mono and stereo, 8 and 16 bits; fuzz.sh makes Ogg and MP3 of the WAVs.
+void Sounds()
+{
+    for (int channels : {1, 2})
+        for (int bits : {8, 16}) {
+            const int rate = 22050, frames = 2205;
+            std::string data;
+            for (int i = 0; i < frames * channels; ++i) {
+                int value = ((i * 37) % 200) - 100;
+                if (bits == 8)
+                    data += static_cast<char>(value + 128);
+                else
+                    Put16(data, static_cast<unsigned>(static_cast<uint16_t>(value * 200)));
+            }
+            std::string wav = "RIFF";
+            Put32(wav, static_cast<uint32_t>(36 + data.size()));
+            wav += "WAVEfmt ";
+            Put32(wav, 16);
+            Put16(wav, 1);
+            Put16(wav, static_cast<unsigned>(channels));
+            Put32(wav, rate);
+            Put32(wav, static_cast<uint32_t>(rate * channels * bits / 8));
+            Put16(wav, static_cast<unsigned>(channels * bits / 8));
+            Put16(wav, static_cast<unsigned>(bits));
+            wav += "data";
+            Put32(wav, static_cast<uint32_t>(data.size()));
+            Write("wav", std::to_string(channels) + "ch" + std::to_string(bits) + ".wav", wav + data);
+        }
+    // AU: big-endian header, 16-bit linear.
+    std::string au = ".snd";
+    auto put32be = [&au](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            au += static_cast<char>((v >> shift) & 0xFF);
+    };
+    put32be(24);
+    put32be(400);
+    put32be(3);
+    put32be(8000);
+    put32be(1);
+    for (int i = 0; i < 200; ++i) {
+        au += static_cast<char>(i);
+        au += static_cast<char>(i * 3);
+    }
+    Write("au", "tone.au", au);
+}
+
+// The profiles file and saved games as the game writes them, through its own writers.
+void PlayerFiles(const fs::path& home)
+{
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    CProfiles profiles(false);
+    profiles.AddProfile("Ann", true)->max_level = 3;
+    profiles.AddProfile("Bo", false)->max_level = 11;
+    profiles.AddProfile("Cy", false);
+    if (profiles.Save() < 0)
+        std::exit(1);
+    fs::path stored;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "profiles.xml")
+            stored = entry.path();
+    const std::string bytes = ReadFile(stored);
+    if (bytes.empty())
+        std::exit(1);
+    Write("profiles", "three.xml", bytes);
+    Write("profilemap", "three.xml", bytes);
+
+    boardtest::LoadTestTypes();
+    RegisterBoardSaveClasses();
+    if (!save::CSaveObjectRegistry::Instance().IsRegistered(CImage::kClassId))
+        save::CSaveObjectRegistry::Instance().Register(nullptr, CImage::kClassId, &CImage::DeclareReaderSchema,
+                                                       &CImage::DeclareWriterSchema);
+    boardtest::FlatWater water;
+    CGrid grid;
+    std::array<bool, CGrid::kCells> cells;
+    for (int i = 0; i < CGrid::kCells; ++i)
+        cells[i] = i < 780;
+    grid.Configure(FPoint(40, 12), cells);
+    CPipeline pipe(&water);
+    pipe.AddElement(CElement(0), 100, 10, false);
+    pipe.AddElement(CElement(2), 100, 10, false);
+    CElementCreator creator(&pipe, &grid);
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    player.Reset();
+    player.level = 4;
+    save::CSaveObject* roots[] = {&grid, &pipe, &creator, &player};
+    for (int i = 0; i < 4; ++i) {
+        const fs::path file = home / ("save" + std::to_string(i));
+        std::string error;
+        if (!save::WriteSaveFile(file.string(), *roots[i], &error)) {
+            std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+            std::exit(1);
+        }
+        // The target's first byte picks the root.
+        Write("boardsave", "root" + std::to_string(i), std::string(1, static_cast<char>(i)) + ReadFile(file));
+    }
+    player.Reset();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
+        return 2;
+    }
+    gOut = argv[1];
+    fs::create_directories(gOut);
+    const fs::path home = gOut / "home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    Images();
+    OtherImages();
+    Module();
+    Sounds();
+    PlayerFiles(home);
+    fs::remove_all(home);
+    return 0;
+}
