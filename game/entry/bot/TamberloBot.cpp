@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../GameRegistrations.h"
+#include "AudioCapture.h"
 #include "BotInput.h"
 #include "app/OlvarnAppBase.h"
 #include "board/BonusKinds.h"
@@ -35,6 +37,9 @@
 #include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
 #include "shell/CHelpWindow.h"
+#include "shell/GameTiming.h"
+#include "sound/BassLibrary.h"
+#include "sound/BassMusicInterface.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -72,6 +77,8 @@ struct Options {
     std::string record;
     // Updates after which the bot leaves, level won or not (0: never); keeps recordings short.
     int stopAfter = 0;
+    // A WAV file the game's sound is written to, one update's worth of frames per update.
+    std::string audio;
 };
 
 class Bot : public Olvarn::Widget
@@ -83,6 +90,8 @@ public:
 
     bool allWon = true;
     int played = 0;
+    // Set when the game's sound is written to a file.
+    bot::AudioCapture* capture = nullptr;
     // Levels played to their end: won, or lost with no try left.
     int LevelsFinished() const { return finished; }
     // Wall time of each update-to-update interval while a level is in play (bench runs only), and the
@@ -704,9 +713,22 @@ void Bot::PlayMove(CPlay& play)
     wait = 2;
 }
 
+// The engine behind the application's music, pumped by hand when the sound is captured.
+Olvarn::MusicEngine* MusicEngineOf(CGameApp& app)
+{
+    auto* music = dynamic_cast<Olvarn::BassMusicInterface*>(app.mMusicInterface);
+    return music && music->GetLibrary() ? &music->GetLibrary()->Engine() : nullptr;
+}
+
 void Bot::Update()
 {
     ++updates;
+    if (capture) {
+        auto* current = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
+        auto* p = current ? dynamic_cast<CPlay*>(current->State()) : nullptr;
+        const int st = p ? p->Level().get_state() : -1;
+        capture->Step(kUpdateStepMs, st == CLevel::normal || st == CLevel::danger, MusicEngineOf(app));
+    }
     if (opt.bench) {
         auto now = std::chrono::steady_clock::now();
         const std::clock_t cpu = std::clock();
@@ -940,11 +962,13 @@ int main(int argc, char** argv)
             opt.retry = true;
         } else if (a == "--lose") {
             opt.lose = true;
+        } else if (a == "--audio" && i + 1 < argc) {
+            opt.audio = argv[++i];
         } else {
             std::fprintf(
                 stderr,
                 "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench] [--record FILE] "
-                "[--stop-after UPDATES]\n");
+                "[--stop-after UPDATES] [--audio FILE.wav]\n");
             return 2;
         }
     }
@@ -964,6 +988,9 @@ int main(int argc, char** argv)
         Olvarn::Paths::ChangeDirectory(path.substr(0, cut));
     Olvarn::SeedRand(opt.seed);
 
+    std::unique_ptr<tilvan::bot::AudioCapture> capture;
+    if (!opt.audio.empty())
+        capture = std::make_unique<tilvan::bot::AudioCapture>(opt.audio);
     tilvan::CGameApp& app = tilvan::CGameApp::Instance();
     static FastClock fast;
     fast.Start(opt.seed);
@@ -976,6 +1003,7 @@ int main(int argc, char** argv)
     if (!opt.show && !opt.bench)
         app.mUpdateMultiplier = 20;
     Bot bot(app, opt);
+    bot.capture = capture.get();
     if (app.mWidgetManager)
         app.mWidgetManager->AddWidget(&bot);
     app.RunApp();
@@ -1000,6 +1028,10 @@ int main(int argc, char** argv)
         };
         figures(bot.drawnCpuMs, "drawn frames");
         figures(bot.updateCpuMs, "updates alone");
+    }
+    if (capture && !capture->Write()) {
+        std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
+        return 1;
     }
     int wanted = opt.last - opt.first + 1;
     return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
