@@ -1,8 +1,15 @@
 // The game's own feedback script in a level: a level played in danger is marked on the player's
-// record (which costs the sun medal), and the free end of a filling row lights up.
+// record (which costs the sun medal), the free end of a filling row lights up, and the level's
+// music comes in at the start, dips while the pause menu holds play and comes back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+
+#include "app/OlvarnAppBase.h"
+#include "shell/GameServices.h"
+#include "sound/MusicInfo.h"
+#include "sound/MusicInterface.h"
 
 #include "board/BoardFixture.h"
 #include "board/CPlayerInfo.h"
@@ -28,6 +35,67 @@ struct SilentPanel : CPlayPanel {
     void KeyDown(int, CCursor&) override {}
 };
 
+// Music as the back ends keep it: a volume per track moved by the fade step at each update.
+class ModelMusic : public Olvarn::MusicInterface
+{
+public:
+    void Play(int id, int, bool) override
+    {
+        Olvarn::MusicInfo& t = tracks[id];
+        t.mVolume = t.mMaxVolume;
+        t.mFadeStep = 0;
+        playing[id] = true;
+        ++starts[id];
+    }
+    void Stop(int id) override
+    {
+        tracks[id].mVolume = 0;
+        playing[id] = false;
+    }
+    void SetFadeSpeed(int id, double step) override { tracks[id].mFadeStep = step; }
+    void FadeOut(int id, bool stopWhenSilent, double speed) override
+    {
+        Olvarn::MusicInfo& t = tracks[id];
+        if (t.mVolume != 0)
+            t.mFadeStep = -speed;
+        t.mStopWhenSilent = stopWhenSilent;
+    }
+    void SetSongVolume(int id, double volume) override { tracks[id].mVolume = volume; }
+    void SetSongMaxVolume(int id, double volume) override
+    {
+        tracks[id].mMaxVolume = volume;
+        tracks[id].mVolume = std::min(tracks[id].mVolume, volume);
+    }
+    bool IsPlaying(int id) override { return playing[id]; }
+    void Update() override
+    {
+        for (auto& [id, t] : tracks)
+            if (t.mFadeStep != 0 && Olvarn::StepFade(t))
+                playing[id] = false;
+    }
+    // What is heard of a track: its volume while it plays.
+    double Heard(int id) { return playing[id] ? tracks[id].mVolume : 0; }
+
+    std::map<int, Olvarn::MusicInfo> tracks;
+    std::map<int, bool> playing;
+    std::map<int, int> starts;
+};
+
+// Just enough of an application for the game's services to find its music.
+class MusicApp : public Olvarn::OlvarnAppBase
+{
+public:
+    explicit MusicApp(Olvarn::MusicInterface* music)
+    {
+        mNoSound = true;
+        mOnlyAllowOneCopyToRun = false;
+        mCmdLineParsed = true;
+        mMusicInterface = music;
+        services::InstallFrameworkApp(this);
+    }
+    ~MusicApp() override { services::InstallFrameworkApp(nullptr); }
+};
+
 class FeedbackScriptTest : public ::testing::Test
 {
 protected:
@@ -45,20 +113,28 @@ protected:
         std::filesystem::current_path(std::filesystem::path(testsupport::SourceDir()) / "data");
         ASSERT_TRUE(std::filesystem::exists("scripts/feedback.lua"));
         PlayMakers().panel = [](CPlay&) { return std::make_unique<SilentPanel>(); };
+        app = std::make_unique<MusicApp>(music);
         play = std::make_unique<CPlay>(nullptr);
         play->Level().Environment().Start();
-        play->Level().Start();
     }
     void TearDown() override
     {
         play.reset();
+        app.reset();
         PlayMakers().panel = nullptr;
         std::filesystem::current_path(oldDir);
     }
+    // Updates of the game screen (its tick, then its frame) and of the application's music.
     void Steps(int n)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            // The tick runs the end flows, whose dialogs need a running application: only where the
+            // level cannot end.
+            if (ticks)
+                play->Update();
             play->UpdateF(10);
+            music->Update();
+        }
     }
     // The lights the script shows along the row: every particle of every system it keeps.
     int Lights()
@@ -72,14 +148,18 @@ protected:
     }
 
     TestWater water;
+    ModelMusic* music = new ModelMusic; // the application owns it
+    std::unique_ptr<MusicApp> app;
     std::unique_ptr<CPlay> play;
     std::filesystem::path oldDir;
+    bool ticks = false;
 };
 
 } // namespace
 
 TEST_F(FeedbackScriptTest, ALevelPlayedInDangerIsMarkedAndOneOutOfDangerIsNot)
 {
+    play->Level().Start();
     CPipeline& pipeline = play->Level().Pipeline();
     Steps(50);
     EXPECT_FALSE(CPlayerInfo::Instance().statistic.feedback);
@@ -103,6 +183,7 @@ TEST_F(FeedbackScriptTest, ALevelPlayedInDangerIsMarkedAndOneOutOfDangerIsNot)
 
 TEST_F(FeedbackScriptTest, TheFreeEndOfAFillingRowLightsUpOneLightPerSlot)
 {
+    play->Level().Start();
     CPipeline& pipeline = play->Level().Pipeline();
     struct Case {
         int freeSlots;
@@ -127,4 +208,34 @@ TEST_F(FeedbackScriptTest, TheFreeEndOfAFillingRowLightsUpOneLightPerSlot)
     pipeline.is_full = true;
     Steps(10);
     EXPECT_EQ(Lights(), 0);
+}
+
+TEST_F(FeedbackScriptTest, TheLevelsTrackFadesInDipsWhilePausedAndComesBack)
+{
+    // A level without a place plays the first place's day track.
+    constexpr int kTrack = 1;
+    ticks = true;
+    ASSERT_EQ(music->starts[kTrack], 1);
+    EXPECT_DOUBLE_EQ(music->Heard(kTrack), 0.0);
+    Steps(100);
+    const double rising = music->Heard(kTrack);
+    EXPECT_GT(rising, 0.1);
+    EXPECT_LT(rising, 0.6);
+    play->Level().Start();
+    Steps(300);
+    const double full = music->Heard(kTrack);
+    EXPECT_GT(full, 0.6);
+    EXPECT_LE(full, 1.0);
+
+    // The pause menu holds play: the track falls silent but keeps its place, and comes back after.
+    play->SetFlags(true);
+    Steps(150);
+    EXPECT_TRUE(music->IsPlaying(kTrack));
+    EXPECT_DOUBLE_EQ(music->tracks[kTrack].mVolume, 0.0);
+    play->SetFlags(false);
+    Steps(150);
+    EXPECT_DOUBLE_EQ(music->Heard(kTrack), full);
+    EXPECT_EQ(music->starts[kTrack], 1);
+    for (int other : {2, 3, 4, 5})
+        EXPECT_FALSE(music->IsPlaying(other)) << other;
 }
