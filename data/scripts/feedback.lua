@@ -16,6 +16,10 @@ local LEVEL_VOLUME = 0.75
 local FADE_IN = 0.003
 local FADE_OUT_LOST = 0.005
 local FADE_OUT_SWITCH = 0.0075
+-- Under the win's fanfare and the level's closing effects the track dips to this volume within about
+-- 0.3 s (steps per ms); the play state's win flow brings the day and bonus tracks back up after.
+local DUCK_VOLUME = 0.35
+local DUCK_STEP = 0.0015
 
 -- The warning: from this share of the row taken the free slots light up, yellow turning red.
 local WARN_FROM = 0.65
@@ -42,6 +46,7 @@ local warn_id = nil
 local warn_wait = 0
 local warn_time = 0
 local dot = nil
+local ducked = -1 -- the volume the track is being brought down from, -1 when it is not
 
 -- The place's track: the first two places share the first pair of tunes, the next two the second; a
 -- place by night takes the night tune of its pair. Bonus levels have their own.
@@ -82,6 +87,21 @@ local function start_music()
 	end
 	music:fade_in(track, FADE_IN)
 	playing = true
+	ducked = -1
+end
+
+local function step_duck(ms)
+	if ducked < 0 or music == nil or not playing then
+		return
+	end
+	ducked = ducked - DUCK_STEP * ms
+	if ducked <= DUCK_VOLUME then
+		ducked = DUCK_VOLUME
+	end
+	music:set_song_volume(track, ducked)
+	if ducked == DUCK_VOLUME then
+		ducked = -1
+	end
 end
 
 local function stop_music()
@@ -155,6 +175,10 @@ local function on_state(level, old, new)
 	local lost = new == level_class.lose or (new == level_class.ending and not level:is_winning())
 	if lost and not level:is_bonus() then
 		stop_music()
+	elseif new == level_class.ending and playing and music ~= nil then
+		-- The fade in, if still running, stops here; the dip takes over.
+		music:fade_in(track, 0)
+		ducked = LEVEL_VOLUME
 	end
 end
 
@@ -201,6 +225,7 @@ function controller_update(controller, ms)
 		full = 0
 	end
 	update_danger(level, full, ms)
+	step_duck(ms)
 
 	warn_time = warn_time + ms
 	warn_wait = warn_wait - ms
