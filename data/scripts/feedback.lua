@@ -16,8 +16,8 @@ local LEVEL_VOLUME = 0.75
 local FADE_IN = 0.003
 local FADE_OUT_LOST = 0.005
 local FADE_OUT_SWITCH = 0.0075
--- Under the win's fanfare and the level's closing effects the track dips to this volume within about
--- 0.3 s (steps per ms); the play state's win flow brings the day and bonus tracks back up after.
+-- Under the win's fanfare, the level's closing effects and the statistics after them the track dips to
+-- this volume within about 0.3 s (steps per ms).
 local DUCK_VOLUME = 0.35
 local DUCK_STEP = 0.0015
 
@@ -98,7 +98,9 @@ local function step_duck(ms)
 	if ducked <= DUCK_VOLUME then
 		ducked = DUCK_VOLUME
 	end
-	music:set_song_volume(track, ducked)
+	-- As the track's maximum, so the win flow's fade back up stops there: the statistics' counting and
+	-- medals come next, and the track stays low until the next level raises it.
+	music:set_song_max_volume(track, ducked)
 	if ducked == DUCK_VOLUME then
 		ducked = -1
 	end
