@@ -26,16 +26,34 @@ function on_mouse_hold(id, x, y, flag)
 end
 
 function on_end_level(level)
+	if level:is_winning() then
+		play_sound("SOUND_LEVEL_WIN")
+	else
+		play_sound("SOUND_LEVEL_LOSE")
+	end
 end
 
+-- A pearl taken from the board rings; pearls earned by score tick like the counter.
 function on_pearl_count_changed(zero, count, from_board)
+	if from_board then
+		play_sound("SOUND_PEARL")
+	else
+		play_sound("SOUND_SCORE")
+	end
 end
 
 function on_pearl_creation(id)
 	play_sound("SOUND_PEARL_APPEAR")
 end
 
+-- Each tool its own sound, by the code of the creature that works it.
+local TOOL_SOUNDS = {[1] = "SOUND_PUFF", [2] = "SOUND_HAMMER", [4] = "SOUND_OCTOPUS"}
+
 function on_bonus_used(code)
+	local sound = TOOL_SOUNDS[code]
+	if sound ~= nil then
+		play_sound(sound)
+	end
 end
 
 function on_mouse_enter(id, cursor)
@@ -48,9 +66,14 @@ function on_drop_element(id, element)
 end
 
 function on_pickup_element(id, element, fits, on_water)
+	play_sound("SOUND_ELEMENT_PICK")
 end
 
+-- A piece that found its place clicks in; one that missed says nothing and floats back.
 function on_insert_element(id, element, inserted)
+	if inserted then
+		play_sound("SOUND_ELEMENT_INSERT")
+	end
 end
 
 -- A creature set free by a bonus has splashed into the water (its id, e.g. "crab").

@@ -43,6 +43,12 @@ void SetShutdownBlocked(bool blocked)
         app->SetShutdownBlocked(blocked);
 }
 
+// The level tracks (the menu's is 0) and their fades, in volume steps per update (100 a second).
+constexpr int kFirstLevelTrack = 1;
+constexpr int kLastLevelTrack = 5;
+constexpr double kPauseFade = 0.01;
+constexpr double kLossFade = 0.005;
+
 } // namespace
 
 CPlay::CPlay(CGameStateHost* host)
@@ -164,8 +170,32 @@ void CPlay::Draw(Olvarn::Graphics& g)
     cursor->DrawElement(g);
 }
 
+void CPlay::FollowPauseWithMusic()
+{
+    // Only a hold during play: the start dialogs keep the music coming in, and the end flows leave
+    // it to the level's script and the win flow.
+    const int state = level->get_state();
+    const bool held = flag && (state == CLevel::normal || state == CLevel::danger);
+    if (held == musicHeld)
+        return;
+    musicHeld = held;
+    Olvarn::MusicInterface* music = services::Music();
+    for (int id = kFirstLevelTrack; music && id <= kLastLevelTrack; ++id) {
+        const unsigned bit = 1u << id;
+        if (held && music->IsPlaying(id)) {
+            heldTracks |= bit;
+            music->FadeOut(id, false, kPauseFade);
+        } else if (!held && (heldTracks & bit)) {
+            music->SetFadeSpeed(id, kPauseFade);
+        }
+    }
+    if (!held)
+        heldTracks = 0;
+}
+
 void CPlay::Update()
 {
+    FollowPauseWithMusic();
     if (flag)
         return;
     if (inactive && panel)
@@ -183,6 +213,10 @@ void CPlay::Update()
 void CPlay::LoseFlow()
 {
     SetFlags(true);
+    // The loss ends the level at once; the level's script brings its track back if it starts again.
+    if (Olvarn::MusicInterface* music = services::Music())
+        for (int id = kFirstLevelTrack; id <= kLastLevelTrack; ++id)
+            music->FadeOut(id, true, kLossFade);
     cursor->SetState(CCursor::free);
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.EndLevel(false);

@@ -100,6 +100,8 @@ public:
 
 private:
     void LoseFlow();
+    // The level's music dips while the pause menu holds play and comes back with play.
+    void FollowPauseWithMusic();
     void WinFlow();
     // The level's result into the profile and the records (through their windows when installed),
     // and both files written.
@@ -118,6 +120,9 @@ private:
     float pause_k = 0;
     bool saveable = true;
     float lastScaled = 0;
+    bool musicHeld = false;
+    // Bit n: track n was sounding when play was held, so it comes back when play goes on.
+    unsigned heldTracks = 0;
 };
 
 } // namespace tilvan

@@ -40,17 +40,34 @@ FPoint CursorPos(const CCursor& cursor)
 
 } // namespace
 
+// The place a level is played at (its number, 0 when the level has none) and whether it is shown
+// by night: the feedback script chooses the level's music by them.
+int LevelLocation(const CLevel& level)
+{
+    const CLevelInfo* definition = level.Definition();
+    return definition && definition->location ? definition->location->number : 0;
+}
+
+bool LevelIsNight(const CLevel& level)
+{
+    const CLevelInfo* definition = level.Definition();
+    return definition && definition->location && definition->location->night;
+}
+
 void RegisterPlayScriptClasses(lua_State* L)
 {
     using namespace luabind;
     module(
         L)[class_<CLevel>("level_class")
                .enum_("states")[value("win", CLevel::win), value("lose", CLevel::lose), value("danger", CLevel::danger),
-                                value("ending", CLevel::ending), value("normal", CLevel::normal)]
+                                value("ending", CLevel::ending), value("normal", CLevel::normal),
+                                value("before_start", CLevel::before_start)]
                .def("is_bonus", &CLevel::is_bonus)
                .def("get_state", &CLevel::get_state)
                .def("get_number", &CLevel::get_number)
-               .def("is_winning", &CLevel::is_winning),
+               .def("is_winning", &CLevel::is_winning)
+               .def("get_location", &LevelLocation)
+               .def("is_night", &LevelIsNight),
            class_<CCursor>("cursor_class")
                .enum_("states")[value("free", CCursor::free), value("element_state", CCursor::element_state),
                                 value("hammerfish", CCursor::hammerfish), value("pufferfish", CCursor::pufferfish),
@@ -85,6 +102,7 @@ public:
     {
         CPlayerInfo& player = CPlayerInfo::Instance();
         ++player.statistic.bonuses;
+        services::PlaySound("SOUND_BONUS_GET");
         ReleaseCreature(e);
         player.AddScore(GetBonusScore(kind), true);
         if (kind >= kBonusPufferfish && kind <= kBonusOctopus)

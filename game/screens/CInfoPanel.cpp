@@ -612,6 +612,7 @@ void CInfoPanel::OnButton(int id, CCursor& cursor)
         break;
     case kPause:
         if (ClickButton(id, cursor) && player.GetBonusCount(kSlotSnail) > 0) {
+            services::PlaySound("SOUND_SNAIL");
             owner.AddPause(0.5f, kSnailTime);
             SetClock(kSnailTime, -1);
             player.AddBonusCount(kSlotSnail, -1);

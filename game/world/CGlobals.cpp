@@ -3,6 +3,7 @@
 
 #include <luabind/luabind.hpp>
 
+#include "board/CLevelView.h"
 #include "board/CPipeline.h"
 #include "board/CPlayerInfo.h"
 #include "sound/MusicInterface.h"
@@ -73,6 +74,11 @@ void CGlobals::CLuaMusicInterface::stop(int track)
         music->Stop(track);
 }
 
+bool CGlobals::CLuaMusicInterface::is_playing(int track)
+{
+    return music && music->IsPlaying(track);
+}
+
 CPipeline* CGlobals::get_pipeline() const
 {
     return Current().pipeline;
@@ -91,6 +97,12 @@ CGlobals::CLuaMusicInterface* CGlobals::get_music() const
 double CGlobals::get_fade_time() const
 {
     return Current().fadeTime;
+}
+
+int CGlobals::get_water_line() const
+{
+    const CLevelView* level = Current().level;
+    return level ? level->GetWaterLine() : 0;
 }
 
 luabind::object CGlobals::get_level(lua_State* L) const
@@ -136,7 +148,8 @@ void CGlobals::RegisterLuaClasses(lua_State* L)
                   .def("set_song_volume", &CLuaMusicInterface::set_song_volume)
                   .def("set_song_max_volume", &CLuaMusicInterface::set_song_max_volume)
                   .def("play", &CLuaMusicInterface::play)
-                  .def("stop", &CLuaMusicInterface::stop),
+                  .def("stop", &CLuaMusicInterface::stop)
+                  .def("is_playing", &CLuaMusicInterface::is_playing),
               class_<CPlayerInfo>("player_class").def("feedback_occur", &FeedbackOccur),
               class_<CGlobals>("globals_class")
                   .def(constructor<>())
@@ -144,6 +157,7 @@ void CGlobals::RegisterLuaClasses(lua_State* L)
                   .property("bird_controller", &CGlobals::get_bird_controller)
                   .property("music", &CGlobals::get_music)
                   .property("fade_time", &CGlobals::get_fade_time)
+                  .property("water_line", &CGlobals::get_water_line)
                   .property("level", &CGlobals::get_level)
                   .property("player", &CGlobals::get_player)];
 }

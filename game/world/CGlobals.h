@@ -31,6 +31,8 @@ public:
         void set_song_max_volume(int track, double volume);
         void play(int track, int offset, bool noLoop);
         void stop(int track);
+        // Whether the track sounds, so a level that keeps its place's track lets it play on.
+        bool is_playing(int track);
         Olvarn::MusicInterface* music = nullptr;
     };
 
@@ -38,6 +40,8 @@ public:
     CBirdController* get_bird_controller() const;
     CLuaMusicInterface* get_music() const;
     double get_fade_time() const;
+    // The y of the level's water line, where the row of waiting pieces floats; 0 without a level.
+    int get_water_line() const;
     // The level as its own script class ("level_class"), nil while no level or no maker is set.
     luabind::object get_level(lua_State* L) const;
     CPlayerInfo* get_player() const;

@@ -500,7 +500,9 @@ TEST_F(ScriptFolder, TheLevelsFeedbackScriptRunsOnTheController)
         environment.Update(10);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, "");
-    EXPECT_EQ(environment.Feedback().SystemCount(), 0u);
+    // Without a level the script keeps only the system of the row's warning lights, unlit.
+    ASSERT_EQ(environment.Feedback().SystemCount(), 1u);
+    EXPECT_EQ(environment.Feedback().GetSystem(0)->EnumAllParticles(), 0);
 
     // The feedback state also recolours the particles of a group, or of all groups.
     Write("scripts/feedback.lua", R"(

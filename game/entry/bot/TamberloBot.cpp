@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../GameRegistrations.h"
+#include "AudioCapture.h"
 #include "BotInput.h"
 #include "app/OlvarnAppBase.h"
 #include "board/BonusKinds.h"
@@ -36,6 +38,9 @@
 #include "shell/CGameButton.h"
 #include "shell/CHelpWindow.h"
 #include "shell/GameEntry.h"
+#include "shell/GameTiming.h"
+#include "sound/BassLibrary.h"
+#include "sound/BassMusicInterface.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -73,6 +78,8 @@ struct Options {
     std::string record;
     // Updates after which the bot leaves, level won or not (0: never); keeps recordings short.
     int stopAfter = 0;
+    // A WAV file the game's sound is written to, one update's worth of frames per update.
+    std::string audio;
 };
 
 class Bot : public Olvarn::Widget
@@ -84,6 +91,8 @@ public:
 
     bool allWon = true;
     int played = 0;
+    // Set when the game's sound is written to a file.
+    bot::AudioCapture* capture = nullptr;
     // Levels played to their end: won, or lost with no try left.
     int LevelsFinished() const { return finished; }
     // Wall time of each update-to-update interval while a level is in play (bench runs only), and the
@@ -705,9 +714,22 @@ void Bot::PlayMove(CPlay& play)
     wait = 2;
 }
 
+// The engine behind the application's music, pumped by hand when the sound is captured.
+Olvarn::MusicEngine* MusicEngineOf(CGameApp& app)
+{
+    auto* music = dynamic_cast<Olvarn::BassMusicInterface*>(app.mMusicInterface);
+    return music && music->GetLibrary() ? &music->GetLibrary()->Engine() : nullptr;
+}
+
 void Bot::Update()
 {
     ++updates;
+    if (capture) {
+        auto* current = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
+        auto* p = current ? dynamic_cast<CPlay*>(current->State()) : nullptr;
+        const int st = p ? p->Level().get_state() : -1;
+        capture->Step(kUpdateStepMs, st == CLevel::normal || st == CLevel::danger, MusicEngineOf(app));
+    }
     if (opt.bench) {
         auto now = std::chrono::steady_clock::now();
         const std::clock_t cpu = std::clock();
@@ -949,11 +971,13 @@ int main(int argc, char** argv)
             opt.retry = true;
         } else if (a == "--lose") {
             opt.lose = true;
+        } else if (a == "--audio" && i + 1 < argc) {
+            opt.audio = argv[++i];
         } else {
             std::fprintf(
                 stderr,
                 "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench] [--record FILE] "
-                "[--stop-after UPDATES]\n");
+                "[--stop-after UPDATES] [--audio FILE.wav]\n");
             return 2;
         }
     }
@@ -976,6 +1000,9 @@ int main(int argc, char** argv)
     // A data file the game rejects ends the bot as it ends the game: the game's own text (which names
     // the file and row) and a non-zero exit code, instead of an exception out of main.
     tilvan::CGameApp* started = nullptr;
+    std::unique_ptr<tilvan::bot::AudioCapture> capture;
+    if (!opt.audio.empty())
+        capture = std::make_unique<tilvan::bot::AudioCapture>(opt.audio);
     auto run = [&]() -> int {
         tilvan::CGameApp& app = tilvan::CGameApp::Instance();
         started = &app;
@@ -993,6 +1020,7 @@ int main(int argc, char** argv)
         // recording keeps for its replay.
         tilvan::CMapWindow::AskStartLevel(opt.first);
         Bot bot(app, opt);
+        bot.capture = capture.get();
         if (app.mWidgetManager)
             app.mWidgetManager->AddWidget(&bot);
         // However the run ends, even by a throw, the widget manager is not left holding the bot.
@@ -1025,6 +1053,10 @@ int main(int argc, char** argv)
             };
             figures(bot.drawnCpuMs, "drawn frames");
             figures(bot.updateCpuMs, "updates alone");
+        }
+        if (capture && !capture->Write()) {
+            std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
+            return 1;
         }
         int wanted = opt.last - opt.first + 1;
         return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
