@@ -31,16 +31,19 @@ inline LetterboxRect Letterbox(int targetW, int targetH, int w, int h)
     return r;
 }
 
-// A window pixel's position in the picture's own pixels (floored; outside the box it lies outside
-// the picture).
+// The picture pixel the scaled present shows at a window pixel: the nearest sample, stepped in
+// 16.16 fixed point from half a step, as the present's scaler steps. Outside the box the position
+// lies outside the picture (floored).
 inline void WindowToPicture(const LetterboxRect& box, int pictureW, int pictureH, int& x, int& y)
 {
     if (box.mWidth <= 0 || box.mHeight <= 0)
         return;
     auto map = [](int v, int origin, int shown, int size) {
-        const int64_t scaled = int64_t(v - origin) * size;
-        // Floor, also left of and above the box.
-        return int(scaled >= 0 ? scaled / shown : -((-scaled + shown - 1) / shown));
+        const int64_t d = int64_t(v) - origin;
+        if (d < 0)
+            return int(-((-d * size + shown - 1) / shown));
+        const int64_t step = (int64_t(size) << 16) / shown;
+        return int((d * step + step / 2) >> 16);
     };
     x = map(x, box.mX, box.mWidth, pictureW);
     y = map(y, box.mY, box.mHeight, pictureH);

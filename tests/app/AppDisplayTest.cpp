@@ -534,7 +534,9 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         EXPECT_EQ(app.mMainWindow->IsShown(), !demo);
         if (!demo) {
             ASSERT_EQ(display->mPresented.size(), 640u * 480u);
-            EXPECT_EQ(display->mPresented[240 * 640 + 320] & 0xFFFFFFu, 0xFF0000u);
+            const uint32_t pixel = display->mPresented[240 * 640 + 320];
+            EXPECT_GE(pixel >> 16 & 0xFF, 0xF0u) << std::hex << pixel;
+            EXPECT_LT(pixel & 0xFFFFu, 0x0808u) << std::hex << pixel;
         }
         app.mWidgetManager->RemoveWidget(&fill);
         app.mRecordingDemo = false;

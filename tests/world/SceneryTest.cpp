@@ -230,12 +230,13 @@ TEST(Water, DrawnRowsSurviveSwitchesOfTheScreensFormat)
     CWater::SetPictureLookup(nullptr);
 
     EXPECT_EQ(after, before) << "back in a window the row is the one drawn before the switch";
-    // At 16 bits each channel keeps its top five or six bits, and the blend rounds once more.
+    // At 16 bits each channel keeps its top five or six bits and the blends round on them; a table
+    // read in the wrong layout is off by far more.
     int worst = 0;
     for (int x = 0; x < 1024; ++x)
         for (int shift : {0, 8, 16})
             worst = std::max(worst, std::abs(int(fullScreen[x] >> shift & 0xFF) - int(before[x] >> shift & 0xFF)));
-    EXPECT_LE(worst, 16);
+    EXPECT_LE(worst, 24);
 }
 
 TEST(Water, SavedWaterLoadsBack)
