@@ -525,6 +525,23 @@ void OlvarnAppBase::CursorThreadProc()
     mCursorThreadRunning = false;
 }
 
+void OlvarnAppBase::ShowFirstPicture()
+{
+    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mPlayingDemo || mRecordingDemo ||
+        !mDDInterface->IsInitialized())
+        return;
+    // Mapped first: a picture sent to a window not yet on the screen would be lost.
+    if (mIsOpeningURL)
+        mMainWindow->ShowWithoutActivating();
+    else
+        mMainWindow->Show();
+    mIsDrawing = true;
+    const bool drawn = mWidgetManager->DrawWidgets();
+    mIsDrawing = false;
+    if (drawn)
+        RepaintWindow(nullptr);
+}
+
 void OlvarnAppBase::LaunchLoader()
 {
     if (mLoadingThreadStarted)

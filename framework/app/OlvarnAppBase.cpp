@@ -173,6 +173,8 @@ void OlvarnAppBase::InitApp()
     // replay draws what its recording drew.
     SeedRand(static_cast<uint32_t>(mRandSeed));
     LoadSettings();
+    // The desktop is asked about before any window is made (its size may rule out a window).
+    AcquireVideo();
     OnBeforeWindowCreation();
     if (mWidgetManager)
         mWidgetManager->SetScreenSize(mWidth, mHeight);
@@ -242,7 +244,7 @@ MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
     return new BassMusicInterface(window);
 }
 
-void OlvarnAppBase::DecideFullScreen()
+void OlvarnAppBase::AcquireVideo()
 {
     std::string error;
     if (!mVideoAcquired) {
@@ -252,6 +254,11 @@ void OlvarnAppBase::DecideFullScreen()
         }
         mVideoAcquired = true;
     }
+}
+
+void OlvarnAppBase::DecideFullScreen()
+{
+    AcquireVideo();
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     if (mIsWindowed && !mDesktopFullScreen && Window::UsableDesktopArea(areaX, areaY, areaW, areaH) &&
         (mWidth >= areaW || mHeight >= areaH)) {

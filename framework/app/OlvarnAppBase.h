@@ -83,6 +83,9 @@ public:
     virtual void OnLoadingFinished() {}
     virtual MusicInterface* NewMusicInterface(Window* window);
     virtual void OnInitDone() {}
+    // Shows the main window with what the widgets draw now, at once, before the main loop and the
+    // loader start (a replay or a recording waits for its loop, as recorded).
+    void ShowFirstPicture();
     virtual void OnShutdownBegin() {}
     virtual void OnMainLoopEnd() {}
     virtual void LoadResourcesInBackground() {}
@@ -547,6 +550,8 @@ protected:
     // A failed redraw starts the display again, which forgets that a scene could not be drawn.
     void ClearSceneFailure();
     int mDisplayInitResult = 0;
+    // Starts the desktop's video once; the program cannot go on without it.
+    void AcquireVideo();
     // The InitApp step that goes to full screen when the window would not fit the desktop.
     void DecideFullScreen();
 

@@ -193,7 +193,14 @@ DDInterface::InitResult DDInterface::CreateFullScreenSurfaces(Window* window)
     DisplayAppWindow target(window);
     if (CheckResult(mDisplay->SetCooperativeLevel(window ? &target : nullptr, true), "SetCooperativeLevel FullScreen"))
         return RESULT_EXCLUSIVE_FAIL;
-    if (CheckResult(mDisplay->SetDisplayMode(mWidth, mHeight, mAppBitsPerPixel), "SetDisplayMode FullScreen"))
+    // Where full screen leaves the desktop's mode as it is, the picture is drawn at the desktop's own
+    // depth: fewer bits than the screen shows would only band its gradients (a 16-bit sun's halo).
+    int bits = mAppBitsPerPixel;
+    SurfaceFormat desktop;
+    if (mDisplay->FullScreenKeepsDesktopMode() && !DisplayFailed(mDisplay->GetScreenFormat(desktop)) &&
+        (desktop.mBitsPerPixel == 16 || desktop.mBitsPerPixel == 32))
+        bits = desktop.mBitsPerPixel;
+    if (CheckResult(mDisplay->SetDisplayMode(mWidth, mHeight, bits), "SetDisplayMode FullScreen"))
         return RESULT_DISPCHANGE_FAIL;
 
     const uint32_t device3D = mIs3D ? SurfaceCaps::Device3D : 0;

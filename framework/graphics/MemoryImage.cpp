@@ -288,8 +288,17 @@ void MemoryImage::BuildBitsFromNativeAlpha(uint32_t* bits) const
     }
 }
 
+void MemoryImage::ForgetNativeDataOfOtherFormat(const NativeDisplay& format)
+{
+    // Tables made for the screen before a display switch would show their pixels read in the wrong
+    // layout; the picture is taken back from them and they are made again for the screen of now.
+    if (mNativeAlphaData && !IsLayout(mNativeAlphaFormat, format))
+        MemoryImage::DeleteNativeData();
+}
+
 uint32_t* MemoryImage::BuildNativeAlpha(const NativeDisplay& format)
 {
+    ForgetNativeDataOfOtherFormat(format);
     if (mNativeAlphaData)
         return mNativeAlphaData.get();
     CommitBits();
@@ -343,6 +352,7 @@ unsigned char* MemoryImage::BuildRLAlpha()
 
 unsigned char* MemoryImage::BuildRLAdditive(const NativeDisplay& format)
 {
+    ForgetNativeDataOfOtherFormat(format);
     if (mRLAdditiveData)
         return mRLAdditiveData.get();
     const uint32_t* table = BuildNativeAlpha(format);
@@ -358,6 +368,7 @@ unsigned char* MemoryImage::BuildRLAdditive(const NativeDisplay& format)
 
 const uint16_t* MemoryImage::BuildNative16(const NativeDisplay& format)
 {
+    ForgetNativeDataOfOtherFormat(format);
     if (mNative16Data)
         return mNative16Data.get();
     if (mColorIndices && mPalette)

@@ -120,6 +120,7 @@ protected:
 
 private:
     void CopyPixelsFrom(MemoryImage& other);
+    void ForgetNativeDataOfOtherFormat(const NativeDisplay& format);
     void BuildBitsFromNativeAlpha(uint32_t* bits) const;
 
     // Software drawing helpers.

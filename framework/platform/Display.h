@@ -36,6 +36,9 @@ public:
     // The full-screen mode; later surfaces take its depth.
     virtual DisplayResult SetDisplayMode(int width, int height, int bitsPerPixel) = 0;
     virtual DisplayResult RestoreDisplayMode() = 0;
+    // Whether full screen leaves the desktop in its own mode and shows the picture scaled on it,
+    // instead of switching the screen: then a mode's depth changes nothing but the picture's colours.
+    virtual bool FullScreenKeepsDesktopMode() const { return false; }
     // Lets go of everything tied to the window (renderer, textures). Call it before the window is
     // destroyed: SDL does not free a renderer together with its window.
     virtual void DetachWindow() {}

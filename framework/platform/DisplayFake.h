@@ -19,6 +19,7 @@ public:
     DisplayResult SetCooperativeLevel(DisplayWindow* window, bool fullScreen) override;
     DisplayResult SetDisplayMode(int width, int height, int bitsPerPixel) override;
     DisplayResult RestoreDisplayMode() override;
+    bool FullScreenKeepsDesktopMode() const override { return mKeepsDesktopMode; }
     DisplayResult GetMonitorFrequency(int& hz) override;
     DisplayResult GetScanLine(int& line) override;
     DisplayResult WaitForVerticalBlank() override;
@@ -45,6 +46,8 @@ public:
     DisplayResult mMonitorFrequencyResult = DisplayError::Ok;
     int mMonitorFrequency = 60;
     int mScreenHeight = 768;
+    // Full screen on the desktop as it is, as the real display does.
+    bool mKeepsDesktopMode = false;
     // Scan-line reads are taken from the front of this list; an empty list answers "unsupported".
     std::deque<std::pair<DisplayResult, int>> mScanLines;
     // Called for every surface request before it is made; a failure result refuses it.

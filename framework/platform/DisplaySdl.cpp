@@ -1,5 +1,6 @@
 // The SDL2 display: screen formats from the desktop or the chosen mode, presenting by texture upload.
 #include "platform/DisplaySdl.h"
+#include "platform/Letterbox.h"
 #include "platform/SdlMemory.h"
 #include "platform/VideoSystem.h"
 #include "platform/WidenPixels.h"
@@ -27,19 +28,10 @@ uint32_t TextureFormatFor(const SurfaceFormat& f)
     return SDL_MasksToPixelFormatEnum(f.mBitsPerPixel, f.mRedMask, f.mGreenMask, f.mBlueMask, 0);
 }
 
-// The largest rectangle of the picture's shape centred in the target, as the renderer's logical size
-// places it.
-SDL_Rect Letterbox(int targetW, int targetH, int w, int h)
+SDL_Rect Letterboxed(int targetW, int targetH, int w, int h)
 {
-    SDL_Rect r{0, 0, targetW, targetH};
-    if (int64_t(targetW) * h > int64_t(targetH) * w) {
-        r.w = int(int64_t(targetH) * w / h);
-        r.x = (targetW - r.w) / 2;
-    } else {
-        r.h = int(int64_t(targetW) * h / w);
-        r.y = (targetH - r.h) / 2;
-    }
-    return r;
+    const LetterboxRect box = Letterbox(targetW, targetH, w, h);
+    return SDL_Rect{box.mX, box.mY, box.mWidth, box.mHeight};
 }
 
 } // namespace
@@ -100,8 +92,8 @@ DisplayResult DisplaySdl::SetCooperativeLevel(DisplayWindow* window, bool fullSc
     if (SDL_SetWindowFullscreen(window->GetSdlWindow(), flag) != 0)
         return fullScreen ? DisplayError::NoExclusiveMode : DisplayError::Generic;
     mFullScreen = fullScreen;
-    if (!fullScreen)
-        mModeBits = 0;
+    // Until a mode is set, the screen is the desktop as it is.
+    mModeBits = 0;
     return DisplayError::Ok;
 }
 
@@ -275,7 +267,7 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
         // In full screen the picture keeps its shape, scaled to the desktop between black borders.
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
                                                                lock.mFormat.mBitsPerPixel, lock.mPitch, format);
-        SDL_Rect box = Letterbox(target->w, target->h, lock.mWidth, lock.mHeight);
+        SDL_Rect box = Letterboxed(target->w, target->h, lock.mWidth, lock.mHeight);
         failed = from ? 0 : -1;
         if (from && (box.w != target->w || box.h != target->h))
             failed = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -365,7 +357,7 @@ bool DisplaySdl::ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int
                                      SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
         SDL_Surface* to =
             SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Rect box = Letterbox(target->w, target->h, width, height);
+        SDL_Rect box = Letterboxed(target->w, target->h, width, height);
         bool read = to && SDL_BlitScaled(target, &box, to, nullptr) == 0;
         if (to)
             SDL_FreeSurface(to);

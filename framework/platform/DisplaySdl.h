@@ -35,6 +35,8 @@ public:
     void DetachWindow() override;
     DisplayResult SetDisplayMode(int width, int height, int bitsPerPixel) override;
     DisplayResult RestoreDisplayMode() override;
+    // Desktop full screen never switches the screen's mode.
+    bool FullScreenKeepsDesktopMode() const override { return true; }
     DisplayResult GetMonitorFrequency(int& hz) override;
     // The beam position cannot be read through SDL.
     DisplayResult GetScanLine(int& line) override { return DisplayError::Unsupported; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/KeyMap.h"
+#include "platform/Letterbox.h"
 #include "platform/Process.h"
 #include "platform/TextEncoding.h"
 #include "platform/VideoSystem.h"
@@ -82,6 +83,30 @@ void TranslateWindowEvent(const SDL_WindowEvent& event, const Window& window, st
     }
 }
 
+// The desktop may show the window larger than the picture (full screen on a larger desktop, scaled
+// between black bands); the present places the picture in the letterbox, so a pointer position in
+// window pixels goes back through it. A renderer with a logical size has already mapped the event.
+void ToPicturePosition(const Window* window, int& x, int& y)
+{
+    if (!window || window->Width() <= 0 || window->Height() <= 0)
+        return;
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(window->Id());
+    if (!sdlWindow)
+        return;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow)) {
+        int logicalW = 0, logicalH = 0;
+        SDL_RenderGetLogicalSize(renderer, &logicalW, &logicalH);
+        if (logicalW > 0 && logicalH > 0)
+            return;
+    }
+    int shownW = 0, shownH = 0;
+    SDL_GetWindowSize(sdlWindow, &shownW, &shownH);
+    if (shownW == window->Width() && shownH == window->Height())
+        return;
+    WindowToPicture(Letterbox(shownW, shownH, window->Width(), window->Height()), window->Width(), window->Height(), x,
+                    y);
+}
+
 } // namespace
 
 int64_t PackMousePosition(int x, int y)
@@ -145,13 +170,19 @@ void EventPump::Translate(const SDL_Event& event, const Window* mainWindow, std:
             TranslateText(event.text.text, out);
         break;
     case SDL_MOUSEMOTION:
-        if (ForWindow(event.motion.windowID, mainWindow))
-            TranslateMouseMotion(event, out);
+        if (ForWindow(event.motion.windowID, mainWindow)) {
+            SDL_Event mapped = event;
+            ToPicturePosition(mainWindow, mapped.motion.x, mapped.motion.y);
+            TranslateMouseMotion(mapped, out);
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (ForWindow(event.button.windowID, mainWindow))
-            TranslateButton(event, out);
+        if (ForWindow(event.button.windowID, mainWindow)) {
+            SDL_Event mapped = event;
+            ToPicturePosition(mainWindow, mapped.button.x, mapped.button.y);
+            TranslateButton(mapped, out);
+        }
         break;
     case SDL_MOUSEWHEEL:
         if (ForWindow(event.wheel.windowID, mainWindow))

@@ -37,6 +37,12 @@ void Checkbox::OnMouseDown(int x, int y, int clickCode)
 
 void Checkbox::Draw(Graphics& g)
 {
+    // A box that cannot be changed is drawn faded.
+    GraphicsStateSaver saver(g);
+    if (mIsDisabled) {
+        g.SetColor(Color(255, 255, 255, 128));
+        g.SetModulateImages(true);
+    }
     if (mCheckedRect.mWidth != 0) {
         if (mUncheckedImage)
             g.DrawImageRegion(mUncheckedImage, 0, 0, mChecked ? mCheckedRect : mUncheckedRect);

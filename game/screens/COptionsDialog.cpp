@@ -82,8 +82,12 @@ void COptionsDialog::MakeWidgets()
         musicSlider->SetValue(services::MusicVolume());
     if (CreateSlider(soundSlider, "sound_slider"))
         soundSlider->SetValue(services::SfxVolume());
-    if (CreateCheckbox(fullscreenCheckbox, "fullscreen_checkbox"))
-        fullscreenCheckbox->mChecked = !services::IsWindowed();
+    if (CreateCheckbox(fullscreenCheckbox, "fullscreen_checkbox")) {
+        // Where no window is possible the box only shows that the game runs full screen.
+        const bool windowedUnavailable = services::IsWindowedUnavailable();
+        fullscreenCheckbox->mChecked = windowedUnavailable || !services::IsWindowed();
+        fullscreenCheckbox->SetDisabled(windowedUnavailable);
+    }
     if (CreateCheckbox(customCursorsCheckbox, "customcursors_checkbox"))
         customCursorsCheckbox->mChecked = services::CustomCursorsEnabled();
     if (CreateCheckbox(hardwareAccelerateCheckbox, "hardwareaccelerate_checkbox"))

@@ -169,6 +169,9 @@ void CGameApp::OnInitDone()
     mNumLoadingThreadTasks = total;
     mWidgetManager->AddWidget(&mScreenHolder);
     SetScreen(new CLoadingScreen());
+    // The loading screen is the first picture the player sees, shown before anything else loads.
+    mScreenHolder.TakePending();
+    ShowFirstPicture();
     if (mMusicInterface)
         mMusicInterface->SetVolume(100.0);
 }

@@ -24,6 +24,11 @@ void CScreenHolder::SetScreen(CScreen* next)
 void CScreenHolder::Update()
 {
     Widget::Update();
+    TakePending();
+}
+
+void CScreenHolder::TakePending()
+{
     if (!pending)
         return;
     Olvarn::WidgetManager* manager = app->mWidgetManager;

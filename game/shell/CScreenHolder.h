@@ -24,6 +24,8 @@ public:
     // Takes the current screen out of the widget manager and keeps `next` for the next update.
     void SetScreen(CScreen* next);
     void Update() override;
+    // Puts a screen set with SetScreen in place now instead of at the next update.
+    void TakePending();
     // Removes the holder and the current screen from the widget manager and deletes the screen.
     void RemoveScreen();
 

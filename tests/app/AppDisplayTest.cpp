@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 #include "platform/DisplayFake.h"
 #include "platform/DisplaySdl.h"
 #include "platform/KeyMap.h"
@@ -22,6 +23,8 @@
 #include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "support/TempDir.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
 
 using namespace Olvarn;
 
@@ -499,5 +502,43 @@ TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheCho
         ASSERT_TRUE(saved.Get("ScreenMode", mode));
         ASSERT_EQ(mode.mData.size(), 4u);
         EXPECT_EQ(mode.mData[0], c.savedMode);
+    }
+}
+
+// The first picture goes to the screen as soon as the widgets can draw it, before any loop runs; a
+// recording or a replay keeps its frames to the loop it records.
+TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
+{
+    class Fill : public Widget
+    {
+    public:
+        void Draw(Graphics& g) override
+        {
+            g.SetColor(Color(255, 0, 0));
+            g.FillRect(0, 0, mWidth, mHeight);
+        }
+    };
+    for (bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "recording" : "plain start");
+        DisplayApp app;
+        RefusingDisplay* display = app.UseFakeDisplay();
+        app.mRecordingDemo = demo;
+        app.CreateMainWindow();
+        ASSERT_TRUE(app.mDDInterface->IsInitialized());
+        EXPECT_FALSE(app.mMainWindow->IsShown()) << "a captioned window is made hidden";
+        Fill fill;
+        fill.Resize(0, 0, 640, 480);
+        app.mWidgetManager->AddWidget(&fill);
+        app.ShowFirstPicture();
+        EXPECT_EQ(display->mPresentCount, demo ? 0 : 1);
+        EXPECT_EQ(app.mMainWindow->IsShown(), !demo);
+        if (!demo) {
+            ASSERT_EQ(display->mPresented.size(), 640u * 480u);
+            const uint32_t pixel = display->mPresented[240 * 640 + 320];
+            EXPECT_GE(pixel >> 16 & 0xFF, 0xF0u) << std::hex << pixel;
+            EXPECT_LT(pixel & 0xFFFFu, 0x0808u) << std::hex << pixel;
+        }
+        app.mWidgetManager->RemoveWidget(&fill);
+        app.mRecordingDemo = false;
     }
 }

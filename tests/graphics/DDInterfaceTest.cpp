@@ -358,13 +358,17 @@ TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
     std::unique_ptr<Window> window = Window::Create(spec, error);
     if (!window)
         GTEST_SKIP() << "no SDL window: " << error;
+    int desktopBits = 0;
     for (bool windowed : {true, false}) {
         DDInterface dd(nullptr);
         dd.mOptions.mWidth = 32;
         dd.mOptions.mHeight = 24;
         dd.mOptions.mColorDepth = 16;
         ASSERT_EQ(dd.Init(window.get(), windowed), DDInterface::RESULT_OK) << dd.mErrorString;
-        EXPECT_EQ(dd.mRGBBits, windowed ? dd.mRGBBits : 16);
+        // Desktop full screen leaves the screen's mode alone: the 16 bits asked for would only cost colour.
+        if (windowed)
+            desktopBits = dd.mRGBBits;
+        EXPECT_EQ(dd.mRGBBits, desktopBits);
         DDImage* screen = dd.GetScreenImage();
         screen->FillRect(Rect(0, 0, 32, 24), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
         screen->FillRect(Rect(16, 12, 16, 12), Color(255, 255, 0), Graphics::DRAWMODE_NORMAL);
@@ -380,5 +384,31 @@ TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
         EXPECT_GT(channel(20, 20, 16), 240);
         EXPECT_GT(channel(20, 20, 8), 240);
         EXPECT_LT(channel(20, 20, 0), 8);
+    }
+}
+
+// Full screen that keeps the desktop's mode draws at the desktop's depth; a display that switches
+// modes gets the depth the program asks for.
+TEST(DDInterfaceTest, FullScreenDepthFollowsTheDesktopWhereTheModeIsNotSwitched)
+{
+    struct Case {
+        SurfaceFormat desktop;
+        bool keepsMode;
+        SurfaceFormat expected;
+    } cases[] = {
+        {SurfaceFormat::Xrgb8888(), true, SurfaceFormat::Xrgb8888()},
+        {SurfaceFormat::Rgb565(), true, SurfaceFormat::Rgb565()},
+        {SurfaceFormat::Xrgb8888(), false, SurfaceFormat::Rgb565()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop.mBitsPerPixel << " bits, keeps mode " << c.keepsMode);
+        FakeDevice dev(c.desktop);
+        dev.fake->mKeepsDesktopMode = c.keepsMode;
+        dev.dd->mOptions.mColorDepth = 16;
+        ASSERT_EQ(dev.Start(false), DDInterface::RESULT_OK);
+        EXPECT_EQ(dev.dd->GetScreenImage()->GetSurface()->GetFormat(), c.expected);
+        // Back to full screen from full screen starts from the desktop again, not from the last mode.
+        ASSERT_EQ(dev.Start(false), DDInterface::RESULT_OK);
+        EXPECT_EQ(dev.dd->GetScreenImage()->GetSurface()->GetFormat(), c.expected);
     }
 }

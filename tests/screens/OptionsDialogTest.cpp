@@ -214,6 +214,34 @@ TEST_F(Options, DisplayChoicesTheMachineCannotHaveAreTakenBackWithAWord)
     EXPECT_EQ(mApp.mWidgetManager->mFocusWidget, dialog);
 }
 
+// Where the desktop allows no window the box shows full screen and cannot be changed, whatever
+// the stored choice was; leaving keeps the game full screen.
+TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
+{
+    for (bool storedWindowed : {true, false}) {
+        SCOPED_TRACE(storedWindowed ? "stored windowed" : "stored full screen");
+        mApp.mWindowedUnavailable = true;
+        mApp.mIsWindowed = false;
+        mApp.mFullScreenForced = storedWindowed;
+        COptionsDialog* dialog = Open(nullptr);
+        Olvarn::Checkbox* box = dialog->FullscreenCheckbox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->IsChecked());
+        EXPECT_TRUE(box->mIsDisabled);
+        // A press where the box is reaches nothing.
+        int x = 0, y = 0;
+        box->ToRootCoords(box->mWidth / 2, box->mHeight / 2, x, y);
+        mApp.mWidgetManager->OnMouseMove(x, y);
+        mApp.mWidgetManager->OnMouseDown(x, y, 1);
+        mApp.mWidgetManager->OnMouseUp(x, y, 1);
+        EXPECT_TRUE(box->IsChecked());
+        EXPECT_TRUE(mApp.mBoxes.empty());
+        dialog->OnButtonRelease(dialog->MenuButton()->mId);
+        EXPECT_FALSE(mApp.mIsWindowed);
+        EXPECT_FALSE(IsOpen());
+    }
+}
+
 TEST_F(Options, ShowHintsIsThePlayersOwnAndIsKeptOnLeaving)
 {
     mProfile = CProfiles::Instance().AddProfile("Options Tester", true);

@@ -6,9 +6,12 @@
 
 #include "data/CLevelInfo.h"
 #include "data/CSaveObject.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
+#include "platform/DisplayFake.h"
 #include "world/CLocation.h"
 #include "world/CSun.h"
 #include "world/CWalkPath.h"
@@ -180,6 +183,60 @@ TEST(Water, PassesFromTheScaledRowsMatchStretchingEachCel)
     EXPECT_EQ(row->GetWidth(), w * CWater::kCels);
     EXPECT_EQ(row->GetHeight(), int(h * 0.7f));
     CWater::SetPictureLookup(nullptr);
+}
+
+// The rows are stretched once and kept; a switch of the screen's pixel format (full screen at 16 bits
+// and back) must not leave them drawn from tables made for the old format.
+TEST(Water, DrawnRowsSurviveSwitchesOfTheScreensFormat)
+{
+    const int w = 8, h = 20;
+    Olvarn::MemoryImage wave;
+    wave.Create(w * CWater::kCels, h);
+    uint32_t* bits = wave.GetBits();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * CWater::kCels; ++x)
+            bits[y * w * CWater::kCels + x] =
+                (y < 4 ? 0x80000000u : 0xFF000000u) | uint32_t(40 + x % 200) << 16 | uint32_t(90 + y * 5) << 8 | 0xC0u;
+    wave.BitsChanged();
+    wave.mNumCols = CWater::kCels;
+    CWater::SetPictureLookup([&](const std::string& id) { return id == kWaterImageId ? &wave : nullptr; });
+    CWater water;
+    water.SetY(20);
+
+    auto display = std::make_unique<Olvarn::DisplayFake>(Olvarn::SurfaceFormat::Xrgb8888());
+    Olvarn::DDInterface dd(nullptr, Olvarn::DisplayOptions(), std::move(display));
+    dd.mOptions.mWidth = 1024;
+    dd.mOptions.mHeight = 64;
+    dd.mOptions.mColorDepth = 16;
+    // One screen row through the middle of the passes, as 0xRRGGBB.
+    auto drawRow = [&](bool windowed) {
+        EXPECT_EQ(dd.Init(nullptr, windowed), Olvarn::DDInterface::RESULT_OK);
+        Olvarn::DDImage* screen = dd.GetScreenImage();
+        Olvarn::Graphics g(screen);
+        g.SetColor(Olvarn::Color(16, 32, 48));
+        g.FillRect(0, 0, 1024, 64);
+        water.DrawBack(g);
+        water.DrawFront(g);
+        std::vector<uint32_t> row;
+        const uint32_t* pixels = screen->GetBits();
+        for (int x = 0; x < 1024; ++x)
+            row.push_back(pixels[36 * 1024 + x] & 0xFFFFFFu);
+        return row;
+    };
+    const std::vector<uint32_t> before = drawRow(true);
+    const std::vector<uint32_t> fullScreen = drawRow(false);
+    ASSERT_EQ(dd.GetScreenImage()->GetSurface()->GetFormat(), Olvarn::SurfaceFormat::Rgb565());
+    const std::vector<uint32_t> after = drawRow(true);
+    CWater::SetPictureLookup(nullptr);
+
+    EXPECT_EQ(after, before) << "back in a window the row is the one drawn before the switch";
+    // At 16 bits each channel keeps its top five or six bits and the blends round on them; a table
+    // read in the wrong layout is off by far more.
+    int worst = 0;
+    for (int x = 0; x < 1024; ++x)
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(int(fullScreen[x] >> shift & 0xFF) - int(before[x] >> shift & 0xFF)));
+    EXPECT_LE(worst, 24);
 }
 
 TEST(Water, SavedWaterLoadsBack)
