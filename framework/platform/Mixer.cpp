@@ -1,4 +1,4 @@
-// Mixing of voices: linear interpolation at any rate, 32-bit sums, saturation to 16 bits.
+// Mixing of voices: linear interpolation at any rate, 32-bit sums, a limiter down to 16 bits.
 #include "platform/Mixer.h"
 
 #include <algorithm>
@@ -225,14 +225,36 @@ void Mixer::Render(int16_t* out, int frames)
     for (AudioSource* source : mSources)
         source->MixInto(mAccum.data(), frames);
 
-    // 65535 passes the sum unchanged; lower levels scale it down before saturation.
+    // 65535 passes the sum unchanged; lower levels scale it down first.
     const int64_t level = sOutputLevel.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < mAccum.size(); ++i) {
-        int64_t s = mAccum[i];
-        if (level != 65535)
-            s = s * level / 65535;
-        out[i] = static_cast<int16_t>(std::clamp<int64_t>(s, INT16_MIN, INT16_MAX));
+    for (size_t i = 0; i < mAccum.size(); i += 2) {
+        int64_t left = mAccum[i], right = mAccum[i + 1];
+        if (level != 65535) {
+            left = left * level / 65535;
+            right = right * level / 65535;
+        }
+        LimitFrame(left, right, out + i);
     }
+}
+
+void Mixer::LimitFrame(int64_t left, int64_t right, int16_t* out)
+{
+    // Several loud sounds at once (a fanfare on the last piece's sounds) would otherwise clip
+    // harshly at 16 bits: the limiter holds the sum under full scale and lets go slowly, so what
+    // stays under the ceiling passes unchanged.
+    constexpr double kCeiling = 32112; // -0.18 dBFS: no sample ever reaches full scale
+    constexpr double kRelease = 1.0 / (0.1 * 44100);
+    const double peak = static_cast<double>(std::max(std::llabs(left), std::llabs(right)));
+    if (peak * mLimiterGain > kCeiling)
+        mLimiterGain = kCeiling / peak;
+    if (mLimiterGain >= 1.0) {
+        out[0] = static_cast<int16_t>(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX));
+        out[1] = static_cast<int16_t>(std::clamp<int64_t>(right, INT16_MIN, INT16_MAX));
+        return;
+    }
+    out[0] = static_cast<int16_t>(std::lround(static_cast<double>(left) * mLimiterGain));
+    out[1] = static_cast<int16_t>(std::lround(static_cast<double>(right) * mLimiterGain));
+    mLimiterGain = std::min(1.0, mLimiterGain + (1.0 - mLimiterGain) * kRelease + 1e-7);
 }
 
 std::vector<int16_t> Mixer::Render(int frames)

@@ -74,10 +74,15 @@ public:
     static uint16_t GetOutputLevel();
 
 private:
+    void LimitFrame(int64_t left, int64_t right, int16_t* out);
+
     std::mutex mMutex;
     std::vector<MixerVoice*> mVoices;
     std::vector<AudioSource*> mSources;
     std::vector<int32_t> mAccum;
+    // The limiter's gain on the sum: 1 while the mix stays under its ceiling; a louder frame pulls it
+    // down at once and it returns over about a tenth of a second.
+    double mLimiterGain = 1.0;
     static std::atomic<uint16_t> sOutputLevel;
 };
 

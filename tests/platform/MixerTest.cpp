@@ -1,5 +1,5 @@
 // The mixer and its sound buffers: gains in hundredths of a decibel, pan, rate conversion, looping,
-// positions, duplicates, saturation and the output level.
+// positions, duplicates, the limiter on loud sums and the output level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,21 +207,38 @@ TEST(Mixer, DuplicatesShareSamplesButNotState)
     EXPECT_EQ(mixer.Render(4)[2], 3000);
 }
 
-TEST(Mixer, SumsSaturateAtSixteenBits)
+TEST(Mixer, LoudSumsAreHeldUnderFullScaleAndTheGainComesBackAfter)
 {
     Mixer mixer;
-    auto a = Constant(mixer, PcmFormat{1, 16, 44100}, 100, 30000);
-    auto b = Constant(mixer, PcmFormat{1, 16, 44100}, 100, 30000);
-    auto c = Constant(mixer, PcmFormat{1, 16, 44100}, 100, -30000);
-    auto d = Constant(mixer, PcmFormat{1, 16, 44100}, 100, -30000);
-    a->Play(false);
-    b->Play(false);
-    EXPECT_EQ(mixer.Render(2)[0], 32767);
+    auto a = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, 30000);
+    auto b = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, 30000);
+    auto c = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, -30000);
+    auto d = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, -30000);
+    // What stays under the ceiling passes unchanged.
+    a->Play(true);
+    std::vector<int16_t> quiet = mixer.Render(4);
+    EXPECT_EQ(quiet[0], 30000);
+    // Two loud sounds at once: held just under full scale from their first frame on, never clipped.
+    b->Play(true);
+    std::vector<int16_t> loud = mixer.Render(100);
+    for (size_t i = 0; i < loud.size(); ++i) {
+        ASSERT_LT(loud[i], 32767) << i;
+        ASSERT_GT(loud[i], 31500) << i;
+    }
     a->Stop();
     b->Stop();
-    c->Play(false);
-    d->Play(false);
-    EXPECT_EQ(mixer.Render(2)[0], -32768);
+    c->Play(true);
+    d->Play(true);
+    for (int16_t s : mixer.Render(100)) {
+        ASSERT_GT(s, -32767);
+        ASSERT_LT(s, -31500);
+    }
+    // Once the loud part ends the mix comes back to its own level within a second.
+    c->Stop();
+    d->Play(true);
+    std::vector<int16_t> after = mixer.Render(44100);
+    EXPECT_LT(-after[0], 30000);
+    EXPECT_EQ(after[after.size() - 2], -30000);
 }
 
 TEST(Mixer, OutputLevelScalesTheWholeMix)
