@@ -2,6 +2,7 @@
 // are filled and never handed to printf; a name holding codes shows as written.
 #include <gtest/gtest.h>
 
+#include "CountingStateHost.h"
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "data/CStringTable.h"
@@ -10,20 +11,7 @@
 
 using namespace tilvan;
 
-namespace
-{
-
-class Host : public CGameStateHost
-{
-public:
-    void SetState(CGameState* next) override { delete next; }
-    void ReturnToMainMenu() override {}
-    bool IsLoaded() const override { return true; }
-    bool LoadingFailed() const override { return false; }
-    void AbortLoading() override {}
-};
-
-} // namespace
+using Host = screenstest::CountingStateHost;
 
 TEST(MapCaption, TheLevelsNameShowsAsWrittenWhateverCodesItHolds)
 {

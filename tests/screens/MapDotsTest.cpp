@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "CountingStateHost.h"
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "records/CProfiles.h"
@@ -14,20 +15,7 @@
 
 using namespace tilvan;
 
-namespace
-{
-
-class Host : public CGameStateHost
-{
-public:
-    void SetState(CGameState* next) override { delete next; }
-    void ReturnToMainMenu() override {}
-    bool IsLoaded() const override { return true; }
-    bool LoadingFailed() const override { return false; }
-    void AbortLoading() override {}
-};
-
-} // namespace
+using Host = screenstest::CountingStateHost;
 
 TEST(MapDots, ProgressOutsideTheCampaignStaysInsideTheDots)
 {

@@ -2,6 +2,7 @@
 // one after another, and the start-of-game map picks a level by hover and click or by the keys.
 #include <gtest/gtest.h>
 
+#include "CountingStateHost.h"
 #include "board/BoardFixture.h"
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
@@ -20,20 +21,7 @@ using namespace tilvan;
 namespace
 {
 
-class Host : public CGameStateHost
-{
-public:
-    void SetState(CGameState* next) override
-    {
-        ++started;
-        delete next;
-    }
-    void ReturnToMainMenu() override { ++menus; }
-    bool IsLoaded() const override { return true; }
-    bool LoadingFailed() const override { return false; }
-    void AbortLoading() override {}
-    int started = 0, menus = 0;
-};
+using Host = screenstest::CountingStateHost;
 
 constexpr int kHover = 1, kClick = 2, kMelt = 3;
 constexpr int kLevels = 8;
