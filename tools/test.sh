@@ -11,6 +11,9 @@ bash tools/check-layers.sh
 git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
 
 jobs=$(nproc)
+# Objects compiled for another clone or build folder of the same sources come from ccache: paths are
+# taken relative to the tree, and the folder a compile ran in is not part of its key.
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 # Line tables are all a test failure's stack needs; full debug information made the builds a fifth

@@ -240,20 +240,23 @@ void Mixer::Render(int16_t* out, int frames)
 void Mixer::LimitFrame(int64_t left, int64_t right, int16_t* out)
 {
     // Several loud sounds at once (a fanfare on the last piece's sounds) would otherwise clip
-    // harshly at 16 bits: the limiter holds the sum under full scale and lets go slowly, so what
-    // stays under the ceiling passes unchanged.
-    constexpr double kCeiling = 32112; // -0.18 dBFS: no sample ever reaches full scale
+    // harshly at 16 bits: a sum past full scale pulls the limiter's gain down at once, just enough,
+    // and it lets go slowly; a mix that never passes full scale comes out unchanged.
     constexpr double kRelease = 1.0 / (0.1 * 44100);
-    const double peak = static_cast<double>(std::max(std::llabs(left), std::llabs(right)));
-    if (peak * mLimiterGain > kCeiling)
-        mLimiterGain = kCeiling / peak;
+    auto reach = [](int64_t s) { return s >= 0 ? s / double(INT16_MAX) : s / double(INT16_MIN); };
+    const double over = std::max(reach(left), reach(right));
+    if (over * mLimiterGain > 1.0)
+        mLimiterGain = 1.0 / over;
     if (mLimiterGain >= 1.0) {
         out[0] = static_cast<int16_t>(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX));
         out[1] = static_cast<int16_t>(std::clamp<int64_t>(right, INT16_MIN, INT16_MAX));
         return;
     }
-    out[0] = static_cast<int16_t>(std::lround(static_cast<double>(left) * mLimiterGain));
-    out[1] = static_cast<int16_t>(std::lround(static_cast<double>(right) * mLimiterGain));
+    auto scaled = [&](int64_t s) {
+        return static_cast<int16_t>(std::clamp<int64_t>(std::llround(double(s) * mLimiterGain), INT16_MIN, INT16_MAX));
+    };
+    out[0] = scaled(left);
+    out[1] = scaled(right);
     mLimiterGain = std::min(1.0, mLimiterGain + (1.0 - mLimiterGain) * kRelease + 1e-7);
 }
 
