@@ -902,20 +902,9 @@ bool OlvarnAppBase::OfferToDemoOverlay(const AppMessage& message)
         // Closing the program closes the box first; the close itself goes on to the queue.
         overlay->Cancel();
         return false;
-    case AppMessageKind::KeyUp:
-    case AppMessageKind::SysKeyDown:
-    case AppMessageKind::SysKeyUp:
-    case AppMessageKind::MouseMove:
-    case AppMessageKind::LButtonUp:
-    case AppMessageKind::RButtonDown:
-    case AppMessageKind::RButtonUp:
-    case AppMessageKind::RButtonDblClk:
-    case AppMessageKind::MButtonDown:
-    case AppMessageKind::MButtonUp:
-    case AppMessageKind::MouseWheel:
-        return true;
     default:
-        return false;
+        // The rest of the input stays with the box.
+        return IsInputKind(message.mKind);
     }
 }
 

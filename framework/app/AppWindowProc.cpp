@@ -36,25 +36,10 @@ bool IsQueuedKind(AppMessageKind kind)
     case AppMessageKind::Size:
     case AppMessageKind::Close:
     case AppMessageKind::Activate:
-    case AppMessageKind::KeyDown:
-    case AppMessageKind::KeyUp:
-    case AppMessageKind::Char:
-    case AppMessageKind::SysKeyDown:
-    case AppMessageKind::SysKeyUp:
     case AppMessageKind::Timer:
-    case AppMessageKind::MouseMove:
-    case AppMessageKind::LButtonDown:
-    case AppMessageKind::LButtonUp:
-    case AppMessageKind::LButtonDblClk:
-    case AppMessageKind::RButtonDown:
-    case AppMessageKind::RButtonUp:
-    case AppMessageKind::RButtonDblClk:
-    case AppMessageKind::MButtonDown:
-    case AppMessageKind::MButtonUp:
-    case AppMessageKind::MouseWheel:
         return true;
     default:
-        return false;
+        return IsInputKind(kind);
     }
 }
 

@@ -126,7 +126,7 @@ void HTTPTransfer::ParseUrl(const std::string& url)
     mResult = kRunning;
 }
 
-void HTTPTransfer::PostForm(const std::string& url, const std::string& formBody)
+void HTTPTransfer::Post(const std::string& url, const std::string& formBody)
 {
     ParseUrl(url);
     // A blank or control character in the host or path would break the request line or add

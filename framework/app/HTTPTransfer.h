@@ -44,8 +44,7 @@ public:
     // The process's shared transfer (the crash report upload uses it).
     static HTTPTransfer& Global();
 
-    void Post(const std::string& url, const std::string& formBody) { PostForm(url, formBody); }
-    void PostForm(const std::string& url, const std::string& formBody);
+    void Post(const std::string& url, const std::string& formBody);
     void SendRawRequest(const std::string& url, const std::string& request);
     void ParseUrl(const std::string& url);
     void Reset();

@@ -1,3 +1,5 @@
+// Live constants: the registry of M(...) uses, the scan of a source line for them, and the reread that takes a
+// developer's edits.
 #include "core/ModVal.h"
 #include "platform/TextEncoding.h"
 

@@ -1,3 +1,5 @@
+// Measuring aids: the millisecond timer, the per-name profiler totals and the live-allocation table with its leak
+// report.
 #include "core/Profiler.h"
 
 #include <chrono>

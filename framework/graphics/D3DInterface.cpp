@@ -835,30 +835,16 @@ void D3DInterface::DrawClippedFan(std::vector<Vertex3D>& polygon, Texture3D* tex
 
 void ImageTextureSet::Draw(Device3D* device, GraphicsHost* host, float x, float y, const Rect& srcRect, uint32_t color)
 {
-    // Only the part of the source rectangle inside the image has texels; it keeps its place.
-    const int right = std::min(srcRect.mX + srcRect.mWidth, mImageWidth);
-    const int bottom = std::min(srcRect.mY + srcRect.mHeight, mImageHeight);
-    for (int sy = std::max(srcRect.mY, 0); sy < bottom;) {
-        int stepY = bottom - sy;
-        for (int sx = std::max(srcRect.mX, 0); sx < right;) {
-            const PieceArea a = Lookup(sx, sy, right - sx, bottom - sy);
-            const float l = x - 0.5f + float(sx - srcRect.mX), t = y - 0.5f + float(sy - srcRect.mY);
-            const float r = l + float(a.mWidth), b = t + float(a.mHeight);
-            const Vertex3D quad[4] = {{l, t, color, a.mU0, a.mV0},
-                                      {l, b, color, a.mU0, a.mV1},
-                                      {r, t, color, a.mU1, a.mV0},
-                                      {r, b, color, a.mU1, a.mV1}};
-            CheckD3DResult(device->DrawTriangleStrip(mPieces[size_t(a.mIndex)].mTexture, quad, 4),
-                           "DrawPrimitive (Tri) 1", host);
-            stepY = a.mHeight;
-            if (a.mWidth <= 0)
-                break;
-            sx += a.mWidth;
-        }
-        if (stepY <= 0)
-            break;
-        sy += stepY;
-    }
+    ForEachPiece(srcRect, [&](int sx, int sy, const PieceArea& a) {
+        const float l = x - 0.5f + float(sx - srcRect.mX), t = y - 0.5f + float(sy - srcRect.mY);
+        const float r = l + float(a.mWidth), b = t + float(a.mHeight);
+        const Vertex3D quad[4] = {{l, t, color, a.mU0, a.mV0},
+                                  {l, b, color, a.mU0, a.mV1},
+                                  {r, t, color, a.mU1, a.mV0},
+                                  {r, b, color, a.mU1, a.mV1}};
+        CheckD3DResult(device->DrawTriangleStrip(mPieces[size_t(a.mIndex)].mTexture, quad, 4), "DrawPrimitive (Tri) 1",
+                       host);
+    });
 }
 
 void D3DInterface::BlitPlain(Image* src, float x, float y, const Rect& srcRect, const Color& color, int drawMode,
@@ -903,41 +889,27 @@ void D3DInterface::DrawImage(Image* src, const Rect* clip, const Color& color, i
         OlvarnVector2 p = m.TransformPoint(OlvarnVector2(px + originX, py + originY));
         return Vertex3D{float(p.x) + tx - 0.5f, float(p.y) + ty - 0.5f, c, u, v};
     };
-    // Only the part of the source rectangle inside the image has texels; it keeps its place.
-    const int right = std::min(srcRect.mX + srcRect.mWidth, set.mImageWidth);
-    const int bottom = std::min(srcRect.mY + srcRect.mHeight, set.mImageHeight);
-    for (int sy = std::max(srcRect.mY, 0); sy < bottom;) {
-        int stepY = bottom - sy;
-        for (int sx = std::max(srcRect.mX, 0); sx < right;) {
-            const ImageTextureSet::PieceArea a = set.Lookup(sx, sy, right - sx, bottom - sy);
-            const float l = float(sx - srcRect.mX), t = float(sy - srcRect.mY);
-            const float r = l + float(a.mWidth), b = t + float(a.mHeight);
-            std::vector<Vertex3D> quad = {place(l, t, a.mU0, a.mV0), place(l, b, a.mU0, a.mV1),
-                                          place(r, t, a.mU1, a.mV0), place(r, b, a.mU1, a.mV1)};
-            Texture3D* texture = set.mPieces[size_t(a.mIndex)].mTexture;
-            bool inside = !clip;
-            if (clip) {
-                inside = true;
-                for (const Vertex3D& v : quad)
-                    inside = inside && v.mX >= float(clip->mX) && v.mY >= float(clip->mY) &&
-                             v.mX < float(clip->mX + clip->mWidth) && v.mY < float(clip->mY + clip->mHeight);
-            }
-            if (inside) {
-                CheckD3DResult(mDevice->DrawTriangleStrip(texture, quad.data(), 4), "DrawPrimitive (Tri) 3");
-            } else {
-                // The strip's corners in fan order for the clipper.
-                std::vector<Vertex3D> polygon = {quad[0], quad[1], quad[3], quad[2]};
-                DrawClippedFan(polygon, texture, "DrawPrimitive (Tri) 2", false, clip);
-            }
-            stepY = a.mHeight;
-            if (a.mWidth <= 0)
-                break;
-            sx += a.mWidth;
+    set.ForEachPiece(srcRect, [&](int sx, int sy, const ImageTextureSet::PieceArea& a) {
+        const float l = float(sx - srcRect.mX), t = float(sy - srcRect.mY);
+        const float r = l + float(a.mWidth), b = t + float(a.mHeight);
+        std::vector<Vertex3D> quad = {place(l, t, a.mU0, a.mV0), place(l, b, a.mU0, a.mV1), place(r, t, a.mU1, a.mV0),
+                                      place(r, b, a.mU1, a.mV1)};
+        Texture3D* texture = set.mPieces[size_t(a.mIndex)].mTexture;
+        bool inside = !clip;
+        if (clip) {
+            inside = true;
+            for (const Vertex3D& v : quad)
+                inside = inside && v.mX >= float(clip->mX) && v.mY >= float(clip->mY) &&
+                         v.mX < float(clip->mX + clip->mWidth) && v.mY < float(clip->mY + clip->mHeight);
         }
-        if (stepY <= 0)
-            break;
-        sy += stepY;
-    }
+        if (inside) {
+            CheckD3DResult(mDevice->DrawTriangleStrip(texture, quad.data(), 4), "DrawPrimitive (Tri) 3");
+        } else {
+            // The strip's corners in fan order for the clipper.
+            std::vector<Vertex3D> polygon = {quad[0], quad[1], quad[3], quad[2]};
+            DrawClippedFan(polygon, texture, "DrawPrimitive (Tri) 2", false, clip);
+        }
+    });
 }
 
 void D3DInterface::Blit(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,

@@ -3,6 +3,7 @@
 // textures cut into power-of-two pieces and kept with the image until its pixels change.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,27 @@ public:
     // Fills the piece sizes for an image of width x height; creates no textures.
     void Layout(int width, int height, int texFlags);
     PieceArea Lookup(int x, int y, int width, int height) const;
+    // Calls visit(sx, sy, area) for each piece the source rectangle covers, row by row; (sx, sy) is the
+    // piece part's top left in the image. Only the part inside the image has texels; it keeps its place.
+    template <typename Visit> void ForEachPiece(const Rect& srcRect, Visit visit) const
+    {
+        const int right = std::min(srcRect.mX + srcRect.mWidth, mImageWidth);
+        const int bottom = std::min(srcRect.mY + srcRect.mHeight, mImageHeight);
+        for (int sy = std::max(srcRect.mY, 0); sy < bottom;) {
+            int stepY = bottom - sy;
+            for (int sx = std::max(srcRect.mX, 0); sx < right;) {
+                const PieceArea a = Lookup(sx, sy, right - sx, bottom - sy);
+                visit(sx, sy, a);
+                stepY = a.mHeight;
+                if (a.mWidth <= 0)
+                    break;
+                sx += a.mWidth;
+            }
+            if (stepY <= 0)
+                break;
+            sy += stepY;
+        }
+    }
     // The plain blit: the pieces the source rectangle covers, one quad each, at (x, y) unfiltered by
     // any transform and unclipped.
     void Draw(Device3D* device, GraphicsHost* host, float x, float y, const Rect& srcRect, uint32_t color);

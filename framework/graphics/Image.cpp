@@ -1,3 +1,4 @@
+// The base picture: copying its cell grid, and the drawing operations a picture that cannot draw ignores.
 #include "graphics/Image.h"
 
 namespace Olvarn

@@ -1,3 +1,4 @@
+// Animation timing: the map from a time in milliseconds to the cell that shows, with ping-pong and begin/end delays.
 #include "graphics/ImageAnimation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The screen's pixel format: bit counts and shifts derived from the channel masks.
 #include "graphics/NativeDisplay.h"
 
 namespace Olvarn

@@ -59,4 +59,30 @@ struct AppMessage {
     int64_t mParam2 = 0;
 };
 
+// The keyboard and mouse kinds: what a demo records as the player's input and a modal box keeps to
+// itself. SysChar stays out (the system's), as do timers.
+constexpr bool IsInputKind(AppMessageKind kind)
+{
+    switch (kind) {
+    case AppMessageKind::KeyDown:
+    case AppMessageKind::KeyUp:
+    case AppMessageKind::Char:
+    case AppMessageKind::SysKeyDown:
+    case AppMessageKind::SysKeyUp:
+    case AppMessageKind::MouseMove:
+    case AppMessageKind::LButtonDown:
+    case AppMessageKind::LButtonUp:
+    case AppMessageKind::LButtonDblClk:
+    case AppMessageKind::RButtonDown:
+    case AppMessageKind::RButtonUp:
+    case AppMessageKind::RButtonDblClk:
+    case AppMessageKind::MButtonDown:
+    case AppMessageKind::MButtonUp:
+    case AppMessageKind::MouseWheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace Olvarn

@@ -1,3 +1,4 @@
+// Asks the processor once what it offers beyond the x86-64 baseline.
 #include "platform/CpuFeatures.h"
 
 namespace Olvarn

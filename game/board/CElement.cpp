@@ -1,6 +1,7 @@
 // A playing piece: rotation, the timed motions, effects, hit tests and drawing with its lights.
 #include "board/CElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -125,6 +126,14 @@ const CElementType& CElement::RequireType() const
     if (!type)
         throw std::runtime_error("Element without type");
     return *type;
+}
+
+int CElement::FilledCellCount() const
+{
+    if (!GetType())
+        return 0;
+    const CellMask& mask = GetShapes()[0];
+    return int(std::count(mask.begin(), mask.end(), true));
 }
 
 const std::array<CellMask, 6>& CElement::GetShapes() const
@@ -437,9 +446,8 @@ void CElement::DrawLight(Olvarn::Graphics& g, const CBoardLight& light)
     float x0 = mPos.x - type->image_center.x, y0 = mPos.y - type->image_center.y;
     float rx = light.pos.x - mPos.x, ry = light.pos.y - mPos.y;
     if (std::fabs(a) > 0.01f) {
-        float c = std::cos(a), s = std::sin(a);
-        float nx = c * rx - s * ry, ny = s * rx + c * ry;
-        rx = nx, ry = ny;
+        const Olvarn::OlvarnVector2 turned = Olvarn::Rotated(Olvarn::OlvarnVector2(rx, ry), a);
+        rx = turned.x, ry = turned.y;
     }
     int d;
     if (std::fabs(rx) <= 0.01f) {

@@ -74,11 +74,13 @@ public:
     // Type look-ups; those marked throw "Element without type" for an element without a type.
     const std::array<CellMask, 6>& GetShapes() const; // throws
     const CellMask& GetShape() const;                 // throws
-    const std::array<FPoint, 6>& GetCenters() const;  // throws
-    FPoint GetCenter() const;                         // throws
-    FPoint GetImageCenter() const;                    // throws
-    FPoint GetOffset() const;                         // throws
-    int GetSinkDepth() const;                         // throws
+    // Cells the piece covers in its first position; 0 for an element without a type.
+    int FilledCellCount() const;
+    const std::array<FPoint, 6>& GetCenters() const; // throws
+    FPoint GetCenter() const;                        // throws
+    FPoint GetImageCenter() const;                   // throws
+    FPoint GetOffset() const;                        // throws
+    int GetSinkDepth() const;                        // throws
     FPoint GetMaskOrigin() const;
     int GetWidth() const;
     int GetPositions() const;

@@ -7,9 +7,9 @@
 #include "core/Vector2.h"
 #include "data/CStringTable.h"
 #include "shell/CEventImage.h"
+#include "shell/CHelpText.h"
 #include "shell/CHelpWindow.h"
 #include "shell/CImage.h"
-#include "shell/CText.h"
 #include "shell/GameLog.h"
 #include "shell/HelpActions.h"
 
@@ -113,7 +113,7 @@ void RegisterHelpClasses(lua_State* L)
                   .def("add_text", &AddText6)
                   .def("get_text", &CHelpWindow::GetText)
                   .def("remove_text", static_cast<void (CHelpWindow::*)(int)>(&CHelpWindow::RemoveText))
-                  .def("remove_text", static_cast<void (CHelpWindow::*)(help::CText*)>(&CHelpWindow::RemoveText)),
+                  .def("remove_text", static_cast<void (CHelpWindow::*)(help::CHelpText*)>(&CHelpWindow::RemoveText)),
               class_<CEventImage, CImage>("event_image_class")
                   .property("pos", &CEventImage::GetPos, &CEventImage::SetPos)
                   .property("angle", &CEventImage::GetAngle, &CEventImage::SetAngle)
@@ -121,10 +121,10 @@ void RegisterHelpClasses(lua_State* L)
                   .def("get_layer", &CEventImage::GetLayer)
                   .def("set_image", &CEventImage::ChangeImage)
                   .def("get_image", &CEventImage::AsImage),
-              class_<help::CText>("text_class")
-                  .property("pos", &help::CText::GetPos, &help::CText::SetPos)
-                  .property("text", &help::CText::GetText, &help::CText::SetText)
-                  .property("color", &help::CText::GetColor, &help::CText::SetColor),
+              class_<help::CHelpText>("text_class")
+                  .property("pos", &help::CHelpText::GetPos, &help::CHelpText::SetPos)
+                  .property("text", &help::CHelpText::GetText, &help::CHelpText::SetText)
+                  .property("color", &help::CHelpText::GetColor, &help::CHelpText::SetColor),
               def("local_string", &LocalString), def("add_move_action", &AddMove), def("add_move_action", &AddMove5),
               def("add_rotate_action", &AddRotate), def("add_rotate_action", &AddRotate5),
               def("add_alpha_action", &AddAlpha), def("add_alpha_action", &AddAlpha5),

@@ -12,8 +12,8 @@
 #include "shell/CEventImage.h"
 #include "shell/CGameButton.h"
 #include "shell/CHelpScript.h"
+#include "shell/CHelpText.h"
 #include "shell/CScreen.h"
-#include "shell/CText.h"
 #include "shell/GameServices.h"
 #include "shell/GameTiming.h"
 #include "widgets/WidgetManager.h"
@@ -236,8 +236,8 @@ int CHelpWindow::AddText(const std::string& text, const Olvarn::OlvarnVector2& p
                          const std::string& fontId)
 {
     int id = NextId(texts);
-    auto made = std::make_unique<help::CText>(text, pos, color, fontId, kTopLayer);
-    help::CText* added = made.get();
+    auto made = std::make_unique<help::CHelpText>(text, pos, color, fontId, kTopLayer);
+    help::CHelpText* added = made.get();
     if (!texts.emplace(id, std::move(made)).second)
         return -1;
     InsertByLayer(textDrawList, added);
@@ -248,16 +248,16 @@ int CHelpWindow::AddText(const std::string& text, const Olvarn::OlvarnVector2& p
                          const std::string& fontId, const Olvarn::OlvarnVector2& size, int layer)
 {
     int id = NextId(texts);
-    auto made = std::make_unique<help::CText>(text, pos, color, fontId, layer);
+    auto made = std::make_unique<help::CHelpText>(text, pos, color, fontId, layer);
     made->SetBox(pos, size);
-    help::CText* added = made.get();
+    help::CHelpText* added = made.get();
     if (!texts.emplace(id, std::move(made)).second)
         return -1;
     InsertByLayer(textDrawList, added);
     return id;
 }
 
-help::CText* CHelpWindow::GetText(int id)
+help::CHelpText* CHelpWindow::GetText(int id)
 {
     auto it = texts.find(id);
     return it == texts.end() ? nullptr : it->second.get();
@@ -272,7 +272,7 @@ void CHelpWindow::RemoveText(int id)
     removedTexts.insert(id);
 }
 
-void CHelpWindow::RemoveText(help::CText* text)
+void CHelpWindow::RemoveText(help::CHelpText* text)
 {
     if (!text)
         return;

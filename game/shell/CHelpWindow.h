@@ -23,7 +23,7 @@ class CHelpScript;
 class CScreen;
 namespace help
 {
-class CText;
+class CHelpText;
 }
 
 class CHelpWindow : public Olvarn::Dialog
@@ -57,9 +57,9 @@ public:
                 const std::string& fontId);
     int AddText(const std::string& text, const Olvarn::OlvarnVector2& pos, const Olvarn::Color& color,
                 const std::string& fontId, const Olvarn::OlvarnVector2& size, int layer = kTopLayer);
-    help::CText* GetText(int id);
+    help::CHelpText* GetText(int id);
     void RemoveText(int id);
-    void RemoveText(help::CText* text);
+    void RemoveText(help::CHelpText* text);
 
     // A delayed call of an action: the global function with (window, picture, argument).
     void CallActionFunction(const std::string& name, CEventImage& picture, const luabind::object& argument,
@@ -79,7 +79,7 @@ public:
     CGameButton* Button(int id) const;
     CHelpScript& Script() { return *script; }
     const std::multimap<int, std::unique_ptr<CEventImage>>& Images() const { return images; }
-    const std::map<int, std::unique_ptr<help::CText>>& Texts() const { return texts; }
+    const std::map<int, std::unique_ptr<help::CHelpText>>& Texts() const { return texts; }
 
 private:
     void MakeButtons();
@@ -93,8 +93,8 @@ private:
     std::multimap<int, std::unique_ptr<CEventImage>> images;
     std::list<CEventImage*> imageDrawList;
     std::set<int> removedImages;
-    std::map<int, std::unique_ptr<help::CText>> texts;
-    std::list<help::CText*> textDrawList;
+    std::map<int, std::unique_ptr<help::CHelpText>> texts;
+    std::list<help::CHelpText*> textDrawList;
     std::set<int> removedTexts;
     CGameButton* okButton = nullptr;
     CGameButton* creditsButton = nullptr;

@@ -18,16 +18,6 @@ namespace
 
 using Olvarn::Rand;
 
-int CountCells(const CElement& element)
-{
-    if (!element.GetType())
-        return 0;
-    int n = 0;
-    for (bool cell : element.GetShapes()[0])
-        n += cell ? 1 : 0;
-    return n;
-}
-
 Olvarn::Color RandomColor(const Olvarn::Color& lo, const Olvarn::Color& hi)
 {
     const int r = DrawBetween(Rand(), lo.mRed, hi.mRed);
@@ -35,12 +25,6 @@ Olvarn::Color RandomColor(const Olvarn::Color& lo, const Olvarn::Color& hi)
     const int b = DrawBetween(Rand(), lo.mBlue, hi.mBlue);
     const int a = DrawBetween(Rand(), lo.mAlpha, hi.mAlpha);
     return Olvarn::Color(r, g, b, a);
-}
-
-FPoint Turned(FPoint v, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return FPoint(c * v.x - s * v.y, c * v.y + s * v.x);
 }
 
 } // namespace
@@ -83,7 +67,7 @@ FPoint CBonusEffect::PointInCell(int column, int row, int u, int v)
     return FPoint(px, py);
 }
 
-CBonusEffect::CBonusEffect(CElement& element) : cellCount(CountCells(element))
+CBonusEffect::CBonusEffect(CElement& element) : cellCount(element.FilledCellCount())
 {
     const CBonusEffectConstants& c = BonusEffectConstants();
     const int n = int(cellCount * c.size_k);
@@ -115,7 +99,7 @@ void CBonusEffect::ShowSparkle(CBonusSparkle& s, CElement& element)
     const FPoint p = PointInCell(column, row, u, v);
     const FPoint centre = element.GetCenters()[0];
     const float angle = element.GetAngle();
-    const FPoint offset = Turned(FPoint(column * 20 + p.x - centre.x, row * 35 + p.y - centre.y), -angle);
+    const FPoint offset = Olvarn::Rotated(FPoint(column * 20 + p.x - centre.x, row * 35 + p.y - centre.y), -angle);
     s.x = offset.x;
     s.y = offset.y;
     s.angle = angle;
@@ -168,7 +152,7 @@ void CBonusEffect::DrawAbove(Olvarn::Graphics& g, CElement& element)
         Olvarn::GraphicsStateSaver saver(g);
         g.SetModulateImages(true);
         g.SetColor(s.color);
-        const FPoint p = Turned(FPoint(s.x, s.y), s.angle - now);
+        const FPoint p = Olvarn::Rotated(FPoint(s.x, s.y), s.angle - now);
         s.image.DrawAt(g, int(at.x + p.x), int(at.y + p.y));
     }
 }

@@ -97,11 +97,7 @@ CRotateNearPointParticleAction::CRotateNearPointParticleAction(const Olvarn::Olv
 
 void CRotateNearPointParticleAction::Apply(CParticle& particle)
 {
-    const float a = particle.angular_vel;
-    const float c = std::cos(a), s = std::sin(a);
-    const float vx = particle.vel.x, vy = particle.vel.y;
-    particle.vel.x = c * vx - s * vy;
-    particle.vel.y = c * vy + s * vx;
+    particle.vel = Olvarn::Rotated(particle.vel, particle.angular_vel);
 }
 
 } // namespace tilvan

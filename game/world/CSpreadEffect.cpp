@@ -18,20 +18,6 @@ namespace
 
 using Olvarn::Rand;
 
-int FilledCells(const CElement& element)
-{
-    if (!element.GetType())
-        return 0;
-    const CellMask& mask = element.GetShapes()[0];
-    return int(std::count(mask.begin(), mask.end(), true));
-}
-
-Olvarn::OlvarnVector2 Turned(Olvarn::OlvarnVector2 v, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return Olvarn::OlvarnVector2(c * v.x - s * v.y, c * v.y + s * v.x);
-}
-
 } // namespace
 
 int CSpreadEffect::SplinterCount(int cells, float factor, int maxCount)
@@ -60,14 +46,14 @@ CSpreadEffect::CSpreadEffect(const CElement& element, int lifeMs, float factor, 
 {
     const Olvarn::Color c = ColorOf(element.GetId());
     particles.AddAction(std::make_shared<CColorDecayParticleAction>(c, Olvarn::Color(c.mRed, c.mGreen, c.mBlue, 0), 0));
-    const int count = SplinterCount(FilledCells(element), factor, maxCount);
+    const int count = SplinterCount(element.FilledCellCount(), factor, maxCount);
     CImage image(kImage);
     const FPoint at = element.GetPosition();
     for (int i = 0; i < count; ++i) {
         image.RandomizeTime();
         CParticle splinter(image, Olvarn::OlvarnVector2(at.x, at.y), (Rand() % 1000) / 1000.0f * 6.283f, lifeMs);
         const Olvarn::OlvarnVector2 up(0, -750 - (Rand() % 1000) / 1000.0f * 240);
-        splinter.vel = Turned(up, (Rand() % 1000) / 1000.0f * 1.0471667f - 0.52358335f);
+        splinter.vel = Olvarn::Rotated(up, (Rand() % 1000) / 1000.0f * 1.0471667f - 0.52358335f);
         splinter.color = c;
         splinter.acc = Olvarn::OlvarnVector2(0, 1800);
         particles.Emit(0, splinter);

@@ -647,7 +647,7 @@ TEST(DemoHttp, ARecordingNotesEachResultChangeTheOwnerSees)
     app.InitMainThreadForTest();
     app.mRecordingDemo = true;
     HTTPTransfer transfer;
-    transfer.PostForm("http://bad host/", "a=b"); // refused before anything is sent
+    transfer.Post("http://bad host/", "a=b"); // refused before anything is sent
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kSendFailed);
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kSendFailed);
     std::vector<DemoEvent> events = EventsOf(app);
@@ -666,7 +666,7 @@ TEST(DemoHttp, AResetTransferIsNotedAfreshWhateverItsLastResult)
     std::vector<int> ids;
     // The same result twice over a reset: the second transfer's result is a change of its own.
     for (int i = 0; i < 2; ++i) {
-        transfer.PostForm("http://bad host/", "a=b");
+        transfer.Post("http://bad host/", "a=b");
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kSendFailed);
         ids.push_back(transfer.GetTransferId());
         transfer.Reset();
@@ -715,8 +715,8 @@ TEST(DemoHttp, AReplayConnectsNowhereAndEachTransferTakesOnlyItsOwnResult)
     app.mPlayingDemo = true;
     HTTPTransfer first, second;
     // Port 9 of this machine: a real attempt would fail at once, the replay must not make one.
-    first.PostForm("http://127.0.0.1:9/score", "a=1");
-    second.PostForm("http://127.0.0.1:9/score", "a=2");
+    first.Post("http://127.0.0.1:9/score", "a=1");
+    second.Post("http://127.0.0.1:9/score", "a=2");
 
     DemoStreamWriter writer(app.mDemo.mBuffer);
     DemoEvent result;

@@ -17,10 +17,10 @@
 #include "shell/CGameButton.h"
 #include "shell/CGuiDescriptions.h"
 #include "shell/CHelpScript.h"
+#include "shell/CHelpText.h"
 #include "shell/CHelpWindow.h"
 #include "shell/CLoadingScreen.h"
 #include "shell/CScreen.h"
-#include "shell/CText.h"
 #include "shell/HelpActions.h"
 #include "widgets/WidgetManager.h"
 

@@ -1,5 +1,5 @@
 // Texts of the help pages.
-#include "shell/CText.h"
+#include "shell/CHelpText.h"
 
 #include "core/Rect.h"
 #include "data/CStringTable.h"
@@ -12,13 +12,13 @@ namespace tilvan
 namespace help
 {
 
-CText::CText(const std::string& text_, const Olvarn::OlvarnVector2& position, const Olvarn::Color& color_,
-             std::string fontId_, int layer_)
+CHelpText::CHelpText(const std::string& text_, const Olvarn::OlvarnVector2& position, const Olvarn::Color& color_,
+                     std::string fontId_, int layer_)
     : text(Localize(text_)), x(position.x), y(position.y), color(color_), fontId(std::move(fontId_)), layer(layer_)
 {
 }
 
-void CText::SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVector2& size)
+void CHelpText::SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVector2& size)
 {
     boxX = int(position.x);
     boxY = int(position.y);
@@ -26,12 +26,12 @@ void CText::SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVe
     boxHeight = int(size.y);
 }
 
-Olvarn::Font* CText::FindFont() const
+Olvarn::Font* CHelpText::FindFont() const
 {
     return services::FindFont(fontId);
 }
 
-void CText::Draw(Olvarn::Graphics& g)
+void CHelpText::Draw(Olvarn::Graphics& g)
 {
     Olvarn::Font* font = FindFont();
     if (!font)
@@ -46,7 +46,7 @@ void CText::Draw(Olvarn::Graphics& g)
         g.DrawString(text, int(x), int(y));
 }
 
-void CText::SetPos(const Olvarn::OlvarnVector2& position)
+void CHelpText::SetPos(const Olvarn::OlvarnVector2& position)
 {
     x = position.x;
     y = position.y;
@@ -56,7 +56,7 @@ void CText::SetPos(const Olvarn::OlvarnVector2& position)
     }
 }
 
-void CText::SetText(const std::string& value)
+void CHelpText::SetText(const std::string& value)
 {
     text = Localize(value);
 }

@@ -19,13 +19,13 @@ namespace tilvan
 namespace help
 {
 
-class CText
+class CHelpText
 {
 public:
     // "$N" references in the text are expanded. The font is found by its id when drawn, so a
     // text never keeps a font its resource group has since released.
-    CText(const std::string& text, const Olvarn::OlvarnVector2& position, const Olvarn::Color& color,
-          std::string fontId, int layer);
+    CHelpText(const std::string& text, const Olvarn::OlvarnVector2& position, const Olvarn::Color& color,
+              std::string fontId, int layer);
 
     // Word-wrapped in the box from now on (truncated to whole pixels).
     void SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVector2& size);
