@@ -147,14 +147,16 @@ TEST_F(KillDuringSave, LeavingAGame)
                 savefixtures::Root game;
                 const bool inPlace = save::LoadSaveFile(records::UserDataPath("saves/" + std::to_string(number)),
                                                         game) == save::ESaveLoad::Loaded;
-                if (inPlace)
+                if (inPlace) {
                     EXPECT_TRUE(ann->HasSavedGame() && ann->save_file_num == number)
                         << "the save " << number << " is in place but not offered";
+                }
             }
             if (ann->HasSavedGame()) {
                 savefixtures::Root game;
-                if (ann->LoadGame(game))
+                if (ann->LoadGame(game)) {
                     EXPECT_TRUE(game == versions[0] || game == versions[1]);
+                }
             }
         },
         150);

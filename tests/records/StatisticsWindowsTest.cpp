@@ -120,9 +120,11 @@ TEST_F(StatisticsWindows, EveryMedalWonIsAwardedInTurnAndTheProfileKeepsIt)
         EXPECT_EQ(MedalSounds(), c.sounds);
         EXPECT_EQ(Me().GetMedals(c.level), c.bitsAfter);
         EXPECT_EQ(Me().HasCrown(), c.crown);
-        for (const tilvan::CStatisticsMedal& medal : window.Medals())
-            if (medal.IsAwarded())
+        for (const tilvan::CStatisticsMedal& medal : window.Medals()) {
+            if (medal.IsAwarded()) {
                 EXPECT_EQ(medal.GetColor(), kWhite);
+            }
+        }
     }
 }
 
