@@ -58,6 +58,8 @@ public:
     {
         tilvan::services::SetTestResources(nullptr);
         UnloadGroup("");
+        for (std::unique_ptr<FontRes>& res : mReplacedFonts)
+            res->ReleaseData();
     }
 
     Olvarn::DDImage* AddImage(const std::string& id, int width, int height, int cols = 1, int rows = 1)
@@ -94,6 +96,11 @@ public:
         auto res = std::make_unique<FontRes>();
         auto* font = new widgettest::FixedFont();
         res->mFont = font;
+        // A font added again under its id serves new lookups; what was laid out with the old one may
+        // still hold it, so it lives as long as the resources do.
+        auto old = mFontMap.find(id);
+        if (old != mFontMap.end())
+            mReplacedFonts.push_back(std::move(old->second));
         mFontMap[id] = std::move(res);
         return font;
     }
@@ -103,6 +110,9 @@ public:
         res->mSoundId = soundId;
         mSoundMap[id] = std::move(res);
     }
+
+private:
+    std::vector<std::unique_ptr<FontRes>> mReplacedFonts;
 };
 
 // A destination that keeps every blit instead of drawing it.
