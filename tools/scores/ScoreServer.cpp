@@ -33,6 +33,25 @@ int64_t SteadyMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+// What one wait for a client's bytes brought: some bytes, nothing yet, its deadline, or the end.
+enum class Received { Bytes, Again, TimedOut, Ended };
+
+Received ReceiveBefore(Olvarn::Socket& connection, int64_t deadline, char* buffer, size_t size, long& got)
+{
+    int64_t left = deadline - SteadyMs();
+    if (left <= 0)
+        return Received::TimedOut;
+    Olvarn::Socket::Wait wait = connection.WaitFor(true, false, static_cast<int>(left));
+    if (wait == Olvarn::Socket::Wait::TimedOut)
+        return Received::TimedOut;
+    if (wait != Olvarn::Socket::Wait::Ready)
+        return Received::Ended;
+    got = connection.Receive(buffer, size);
+    if (got == -2)
+        return Received::Again;
+    return got > 0 ? Received::Bytes : Received::Ended;
+}
+
 } // namespace
 
 bool ScoreServer::Listen(const std::string& address, int port)
@@ -106,22 +125,13 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
         ScoreRequest::State state = ParseScoreRequest(bytes).state;
         if (state != ScoreRequest::State::Incomplete)
             break;
-        int64_t left = deadline - SteadyMs();
-        if (left <= 0) {
+        long got = 0;
+        Received r = ReceiveBefore(connection, deadline, buffer, sizeof buffer, got);
+        if (r == Received::TimedOut)
             timedOut = true;
-            break;
-        }
-        Olvarn::Socket::Wait wait = connection.WaitFor(true, false, static_cast<int>(left));
-        if (wait == Olvarn::Socket::Wait::TimedOut) {
-            timedOut = true;
-            break;
-        }
-        if (wait != Olvarn::Socket::Wait::Ready)
-            break;
-        long got = connection.Receive(buffer, sizeof buffer);
-        if (got == -2)
+        if (r == Received::Again)
             continue;
-        if (got <= 0)
+        if (r != Received::Bytes)
             break;
         bytes.append(buffer, static_cast<size_t>(got));
     }
@@ -144,13 +154,11 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
     const int64_t drainEnd = SteadyMs() + kDrainMs;
     size_t drained = 0;
     while (drained < kDrainBytes) {
-        int64_t left = drainEnd - SteadyMs();
-        if (left <= 0 || connection.WaitFor(true, false, static_cast<int>(left)) != Olvarn::Socket::Wait::Ready)
-            break;
-        long got = connection.Receive(buffer, sizeof buffer);
-        if (got == -2)
+        long got = 0;
+        Received r = ReceiveBefore(connection, drainEnd, buffer, sizeof buffer, got);
+        if (r == Received::Again)
             continue;
-        if (got <= 0)
+        if (r != Received::Bytes)
             break;
         drained += static_cast<size_t>(got);
     }
