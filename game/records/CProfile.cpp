@@ -125,7 +125,7 @@ bool CProfile::PrepareSave(int freeNumber)
 
 bool CProfile::WriteSavedGame(save::CSaveObject& game)
 {
-    if (!IsSaveNumber(save_file_num) || save_path != SavePathOf(save_file_num))
+    if (!HasOwnSavePath())
         return false;
     std::string path = records::UserDataPath(save_path);
     records::KeepBackup(path);
@@ -151,7 +151,7 @@ bool CProfile::SaveGame(save::CSaveObject& game, int freeNumber)
 
 bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
 {
-    if (!HasSavedGame() || save_path != SavePathOf(save_file_num))
+    if (!HasSavedGame() || !HasOwnSavePath())
         return false;
     std::string path = records::UserDataPath(save_path);
     std::string error;
@@ -195,7 +195,7 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
 
 void CProfile::DeleteSavedGame()
 {
-    if (IsSaveNumber(save_file_num) && save_path == SavePathOf(save_file_num)) {
+    if (HasOwnSavePath()) {
         std::string path = records::UserDataPath(save_path);
         Olvarn::RemoveFile(path);
         Olvarn::RemoveFile(path + ".bak");

@@ -36,6 +36,8 @@ public:
     // "saves/N", the only form of a saved game's path.
     static std::string SavePathOf(int number);
     static bool IsSaveNumber(int number);
+    // The profile names a save number of the game's own and the path that goes with it.
+    bool HasOwnSavePath() const { return IsSaveNumber(save_file_num) && save_path == SavePathOf(save_file_num); }
 
     // Writes the game into the profile's save file, taking freeNumber when it has none yet. The
     // profile counts as saved only when the file is in place.
