@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/DemoSession.h"
 #include "app/OlvarnAppBase.h"
 #include "platform/AtomicFile.h"
 #include "platform/CrashHandler.h"
@@ -144,13 +145,14 @@ void WriteSafePart(const CrashInfo& info, CrashReportOutput& out)
 // May allocate; runs under the handler's watchdog.
 void WriteExtraPart(CrashReportOutput& out)
 {
-    if (!gOlvarnApp)
+    DemoSession* session = DemoSession::Current();
+    if (!session)
         return;
-    std::string text = gOlvarnApp->DescribeForCrashReport();
+    std::string text = session->DescribeForCrashReport();
     if (!text.empty())
         out.Line().Text(text.c_str(), text.size());
     // The demo being recorded goes with the report.
-    const std::string attachment = gOlvarnApp->SaveDemoForCrashReport();
+    const std::string attachment = session->SaveDemoForCrashReport();
     if (!attachment.empty())
         UpdateHelperCommand(attachment);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/OlvarnAppBase.h"
+#include "app/DemoSession.h"
 #include "platform/CrashHandler.h"
 #include "platform/Socket.h"
 #include "platform/Thread.h"
@@ -154,7 +154,7 @@ void HTTPTransfer::StartWorker()
 {
     mActive = true;
     // A replay's result comes from the recording; nothing is sent.
-    if (gOlvarnApp && gOlvarnApp->mPlayingDemo)
+    if (DemoSession* session = DemoSession::Current(); session && session->ReplaysDemo())
         return;
     mThreadRunning = true;
     mWorker = std::thread([this] { WorkerThread(); });
@@ -174,13 +174,13 @@ int HTTPTransfer::GetResult() const
 
 void HTTPTransfer::SyncStatusWithDemo() const
 {
-    OlvarnAppBase* app = gOlvarnApp;
-    if (!app)
+    DemoSession* session = DemoSession::Current();
+    if (!session)
         return;
-    if (app->mPlayingDemo) {
+    if (session->ReplaysDemo()) {
         int result = 0;
         std::string content;
-        if (!app->TakeHttpResult(mTransferId, result, content))
+        if (!session->TakeHttpResult(mTransferId, result, content))
             return;
         mLastSyncedResult = result;
         {
@@ -193,14 +193,14 @@ void HTTPTransfer::SyncStatusWithDemo() const
         return;
     }
     const int result = mResult.load();
-    if (!app->mRecordingDemo || result == mLastSyncedResult)
+    if (!session->RecordsDemo() || result == mLastSyncedResult)
         return;
     std::string content;
     if (result != kRunning) {
         std::lock_guard<std::mutex> lock(mContentLock);
         content = mContent;
     }
-    if (app->RecordHttpResult(mTransferId, result, content))
+    if (session->RecordHttpResult(mTransferId, result, content))
         mLastSyncedResult = result;
 }
 
@@ -212,14 +212,15 @@ std::string HTTPTransfer::GetContent() const
     std::lock_guard<std::mutex> lock(mContentLock);
     // A demo holds a reply only up to a stream string's length; the recorded run sees what its
     // replay will see.
-    if (gOlvarnApp && gOlvarnApp->mRecordingDemo && mContent.size() > kMaxRecordedContent)
+    if (DemoSession* session = DemoSession::Current();
+        session && session->RecordsDemo() && mContent.size() > kMaxRecordedContent)
         return mContent.substr(0, kMaxRecordedContent);
     return mContent;
 }
 
 void HTTPTransfer::WaitUntilDone() const
 {
-    if (gOlvarnApp && gOlvarnApp->mPlayingDemo) {
+    if (DemoSession* session = DemoSession::Current(); session && session->ReplaysDemo()) {
         // No worker runs in a replay: the recorded result is due now or never comes.
         SyncStatusWithDemo();
         mActive = false;

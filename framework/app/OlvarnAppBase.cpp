@@ -35,6 +35,7 @@ OlvarnAppBase* gOlvarnApp = nullptr;
 OlvarnAppBase::OlvarnAppBase()
 {
     gOlvarnApp = this;
+    DemoSession::Install(this);
     SetGraphicsHost(this);
     SetResourceHost(this);
     SetWidgetHost(this);
@@ -90,6 +91,8 @@ OlvarnAppBase::~OlvarnAppBase()
         VideoSystem::Release();
     if (gOlvarnApp == this)
         gOlvarnApp = nullptr;
+    if (DemoSession::Current() == this)
+        DemoSession::Install(nullptr);
     if (GetGraphicsHost() == this)
         SetGraphicsHost(nullptr);
     if (GetResourceHost() == this)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppDemo.h"
+#include "app/DemoSession.h"
 #include "app/FramePacer.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/AppMessage.h"
@@ -57,7 +58,7 @@ constexpr uint32_t REG_SZ = SettingsStore::kString;
 constexpr uint32_t REG_BINARY = SettingsStore::kBinary;
 constexpr uint32_t REG_DWORD = SettingsStore::kDWord;
 
-class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost
+class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost, public DemoSession
 {
 public:
     OlvarnAppBase();
@@ -154,12 +155,12 @@ public:
 
     // Version and crash-report facts.
     virtual std::string ReadProductVersion(const std::string& path);
-    virtual std::string DescribeForCrashReport();
+    std::string DescribeForCrashReport() override;
     // A file the crash window attaches in place of the recorded demo; empty: the demo, if any.
     virtual std::string GetCrashAttachmentPath() { return std::string(); }
     // At a crash: a recording is ended with event 31 and saved, recording and playing stop; the file
     // the crash window attaches (the demo or GetCrashAttachmentPath's), or empty.
-    std::string SaveDemoForCrashReport();
+    std::string SaveDemoForCrashReport() override;
     virtual std::string GetExtraCrashText() { return std::string(); }
 
     // Sound services.
@@ -296,8 +297,10 @@ public:
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool sync);
     // HTTP results of a transfer (on the main thread only): a replay takes the recorded one when it
     // is due now, a recording writes a change; false when nothing was taken or written.
-    bool TakeHttpResult(int32_t transferId, int& result, std::string& content);
-    bool RecordHttpResult(int32_t transferId, int result, const std::string& content);
+    bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
+    bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
+    bool ReplaysDemo() const override { return mPlayingDemo; }
+    bool RecordsDemo() const override { return mRecordingDemo; }
     bool SaveDemoFile();
     bool LoadDemoFile(std::string& error);
     // Names the demo file of "-recnum", "-playnum" and a relative "-demofile"; InitApp calls it on

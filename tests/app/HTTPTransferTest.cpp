@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/DemoSession.h"
 #include "app/HTTPTransfer.h"
 #include "app/LoopbackServer.h"
 
@@ -24,6 +25,39 @@ int WaitForResult(HTTPTransfer& transfer, int maxMs = 10000)
 }
 
 const std::string kOkHead = "HTTP/1.1 200 OK\r\n";
+
+// A demo without an application: a replay hands out one recorded result, a recording keeps what it
+// is given.
+class FakeSession : public Olvarn::DemoSession
+{
+public:
+    explicit FakeSession(bool replays) : mReplays(replays) { Install(this); }
+    ~FakeSession() { Install(nullptr); }
+    FakeSession(const FakeSession&) = delete;
+    FakeSession& operator=(const FakeSession&) = delete;
+
+    bool ReplaysDemo() const override { return mReplays; }
+    bool RecordsDemo() const override { return !mReplays; }
+    bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override
+    {
+        mIds.push_back(transferId);
+        result = HTTPTransfer::kDone;
+        content = "recorded";
+        return true;
+    }
+    bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override
+    {
+        mIds.push_back(transferId);
+        mRecorded.push_back(std::to_string(result) + ":" + content);
+        return true;
+    }
+    std::string DescribeForCrashReport() override { return std::string(); }
+    std::string SaveDemoForCrashReport() override { return std::string(); }
+
+    bool mReplays;
+    std::vector<int32_t> mIds;
+    std::vector<std::string> mRecorded;
+};
 
 } // namespace
 
@@ -214,4 +248,32 @@ TEST(HTTPTransferTest, EveryStartedTransferTakesTwoIds)
     transfer.Reset();
     EXPECT_EQ(transfer.GetTransferId(), first + 3);
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kIdle);
+}
+
+// The transfer sees the demo through the installed session alone: a replay answers the recorded
+// reply; a recording writes the running state and the reply, cut to what a demo holds.
+TEST(HTTPTransferTest, ADemoSessionReplaysOrRecordsTheReply)
+{
+    {
+        // Nothing listens there: only the recorded reply can make the transfer done.
+        FakeSession replay(true);
+        HTTPTransfer transfer;
+        transfer.Post("http://127.0.0.1:1/x", "a=1");
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kDone);
+        EXPECT_EQ(transfer.GetContent(), "recorded");
+        ASSERT_FALSE(replay.mIds.empty());
+        EXPECT_EQ(replay.mIds.front(), transfer.GetTransferId());
+    }
+    {
+        const std::string body(HTTPTransfer::kMaxRecordedContent + 10, 'b');
+        LoopbackServer server({Send(kOkHead + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)});
+        FakeSession recording(false);
+        HTTPTransfer transfer;
+        transfer.Post(server.Url("/x"), "a=1");
+        EXPECT_EQ(WaitForResult(transfer), HTTPTransfer::kDone);
+        EXPECT_EQ(transfer.GetContent(), body.substr(0, HTTPTransfer::kMaxRecordedContent));
+        ASSERT_FALSE(recording.mRecorded.empty());
+        EXPECT_EQ(recording.mRecorded.back(), "0:" + body);
+    }
 }
