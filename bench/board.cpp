@@ -57,7 +57,7 @@ void LoadTypes()
     CXmlDataReader reader;
     DeclareElementConfig(reader);
     reader.LoadFile(TAMBERLO_SOURCE_DIR "/data/properties/config.xml");
-    LoadElementConfig(reader);
+    LoadElementConfig(reader, nullptr);
 }
 
 std::array<bool, CGrid::kCells> FullBoard()

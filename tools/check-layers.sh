@@ -54,6 +54,16 @@ while IFS= read -r file; do
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
 done < <(git ls-files 'framework/*.h' 'framework/*.cpp' 'game/*.h' 'game/*.cpp')
 
+# The game reaches the application through its door (shell/GameServices.h): only the files that
+# define the application, the door's own implementation and the entry include the application's
+# headers. HTTPTransfer is a tool of the framework's, not the application.
+if app_hits=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"app/' -- 'game/*' \
+  ':!game/entry' ':!game/shell/CGameApp.h' ':!game/shell/CGameApp.cpp' ':!game/shell/GameServices.cpp' |
+  grep -v '"app/HTTPTransfer.h"'); then
+  echo "$app_hits" | sed 's/$/  (the application is reached through shell\/GameServices.h)/' >&2
+  status=1
+fi
+
 # Only the platform layer speaks to SDL and POSIX.
 if leaks=$(git grep -nE '#[[:space:]]*include[[:space:]]*[<"](SDL|sys/|unistd\.h|pthread\.h|dlfcn\.h|signal\.h|fcntl\.h|netdb\.h|arpa/|netinet/|poll\.h|execinfo\.h)' \
   -- 'framework/*' 'game/*' ':!framework/platform'); then

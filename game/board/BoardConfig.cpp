@@ -87,12 +87,12 @@ void DeclareElementConfig(CXmlDataReader& reader)
         reader.DeclareAttribute("element_offset", "offset" + std::to_string(k), "");
 }
 
-void LoadElementConfig(CXmlDataReader& reader)
+void LoadElementConfig(CXmlDataReader& reader, Olvarn::ResourceManager* resources)
 {
     // Pictures come from the resource manager that the property loader was built with, unless the
     // game has installed its own look-up.
-    if (g_pPropertyResources && !HasBoardImageLookup()) {
-        Olvarn::ResourceManager* rm = g_pPropertyResources;
+    if (resources && !HasBoardImageLookup()) {
+        Olvarn::ResourceManager* rm = resources;
         SetBoardImageLookup([rm](const std::string& id) -> Olvarn::Image* { return rm->FindImage(id); });
     }
     InFile(reader, [&] { LoadElementTypes(Rows(reader, "element"), Rows(reader, "element_offset")); });
@@ -123,14 +123,14 @@ void LoadPearlConfig(CXmlDataReader& reader)
 
 void RegisterBoardProperties()
 {
-    SetPropertyComponent(
-        EPropertyComponent::ElementConfig,
-        {&DeclareElementConfig, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadElementConfig(r); }});
+    SetPropertyComponent(EPropertyComponent::ElementConfig, {&DeclareElementConfig, &LoadElementConfig});
     SetPropertyComponent(EPropertyComponent::ElementCreator,
                          {&DeclareCreatorConfig,
-                          [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadCreatorConfig(r); }, &ValidateLevelData});
-    SetPropertyComponent(EPropertyComponent::PearlCreator,
-                         {&DeclarePearlConfig, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadPearlConfig(r); }});
+                          [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadCreatorConfig(r); },
+                          &ValidateLevelData});
+    SetPropertyComponent(
+        EPropertyComponent::PearlCreator,
+        {&DeclarePearlConfig, [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadPearlConfig(r); }});
     CConstantsRegistry::Instance().RegisterHandler("grid_blink", &GridBlinkHandler);
     CConstantsRegistry::Instance().RegisterHandler("bonus_level", &BonusLevelHandler);
     SetPropertyComponent(EPropertyComponent::Bonuses,
@@ -138,7 +138,7 @@ void RegisterBoardProperties()
                               r.DeclareElement("bonus");
                               DeclareBonusConfig(r);
                           },
-                          [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadBonusConfig(r); }});
+                          [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadBonusConfig(r); }});
     CConstantsRegistry::Instance().RegisterHandler("player", [](CConstantsRegistry::Group& group) {
         CPlayerInfo::SetScoreToPearl(std::atoi(group["score_to_pearl"].c_str()));
     });

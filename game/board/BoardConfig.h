@@ -5,6 +5,11 @@
 
 #include <string>
 
+namespace Olvarn
+{
+class ResourceManager;
+}
+
 namespace tilvan
 {
 
@@ -19,7 +24,7 @@ struct CCreatorLevel;
 void RegisterBoardProperties();
 
 void DeclareElementConfig(CXmlDataReader& reader);
-void LoadElementConfig(CXmlDataReader& reader);
+void LoadElementConfig(CXmlDataReader& reader, Olvarn::ResourceManager* resources);
 void DeclareCreatorConfig(CXmlDataReader& reader);
 void LoadCreatorConfig(CXmlDataReader& reader);
 void DeclarePearlConfig(CXmlDataReader& reader);

@@ -223,10 +223,10 @@ void DeclareLevelSchema(CXmlDataReader& reader)
         reader.DeclareAttribute("config_element_creation", name, "");
 }
 
-void LoadLevels(CXmlDataReader& reader, Olvarn::OlvarnAppBase* application)
+void LoadLevels(CXmlDataReader& reader, Olvarn::ResourceManager* resources)
 {
     if (gFireLoad)
-        gFireLoad(reader, application);
+        gFireLoad(reader, resources);
     CLevelDefinitions& lists = CLevelDefinitions::Instance();
     ReadLevels(reader, lists);
     ReadDrops(reader, "config_drop", lists.drops);

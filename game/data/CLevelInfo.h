@@ -11,7 +11,7 @@
 
 namespace Olvarn
 {
-class OlvarnAppBase;
+class ResourceManager;
 }
 
 namespace tilvan
@@ -115,7 +115,7 @@ void DeclareLevelSchema(CXmlDataReader& reader);
 // CDataError naming the file and row for a drop row with too few weights ("Elements size is greater
 // then distribution size!") or weights adding up to 0, a level grid without a cell, or a board
 // offset past the screen's reach; a grid of another size than 20 rows of 40 is logged and read.
-void LoadLevels(CXmlDataReader& reader, Olvarn::OlvarnAppBase* application);
+void LoadLevels(CXmlDataReader& reader, Olvarn::ResourceManager* resources);
 
 // The level at a 0-based position, null outside the list.
 const CLevelInfo* GetLevelInfo(int index);
@@ -125,7 +125,7 @@ int GetLocationCount();
 
 // The fire configuration shares the level files: its elements are declared and read with them.
 using FireConfigDeclareFn = void (*)(CXmlDataReader&);
-using FireConfigLoadFn = void (*)(CXmlDataReader&, Olvarn::OlvarnAppBase*);
+using FireConfigLoadFn = void (*)(CXmlDataReader&, Olvarn::ResourceManager*);
 void SetFireConfiguration(FireConfigDeclareFn declare, FireConfigLoadFn load);
 
 } // namespace tilvan

@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "app/OlvarnAppBase.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
 #include "data/CXmlDataReader.h"
@@ -11,8 +10,6 @@
 
 namespace tilvan
 {
-
-Olvarn::ResourceManager* g_pPropertyResources = nullptr;
 
 namespace
 {
@@ -33,10 +30,9 @@ CPropertyComponent GetPropertyComponent(EPropertyComponent component)
     return gComponents[static_cast<int>(component)];
 }
 
-CPropertyLoader::CPropertyLoader(Olvarn::OlvarnAppBase* application)
-    : mApplication(application), mReader(new CXmlDataReader)
+CPropertyLoader::CPropertyLoader(Olvarn::ResourceManager* resources)
+    : mResources(resources), mReader(new CXmlDataReader)
 {
-    g_pPropertyResources = application ? application->mResourceManager : nullptr;
     auto declare = [this](EPropertyComponent component) {
         if (auto fn = GetPropertyComponent(component).declare)
             fn(*mReader);
@@ -68,9 +64,9 @@ void CPropertyLoader::LoadFile(const char* file, bool required, std::initializer
     try {
         for (const Step& step : steps) {
             if (step.levels) {
-                LoadLevels(*mReader, mApplication);
+                LoadLevels(*mReader, mResources);
             } else if (auto fn = GetPropertyComponent(step.component).load) {
-                fn(*mReader, mApplication);
+                fn(*mReader, mResources);
             }
         }
     } catch (...) {

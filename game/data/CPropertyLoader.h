@@ -9,7 +9,6 @@
 
 namespace Olvarn
 {
-class OlvarnAppBase;
 class ResourceManager;
 } // namespace Olvarn
 
@@ -39,7 +38,7 @@ enum class EPropertyComponent {
 
 struct CPropertyComponent {
     void (*declare)(CXmlDataReader& reader) = nullptr;
-    void (*load)(CXmlDataReader& reader, Olvarn::OlvarnAppBase* application) = nullptr;
+    void (*load)(CXmlDataReader& reader, Olvarn::ResourceManager* resources) = nullptr;
     // Runs once every file is read: rows of one file may refer to rows of any other, so whole
     // definitions (levels and their tables) are only checked here. Throws what it rejects.
     void (*check)() = nullptr;
@@ -48,14 +47,12 @@ struct CPropertyComponent {
 void SetPropertyComponent(EPropertyComponent component, CPropertyComponent functions);
 CPropertyComponent GetPropertyComponent(EPropertyComponent component);
 
-// The application's resource manager, for the component loaders (set by the loader's constructor).
-extern Olvarn::ResourceManager* g_pPropertyResources;
-
 class CPropertyLoader
 {
 public:
-    // Has every component declare its elements; reads nothing yet.
-    explicit CPropertyLoader(Olvarn::OlvarnAppBase* application);
+    // Has every component declare its elements; reads nothing yet. The components find their
+    // pictures in `resources` (null: none).
+    explicit CPropertyLoader(Olvarn::ResourceManager* resources);
     ~CPropertyLoader();
     CPropertyLoader(const CPropertyLoader&) = delete;
     CPropertyLoader& operator=(const CPropertyLoader&) = delete;
@@ -80,7 +77,7 @@ private:
     std::string PathOf(const char* file) const;
     void LogRejected(const char* file, bool required, std::exception_ptr error) const;
 
-    Olvarn::OlvarnAppBase* mApplication;
+    Olvarn::ResourceManager* mResources;
     std::unique_ptr<CXmlDataReader> mReader;
     std::string mBaseFolder;
 };

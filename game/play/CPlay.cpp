@@ -18,7 +18,6 @@
 #include "records/CProfiles.h"
 #include "shell/CDialogBuilder.h"
 #include "shell/CEventsScript.h"
-#include "shell/CGameApp.h"
 #include "shell/CHelpWindow.h"
 #include "shell/CHintRegistry.h"
 #include "shell/CScreen.h"
@@ -39,8 +38,7 @@ namespace
 
 void SetShutdownBlocked(bool blocked)
 {
-    if (CGameApp* app = services::App())
-        app->SetShutdownBlocked(blocked);
+    services::BlockShutdown(blocked);
 }
 
 // The level tracks (the menu's is 0) and their fades, in volume steps per update (100 a second).
@@ -372,12 +370,11 @@ void CPlay::MouseWheel(int delta)
 void CPlay::KeyDown(int key)
 {
     CPlayerInfo& player = CPlayerInfo::Instance();
-    CGameApp* app = services::App();
     if (key == 0x7B) {
         CEventsScript::Instance().Run();
         return;
     }
-    if (app && app->IsCheatsEnabled()) {
+    if (services::CheatsEnabled()) {
         if (key == 0x6B) {
             player.AddPearls(1);
         } else if (key >= 0x31 && key <= 0x39) {

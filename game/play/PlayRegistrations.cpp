@@ -172,7 +172,7 @@ void RegisterPlay(CStartupRegistrations& steps)
     AddPlaySaveRegistrations(steps);
     steps.Add(EStartupStep::FolderComponents, [] {
         SetFireConfiguration(&CFire::DeclareConfig,
-                             [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { CFire::LoadConfig(r); });
+                             [](CXmlDataReader& r, Olvarn::ResourceManager*) { CFire::LoadConfig(r); });
         CEventsScript::AddBindings(&RegisterPlayScriptClasses);
         CEnvironment::AddFeedbackBindings(&RegisterPlayScriptClasses);
         CGlobals::SetLevelObject(&LevelScriptObject);

@@ -14,7 +14,6 @@
 #include "records/PlayerFiles.h"
 #include "resources/ResourceManager.h"
 #include "screens/CMapWindow.h"
-#include "shell/CGameApp.h"
 #include "shell/GameServices.h"
 #include "widgets/WidgetManager.h"
 
@@ -48,18 +47,30 @@ bool CGameScreen::CanContinue()
 
 void CGameScreen::ContinueSavedGame()
 {
-    if (CGameApp* app = services::App())
-        app->SetScreen(new CGameScreen(true));
+    services::SetScreen([] { return new CGameScreen(true); });
+}
+
+bool CGameScreen::Leave()
+{
+    if (left)
+        return true;
+    left = true;
+    bool kept = true;
+    CProfiles& profiles = CProfiles::Instance();
+    // The game is kept for "continue" in the current profile, the first one standing in when none is.
+    if (state && state->IsSaveable() && profiles.EnsureCurrentProfile() && !profiles.SaveGame(*this)) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The game could not be saved for \"continue\"");
+        kept = false;
+    }
+    if (!records::SavePlayerFiles(profiles, CRecords::Instance())) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
+        kept = false;
+    }
+    return kept;
 }
 
 CGameScreen::~CGameScreen()
 {
-    CProfiles& profiles = CProfiles::Instance();
-    // The game is kept for "continue" in the current profile, the first one standing in when none is.
-    if (state && state->IsSaveable() && profiles.EnsureCurrentProfile() && !profiles.SaveGame(*this))
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The game could not be saved for \"continue\"");
-    if (!records::SavePlayerFiles(profiles, CRecords::Instance()))
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
     if (state)
         state->Deactivate();
     state.reset();
@@ -150,16 +161,13 @@ bool CGameScreen::LeaveForMenu()
     if (!mainMenuPending)
         return false;
     mainMenuPending = false;
-    CGameApp* app = services::App();
-    if (!app)
-        return true;
-    if (gMenuMaker) {
+    services::SetScreen([]() -> CScreen* {
+        if (!gMenuMaker)
+            return new CGameScreen(false);
         if (Olvarn::ResourceManager* resources = services::Resources())
             resources->LoadGroup("MainMenu");
-        app->SetScreen(gMenuMaker());
-    } else {
-        app->SetScreen(new CGameScreen(false));
-    }
+        return gMenuMaker();
+    });
     return true;
 }
 
@@ -180,8 +188,7 @@ void CGameScreen::EndWithError(const std::string& text)
     services::ShowMessage(text, "Error!", 0);
     if (!SaveOffsetsFile(""))
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "The offsets file could not be written");
-    if (CGameApp* app = services::App())
-        app->Quit();
+    services::Quit();
 }
 
 void CGameScreen::Update()

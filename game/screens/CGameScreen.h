@@ -22,9 +22,11 @@ public:
     // With loadSaved the current profile's saved game is restored when the screen is attached (the
     // level map when there is none or it cannot be restored).
     explicit CGameScreen(bool loadSaved);
-    // Saves the game into the current profile when its state may be saved, then the profiles and
-    // the records.
+    // Stops the loader and lets go of the state; writes nothing (Leave does).
     ~CGameScreen() override;
+    // Saves the game into the current profile when its state may be saved, then the profiles and
+    // the records; false when any of them could not be written.
+    bool Leave() override;
 
     // "continue" of the main menu: whether the current profile has a saved game, and the game screen
     // on it made the application's screen.
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
     bool mainMenuPending = false;
+    bool left = false;
     bool loadSaved;
     std::atomic<bool> loaded{false};
     std::atomic<bool> loadFailed{false};

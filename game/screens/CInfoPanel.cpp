@@ -17,7 +17,6 @@
 #include "graphics/Image.h"
 #include "platform/Log.h"
 #include "screens/COptionsDialog.h"
-#include "shell/CGameApp.h"
 #include "shell/CHelpWindow.h"
 #include "shell/CScreen.h"
 #include "shell/GameServices.h"
@@ -570,18 +569,15 @@ void CInfoPanel::UseTool(int slot, int tool, CCursor& cursor)
 
 void CInfoPanel::OnButton(int id, CCursor& cursor)
 {
-    CGameApp* app = services::App();
     if (id == kClose && closeButton && !closeButton->IsInert()) {
         // Offsets tuned in the running game are kept; nothing is written when none changed.
         if (!SaveOffsetsFile(""))
             Olvarn::LogWrite(Olvarn::LogLevel::Error, "The offsets file could not be written");
-        if (app)
-            app->Quit();
+        services::Quit();
         return;
     }
     if (id == kMinimize && minimizeButton && !minimizeButton->IsInert()) {
-        if (app)
-            app->MinimizeWindow();
+        services::MinimizeWindow();
         return;
     }
     CPlayerInfo& player = CPlayerInfo::Instance();

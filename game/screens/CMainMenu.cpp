@@ -18,7 +18,6 @@
 #include "screens/CGameScreen.h"
 #include "screens/COptionsDialog.h"
 #include "shell/CDialogBuilder.h"
-#include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
 #include "shell/GameServices.h"
 #include "shell/GameTiming.h"
@@ -98,8 +97,8 @@ void OpenUrl(const std::string& url)
         return;
     }
     // The window goes down only for an address the desktop took.
-    if (CGameApp* app = services::App(); app && app->OpenUrl(url, false))
-        app->MinimizeWindow();
+    if (services::OpenPage(url))
+        services::MinimizeWindow();
 }
 
 } // namespace
@@ -329,8 +328,7 @@ void CMainMenu::Play()
         if (answer == kKeepMenu)
             return;
     }
-    if (CGameApp* app = services::App())
-        app->SetScreen(new CGameScreen(answer != kStartOver));
+    services::SetScreen([answer] { return new CGameScreen(answer != kStartOver); });
 }
 
 void CMainMenu::AskQuit()
@@ -339,8 +337,7 @@ void CMainMenu::AskQuit()
     if (answer == kStayInGame)
         return;
     SaveOffsetsFile("");
-    if (CGameApp* app = services::App())
-        app->Quit();
+    services::Quit();
 }
 
 void CMainMenu::OnButtonRelease(int id)

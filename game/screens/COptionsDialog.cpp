@@ -7,7 +7,6 @@
 #include "resources/ResourceManager.h"
 #include "screens/CMainMenu.h"
 #include "shell/CDialogBuilder.h"
-#include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
 #include "shell/CGameState.h"
 #include "shell/CLayerObject.h"
@@ -194,8 +193,7 @@ void COptionsDialog::OnButtonRelease(int id)
             CLayerRegistry::Instance().Clear();
             if (Olvarn::ResourceManager* resources = services::Resources())
                 resources->LoadGroup("MainMenu");
-            if (CGameApp* app = services::App())
-                app->SetScreen(new CMainMenu());
+            services::SetScreen([] { return new CMainMenu(); });
         }
         Apply();
         Close(1);

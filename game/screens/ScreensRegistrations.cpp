@@ -15,9 +15,9 @@
 #include "screens/CMainMenuScene.h"
 #include "screens/CMapWindow.h"
 #include "screens/ScreensSave.h"
-#include "shell/CGameApp.h"
 #include "shell/CHelpWindow.h"
 #include "shell/CHintRegistry.h"
+#include "shell/CScreenHolder.h"
 #include "world/CParticleSystem.h"
 #include "world/CSnowEffect.h"
 
@@ -62,23 +62,24 @@ void RegisterScreens(CStartupRegistrations& steps)
 {
     AddScreensSaveRegistrations(steps);
     steps.Add(EStartupStep::FolderComponents, [] {
-        SetPropertyComponent(EPropertyComponent::LevelMap,
-                             {&DeclareMapSchema, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadMapConfig(r); }});
+        SetPropertyComponent(
+            EPropertyComponent::LevelMap,
+            {&DeclareMapSchema, [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadMapConfig(r); }});
         SetPropertyComponent(
             EPropertyComponent::MainMenuImages,
-            {&DeclareMainMenuImageSchema, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadImageConfig(r); }});
+            {&DeclareMainMenuImageSchema, [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadImageConfig(r); }});
         SetPropertyComponent(
             EPropertyComponent::MainMenuLogo,
-            {&DeclareMainMenuLogoSchema, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadLogoConfig(r); }});
+            {&DeclareMainMenuLogoSchema, [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadLogoConfig(r); }});
         SetPropertyComponent(EPropertyComponent::InfoPanel,
                              {&CInfoPanel::DeclareSchema,
-                              [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { CInfoPanel::LoadConfig(r); },
+                              [](CXmlDataReader& r, Olvarn::ResourceManager*) { CInfoPanel::LoadConfig(r); },
                               &CInfoPanel::CheckConfig});
         PlayMakers().panel = [](CPlay& play) { return std::make_unique<CInfoPanel>(play); };
         PlayMakers().map = [](CGameStateHost* host, bool newGame) -> CGameState* {
             return new CMapWindow(host, newGame);
         };
-        CGameApp::SetFirstScreenMaker([]() -> CScreen* { return new CMainMenu(); });
+        CScreenHolder::SetFirstScreenMaker([]() -> CScreen* { return new CMainMenu(); });
         CGameScreen::SetMainMenuMaker([]() -> CScreen* { return new CMainMenu(); });
         CMainMenuWindows& windows = MainMenuWindows();
         windows.records = []() -> Olvarn::Dialog* {

@@ -38,18 +38,7 @@ constexpr int kCursorNone = 5;
 // The groups the loading thread loads while the loading screen shows.
 constexpr const char* kLoadingGroups[] = {"MainMenu", "General"};
 
-CGameApp::ScreenMaker& FirstScreenMaker()
-{
-    static CGameApp::ScreenMaker maker;
-    return maker;
-}
-
 } // namespace
-
-void CGameApp::SetFirstScreenMaker(ScreenMaker maker)
-{
-    FirstScreenMaker() = std::move(maker);
-}
 
 CGameApp& CGameApp::Instance()
 {
@@ -65,20 +54,18 @@ void CGameApp::RegisterPropertyComponents()
 {
     CPropertyComponent gui;
     gui.declare = [](CXmlDataReader& reader) { CGuiDescriptions::DeclareSchema(reader); };
-    gui.load = [](CXmlDataReader& reader, Olvarn::OlvarnAppBase* app) {
-        CGuiDescriptions::Instance().Load(reader, app);
-    };
+    gui.load = [](CXmlDataReader& reader, Olvarn::ResourceManager*) { CGuiDescriptions::Instance().Load(reader); };
     SetPropertyComponent(EPropertyComponent::GuiDescriptions, gui);
 }
 
-CGameApp::CGameApp() : mScreenHolder(this)
+CGameApp::CGameApp()
 {
-    services::InstallApp(this);
+    services::InstallGameApp(this, this);
     // The string table sits below the shell, so its load failures reach the player through here.
     CStringTable::SetFailureReporter(
         [](const std::string& text) { services::ShowMessage(text, "Error", Olvarn::MB_OK | Olvarn::MB_ICONERROR); });
     RegisterPropertyComponents();
-    mPropertyLoader = std::make_unique<CPropertyLoader>(this);
+    mPropertyLoader = std::make_unique<CPropertyLoader>(mResourceManager);
     mProductName = GetStringTable().GetString(kProductNameString);
     mProductVersion = kVersion;
     mTitle = mProductName + "  " + mProductVersion;
@@ -105,7 +92,7 @@ CGameApp::~CGameApp()
     if (mResourceManager)
         mResourceManager->UnloadGroup("");
     CStringTable::SetFailureReporter(nullptr);
-    services::InstallApp(nullptr);
+    services::InstallGameApp(nullptr, nullptr);
 }
 
 void CGameApp::ReadLoadingLayout()
@@ -227,8 +214,8 @@ void CGameApp::OnLoadingFinished()
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);
     // Without an installed first screen the finished loading screen stays.
-    if (!mLoadingFailed && !mShutdown && FirstScreenMaker())
-        SetScreen(FirstScreenMaker()());
+    if (!mLoadingFailed && !mShutdown && CScreenHolder::FirstScreenMaker())
+        SetScreen(CScreenHolder::FirstScreenMaker()());
     // The start-up group holds the loading screen's pictures: it goes once another screen has
     // taken over, never while the loading screen still draws them.
     CScreen* next = mScreenHolder.Pending() ? mScreenHolder.Pending() : mScreenHolder.Current();
@@ -284,6 +271,11 @@ int CGameApp::GetSoundId(const std::string& name)
 void CGameApp::SetScreen(CScreen* screen)
 {
     mScreenHolder.SetScreen(screen);
+}
+
+bool CGameApp::IsLiveScreen(const CScreen* screen) const
+{
+    return screen == mScreenHolder.Current() || screen == mScreenHolder.Pending();
 }
 
 void CGameApp::FocusScreen()

@@ -9,6 +9,7 @@
 
 #include "app/OlvarnAppBase.h"
 #include "shell/CScreenHolder.h"
+#include "shell/GameHost.h"
 
 namespace tilvan
 {
@@ -16,7 +17,7 @@ namespace tilvan
 class CPropertyLoader;
 class CScreen;
 
-class CGameApp : public Olvarn::OlvarnAppBase
+class CGameApp : public Olvarn::OlvarnAppBase, public GameHost
 {
 public:
     static constexpr const char* kVersion = "1.01";
@@ -43,20 +44,19 @@ public:
     // The sound id of a resource, -1 when no sound has that id.
     int GetSoundId(const std::string& name);
     // Shuts down even while a level blocks it.
-    void Quit();
-    void SetShutdownBlocked(bool blocked) { shutdownBlocked = blocked; }
+    void Quit() override;
+    void SetShutdownBlocked(bool blocked) override { shutdownBlocked = blocked; }
     bool IsShutdownBlocked() const { return shutdownBlocked; }
-    bool IsCheatsEnabled() const { return cheats; }
-    void SetScreen(CScreen* screen);
-    void FocusScreen();
-    void AddScreenPause(bool add);
-    void MinimizeWindow();
+    bool IsCheatsEnabled() const override { return cheats; }
+    void SetScreen(CScreen* screen) override;
+    void FocusScreen() override;
+    void AddScreenPause(bool add) override;
+    void MinimizeWindow() override;
+    bool OpenPage(const std::string& url) override { return OpenUrl(url, false); }
+    bool IsLiveScreen(const CScreen* screen) const override;
     void RemoveScreen();
 
     CScreenHolder& ScreenHolder() { return mScreenHolder; }
-    // The screen that follows the loading screen; a folder above the shell installs its maker.
-    using ScreenMaker = std::function<CScreen*()>;
-    static void SetFirstScreenMaker(ScreenMaker maker);
     // Verifies the property files; on a mismatch shows the message and asks for shutdown.
     void CheckDataFiles(const std::string& signatureFileName);
     // What the data-file check shows and when (tests watch it instead of a message box).

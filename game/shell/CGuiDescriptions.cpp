@@ -5,7 +5,6 @@
 
 #include <loki/Singleton.h>
 
-#include "app/OlvarnAppBase.h"
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
 #include "data/DataCodecs.h"
@@ -126,12 +125,12 @@ CGuiDescriptions::WindowDescription& CGuiDescriptions::FindOrAddWindow(const std
     return windows.back();
 }
 
-void CGuiDescriptions::Load(const CXmlDataReader& reader, Olvarn::OlvarnAppBase* app)
+void CGuiDescriptions::Load(const CXmlDataReader& reader)
 {
     LoadWindows(reader);
     LoadWidgets(reader);
     LoadImages(reader);
-    LoadLabels(reader, app);
+    LoadLabels(reader);
     LoadDialogs(reader);
 }
 
@@ -185,7 +184,7 @@ void CGuiDescriptions::LoadImages(const CXmlDataReader& reader)
     }
 }
 
-void CGuiDescriptions::LoadLabels(const CXmlDataReader& reader, Olvarn::OlvarnAppBase* app)
+void CGuiDescriptions::LoadLabels(const CXmlDataReader& reader)
 {
     for (int row = 0, count = reader.GetRowCount("label"); row < count; ++row) {
         std::string windowId, text, pos, color, xCentered;

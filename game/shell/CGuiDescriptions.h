@@ -11,7 +11,6 @@
 namespace Olvarn
 {
 class Font;
-class OlvarnAppBase;
 } // namespace Olvarn
 
 namespace tilvan
@@ -90,7 +89,7 @@ public:
 
     static void DeclareSchema(CXmlDataReader& reader);
     // Adds the rows of the five elements of the file the reader holds.
-    void Load(const CXmlDataReader& reader, Olvarn::OlvarnAppBase* app);
+    void Load(const CXmlDataReader& reader);
     WindowDescription* FindWindow(const std::string& name);
     DialogDescription* FindDialog(const std::string& name);
     void Clear();
@@ -103,7 +102,7 @@ private:
     void LoadWindows(const CXmlDataReader& reader);
     void LoadWidgets(const CXmlDataReader& reader);
     void LoadImages(const CXmlDataReader& reader);
-    void LoadLabels(const CXmlDataReader& reader, Olvarn::OlvarnAppBase* app);
+    void LoadLabels(const CXmlDataReader& reader);
     void LoadDialogs(const CXmlDataReader& reader);
 };
 

@@ -6,7 +6,7 @@
 
 #include <loki/Singleton.h>
 
-#include "app/OlvarnAppBase.h"
+#include "platform/MessageBox.h"
 #include "shell/CEventsScript.h"
 #include "shell/CHint.h"
 #include "shell/GameServices.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/OlvarnAppBase.h"
 #include "data/CXmlDataReader.h"
 #include "data/DataValues.h"
 #include "graphics/DDImage.h"

@@ -23,6 +23,11 @@ public:
     void OnFocusGained() override {}
     void OnFocusLost() override {}
 
+    // The step the screen holder takes before a screen goes: whatever the screen keeps for the player
+    // is written here, where a failure can be reported, and never in its destructor. False when
+    // something could not be written. Only the first call does the work.
+    virtual bool Leave() { return true; }
+
 private:
     int pauseCount = 0;
 };

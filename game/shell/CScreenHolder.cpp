@@ -1,8 +1,9 @@
 // Screen switching.
 #include "shell/CScreenHolder.h"
 
-#include "app/OlvarnAppBase.h"
+#include "platform/Log.h"
 #include "shell/CScreen.h"
+#include "shell/GameServices.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan
@@ -11,13 +12,23 @@ namespace tilvan
 CScreenHolder::~CScreenHolder()
 {
     RemoveScreen();
+    if (pending)
+        LeaveScreen(*pending);
     pending.reset();
+}
+
+void CScreenHolder::LeaveScreen(CScreen& screen)
+{
+    if (!screen.Leave())
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "A screen closed without writing all it keeps for the player");
 }
 
 void CScreenHolder::SetScreen(CScreen* next)
 {
     if (current && current->mParent)
         current->mParent->RemoveWidget(current.get());
+    if (pending && pending.get() != next)
+        LeaveScreen(*pending);
     pending.reset(next);
 }
 
@@ -31,13 +42,15 @@ void CScreenHolder::TakePending()
 {
     if (!pending)
         return;
-    Olvarn::WidgetManager* manager = app->mWidgetManager;
+    Olvarn::WidgetManager* manager = services::WidgetManager();
     if (current && current->mParent)
         current->mParent->RemoveWidget(current.get());
-    if (current)
-        app->DeleteWidgetLater(current.release());
+    if (current) {
+        LeaveScreen(*current);
+        services::DeleteWidgetLater(current.release());
+    }
     current = std::move(pending);
-    current->Resize(0, 0, app->mWidth, app->mHeight);
+    current->Resize(0, 0, services::ScreenWidth(), services::ScreenHeight());
     manager->AddWidget(current.get());
     manager->SendToBack(current.get());
     if (mParent == manager)
@@ -52,6 +65,7 @@ void CScreenHolder::RemoveScreen()
     if (current) {
         if (current->mParent)
             current->mParent->RemoveWidget(current.get());
+        LeaveScreen(*current);
         current.reset();
     }
 }

@@ -2,15 +2,11 @@
 // the current one in the holder's own update, never in the middle of another widget's update.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "shell/CScreen.h"
 #include "widgets/Widget.h"
-
-namespace Olvarn
-{
-class OlvarnAppBase;
-}
 
 namespace tilvan
 {
@@ -18,7 +14,8 @@ namespace tilvan
 class CScreenHolder : public Olvarn::Widget
 {
 public:
-    explicit CScreenHolder(Olvarn::OlvarnAppBase* app) : app(app) {}
+    // Reaches the window's size, the widget manager and the deferred deletion through the game's door.
+    CScreenHolder() = default;
     ~CScreenHolder() override;
 
     // Takes the current screen out of the widget manager and keeps `next` for the next update.
@@ -28,14 +25,26 @@ public:
     void TakePending();
     // Removes the holder and the current screen from the widget manager and deletes the screen.
     void RemoveScreen();
+    // Takes a screen's leaving step; a screen that could not write what it keeps is logged as an error.
+    static void LeaveScreen(CScreen& screen);
+
+    // The screen that follows the loading screen; a folder above the shell installs its maker.
+    using ScreenMaker = std::function<CScreen*()>;
+    static void SetFirstScreenMaker(ScreenMaker maker) { FirstScreenMakerSlot() = std::move(maker); }
+    static const ScreenMaker& FirstScreenMaker() { return FirstScreenMakerSlot(); }
 
     CScreen* Current() const { return current.get(); }
     CScreen* Pending() const { return pending.get(); }
 
 private:
+    static ScreenMaker& FirstScreenMakerSlot()
+    {
+        static ScreenMaker maker;
+        return maker;
+    }
+
     std::unique_ptr<CScreen> current;
     std::unique_ptr<CScreen> pending;
-    Olvarn::OlvarnAppBase* app;
 };
 
 } // namespace tilvan

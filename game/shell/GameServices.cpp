@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/OlvarnAppBase.h"
 #include "graphics/DDImage.h"
 #include "platform/Log.h"
 #include "resources/ResourceManager.h"
-#include "shell/CGameApp.h"
+#include "shell/GameHost.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 
@@ -17,7 +18,7 @@ namespace tilvan::services
 namespace
 {
 
-CGameApp* gApp = nullptr;
+GameHost* gHost = nullptr;
 Olvarn::OlvarnAppBase* gFramework = nullptr;
 Olvarn::ResourceManager* gTestResources = nullptr;
 
@@ -26,15 +27,52 @@ constexpr int kDefaultHeight = 768;
 
 } // namespace
 
-CGameApp* App()
+void InstallGameApp(GameHost* host, Olvarn::OlvarnAppBase* app)
 {
-    return gApp;
+    gHost = host;
+    gFramework = app;
 }
 
-void InstallApp(CGameApp* app)
+void SetScreen(const std::function<CScreen*()>& make)
 {
-    gApp = app;
-    gFramework = app;
+    if (gHost)
+        gHost->SetScreen(make());
+}
+
+void Quit()
+{
+    if (gHost)
+        gHost->Quit();
+}
+
+void MinimizeWindow()
+{
+    if (gHost)
+        gHost->MinimizeWindow();
+}
+
+bool OpenPage(const std::string& url)
+{
+    return gHost && gHost->OpenPage(url);
+}
+
+void BlockShutdown(bool blocked)
+{
+    if (gHost)
+        gHost->SetShutdownBlocked(blocked);
+}
+
+bool CheatsEnabled()
+{
+    return gHost && gHost->IsCheatsEnabled();
+}
+
+void DeleteWidgetLater(Olvarn::Widget* widget)
+{
+    if (gFramework)
+        gFramework->DeleteWidgetLater(widget);
+    else
+        delete widget;
 }
 
 std::string SyncTextWithDemo(const std::string& text)
@@ -129,8 +167,8 @@ Olvarn::WidgetManager* WidgetManager()
 
 void AddScreenPause(bool add)
 {
-    if (gApp)
-        gApp->AddScreenPause(add);
+    if (gHost)
+        gHost->AddScreenPause(add);
 }
 
 int ShowMessage(const std::string& text, const std::string& title, int flags)
@@ -186,17 +224,17 @@ void OpenDialog(Olvarn::Dialog* dialog, int id)
 
 bool IsLiveScreen(const CScreen* screen)
 {
-    if (!gApp)
+    if (!gHost)
         return true;
-    return screen == gApp->ScreenHolder().Current() || screen == gApp->ScreenHolder().Pending();
+    return gHost->IsLiveScreen(screen);
 }
 
 void CloseDialog(Olvarn::Dialog* dialog)
 {
     if (gFramework)
         gFramework->CloseDialogOf(dialog);
-    if (gApp)
-        gApp->FocusScreen();
+    if (gHost)
+        gHost->FocusScreen();
 }
 
 double MusicVolume()

@@ -1,14 +1,17 @@
-// The game's one door to the framework: the application, its resources, sounds, music, screen size
-// and message boxes. Game code above the shell reaches the framework through this header only, never
-// through the framework's global application, downcasts or the application's public fields.
+// The game's one door to the framework: the game application's operations (screens, quitting, the
+// window, pages, cheats), its resources, sounds, music, widgets, screen size and message boxes. Game code above the
+// shell reaches the framework through this header only, never through the framework's global application, downcasts or
+// the application's public fields.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Olvarn
 {
 class Dialog;
 class OlvarnAppBase;
+class Widget;
 class WidgetManager;
 class Font;
 class Image;
@@ -19,16 +22,15 @@ class ResourceManager;
 namespace tilvan
 {
 
-class CGameApp;
 class CScreen;
+class GameHost;
 
 namespace services
 {
 
-// The running game application; null before it exists and in tests without one.
-CGameApp* App();
-// Set by the game application for its lifetime.
-void InstallApp(CGameApp* app);
+// Set by the game application for its lifetime (null takes it out): the host of the game's own
+// operations and the framework application behind the rest of the door.
+void InstallGameApp(GameHost* host, Olvarn::OlvarnAppBase* app);
 // A framework application that is not the game's (tests, tools) serves the framework's part of the door.
 void InstallFrameworkApp(Olvarn::OlvarnAppBase* app);
 
@@ -86,6 +88,20 @@ void CloseDialog(Olvarn::Dialog* dialog);
 void OpenDialog(Olvarn::Dialog* dialog, int id);
 // False for a screen the game application has already let go of (true without a game application).
 bool IsLiveScreen(const CScreen* screen);
+
+// The next screen of the game application. `make` runs only when there is a game application, so a
+// screen's construction has no effect without one.
+void SetScreen(const std::function<CScreen*()>& make);
+// Ends the program, even while a level blocks the shutdown; nothing without a game application.
+void Quit();
+void MinimizeWindow();
+// Hands an address to the desktop; false when it was not taken or there is no game application.
+bool OpenPage(const std::string& url);
+// Holds back (true) or lets through (false) a shutdown the player asks for.
+void BlockShutdown(bool blocked);
+bool CheatsEnabled();
+// Deletes a widget once the main loop no longer runs inside it; at once without an application.
+void DeleteWidgetLater(Olvarn::Widget* widget);
 
 // The player's settings the options dialog shows and changes. Without an application the getters
 // answer the framework's defaults and the setters do nothing.

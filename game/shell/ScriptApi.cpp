@@ -6,7 +6,6 @@
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
 
-#include "app/OlvarnAppBase.h"
 #include "core/Color.h"
 #include "core/Rect.h"
 #include "core/Vector2.h"

@@ -33,12 +33,13 @@ void RegisterProperties()
     // The creatures' prototypes and the bird kinds come from "properties\animals.xml".
     SetPropertyComponent(
         EPropertyComponent::Animals,
-        {&DeclareAnimalConfig, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { LoadAnimalConfig(r); }});
+        {&DeclareAnimalConfig, [](CXmlDataReader& r, Olvarn::ResourceManager*) { LoadAnimalConfig(r); }});
     SetPropertyComponent(EPropertyComponent::Birds,
                          {&CBirdController::DeclareConfig,
-                          [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { CBirdController::LoadConfig(r); }});
+                          [](CXmlDataReader& r, Olvarn::ResourceManager*) { CBirdController::LoadConfig(r); }});
     SetPropertyComponent(EPropertyComponent::Sun,
-                         {&CSun::DeclareConfig, [](CXmlDataReader& r, Olvarn::OlvarnAppBase*) { CSun::LoadConfig(r); },
+                         {&CSun::DeclareConfig,
+                          [](CXmlDataReader& r, Olvarn::ResourceManager*) { CSun::LoadConfig(r); },
                           &CheckBonusLevelTimes});
 }
 

@@ -39,7 +39,7 @@ struct BoardConfigTest : ::testing::Test {
     void LoadConfig(const std::string& path)
     {
         reader.LoadFile(path);
-        LoadElementConfig(reader);
+        LoadElementConfig(reader, nullptr);
         LoadLevels(reader, nullptr);
         LoadPearlConfig(reader);
         LoadCreatorConfig(reader);

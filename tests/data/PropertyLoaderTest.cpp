@@ -25,7 +25,7 @@ template <int N> struct Component {
         gLog.push_back(std::string("declare ") + name);
         reader.DeclareAttribute(std::string("t_") + name, "v", "");
     }
-    static void Load(CXmlDataReader& reader, Olvarn::OlvarnAppBase*)
+    static void Load(CXmlDataReader& reader, Olvarn::ResourceManager*)
     {
         std::string rows;
         for (int i = 0; i < reader.GetRowCount(std::string("t_") + name); ++i) {

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     tilvan::CGuiDescriptions::DeclareSchema(reader);
     try {
         reader.LoadFile("properties/gui.xml");
-        tilvan::CGuiDescriptions::Instance().Load(reader, &app);
+        tilvan::CGuiDescriptions::Instance().Load(reader);
     } catch (...) {
         std::fprintf(stderr, "properties/gui.xml could not be read: no credits\n");
     }

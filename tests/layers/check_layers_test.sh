@@ -19,6 +19,12 @@ cases=(
   "game/shell/CScreen.cpp|board/CGrid.h|1"
   "framework/core/Rect.cpp|graphics/Graphics.h|1"
   "framework/widgets/Widget.cpp|app/OlvarnAppBase.h|1"
+  "game/shell/CGameApp.cpp|app/OlvarnAppBase.h|0"
+  "game/entry/main.cpp|app/CrashReporter.h|0"
+  "game/records/CRecordsSubmission.h|app/HTTPTransfer.h|0"
+  "game/shell/CScreenHolder.cpp|app/OlvarnAppBase.h|1"
+  "game/screens/CMainMenu.cpp|app/OlvarnAppBase.h|1"
+  "game/data/CPropertyLoader.cpp|app/AppDemo.h|1"
 )
 
 for row in "${cases[@]}"; do

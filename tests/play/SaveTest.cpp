@@ -150,16 +150,24 @@ protected:
     }
     void TearDown() override
     {
-        screen.reset();
+        CloseScreen();
         ForgetProfiles();
         CLevelDefinitions::Instance().Clear();
         FireConfig().delay[0] = 0;
     }
 
+    // The screen goes as the screen holder lets it go: its leaving step writes the player's files.
+    void CloseScreen()
+    {
+        if (screen)
+            screen->Leave();
+        screen.reset();
+    }
+
     // A new game screen playing the level of the index, past its start dialogs.
     CPlay& Playing(int levelIndex, std::set<int> pearlLevels = {0})
     {
-        screen.reset();
+        CloseScreen();
         screen = std::make_unique<CGameScreen>(false);
         CPlayerInfo& player = CPlayerInfo::Instance();
         player.level = levelIndex;
@@ -285,14 +293,14 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        screen.reset();
+        CloseScreen();
         MakeLevels();
         ForgetProfiles();
         CProfiles& profiles = CProfiles::Instance();
         profiles.AddProfile("Ann", true);
         Playing(2).Level();
         CPlayerInfo::Instance().score = 777;
-        screen.reset();
+        CloseScreen();
         CProfile* ann = profiles.FindProfile("Ann");
         ASSERT_TRUE(ann && ann->HasSavedGame());
         const std::string path = records::UserDataPath(ann->save_path);
@@ -317,9 +325,9 @@ TEST_F(SaveGameTest, ADamagedSaveContinuesFromTheSaveBeforeIt)
     CProfiles& profiles = CProfiles::Instance();
     profiles.AddProfile("Cal", true);
     Playing(1);
-    screen.reset();
+    CloseScreen();
     Playing(2);
-    screen.reset();
+    CloseScreen();
     CProfile* cal = profiles.FindProfile("Cal");
     ASSERT_TRUE(cal && cal->HasSavedGame());
     const std::string path = records::UserDataPath(cal->save_path);
@@ -336,6 +344,21 @@ TEST_F(SaveGameTest, ADamagedSaveContinuesFromTheSaveBeforeIt)
     EXPECT_TRUE(cal->HasSavedGame());
 }
 
+// Only the leaving step writes: a game screen deleted without it leaves the player's files alone.
+TEST_F(SaveGameTest, AScreenDeletedWithoutLeavingWritesNothing)
+{
+    CProfiles& profiles = CProfiles::Instance();
+    profiles.AddProfile("Gil", true);
+    Playing(1);
+    screen.reset();
+    EXPECT_FALSE(profiles.FindProfile("Gil")->HasSavedGame());
+    EXPECT_FALSE(CProfiles(true).FindProfile("Gil")) << "the profiles file was not written either";
+    Playing(1);
+    CloseScreen();
+    EXPECT_TRUE(profiles.FindProfile("Gil")->HasSavedGame());
+    EXPECT_TRUE(CProfiles(true).FindProfile("Gil"));
+}
+
 TEST_F(SaveGameTest, AGameWithoutALevelDefinitionIsNotSaved)
 {
     CProfiles::Instance().AddProfile("Bea", true);
@@ -343,7 +366,7 @@ TEST_F(SaveGameTest, AGameWithoutALevelDefinitionIsNotSaved)
     CPlayerInfo::Instance().level = 7;
     play.Level().Begin(7);
     EXPECT_FALSE(play.IsSaveable());
-    screen.reset();
+    CloseScreen();
     EXPECT_FALSE(CProfiles::Instance().FindProfile("Bea")->HasSavedGame());
 }
 
@@ -352,7 +375,7 @@ TEST_F(SaveGameTest, AContinuedGameKeepsItsPearlLevelsInEitherStoredForm)
     CProfiles& profiles = CProfiles::Instance();
     profiles.AddProfile("Dee", true);
     Playing(0, {0, 2});
-    screen.reset();
+    CloseScreen();
     CProfile* dee = profiles.GetCurrentProfile();
     ASSERT_TRUE(dee && dee->HasSavedGame());
     const std::string path = records::UserDataPath(dee->save_path);
@@ -414,7 +437,7 @@ TEST_F(SaveGameTest, TheEndOfALevelReachesTheProfileAndTheRecords)
     PlayMakers().map = [](CGameStateHost*, bool) -> CGameState* { return new Idle; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        screen.reset();
+        CloseScreen();
         ForgetProfiles();
         CProfiles& profiles = CProfiles::Instance();
         if (c.withProfile) {
@@ -472,7 +495,7 @@ TEST_F(SaveGameTest, AGameLeftOnTheMapAfterAWonLevelContinuesOnTheNextLevel)
     }
     ASSERT_EQ(screen->State(), map);
     ASSERT_EQ(CPlayerInfo::Instance().level, 1) << "the map moves on to the level after the one won";
-    screen.reset();
+    CloseScreen();
     ASSERT_TRUE(CGameScreen::CanContinue());
 
     CPlayerInfo::Instance().Reset();
@@ -511,6 +534,6 @@ TEST_F(SaveGameTest, AFailingStateStillKeepsTheTunedOffsets)
     }
     std::filesystem::current_path(was);
     EXPECT_EQ(ReadBytes(dir.File("properties/offsets.xml")), FormatOffsetsFile());
-    screen.reset();
+    CloseScreen();
     boardtest::LoadTestTypes();
 }

@@ -89,7 +89,7 @@ protected:
         tilvan::CGuiDescriptions::Instance().Clear();
         tilvan::CGuiDescriptions::DeclareSchema(mReader);
         mReader.LoadFromMemory(ReadSource("data/properties/gui.xml"));
-        tilvan::CGuiDescriptions::Instance().Load(mReader, &mApp);
+        tilvan::CGuiDescriptions::Instance().Load(mReader);
         mReader.Clear();
         tilvan::RegisterRecordsConstants();
         tilvan::CConstantsRegistry::Instance().Load(testsupport::SourceDir() + "/data/properties/constants.xml");

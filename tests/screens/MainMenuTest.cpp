@@ -59,7 +59,7 @@ protected:
             "text=\"Options\" color=\"10 20 30 255\"/>"
             "<widget window_id=\"mainmenu\" id=\"quit\" pos=\"512 500\" size=\"-1 -1\" x_centered=\"1\" "
             "image=\"IMAGE_MISSING\"/></data>");
-        CGuiDescriptions::Instance().Load(reader, &mApp);
+        CGuiDescriptions::Instance().Load(reader);
         GetStringTable().Set(136, "Welcome!");
         GetStringTable().Set(137, "Hello %s, $5 ");
         GetStringTable().Set(138, "Welcome %s");

@@ -80,7 +80,7 @@ protected:
             <widget window_id="map_window" id="menu" pos="10 700" size="-1 -1" image="IMAGE_BUTTON"/>
             <widget window_id="map_window" id="replay" pos="400 700" size="-1 -1" image="IMAGE_BUTTON"/>
             <widget window_id="map_window" id="play" pos="800 700" size="-1 -1" image="IMAGE_BUTTON"/></data>)");
-        CGuiDescriptions::Instance().Load(reader, &app);
+        CGuiDescriptions::Instance().Load(reader);
     }
     static int DotX(int i) { return 100 + 50 * i; }
 

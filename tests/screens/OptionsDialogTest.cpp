@@ -83,7 +83,7 @@ protected:
         CXmlDataReader reader;
         CGuiDescriptions::DeclareSchema(reader);
         reader.LoadFromMemory(kWindow);
-        CGuiDescriptions::Instance().Load(reader, &mApp);
+        CGuiDescriptions::Instance().Load(reader);
         mApp.mMusicVolume = 0.5;
         mApp.mSfxVolume = 0.6;
         mApp.mRegKey = "Quendril\\TamberloOptionsTest";

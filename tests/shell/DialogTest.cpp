@@ -50,7 +50,7 @@ protected:
     void Describe(const std::string& rows)
     {
         mReader.LoadFromMemory("<data>" + rows + "</data>");
-        CGuiDescriptions::Instance().Load(mReader, &mApp);
+        CGuiDescriptions::Instance().Load(mReader);
         mReader.Clear();
     }
 
@@ -345,7 +345,7 @@ TEST_F(Windows, TheShippedBoxesKeepTheirTextClearOfTheButtonsAndTheirButtonsApar
 {
     tilvan::LoadStringTable(tilvan::GetStringTable(), testsupport::SourceDir() + "/data/properties/strings.xml");
     mReader.LoadFile(testsupport::SourceDir() + "/data/properties/gui.xml");
-    CGuiDescriptions::Instance().Load(mReader, &mApp);
+    CGuiDescriptions::Instance().Load(mReader);
     mReader.Clear();
     // The body font as tall as the game's, with room below the baseline for descenders.
     widgettest::FixedFont* body = mResources.AddFont("FONT_DEFAULT");

@@ -31,7 +31,7 @@ protected:
     void Load(const std::string& rows)
     {
         mReader.LoadFromMemory("<data>" + rows + "</data>");
-        CGuiDescriptions::Instance().Load(mReader, &mApp);
+        CGuiDescriptions::Instance().Load(mReader);
         mReader.Clear();
     }
     CGuiDescriptions::WindowDescription* Window(const char* name)
@@ -143,7 +143,7 @@ TEST_F(GuiDescriptions, TheShippedFilesDescribeEveryMessageBoxTheGameAsksFor)
     tilvan::CStringTable& strings = tilvan::GetStringTable();
     tilvan::LoadStringTable(strings, testsupport::SourceDir() + "/data/properties/strings.xml");
     mReader.LoadFile(testsupport::SourceDir() + "/data/properties/gui.xml");
-    CGuiDescriptions::Instance().Load(mReader, &mApp);
+    CGuiDescriptions::Instance().Load(mReader);
     for (const char* name :
          {"exit_game", "continue", "hardware_acc_not_supported", "hardware_acc_not_recommended",
           "window_mode_not_available", "replay_warning", "last_level", "start_game", "bonus_level_description",

@@ -425,7 +425,7 @@ TEST_F(HelpWindow, CreditsCloseOnOkEnterAndEscape)
     reader.LoadFromMemory(R"(<data><window id="credits" size="400 300" pos="-1 -1"/>
         <widget window_id="credits" id="ok" pos="150 240" size="100 40" image="IMAGE_GUI_STANDARDBUTTON"/></data>)");
     tilvan::CGuiDescriptions::Instance().Clear();
-    tilvan::CGuiDescriptions::Instance().Load(reader, &mApp);
+    tilvan::CGuiDescriptions::Instance().Load(reader);
     for (int key : {13, 27, -1}) {
         SCOPED_TRACE(key);
         auto* credits = new tilvan::CCreditsDialog();
@@ -475,7 +475,7 @@ TEST_F(HelpWindow, TheShippedLayoutLabelsAndPlacesEveryButtonAndDescribesTheCred
     tilvan::CGuiDescriptions::DeclareSchema(reader);
     reader.LoadFile(testsupport::SourceDir() + "/data/properties/gui.xml");
     tilvan::CGuiDescriptions::Instance().Clear();
-    tilvan::CGuiDescriptions::Instance().Load(reader, &mApp);
+    tilvan::CGuiDescriptions::Instance().Load(reader);
     {
         CHelpWindow window(nullptr, true);
         for (int id : {0, 1, 2, 3}) {

@@ -1,9 +1,12 @@
 // Screens change only in the holder's update; the new screen covers the window and has the focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ShellTestSupport.h"
 #include "shell/CScreen.h"
 #include "shell/CScreenHolder.h"
+#include "support/LogCapture.h"
 #include "widgets/WidgetManager.h"
 
 namespace
@@ -16,6 +19,11 @@ class LogScreen : public tilvan::CScreen
 public:
     explicit LogScreen(std::string name) : mName(std::move(name)) {}
     ~LogScreen() override { gLog->push_back("delete " + mName); }
+    bool Leave() override
+    {
+        gLog->push_back("leave " + mName);
+        return mKeeps;
+    }
     void Update() override
     {
         CScreen::Update();
@@ -25,6 +33,7 @@ public:
     }
     std::string mName;
     std::function<void()> mOnUpdate;
+    bool mKeeps = true;
 };
 
 class Screens : public testing::Test
@@ -57,7 +66,7 @@ protected:
 
     std::vector<std::string> mLog;
     shelltest::TestApp mApp;
-    tilvan::CScreenHolder mHolder{&mApp};
+    tilvan::CScreenHolder mHolder;
 };
 
 } // namespace
@@ -97,7 +106,7 @@ TEST_F(Screens, AScreenAskingForItsSuccessorKeepsRunningUntilTheNextTreeUpdate)
     Tick();
     EXPECT_EQ(mHolder.Current(), second);
     // Added behind the walk, the new screen runs from the following update on.
-    EXPECT_EQ(mLog, (std::vector<std::string>{"update first", "delete first"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"update first", "leave first", "delete first"}));
     Tick();
     EXPECT_EQ(mLog.back(), "update second");
 }
@@ -116,4 +125,61 @@ TEST_F(Screens, PausesCountReasonsAndAScreenIgnoresFocusNotices)
     EXPECT_EQ(screen.PauseCount(), -1);
     screen.OnFocusGained();
     EXPECT_FALSE(screen.mHasFocus);
+}
+
+// Every way a screen goes takes its leaving step once, before it is deleted; a screen that could not
+// write what it keeps is reported in the log, not passed over.
+TEST_F(Screens, EveryScreenThatGoesLeavesFirstAndAFailedLeaveIsLogged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(tilvan::CScreenHolder&, LogScreen*)> letGo;
+    };
+    const Case cases[] = {
+        {"replaced at the holder's update",
+         [&](tilvan::CScreenHolder& holder, LogScreen* s) {
+             holder.SetScreen(s);
+             holder.TakePending();
+             holder.SetScreen(new LogScreen("next"));
+             holder.TakePending();
+             mApp.PerformDeferredDeletions();
+             holder.RemoveScreen();
+         }},
+        {"pending, replaced by another pending",
+         [](tilvan::CScreenHolder& holder, LogScreen* s) {
+             holder.SetScreen(s);
+             holder.SetScreen(new LogScreen("next"));
+         }},
+        {"removed",
+         [](tilvan::CScreenHolder& holder, LogScreen* s) {
+             holder.SetScreen(s);
+             holder.TakePending();
+             holder.RemoveScreen();
+         }},
+        {"current when the holder goes",
+         [](tilvan::CScreenHolder& holder, LogScreen* s) {
+             holder.SetScreen(s);
+             holder.TakePending();
+         }},
+        {"pending when the holder goes", [](tilvan::CScreenHolder& holder, LogScreen* s) { holder.SetScreen(s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool keeps : {true, false}) {
+            mLog.clear();
+            testsupport::LogCapture log;
+            {
+                tilvan::CScreenHolder holder;
+                auto* screen = new LogScreen("s");
+                screen->mKeeps = keeps;
+                c.letGo(holder, screen);
+            }
+            mApp.PerformDeferredDeletions();
+            auto leave = std::find(mLog.begin(), mLog.end(), "leave s");
+            ASSERT_NE(leave, mLog.end());
+            EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "leave s"), 1);
+            EXPECT_NE(std::find(leave, mLog.end(), "delete s"), mLog.end()) << "deleted after leaving";
+            EXPECT_EQ(log.Text().find("without writing") != std::string::npos, !keeps) << log.Text();
+        }
+    }
 }
