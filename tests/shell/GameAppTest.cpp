@@ -140,6 +140,33 @@ TEST_F(InFolder, ABlockedShutdownIgnoresTheWindowButNotQuit)
     EXPECT_TRUE(app.mShutdown);
 }
 
+// The game's operations go through the door to the running game application; without one the door
+// makes no screen, since building one already loads pictures and resets the player.
+TEST_F(InFolder, TheDoorHandsTheGamesOperationsToTheApplicationAndMakesNoScreenWithoutOne)
+{
+    namespace services = tilvan::services;
+    {
+        QuietGameApp app;
+        services::BlockShutdown(true);
+        app.ShutDownApp();
+        EXPECT_FALSE(app.mShutdown);
+        auto* screen = new tilvan::CLoadingScreen();
+        services::SetScreen([screen] { return screen; });
+        EXPECT_EQ(app.ScreenHolder().Pending(), screen);
+        EXPECT_TRUE(services::IsLiveScreen(screen));
+        services::Quit();
+        EXPECT_TRUE(app.mShutdown);
+    }
+    bool made = false;
+    services::SetScreen([&made]() -> tilvan::CScreen* {
+        made = true;
+        return nullptr;
+    });
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(services::CheatsEnabled());
+    EXPECT_FALSE(services::OpenPage("http://127.0.0.1:1/"));
+}
+
 TEST_F(InFolder, FocusChangesMoveTheCurrentScreensPauseCounter)
 {
     QuietGameApp app;
