@@ -369,20 +369,22 @@ TEST_F(Windows, TheShippedBoxesKeepTheirTextClearOfTheButtonsAndTheirButtonsApar
         ASSERT_GT(textBottom, 0) << "the box drew no text";
         int buttonsTop = box.mHeight;
         std::vector<tilvan::CGameButton*> row;
-        for (tilvan::CGameButton* b : {box.LeftButton(), box.RightButton(), box.CenterButton()})
+        for (tilvan::CGameButton* b : {box.LeftButton(), box.RightButton(), box.CenterButton()}) {
             if (b) {
                 buttonsTop = std::min(buttonsTop, b->mY);
                 EXPECT_LE(b->mY + b->mHeight, box.mHeight - CDialogBuilder::kBorder);
             }
+        }
         EXPECT_LE(textBottom + CDialogBuilder::kTextToButtons, buttonsTop);
         if (box.LeftButton() && box.RightButton()) {
             EXPECT_EQ(box.LeftButton()->mY, box.RightButton()->mY);
             EXPECT_LE(box.LeftButton()->mX + box.LeftButton()->mWidth + CDialogBuilder::kButtonGap,
                       box.RightButton()->mX);
         }
-        if (box.CenterButton() && box.LeftButton())
+        if (box.CenterButton() && box.LeftButton()) {
             EXPECT_LE(box.LeftButton()->mY + box.LeftButton()->mHeight + CDialogBuilder::kButtonGap,
                       box.CenterButton()->mY);
+        }
         ++checked;
     }
     EXPECT_GE(checked, 18);
