@@ -47,9 +47,26 @@ function(olvarn_include_root name out)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# olvarn_test(NAME LIBS lib...): one GoogleTest program from the .cpp files of the calling folder.
+# olvarn_precompile(TARGET HEADER...): parses the given system headers once for TARGET instead of in
+# each of its files. Worth it only where most of the target's files include them: every file pays for
+# loading the precompiled image (about a second for luabind).
+function(olvarn_precompile target)
+  if(TAMBERLO_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # ccache then finds the .gch named in the preprocessed text, so a changed image misses.
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # A cached image is reused by other clones, whose generated header is newer than the image.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
+# olvarn_test(NAME LIBS lib... [PCH header...]): one GoogleTest program from the .cpp files of the
+# calling folder; GoogleTest and the given headers are precompiled for it.
 function(olvarn_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -57,6 +74,7 @@ function(olvarn_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} olvarn_testsupport GTest::gtest GTest::gmock)
+  olvarn_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
   # The shared test main sets the headless drivers and scratch folders itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
