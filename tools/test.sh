@@ -14,8 +14,14 @@ jobs=$(nproc)
 # Objects compiled for another clone or build folder of the same sources come from ccache: paths are
 # taken relative to the tree, and the folder a compile ran in is not part of its key.
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
+# Precompiled headers are large cache entries (tens of MB each, two trees of them): a cache of the
+# default size would evict the objects that a later run wants.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
+# Both trees parse luabind and GoogleTest once per target from a precompiled header: on two cores that
+# is most of the difference between a run that fits its time and one that does not. The game's own
+# build (tools/run-game.sh) leaves them off and so still checks every file's includes as written.
 # Line tables are all a test failure's stack needs; full debug information made the builds a fifth
 # slower on a two-core machine.
 debug_flags="-O2 -g1 -DNDEBUG"
@@ -23,7 +29,7 @@ debug_flags="-O2 -g1 -DNDEBUG"
 run_config() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" "$@" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" -DTAMBERLO_PCH=ON "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 }
