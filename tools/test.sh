@@ -30,22 +30,28 @@ run_config() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" -DTAMBERLO_PCH=ON "$@" >/dev/null
+  local start=$SECONDS
   cmake --build "$dir" --parallel "$jobs"
+  echo "stage: $dir built in $((SECONDS - start)) s"
+  start=$SECONDS
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+  echo "stage: $dir tested in $((SECONDS - start)) s"
 }
 
-start=$SECONDS
 run_config build
-echo "plain build and tests: $((SECONDS - start)) s"
+start=$SECONDS
 # Benchmarks run briefly so they stay working; their figures are read by people, never asserted.
 for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
   "$b" --benchmark_min_time=0.01 >"$b.out" 2>&1 || { cat "$b.out"; exit 1; }
 done
+echo "stage: benchmarks ran in $((SECONDS - start)) s"
 
 # One clang tree under AddressSanitizer and UndefinedBehaviorSanitizer runs every test again and
 # holds the fuzz targets, so the code is compiled twice in all, not three times.
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build-asan -DTAMBERLO_FUZZ=ON
 
+start=$SECONDS
 bash tools/fuzz.sh build-asan
+echo "stage: fuzzing in $((SECONDS - start)) s"
