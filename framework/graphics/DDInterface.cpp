@@ -11,7 +11,6 @@
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
 #include "platform/Clock.h"
-#include "platform/Device3D.h"
 #include "platform/DisplayAppWindow.h"
 #include "platform/DisplaySdl.h"
 
@@ -333,10 +332,6 @@ bool DDInterface::Test3DHardware(Window* window)
         mIs3D = false;
     if (mD3DTester->mFreshResult && !mD3DTester->IsRecommended())
         mIs3D = false;
-    // Without 3D nothing draws through the graphics library: the driver the test loaded, its
-    // threads and its memory go until the player switches 3D on.
-    if (!mIs3D)
-        Device3D::ReleaseDriver();
     return true;
 }
 

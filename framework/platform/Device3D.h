@@ -60,7 +60,8 @@ public:
     // card is the one a device saw before.
     static std::string DriverFingerprint();
     // Whether the graphics library a device loaded is still held for the process, and letting go of
-    // it (with the video start that came with it) once no device will be made again soon.
+    // that hold (with the video start that came with it). The vendor's driver a library loaded for
+    // an X display stays mapped while the display's connection lives.
     static bool DriverHeld();
     static void ReleaseDriver();
     ~Device3D();
