@@ -170,6 +170,7 @@ void D3DTester::Run(const D3DCardFacts& facts, bool identityFromFacts)
         }
         if (mWriteResults)
             WriteCache();
+        WriteIdentity();
         Release();
     }
     // The findings are outside values: a recorded demo replays them.
@@ -186,7 +187,9 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
         Release();
         mDriverYear = 0;
         D3DCardFacts card = facts;
-        if (!identityFromFacts) {
+        mDeviceVideoMemory = 0;
+        mDriverKey = identityFromFacts ? std::string() : Device3D::DriverFingerprint();
+        if (!identityFromFacts && !TakeStoredIdentity(card)) {
             std::string why;
             mDevice = Device3D::Create(kTargetSize, kTargetSize, why);
             if (!mDevice)
@@ -196,8 +199,9 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
             const size_t hash = std::hash<std::string>()(card.mDescription + "/" + info.mVersion);
             for (size_t i = 0; i < card.mGuid.size(); ++i)
                 card.mGuid[i] = uint8_t(hash >> ((i % sizeof(size_t)) * 8)) ^ uint8_t(i * 37);
-            if (mDevice->GetVideoMemoryTotal() != 0)
-                card.mVideoMemory = mDevice->GetVideoMemoryTotal();
+            mDeviceVideoMemory = mDevice->GetVideoMemoryTotal();
+            if (mDeviceVideoMemory != 0)
+                card.mVideoMemory = mDeviceVideoMemory;
         }
         mDisplayGuid = card.mGuid;
 
@@ -225,7 +229,7 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
         if (!CheckCard(card.mDescription))
             mWarning = "Unsupported video card: " + card.mDescription;
 
-        if (identityFromFacts) {
+        if (!mDevice) {
             std::string why;
             mDevice = Device3D::Create(kTargetSize, kTargetSize, why);
             if (!mDevice)
@@ -242,6 +246,28 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
         mFailureReason = e.mMessage;
         return false;
     }
+}
+
+bool D3DTester::TakeStoredIdentity(D3DCardFacts& card)
+{
+    if (!mHost || !mUseRegistry || mDriverKey.empty())
+        return false;
+    std::vector<uint8_t> key, guid, memory;
+    uint32_t type = 0;
+    if (!mHost->ReadSetting("Test3D\\DriverKey", type, key) || type != SettingsStore::kString ||
+        std::string(key.begin(), key.end()) != mDriverKey)
+        return false;
+    if (!mHost->ReadSetting("Test3D\\DisplayGUID", type, guid) || guid.size() != card.mGuid.size() ||
+        !mHost->ReadSetting("Test3D\\DeviceVideoMemory", type, memory) || type != SettingsStore::kBinary ||
+        memory.size() != 8)
+        return false;
+    std::copy(guid.begin(), guid.end(), card.mGuid.begin());
+    mDeviceVideoMemory = 0;
+    for (int i = 7; i >= 0; --i)
+        mDeviceVideoMemory = mDeviceVideoMemory << 8 | memory[size_t(i)];
+    if (mDeviceVideoMemory != 0)
+        card.mVideoMemory = mDeviceVideoMemory;
+    return true;
 }
 
 bool D3DTester::ReadCache()
@@ -292,6 +318,19 @@ void D3DTester::WriteCache()
                         std::vector<uint8_t>(mDisplayGuid.begin(), mDisplayGuid.end()));
     mHost->WriteSetting("Test3D\\FailureReason", SettingsStore::kString, Text(mFailureReason));
     mHost->WriteSetting("Test3D\\Warning", SettingsStore::kString, Text(mWarning));
+}
+
+void D3DTester::WriteIdentity()
+{
+    // Only an identity a device of this driver saw may stand in for the device next time.
+    if (!mHost || !mUseRegistry || mDriverKey.empty() || !mDevice)
+        return;
+    std::vector<uint8_t> memory;
+    for (int i = 0; i < 8; ++i)
+        memory.push_back(uint8_t(mDeviceVideoMemory >> (8 * i)));
+    mHost->WriteSetting("Test3D\\DriverKey", SettingsStore::kString,
+                        std::vector<uint8_t>(mDriverKey.begin(), mDriverKey.end()));
+    mHost->WriteSetting("Test3D\\DeviceVideoMemory", SettingsStore::kBinary, memory);
 }
 
 bool D3DTester::ListMatches(const std::string& file, const std::string& description, bool& opened) const

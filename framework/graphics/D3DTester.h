@@ -95,8 +95,12 @@ public:
 
 private:
     bool Setup(const D3DCardFacts& facts, bool identityFromFacts);
+    // The card's identity and video memory as a device found them before, when the driver they came
+    // from is unchanged: the cached outcome can then be checked without loading the graphics library.
+    bool TakeStoredIdentity(D3DCardFacts& card);
     bool ReadCache();
     void WriteCache();
+    void WriteIdentity();
     void RunRenderTests();
     void DrawTestImage(const D3DTestImage& image, int x0, int y0, uint32_t diffuse);
     void ReadBack();
@@ -109,6 +113,9 @@ private:
     Texture3D* mTexture2 = nullptr;
     bool mTextures16 = false;
     D3DTestImage mReadBack;
+    std::string mDriverKey;
+    // Video memory as the device reported it (0: it did not), stored beside the identity.
+    uint64_t mDeviceVideoMemory = 0;
 };
 
 } // namespace Olvarn

@@ -2,9 +2,14 @@
 #include "platform/Device3D.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/VideoSystem.h"
@@ -59,7 +64,75 @@ int ChooseDriver()
     return fallback;
 }
 
+// Once the card has been used, SDL's video and the OpenGL driver stay up for the process: every
+// display restart with 3D would otherwise start the video again and load the whole driver anew.
+bool gDriverHeld = false;
+
+std::string FirstLine(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Modification time and size: a package upgrade replaces the file, or the folder's entries.
+std::string FileStamp(const char* path)
+{
+    struct stat st {
+    };
+    if (stat(path, &st) != 0)
+        return std::string(path) + "=none;";
+    return std::string(path) + "=" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+           "/" + std::to_string(st.st_size) + ";";
+}
+
 } // namespace
+
+std::string Device3D::DriverFingerprint()
+{
+    // The video driver SDL picks follows from these variables too; asking SDL would need its video.
+    std::string key;
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "LIBGL_ALWAYS_SOFTWARE",
+                             "LIBGL_DRIVERS_PATH", "GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE",
+                             "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "SDL_RENDER_DRIVER"}) {
+        const char* value = std::getenv(name);
+        key += std::string(name) + "=" + (value ? value : "") + ";";
+    }
+    std::error_code error;
+    std::vector<std::string> cards;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/drm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) != 0 || name.find('-') != std::string::npos)
+            continue;
+        const std::filesystem::path device = entry.path() / "device";
+        std::error_code linkError;
+        const std::string driver = std::filesystem::read_symlink(device / "driver", linkError).filename().string();
+        cards.push_back(name + ":" + FirstLine(device / "vendor") + ":" + FirstLine(device / "device") + ":" +
+                        FirstLine(device / "revision") + ":" + driver + ";");
+    }
+    std::sort(cards.begin(), cards.end());
+    for (const std::string& card : cards)
+        key += card;
+    for (const char* path : {"/etc/ld.so.cache", "/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri",
+                             "/usr/lib64/dri", "/usr/lib/dri", "/usr/share/glvnd/egl_vendor.d"})
+        key += FileStamp(path);
+    return key;
+}
+
+bool Device3D::DriverHeld()
+{
+    return gDriverHeld;
+}
+
+void Device3D::ReleaseDriver()
+{
+    if (!gDriverHeld)
+        return;
+    gDriverHeld = false;
+    SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 class Texture3D
 {
@@ -100,12 +173,9 @@ std::unique_ptr<Device3D> Device3D::Create(int width, int height, std::string& e
         return nullptr;
     }
     d.mVideoStarted = true;
-    // Once the card has been used, SDL's video and the OpenGL driver stay up for the process: every
-    // display restart with 3D would otherwise start the video again and load the whole driver anew.
-    static bool driverHeld = false;
-    if (!driverHeld && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (!gDriverHeld && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         if (SDL_GL_LoadLibrary(nullptr) == 0)
-            driverHeld = true;
+            gDriverHeld = true;
         else
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

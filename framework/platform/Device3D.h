@@ -54,6 +54,16 @@ public:
     // A device with a width x height target. Null when no accelerated renderer with target textures
     // can be had; error then says why and contextMissing whether it is for want of an OpenGL context.
     static std::unique_ptr<Device3D> Create(int width, int height, std::string& error, bool* contextMissing = nullptr);
+    // What the card's names depend on that can be read without loading the graphics library: the
+    // variables that choose the video driver, the display and the library's driver, the cards' PCI
+    // identities and the dates of the installed libraries and drivers. While it stays the same, the
+    // card is the one a device saw before.
+    static std::string DriverFingerprint();
+    // Whether the graphics library a device loaded is still held for the process, and letting go of
+    // that hold (with the video start that came with it). The vendor's driver a library loaded for
+    // an X display stays mapped while the display's connection lives.
+    static bool DriverHeld();
+    static void ReleaseDriver();
     ~Device3D();
     Device3D(const Device3D&) = delete;
     Device3D& operator=(const Device3D&) = delete;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Device3D.h"
+
 #include "Hardware3DSupport.h"
 #include "graphics/D3DTester.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +67,53 @@ TEST(D3DTester, StoredOutcomeIsUsedWithoutRendering)
     EXPECT_TRUE(t.tester.IsSupported());
     EXPECT_FALSE(t.tester.IsRecommended());
     EXPECT_EQ(host.Text("Test3D\\Warning"), "Low video memory.");
+}
+
+// The graphics libraries a device would bring into the process.
+std::string GraphicsLibraryInMaps()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        for (const char* library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM"})
+            if (line.find(library) != std::string::npos)
+                return line;
+    return "";
+}
+
+void StoreIdentity(d3dtest::MemoryHost& host, const std::string& driverKey, uint64_t videoMemory = 0)
+{
+    host.mValues["Test3D\\DriverKey"] = {SettingsStore::kString,
+                                         std::vector<uint8_t>(driverKey.begin(), driverKey.end())};
+    std::vector<uint8_t> memory;
+    for (int i = 0; i < 8; ++i)
+        memory.push_back(uint8_t(videoMemory >> (8 * i)));
+    host.mValues["Test3D\\DeviceVideoMemory"] = {SettingsStore::kBinary, memory};
+}
+
+TEST(D3DTester, AnUnchangedDriverTakesTheStoredOutcomeWithoutLoadingTheGraphicsLibrary)
+{
+    d3dtest::MemoryHost host;
+    StoreOutcome(host, "", "Unsupported video card: Example");
+    StoreIdentity(host, Device3D::DriverFingerprint());
+    Tester t(host);
+    t.tester.Run(Card());
+    EXPECT_FALSE(t.tester.mFreshResult);
+    EXPECT_EQ(t.tester.mWarning, "Unsupported video card: Example");
+    EXPECT_FALSE(Device3D::DriverHeld());
+    EXPECT_EQ(GraphicsLibraryInMaps(), "");
+}
+
+TEST(D3DTester, TheStoredDeviceMemoryStillDecidesTheMemoryCheck)
+{
+    // The device once reported 2 MB: the stored figure stands in for it, not the display's 64 MB.
+    d3dtest::MemoryHost host;
+    StoreOutcome(host, "", "");
+    StoreIdentity(host, Device3D::DriverFingerprint(), 2 * kMB);
+    Tester t(host);
+    t.tester.Run(Card());
+    EXPECT_EQ(t.tester.mFailureReason, "Not enough video memory.");
+    EXPECT_FALSE(Device3D::DriverHeld());
 }
 
 TEST(D3DTester, NotEnoughVideoMemoryFailsBeforeTheStoredOutcome)
@@ -201,6 +250,31 @@ TEST_F(D3DTesterRenderTest, TheSoftwareDriverPassesAllScenesAndTheOutcomeIsStore
     other.tester.mRecVidMemory = 32;
     other.tester.Run(Card());
     EXPECT_TRUE(other.tester.mFreshResult);
+}
+
+TEST_F(D3DTesterRenderTest, OnlyAChangedDriverLoadsTheLibraryAgainAndItsIdentityIsKept)
+{
+    d3dtest::MemoryHost host;
+    Tester first(host);
+    first.tester.Run(Card());
+    ASSERT_TRUE(first.tester.mFreshResult);
+    EXPECT_EQ(host.Text("Test3D\\DriverKey"), Device3D::DriverFingerprint());
+    Device3D::ReleaseDriver();
+
+    Tester same(host);
+    same.tester.Run(Card());
+    EXPECT_FALSE(same.tester.mFreshResult);
+    EXPECT_FALSE(Device3D::DriverHeld()) << "the unchanged driver needs no device";
+
+    // Another driver: the card is asked again; the same card keeps the stored outcome and the new
+    // driver's key is kept for the next start.
+    StoreIdentity(host, "another driver");
+    Tester changed(host);
+    changed.tester.Run(Card());
+    EXPECT_FALSE(changed.tester.mFreshResult);
+    EXPECT_TRUE(Device3D::DriverHeld());
+    EXPECT_EQ(host.Text("Test3D\\DriverKey"), Device3D::DriverFingerprint());
+    Device3D::ReleaseDriver();
 }
 
 TEST_F(D3DTesterRenderTest, SixteenBitTexturesStillPassWithAWarning)
