@@ -85,6 +85,10 @@ bool CLayerImage::CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int wi
     if (g.GetModulateImages() || g.GetDrawMode() != Olvarn::Graphics::DRAWMODE_NORMAL || image.GetAlpha() != 255 ||
         image.GetFlags() != 0 || image.GetScale() != 1.0f)
         return false;
+    // A destination that keeps alpha itself blends even a solid pixel with what it holds.
+    auto* dest = dynamic_cast<const Olvarn::MemoryImage*>(g.mDestImage);
+    if (!dest || dest->mHasAlpha || dest->mHasTrans)
+        return false;
     const Olvarn::OlvarnVector2 size = image.SizeOverride();
     auto* picture = dynamic_cast<const Olvarn::MemoryImage*>(image.GetImage());
     if (size.x != 0 || size.y != 0 || !picture || picture->mBitsChanged || picture->mHasTrans || picture->mHasAlpha)
