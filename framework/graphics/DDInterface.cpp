@@ -440,8 +440,13 @@ bool DDInterface::RedrawWindowed(const Rect& src)
         } else {
             if (vsync)
                 mDisplay->WaitForVerticalBlank();
+            if (PresentsFromDrawSurface()) {
+                mInRedraw = false;
+                return !CheckResult(PresentDrawSurface(&src), "Redraw Windowed");
+            }
             r = BlitRect(*mPrimarySurface, src, *mDrawSurface, src);
         }
+        mPrimaryStale = false;
         if (mHasOldCursorArea) {
             EraseCursor(*mDrawSurface);
             mHasOldCursorArea = true;
@@ -453,17 +458,46 @@ bool DDInterface::RedrawWindowed(const Rect& src)
     return !CheckResult(r, "Redraw Windowed");
 }
 
+bool DDInterface::PresentsFromDrawSurface() const
+{
+    // The primary keeps a copy of the frame only for the software cursor, which is drawn onto it between
+    // frames; without one, the draw surface's bytes are what the copy would have shown.
+    return !mCursorImage && !mIs3D && mDrawSurface && mPrimarySurface && !mPrimarySurface->IsLost() &&
+           mDrawSurface->GetFormat() == mPrimarySurface->GetFormat() &&
+           mDrawSurface->GetWidth() == mPrimarySurface->GetWidth() &&
+           mDrawSurface->GetHeight() == mPrimarySurface->GetHeight();
+}
+
+DisplayResult DDInterface::PresentDrawSurface(const Rect* area)
+{
+    mPrimaryStale = true;
+    if (!area)
+        return mDisplay->Present(*mDrawSurface);
+    return mDisplay->PresentArea(*mDrawSurface, area->mX, area->mY, area->mWidth, area->mHeight);
+}
+
 bool DDInterface::RedrawFullScreen(const Rect& src)
 {
     if (InSystemPopup() || !UsePageFlipping()) {
+        if (!mVideoOnlyDraw && PresentsFromDrawSurface()) {
+            mInRedraw = false;
+            return !CheckResult(PresentDrawSurface(&src), "Redraw FullScreen Blt");
+        }
         DisplayResult r = BlitRect(*mPrimarySurface, src, *mDrawSurface, src);
+        mPrimaryStale = false;
         mInRedraw = false;
         if (!DisplayFailed(r))
             r = mDisplay->PresentArea(*mPrimarySurface, src.mX, src.mY, src.mWidth, src.mHeight);
         return !CheckResult(r, "Redraw FullScreen Blt");
     }
+    if (!mVideoOnlyDraw && PresentsFromDrawSurface()) {
+        // The flip would only show the copy of the draw surface it was handed.
+        mInRedraw = false;
+        return !CheckResult(PresentDrawSurface(nullptr), "Redraw FullScreen Flip");
+    }
     if (!mVideoOnlyDraw)
         BlitRect(*mSecondarySurface, src, *mDrawSurface, src);
+    mPrimaryStale = false;
     mCursorX = mNextCursorX;
     mCursorY = mNextCursorY;
     mCursorMoved = false;
@@ -542,7 +576,8 @@ bool DDInterface::UpdateCursor()
     CriticalSectionLock lock(mCritSect);
     if (!mInitialized || mInRedraw || !mCursorMoved.exchange(false))
         return false;
-    if (!mCursorImage || !mPrimarySurface)
+    // A primary behind the last frame would show an old picture; the next redraw brings the cursor.
+    if (!mCursorImage || !mPrimarySurface || mPrimaryStale)
         return false;
     const int x = mNextCursorX, y = mNextCursorY;
     if (mHasOldCursorArea) {

@@ -126,6 +126,8 @@ public:
     int mCursorY = 0;
     DDImage* mCursorImage = nullptr;
     bool mHasOldCursorArea = false;
+    // The last frame went to the display straight from the draw surface, not through the primary.
+    bool mPrimaryStale = false;
     std::shared_ptr<Surface> mOldCursorArea;
     std::shared_ptr<Surface> mNewCursorArea;
     DDImage* mOldCursorAreaImage = nullptr;
@@ -147,6 +149,9 @@ private:
     bool RedrawWindowed(const Rect& src);
     bool RedrawFullScreen(const Rect& src);
     bool TwoHalfCopy(const Rect& src);
+    bool PresentsFromDrawSurface() const;
+    // The whole surface when area is null.
+    DisplayResult PresentDrawSurface(const Rect* area);
     bool WaitForScanLineBelow(int lastLine, int bottom);
     // Software cursor.
     Rect CursorArea(int x, int y) const;

@@ -168,6 +168,11 @@ void CPlay::Draw(Olvarn::Graphics& g)
     cursor->DrawElement(g);
 }
 
+bool CPlay::CoversScreen(const Olvarn::Graphics& g, int width, int height) const
+{
+    return CLayerRegistry::Instance().FirstCoversOpaquely(g, 0, 0, width, height);
+}
+
 void CPlay::FollowPauseWithMusic()
 {
     // Only a hold during play: the start dialogs keep the music coming in, and the end flows leave

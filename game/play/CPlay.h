@@ -74,6 +74,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void Draw(Olvarn::Graphics& g) override;
+    bool CoversScreen(const Olvarn::Graphics& g, int width, int height) const override;
     void Update() override;
     void UpdateF(float ms) override;
     void ButtonDepress(int id) override;

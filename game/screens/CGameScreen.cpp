@@ -231,8 +231,11 @@ void CGameScreen::AddStateHash(CStateHash& hash) const
 
 void CGameScreen::Draw(Olvarn::Graphics& g)
 {
-    g.SetColor(Olvarn::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, mWidth, mHeight);
+    // Under an opaque scenery picture the black would be drawn over at once.
+    if (!state || !state->CoversScreen(g, mWidth, mHeight)) {
+        g.SetColor(Olvarn::Color(0, 0, 0, 255));
+        g.FillRect(0, 0, mWidth, mHeight);
+    }
     if (state)
         state->Draw(g);
 }

@@ -302,8 +302,10 @@ void CMainMenu::Update()
 
 void CMainMenu::Draw(Olvarn::Graphics& g)
 {
-    g.SetColor(Olvarn::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, mWidth, mHeight);
+    if (!CLayerRegistry::Instance().FirstCoversOpaquely(g, 0, 0, mWidth, mHeight)) {
+        g.SetColor(Olvarn::Color(0, 0, 0, 255));
+        g.FillRect(0, 0, mWidth, mHeight);
+    }
     CLayerRegistry::Instance().DrawAll(g);
     scene.DrawFrontWater(g);
     if (Olvarn::Font* font = services::FindFont("FONT_GREET")) {

@@ -41,6 +41,8 @@ public:
     virtual void Activate() {}
     virtual void Deactivate() {}
     virtual void Draw(Olvarn::Graphics& g) {}
+    // Whether Draw paints every pixel of (0, 0, width, height) opaquely, whatever lay there before.
+    virtual bool CoversScreen(const Olvarn::Graphics& g, int width, int height) const { return false; }
     virtual void Update() {}
     virtual void UpdateF(float ms) {}
     virtual void ButtonDepress(int id) {}

@@ -79,6 +79,8 @@ public:
     Olvarn::OlvarnVector2& GetDimensions() { return dimensions; }
     const Olvarn::OlvarnVector2& GetDimensions() const { return dimensions; }
     Olvarn::OlvarnVector2& GetSize() { return size; }
+    // The size a draw stretches to; (0, 0) draws the cell at its own size.
+    const Olvarn::OlvarnVector2& SizeOverride() const { return size; }
     void SetFlags(int value) { flags = value; }
     int GetFlags() const { return flags; }
     void AddFlags(int value) { flags |= value; }

@@ -5,6 +5,9 @@
 
 #include <loki/Singleton.h>
 
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
 namespace tilvan
 {
 
@@ -57,6 +60,14 @@ void CLayerRegistry::DrawAll(Olvarn::Graphics& g)
             object->Draw(g);
 }
 
+bool CLayerRegistry::FirstCoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const
+{
+    for (const CLayerObject* object : objects)
+        if (object->visible)
+            return object->CoversOpaquely(g, x, y, width, height);
+    return false;
+}
+
 CLayerImage::CLayerImage(const std::string& imageName, Olvarn::OlvarnVector2 position_, int layer_)
     : CLayerObject(true, layer_), image(imageName, 0, 0), position(position_)
 {
@@ -65,6 +76,26 @@ CLayerImage::CLayerImage(const std::string& imageName, Olvarn::OlvarnVector2 pos
 void CLayerImage::Draw(Olvarn::Graphics& g)
 {
     image.DrawAt(g, int(position.x), int(position.y));
+}
+
+bool CLayerImage::CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const
+{
+    // Only the plain draw of a picture without any see-through pixel replaces what lies under it: a
+    // tint, a blend mode, a fade or a stretch may each let the old pixels through.
+    if (g.GetModulateImages() || g.GetDrawMode() != Olvarn::Graphics::DRAWMODE_NORMAL || image.GetAlpha() != 255 ||
+        image.GetFlags() != 0 || image.GetScale() != 1.0f)
+        return false;
+    // A destination that keeps alpha itself blends even a solid pixel with what it holds.
+    auto* dest = dynamic_cast<const Olvarn::MemoryImage*>(g.mDestImage);
+    if (!dest || dest->mHasAlpha || dest->mHasTrans)
+        return false;
+    const Olvarn::OlvarnVector2 size = image.SizeOverride();
+    auto* picture = dynamic_cast<const Olvarn::MemoryImage*>(image.GetImage());
+    if (size.x != 0 || size.y != 0 || !picture || picture->mBitsChanged || picture->mHasTrans || picture->mHasAlpha)
+        return false;
+    const Olvarn::Rect cell = picture->GetCellRect(image.CurrentCell());
+    const int left = int(position.x), top = int(position.y);
+    return left <= x && top <= y && left + cell.mWidth >= x + width && top + cell.mHeight >= y + height;
 }
 
 } // namespace tilvan

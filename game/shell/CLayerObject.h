@@ -26,6 +26,9 @@ public:
     virtual ~CLayerObject();
 
     virtual void Draw(Olvarn::Graphics& g) {}
+    // True when a draw with g paints every pixel of the rectangle (g's own coordinates) opaquely, so
+    // whatever lay there before cannot show. False whenever that cannot be told for sure.
+    virtual bool CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const { return false; }
 
     // Moves the object behind every other object of its new layer.
     void SetLayer(int layer);
@@ -46,6 +49,9 @@ public:
     void Insert(CLayerObject* object);
     void Remove(CLayerObject* object);
     void DrawAll(Olvarn::Graphics& g);
+    // Whether the first object DrawAll would draw hides the rectangle completely: a fill under the
+    // scene there would never be seen.
+    bool FirstCoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const;
     // Forgets every object without destroying any.
     void Clear() { objects.clear(); }
     const std::list<CLayerObject*>& Objects() const { return objects; }
@@ -61,6 +67,7 @@ public:
 
     void SetPosition(float x, float y) { position = Olvarn::OlvarnVector2(x, y); }
     void Draw(Olvarn::Graphics& g) override;
+    bool CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const override;
 
     CImage image;
     Olvarn::OlvarnVector2 position;

@@ -316,6 +316,34 @@ TEST(DDInterfaceTest, SoftwareCursorIsComposedAndMovesWithoutTrail)
     ExpectCursorAt(*dev.fake, 30, 30);
 }
 
+TEST(DDInterfaceTest, ACursorSetAfterFramesShownFromTheDrawSurfaceNeverShowsAnOldPicture)
+{
+    FakeDevice dev(SurfaceFormat::Xrgb8888(), 64, 48);
+    ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+    // Without a software cursor the frames skip the primary: it is left behind the last of them.
+    dev.dd->GetScreenImage()->FillRect(Rect(0, 0, 64, 48), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
+    ASSERT_TRUE(dev.dd->Redraw(nullptr));
+    PaintGradient(dev.dd->GetScreenImage());
+    ASSERT_TRUE(dev.dd->Redraw(nullptr));
+    const std::vector<uint32_t> frame = dev.fake->mPresented;
+    EXPECT_EQ(frame[size_t(10) * 64 + 20] & 0xFFFFFF, Background(20, 10));
+
+    DDImage cursor(dev.dd.get());
+    std::vector<uint32_t> red(16, 0xFFFF0000);
+    cursor.SetBits(red.data(), 4, 4);
+    dev.dd->SetCursorImage(&cursor);
+    dev.dd->SetCursorPos(20, 10);
+    const int presents = dev.fake->mPresentCount;
+    EXPECT_FALSE(dev.dd->UpdateCursor()) << "the cursor waits for the next whole frame";
+    EXPECT_EQ(dev.fake->mPresentCount, presents);
+    EXPECT_EQ(dev.fake->mPresented, frame);
+    ASSERT_TRUE(dev.dd->Redraw(nullptr));
+    ExpectCursorAt(*dev.fake, 20, 10);
+    dev.dd->SetCursorPos(40, 30);
+    ASSERT_TRUE(dev.dd->UpdateCursor());
+    ExpectCursorAt(*dev.fake, 40, 30);
+}
+
 TEST(DDInterfaceTest, VideoMemoryScreenImageRefusesSoftwareDrawing)
 {
     FakeDevice dev(SurfaceFormat::Xrgb8888(), 8, 4);

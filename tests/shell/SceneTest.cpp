@@ -5,6 +5,7 @@
 
 #include "ShellTestSupport.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "shell/CImageSector.h"
 #include "shell/CLayerObject.h"
 
@@ -102,6 +103,93 @@ TEST(LayerImage, DrawsItsImageAtItsTruncatedPosition)
     // At y -3 the top three rows fall off the canvas.
     EXPECT_EQ(canvas.mBlits[0].dest.mY, 0);
     EXPECT_EQ(canvas.mBlits[0].source.mY, 3);
+}
+
+// A scene drawn over black and over another colour: where the first object hides the whole screen
+// the fill under it cannot be seen, and the registry must say so only then.
+TEST(LayerImage, CoversTheScreenOnlyWhereWhatLayUnderneathCannotShow)
+{
+    shelltest::TestApp app;
+    shelltest::TestResources resources;
+    constexpr int kWidth = 16, kHeight = 12;
+    Olvarn::DDImage* backdrop = resources.AddImage("IMAGE_BACKDROP", kWidth, kHeight);
+    std::vector<uint32_t> pixels(size_t(kWidth * kHeight));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i * 0x010305u);
+    struct Case {
+        const char* what;
+        std::function<void(tilvan::CLayerImage&, std::vector<uint32_t>&, Olvarn::Graphics&)> change;
+        bool covers;
+    } cases[] = {
+        {"opaque and the size of the screen", nullptr, true},
+        {"one column short", [](auto& l, auto&, auto&) { l.SetPosition(1, 0); }, false},
+        {"one row short", [](auto& l, auto&, auto&) { l.SetPosition(0, -1); }, false},
+        {"a clear pixel", [](auto&, auto& p, auto&) { p[17] = 0; }, false},
+        {"a half-seen pixel", [](auto&, auto& p, auto&) { p[40] = 0x80FFFFFFu; }, false},
+        {"faded", [](auto& l, auto&, auto&) { l.image.SetAlpha(200); }, false},
+        {"drawn tinted",
+         [](auto&, auto&, auto& g) {
+             g.SetModulateImages(true);
+             g.SetColor(Olvarn::Color(255, 255, 255, 128));
+         },
+         false},
+        {"onto a see-through canvas",
+         [](auto&, auto&, auto& g) { static_cast<Olvarn::MemoryImage*>(g.mDestImage)->SetAlphaFlags(false, true); },
+         false},
+        {"drawn additively", [](auto&, auto&, auto& g) { g.SetDrawMode(Olvarn::Graphics::DRAWMODE_ADDITIVE); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tilvan::CLayerRegistry::Instance().Clear();
+        tilvan::CLayerImage scenery("IMAGE_BACKDROP", Olvarn::OlvarnVector2(0, 0), 0);
+        // A screen keeps no alpha of its own.
+        Olvarn::MemoryImage canvas;
+        canvas.Create(kWidth, kHeight);
+        canvas.SetAlphaFlags(false, false);
+        Olvarn::Graphics g(&canvas);
+        std::vector<uint32_t> picture = pixels;
+        if (c.change)
+            c.change(scenery, picture, g);
+        backdrop->SetBits(picture.data(), kWidth, kHeight);
+        backdrop->CommitBits();
+        EXPECT_EQ(tilvan::CLayerRegistry::Instance().FirstCoversOpaquely(g, 0, 0, kWidth, kHeight), c.covers);
+        auto drawnOver = [&](Olvarn::Color under) {
+            Olvarn::GraphicsStateSaver saver(g);
+            canvas.FillRect(Olvarn::Rect(0, 0, kWidth, kHeight), under, Olvarn::Graphics::DRAWMODE_NORMAL);
+            tilvan::CLayerRegistry::Instance().DrawAll(g);
+            const uint32_t* bits = canvas.GetBits();
+            return std::vector<uint32_t>(bits, bits + kWidth * kHeight);
+        };
+        EXPECT_EQ(drawnOver(Olvarn::Color(0, 0, 0)) == drawnOver(Olvarn::Color(200, 40, 90)), c.covers);
+    }
+    tilvan::CLayerRegistry::Instance().Clear();
+}
+
+TEST(LayerImage, OnlyTheFirstVisibleObjectCanCoverTheScreen)
+{
+    shelltest::TestApp app;
+    shelltest::TestResources resources;
+    Olvarn::DDImage* backdrop = resources.AddImage("IMAGE_BACKDROP", 8, 6);
+    std::vector<uint32_t> opaque(48, 0xFF336699u);
+    backdrop->SetBits(opaque.data(), 8, 6);
+    backdrop->CommitBits();
+    Olvarn::MemoryImage canvas;
+    canvas.Create(8, 6);
+    canvas.SetAlphaFlags(false, false);
+    Olvarn::Graphics g(&canvas);
+    tilvan::CLayerRegistry& registry = tilvan::CLayerRegistry::Instance();
+    registry.Clear();
+    EXPECT_FALSE(registry.FirstCoversOpaquely(g, 0, 0, 8, 6)) << "an empty scene";
+    {
+        Named front("front", 5);
+        tilvan::CLayerImage scenery("IMAGE_BACKDROP", Olvarn::OlvarnVector2(0, 0), 1);
+        Named behind("behind", 0);
+        EXPECT_FALSE(registry.FirstCoversOpaquely(g, 0, 0, 8, 6)) << "something is drawn before the picture";
+        behind.visible = false;
+        EXPECT_TRUE(registry.FirstCoversOpaquely(g, 0, 0, 8, 6));
+        EXPECT_FALSE(registry.FirstCoversOpaquely(g, 0, 0, 9, 6)) << "a screen wider than the picture";
+    }
+    registry.Clear();
 }
 
 TEST(ImageSector, OneTriangleForEveryStarted45Degrees)
