@@ -44,6 +44,8 @@ int ParseOptions(int argc, char** argv, Options& opt)
             opt.bench = true;
         } else if (a == "--paced") {
             opt.paced = true;
+        } else if (a == "--idle-on-map") {
+            opt.idleOnMap = true;
         } else if (a == "--retry") {
             opt.retry = true;
         } else if (a == "--lose") {
@@ -51,8 +53,9 @@ int ParseOptions(int argc, char** argv, Options& opt)
         } else if (a == "--audio" && i + 1 < argc) {
             opt.audio = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
-                                 "[--paced]] [--record FILE] [--stop-after UPDATES] [--audio FILE.wav]\n");
+            std::fprintf(stderr,
+                         "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
+                         "[--paced]] [--idle-on-map] [--record FILE] [--stop-after UPDATES] [--audio FILE.wav]\n");
             return 2;
         }
     }

@@ -26,6 +26,8 @@ struct Options {
     int stopAfter = 0;
     // A WAV file the game's sound is written to, one update's worth of frames per update.
     std::string audio;
+    // Once on the level map, the bot lets the game be: for measuring the map left alone.
+    bool idleOnMap = false;
 };
 
 // The bot's switches; 2 (and a usage line) for one it does not know, -1 when all were taken.

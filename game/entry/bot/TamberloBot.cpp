@@ -108,6 +108,7 @@ private:
     void ClickButton(int id);
     void Finish(CPlay& play, bool won);
     void Measure();
+    bool Leaving();
     void Trace(CGameScreen* screen);
     void OnMap();
     void PlayLevel(CPlay& play);
@@ -124,6 +125,8 @@ private:
     // Given up on the level in play to try it again: the bot stops moving until the pipeline
     // overflows and the game offers another try.
     bool givingUp = false;
+    // On the map with nothing more to do (--idle-on-map).
+    bool idle = false;
     // The level and try the random generator was last seeded for.
     int seededFor = -1;
     int levelStartUpdate = 0;
@@ -491,14 +494,12 @@ void Bot::Trace(CGameScreen* screen)
                      CPlayerInfo::Instance().statistic.time, 0, targetRot, targetC, targetR);
 }
 
-void Bot::Update()
+// True once the bot is done: after the updates asked for it closes the game as a player does, and a
+// while later quits it for good.
+bool Bot::Leaving()
 {
-    ++updates;
-    Measure();
-    // The bot's messages are the user's input: the game never counts as left alone.
-    app.mLastUserInputTick = app.GetClock().NowMs();
     if (quitting)
-        return;
+        return true;
     if (opt.stopAfter > 0 && updates == opt.stopAfter) {
         // Closed as a player closes it, so that a recording ends the same way when it is replayed.
         Olvarn::AppMessage m;
@@ -508,8 +509,22 @@ void Bot::Update()
     if (opt.stopAfter > 0 && updates > opt.stopAfter + 500) {
         quitting = true;
         app.Quit();
-        return;
+        return true;
     }
+    return false;
+}
+
+void Bot::Update()
+{
+    // Left alone on the map: no more input, and no more telling the game that a user is there.
+    if (idle)
+        return;
+    ++updates;
+    Measure();
+    // The bot's messages are the user's input: the game never counts as left alone.
+    app.mLastUserInputTick = app.GetClock().NowMs();
+    if (Leaving())
+        return;
     auto* screen = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
     // Loading runs on its own thread in real time: updates spun meanwhile only make recordings long.
     if (!opt.show && (!screen || !screen->IsLoaded()))
@@ -575,6 +590,12 @@ void Bot::Update()
 void Bot::OnMap()
 {
     levelStartUpdate = updates;
+    if (opt.idleOnMap) {
+        idle = true;
+        std::printf("bot: on the level map, left alone\n");
+        std::fflush(stdout);
+        return;
+    }
     CPlayerInfo& player = CPlayerInfo::Instance();
     // A map of a game continued from an earlier run did not open at the level asked for. Not
     // in a recording: its replay would not move the player there.
