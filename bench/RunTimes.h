@@ -34,15 +34,16 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
                 continue;
-            Times t;
-            t.realSeconds = run.real_accumulated_time / double(run.iterations);
-            t.cpuSeconds = run.cpu_accumulated_time / double(run.iterations);
-            for (const auto& [name, counter] : run.counters)
-                t.counters[name] = counter.value;
-            std::vector<Times>& samples = mSamples[run.benchmark_name()];
-            samples.push_back(t);
-            mTimes[run.benchmark_name()] = Median(samples);
+            std::vector<Times>& samples = mSamples[run.run_name.str()];
+            samples.push_back(PerIteration(run));
+            mTimes[run.run_name.str()] = Median(samples);
         }
+        // With --benchmark_report_aggregates_only the repetitions never come here, only their
+        // statistics: then the library's median stands for ours.
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred &&
+                run.iterations > 0 && mSamples.count(run.run_name.str()) == 0)
+                mTimes[run.run_name.str()] = PerIteration(run);
     }
 
     // The times of a benchmark by its full name ("BM_Gif", "CopySdl/16"); null when it did not run.
@@ -65,6 +66,18 @@ public:
     }
 
 private:
+    // An aggregate's accumulated times are scaled so that, like a repetition's, they divide by its
+    // iterations into the time of one.
+    static Times PerIteration(const Run& run)
+    {
+        Times t;
+        t.realSeconds = run.real_accumulated_time / double(run.iterations);
+        t.cpuSeconds = run.cpu_accumulated_time / double(run.iterations);
+        for (const auto& [name, counter] : run.counters)
+            t.counters[name] = counter.value;
+        return t;
+    }
+
     // Each figure's median on its own (an even count takes the lower middle).
     static Times Median(const std::vector<Times>& samples)
     {

@@ -2,12 +2,15 @@
 // frame on its main window (the loading screen), headless on SDL's dummy driver and, where DISPLAY
 // names an X server, on that server; every run a fresh process with a fresh profile. Then the program
 // left alone on the first screen a new player meets once loading is done (the animated main menu with
-// its new-player box): CPU, wake-ups (context switches of all its threads), threads
-// and resident memory over a stretch, read from /proc. The first present is noted by a probe
+// its new-player box), and on the level map the bot (tamberlo-bot --show --idle-on-map) drives the
+// game to on the real clock: CPU, wake-ups (context switches of all its threads), threads and
+// resident memory over a stretch, read from /proc. The first present is noted by a probe
 // preloaded into the program (libtamberlo_present_probe.so beside this benchmark), so the program is
 // the one players run, unchanged.
 //
 // usage: bench_gamestart [runs (9)] [idle seconds (30; 0: none)] [settle seconds before idling (10)]
+// Given Google Benchmark's --benchmark_min_time (as the test script does), it makes one run and idles
+// one second after one second's settling.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,17 +48,23 @@ double Median(std::vector<double> v)
     return v.empty() ? -1 : v[(v.size() - 1) / 2];
 }
 
+// The goals of the speed work for each mode: the first frame (the loading screen) and the menu left
+// alone; under X the memory too, with 3D off, under 100 MB.
 struct Mode {
     const char* name;
     bool headless;
+    double firstFrameGoalMs;
+    double menuCpuGoalPercent;
 };
 
 // One run of the program: started with a fresh profile, ended by the caller through Stop.
 class GameRun
 {
 public:
-    GameRun(const fs::path& game, const fs::path& probe, const Mode& mode)
-        : mProfile(benchsupport::TempPath("profile")), mProbeFile(benchsupport::TempPath("present"))
+    // `args`: the program's arguments; what it writes to its standard output goes to a file.
+    GameRun(const fs::path& game, const fs::path& probe, const Mode& mode, const std::vector<std::string>& args = {})
+        : mProfile(benchsupport::TempPath("profile")), mProbeFile(benchsupport::TempPath("present")),
+          mOutFile(benchsupport::TempPath("out"))
     {
         fs::create_directories(mProfile);
         mStartNs = NowNs();
@@ -76,11 +85,15 @@ public:
         }
         if (chdir(game.parent_path().c_str()) != 0)
             _exit(127);
-        if (std::FILE* quiet = std::fopen("/dev/null", "w")) {
-            dup2(fileno(quiet), 1);
+        if (std::FILE* quiet = std::fopen("/dev/null", "w"))
             dup2(fileno(quiet), 2);
-        }
-        execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+        if (std::FILE* out = std::fopen(mOutFile.c_str(), "w"))
+            dup2(fileno(out), 1);
+        std::vector<char*> argv{const_cast<char*>(game.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(game.c_str(), argv.data());
         _exit(127);
     }
     ~GameRun()
@@ -89,6 +102,26 @@ public:
         std::error_code ignored;
         fs::remove_all(mProfile, ignored);
         fs::remove(mProbeFile, ignored);
+        fs::remove(mOutFile, ignored);
+    }
+
+    // Whether the program wrote a line holding `text` within the limit.
+    bool WaitForOutput(const std::string& text, double limitMs)
+    {
+        const int64_t start = NowNs();
+        while (double(NowNs() - start) / 1e6 < limitMs) {
+            std::ifstream file(mOutFile);
+            std::string line;
+            while (std::getline(file, line))
+                if (line.find(text) != std::string::npos)
+                    return true;
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
+                mPid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     // Milliseconds from the start to the first present; -1 when none came within the limit.
@@ -127,6 +160,7 @@ public:
 private:
     fs::path mProfile;
     fs::path mProbeFile;
+    fs::path mOutFile;
     int64_t mStartNs = 0;
     pid_t mPid = -1;
 };
@@ -167,25 +201,50 @@ Sample Read(pid_t pid)
     return s;
 }
 
+// The program left alone for `idleSeconds` after `settleSeconds`: its CPU, wake-ups, threads and memory.
+void LeftAlone(GameRun& run, const Mode& mode, const char* where, double cpuGoalPercent, int settleSeconds,
+               int idleSeconds)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+    const Sample before = Read(run.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const Sample after = Read(run.Pid());
+    std::printf("%s: left alone on %s for %d s (after %d s): CPU %.2f%% of a core (goal under %.0f%%), %.0f "
+                "wake-ups/s, %d threads, %.1f MB resident%s\n",
+                mode.name, where, idleSeconds, settleSeconds,
+                100 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds, cpuGoalPercent,
+                double(after.switches - before.switches) / idleSeconds, after.threads, after.rssKb / 1024.0,
+                mode.headless ? "" : " (goal under 100 MB with 3D off)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const int idleSeconds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 30;
-    const int settleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10;
+    std::vector<int> numbers;
+    bool brief = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
+            brief = true;
+        else if (std::strncmp(argv[i], "--", 2) != 0)
+            numbers.push_back(std::atoi(argv[i]));
+    }
+    const int runs = numbers.size() > 0 ? std::max(1, numbers[0]) : brief ? 1 : 9;
+    const int idleSeconds = numbers.size() > 1 ? std::max(0, numbers[1]) : brief ? 1 : 30;
+    const int settleSeconds = numbers.size() > 2 ? std::max(0, numbers[2]) : brief ? 1 : 10;
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path game = self.parent_path().parent_path() / "bin" / "tamberlo";
     const fs::path probe = self.parent_path() / "libtamberlo_present_probe.so";
-    if (!fs::exists(game) || !fs::exists(probe)) {
-        std::printf("needs %s and %s (build the tamberlo and tamberlo_present_probe targets)\n", game.c_str(),
-                    probe.c_str());
+    const fs::path bot = game.parent_path() / "tamberlo-bot";
+    if (!fs::exists(game) || !fs::exists(probe) || !fs::exists(bot)) {
+        std::printf("needs %s, %s and %s (build the tamberlo, tamberlo-bot and tamberlo_present_probe targets)\n",
+                    game.c_str(), bot.c_str(), probe.c_str());
         return 1;
     }
-    std::vector<Mode> modes = {{"headless (SDL dummy video)", true}};
+    std::vector<Mode> modes = {{"headless (SDL dummy video)", true, 100, 4}};
     const char* display = std::getenv("DISPLAY");
     if (display && *display)
-        modes.push_back({"X server", false});
+        modes.push_back({"X server", false, 250, 5});
     for (const Mode& mode : modes) {
         std::vector<double> first;
         for (int i = 0; i < runs; ++i) {
@@ -199,8 +258,9 @@ int main(int argc, char** argv)
         }
         std::sort(first.begin(), first.end());
         std::printf("%s: first frame on the main window, ms from the process start: median %.1f of %d runs "
-                    "(fastest %.1f, slowest %.1f; goal under 150)\n",
-                    mode.name, Median(first), runs, first.front(), first.back());
+                    "(fastest %.1f, slowest %.1f; goal under %.0f%s)\n",
+                    mode.name, Median(first), runs, first.front(), first.back(), mode.firstFrameGoalMs,
+                    mode.headless ? "" : "; the loading screen, the first picture a player sees, under 300");
         if (idleSeconds == 0)
             continue;
         GameRun run(game, probe, mode);
@@ -208,14 +268,14 @@ int main(int argc, char** argv)
             std::printf("%s: the idle run showed no frame\n", mode.name);
             return 1;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
-        const Sample before = Read(run.Pid());
-        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const Sample after = Read(run.Pid());
-        std::printf("%s: left alone on the main menu for %d s (after %d s): CPU %.2f%% of a core, "
-                    "%.0f wake-ups/s, %d threads, %.1f MB resident\n",
-                    mode.name, idleSeconds, settleSeconds, 100 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds,
-                    double(after.switches - before.switches) / idleSeconds, after.threads, after.rssKb / 1024.0);
+        LeftAlone(run, mode, "the main menu", mode.menuCpuGoalPercent, settleSeconds, idleSeconds);
+        // The level map: the bot drives the game there on the real clock, then lets it be.
+        GameRun map(bot, probe, mode, {"--show", "--levels", "1", "--idle-on-map"});
+        if (!map.WaitForOutput("on the level map", 60000)) {
+            std::printf("%s: the bot never reached the level map\n", mode.name);
+            return 1;
+        }
+        LeftAlone(map, mode, "the level map", 1, settleSeconds, idleSeconds);
     }
     return 0;
 }

@@ -29,10 +29,13 @@ import tempfile
 
 # Programs that take their own arguments and print their own figures, with the arguments of a short
 # run: bench_firstframe [start-ups] (then 3 idle runs of 3 s), bench_gamestart [runs] [idle s]
-# [settle s] (headless and, when DISPLAY is set, on that X server too).
+# [settle s] (headless and, when DISPLAY is set, on that X server too), bench_level [level] [runs]
+# [updates], bench_menu [frames].
 OWN_FIGURES = {
     "bench_firstframe": ["5"],
     "bench_gamestart": ["5", "10", "5"],
+    "bench_level": ["30", "3", "3000"],
+    "bench_menu": ["600"],
 }
 
 TIMEOUT = 1200  # seconds for one run of one program

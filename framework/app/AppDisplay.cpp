@@ -162,6 +162,7 @@ DisplayOptions OlvarnAppBase::GetDisplayOptions() const
     options.mColorDepth = mColorDepth;
     options.mWaitForVSync = mWaitForVSync;
     options.mSoftVSyncWait = mSoftVSyncWait;
+    options.mRefreshWaits = mRefreshWaits;
     options.mUsePageFlipping = mUsePageFlipping;
     options.mTest3D = mTest3D && !mHardware3DDeferred;
     options.mAuto3D = mAuto3D && !mHardware3DDeferred;

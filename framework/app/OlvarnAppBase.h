@@ -399,6 +399,9 @@ public:
     bool mVSyncUpdates = false;
     bool mWaitForVSync = false;
     bool mSoftVSyncWait = true;
+    // False for a run on an injected clock that is to go at full speed (benchmarks): no present
+    // waits for the refresh in real time. The pacer's decisions follow the clock either way.
+    bool mRefreshWaits = true;
     bool mVSyncBroken = false;
     int mVSyncBrokenCount = 0;
     int mVSyncBrokenTestStartTick = 0;

@@ -145,6 +145,7 @@ DDInterface::InitResult DDInterface::Init(Window* window, bool windowed)
     const DisplayResult opened = mDisplay ? mDisplay->GetOpenResult() : DisplayError::NotInitialized;
     if (CheckResult(opened, "DirectDrawCreate"))
         return RESULT_DD_CREATE_FAIL;
+    mDisplay->SetRefreshWaits(mOptions.mRefreshWaits);
 
     InitResult result = windowed ? CreateWindowedSurfaces(window) : CreateFullScreenSurfaces(window);
     if (result != RESULT_OK)

@@ -10,6 +10,8 @@ struct DisplayOptions {
     int mColorDepth = 16;
     bool mWaitForVSync = false;
     bool mSoftVSyncWait = true;
+    // False: presents never wait for the screen's refresh in real time (see Display::SetRefreshWaits).
+    bool mRefreshWaits = true;
     bool mUsePageFlipping = true;
     // The 3D acceptance test runs when either is set.
     bool mTest3D = false;

@@ -78,11 +78,18 @@ public:
     // Every live surface becomes lost, as after a mode change by another program.
     void LoseSurfaces();
 
+    // Whether waiting for the vertical blank takes real time. A program that runs on time of its own
+    // (an injected clock) has no refresh to keep pace with: its waits return at once, and what it
+    // measures is its own work.
+    void SetRefreshWaits(bool waits) { mRefreshWaits = waits; }
+    bool RefreshWaits() const { return mRefreshWaits; }
+
 protected:
     // Fault hook of the fake; the real display refuses nothing beyond the common checks.
     virtual DisplayResult BeforeCreateSurface(const SurfaceDesc& desc) { return DisplayError::Ok; }
     virtual void AfterCreateSurface(Surface& surface) {}
     uint64_t mVideoMemoryTotal = uint64_t(256) << 20;
+    bool mRefreshWaits = true;
 
 private:
     uint64_t VideoMemoryInUse() const;

@@ -133,6 +133,8 @@ DisplayResult DisplaySdl::GetMonitorFrequency(int& hz)
 
 DisplayResult DisplaySdl::WaitForVerticalBlank()
 {
+    if (!mRefreshWaits)
+        return DisplayError::Ok;
     int hz = 0;
     if (DisplayFailed(GetMonitorFrequency(hz)) || hz <= 0)
         hz = 60;
@@ -331,9 +333,10 @@ DisplayResult DisplaySdl::Present(Surface& primary)
         return DisplayError::Generic;
     // In full screen the main loop paces its updates by the presents, so a present must wait for
     // the vertical blank: through the renderer, or by the clock where the renderer does not wait.
-    if (mRendererVSync != mFullScreen) {
-        SDL_RenderSetVSync(mRenderer, mFullScreen ? 1 : 0);
-        mRendererVSync = mFullScreen;
+    const bool vsync = mFullScreen && mRefreshWaits;
+    if (mRendererVSync != vsync) {
+        SDL_RenderSetVSync(mRenderer, vsync ? 1 : 0);
+        mRendererVSync = vsync;
     }
     if (mFullScreen && mPresented && !PresentWaitsForVerticalBlank())
         WaitForVerticalBlank();

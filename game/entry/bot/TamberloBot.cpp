@@ -12,7 +12,10 @@
 
 #include "../GameRegistrations.h"
 #include "AudioCapture.h"
+#include "BenchMeter.h"
 #include "BotInput.h"
+#include "BotOptions.h"
+#include "Placement.h"
 #include "app/OlvarnAppBase.h"
 #include "board/BonusKinds.h"
 #include "board/CPlayerInfo.h"
@@ -48,6 +51,7 @@ namespace
 {
 
 using namespace tilvan;
+using namespace tilvan::bot;
 
 // Time that passes as fast as the program asks for it: every wait is over at once.
 class FastClock : public Olvarn::Clock
@@ -64,24 +68,6 @@ private:
     int now = 1000;
 };
 
-constexpr int kMaxTries = 3;
-
-struct Options {
-    int first = 1, last = 3;
-    unsigned seed = 1;
-    bool seeded = false, show = false, lose = false;
-    // After a loss the level is tried again (up to kMaxTries times) instead of ending the run.
-    bool retry = false;
-    // Measure the frames of the level in play: every update drawn, the wall time between updates kept.
-    bool bench = false;
-    // A recording of the game the bot plays, for the program to replay (tamberlo -play -demofile=...).
-    std::string record;
-    // Updates after which the bot leaves, level won or not (0: never); keeps recordings short.
-    int stopAfter = 0;
-    // A WAV file the game's sound is written to, one update's worth of frames per update.
-    std::string audio;
-};
-
 class Bot : public Olvarn::Widget
 {
 public:
@@ -95,15 +81,8 @@ public:
     bot::AudioCapture* capture = nullptr;
     // Levels played to their end: won, or lost with no try left.
     int LevelsFinished() const { return finished; }
-    // Wall time of each update-to-update interval while a level is in play (bench runs only), and the
-    // draws made meanwhile.
-    std::vector<double> frameMs;
-    // The process's CPU time of the same intervals, split by whether a frame was drawn in them: the
-    // wall time of a shared machine counts other programs' work, and in full screen the present waits
-    // for the refresh.
-    std::vector<double> drawnCpuMs, updateCpuMs;
-    int benchDraws = 0;
-    double benchSeconds = 0;
+    // The level in play measured (bench runs only).
+    bot::BenchMeter meter;
 
 private:
     void Post(Olvarn::AppMessageKind kind, int x, int y, int64_t buttons = 0)
@@ -128,6 +107,11 @@ private:
     bool UseTools(CPlay& play);
     void ClickButton(int id);
     void Finish(CPlay& play, bool won);
+    void Measure();
+    bool Leaving();
+    void Trace(CGameScreen* screen);
+    void OnMap();
+    void PlayLevel(CPlay& play);
 
     CGameApp& app;
     Options opt;
@@ -141,6 +125,8 @@ private:
     // Given up on the level in play to try it again: the bot stops moving until the pipeline
     // overflows and the game offers another try.
     bool givingUp = false;
+    // On the map with nothing more to do (--idle-on-map).
+    bool idle = false;
     // The level and try the random generator was last seeded for.
     int seededFor = -1;
     int levelStartUpdate = 0;
@@ -151,10 +137,6 @@ private:
         bool planned = false, lifted = false;
         int x = 0, y = 0, rot = 0, c = 0, r = 0;
     } move, smash;
-    bool benchInPlay = false;
-    std::chrono::steady_clock::time_point benchLast;
-    std::clock_t benchLastCpu = 0;
-    int benchLastDraws = 0;
 };
 
 // The records' windows close on their ok button, the statistics once their count-up has finished.
@@ -200,8 +182,6 @@ bool Bot::AnswerDialog()
     }
     return false;
 }
-
-bool Open(const CGrid& grid, int c, int r);
 
 void Bot::Finish(CPlay& play, bool won)
 {
@@ -253,252 +233,6 @@ void Bot::Finish(CPlay& play, bool won)
             app.Quit();
         }
     }
-}
-
-// The neighbours of a triangular cell: left, right, and the one across its flat edge.
-int Neighbours(int c, int r, int out[3][2])
-{
-    bool up = (c + r) % 2 == 0;
-    out[0][0] = c - 1, out[0][1] = r;
-    out[1][0] = c + 1, out[1][1] = r;
-    out[2][0] = c, out[2][1] = up ? r + 1 : r - 1;
-    return 3;
-}
-
-bool Open(const CGrid& grid, int c, int r)
-{
-    const CGridCell* cell = grid.GetCell(c, r);
-    return cell && cell->enabled && cell->free;
-}
-
-// Free cells that no neighbour can share a piece with: only a one-cell piece or the pufferfish fills
-// them.
-bool Isolated(const CGrid& grid, int c, int r)
-{
-    if (!Open(grid, c, r))
-        return false;
-    int n[3][2];
-    Neighbours(c, r, n);
-    for (auto& d : n)
-        if (Open(grid, d[0], d[1]))
-            return false;
-    return true;
-}
-
-// How good it is to put the shape with its origin on (c, r): edges against walls and pieces count,
-// pockets of one or two cells that are left behind cost much, lower rows and the left come first.
-int PlacementScore(CGrid& grid, const CellMask& mask, int c, int r)
-{
-    auto inMask = [&](int cc, int rr) {
-        int dc = cc - c, dr = rr - r;
-        return dc >= 0 && dc < 5 && dr >= 0 && dr < 5 && mask[static_cast<size_t>(dc * 5 + dr)];
-    };
-    auto open = [&](int cc, int rr) { return !inMask(cc, rr) && Open(grid, cc, rr); };
-    int touch = 0, pockets = 0;
-    for (int dc = 0; dc < 5; ++dc)
-        for (int dr = 0; dr < 5; ++dr) {
-            if (!mask[static_cast<size_t>(dc * 5 + dr)])
-                continue;
-            int n[3][2];
-            Neighbours(c + dc, r + dr, n);
-            for (auto& d : n) {
-                if (inMask(d[0], d[1]))
-                    continue;
-                if (!open(d[0], d[1])) {
-                    ++touch;
-                    continue;
-                }
-                // An open neighbour that is left with no open neighbour, or with one that has no
-                // other: a pocket.
-                int m[3][2];
-                Neighbours(d[0], d[1], m);
-                int free = 0, fc = 0, fr = 0;
-                for (auto& e : m)
-                    if (open(e[0], e[1]))
-                        ++free, fc = e[0], fr = e[1];
-                if (free == 0) {
-                    pockets += 8;
-                } else if (free == 1) {
-                    int k[3][2];
-                    Neighbours(fc, fr, k);
-                    int more = 0;
-                    for (auto& e : k)
-                        if (open(e[0], e[1]) && !(e[0] == d[0] && e[1] == d[1]))
-                            ++more;
-                    if (more == 0)
-                        pockets += 2;
-                }
-            }
-        }
-    return touch * 100 - pockets * 180 + r * 6 - c;
-}
-
-// The best place for the piece in any of its turns; false when it fits nowhere.
-bool BestFit(CGrid& grid, const CElement& e, int& rot, int& col, int& row, int* scoreOut = nullptr)
-{
-    int best = -1000000;
-    bool found = false;
-    const auto& shapes = e.GetShapes();
-    for (int k = 0; k < e.GetPositions(); ++k) {
-        const CellMask& mask = shapes[static_cast<size_t>(k)];
-        const float centreX = e.GetCenters()[static_cast<size_t>(k)].x;
-        // The carried piece stops short of the info panel: an anchor further right cannot be reached.
-        const float rightmost = CCursor::AnchorLimit(e, k);
-        for (int c = -4; c < CGrid::kColumns; ++c)
-            for (int r = -4; r < CGrid::kRows; ++r) {
-                // A shape's origin snaps only onto cells of even column + row.
-                if (((c + r) % 2 + 2) % 2 != 0 || !grid.Fits(mask, c, r))
-                    continue;
-                if (grid.GetOffset().x + c * 20 + centreX > rightmost)
-                    continue;
-                int score = PlacementScore(grid, mask, c, r);
-                if (!found || score > best) {
-                    best = score;
-                    found = true;
-                    rot = k, col = c, row = r;
-                }
-            }
-    }
-    if (scoreOut)
-        *scoreOut = best;
-    return found;
-}
-
-// A free cell for the pufferfish: an isolated one first, else, late in the level, any.
-// What the board's small holes cost: each free region of one to three cells, the smaller the dearer.
-int HolesCost(const CGrid& grid)
-{
-    std::vector<char> seen(CGrid::kCells, 0);
-    int cost = 0;
-    for (int c = 0; c < CGrid::kColumns; ++c)
-        for (int r = 0; r < CGrid::kRows; ++r) {
-            if (seen[static_cast<size_t>(c * CGrid::kRows + r)] || !Open(grid, c, r))
-                continue;
-            int size = 0;
-            std::vector<std::pair<int, int>> todo{{c, r}};
-            seen[static_cast<size_t>(c * CGrid::kRows + r)] = 1;
-            while (!todo.empty() && size < 4) {
-                auto [cc, rr] = todo.back();
-                todo.pop_back();
-                ++size;
-                int n[3][2];
-                Neighbours(cc, rr, n);
-                for (auto& d : n)
-                    if (Open(grid, d[0], d[1]) && !seen[static_cast<size_t>(d[0] * CGrid::kRows + d[1])]) {
-                        seen[static_cast<size_t>(d[0] * CGrid::kRows + d[1])] = 1;
-                        todo.emplace_back(d[0], d[1]);
-                    }
-            }
-            cost += size == 1 ? 10 : size == 2 ? 4 : size == 3 ? 2 : 0;
-        }
-    return cost;
-}
-
-void MarkCells(CGrid& grid, const CellMask& mask, int c, int r, bool free)
-{
-    for (int dc = 0; dc < 5; ++dc)
-        for (int dr = 0; dr < 5; ++dr)
-            if (mask[static_cast<size_t>(dc * 5 + dr)])
-                if (CGridCell* cell = grid.GetCell(c + dc, r + dr))
-                    cell->free = free;
-}
-
-// A board piece whose move elsewhere leaves the board's small holes cheaper: the octopus lifts it.
-// The board is left as it was.
-bool PlanOctopusMove(CGrid& grid, int& x, int& y, int& rot, int& col, int& row)
-{
-    const int before = HolesCost(grid);
-    if (before == 0)
-        return false;
-    int best = before;
-    bool found = false;
-    for (const auto& ge : grid.GetElements()) {
-        const CElement& e = ge->element;
-        if (!e.GetType() || e.IsMoving())
-            continue;
-        const CellMask& own = e.GetShape();
-        MarkCells(grid, own, ge->x, ge->y, true);
-        const int turn = e.GetPositionIndex();
-        for (int k = 0; k < e.GetPositions(); ++k) {
-            const CellMask& mask = e.GetShapes()[static_cast<size_t>(k)];
-            const float rightmost = CCursor::AnchorLimit(e, k);
-            for (int c = -4; c < CGrid::kColumns; ++c)
-                for (int r = -4; r < CGrid::kRows; ++r) {
-                    if (((c + r) % 2 + 2) % 2 != 0 || (k == turn && c == ge->x && r == ge->y) || !grid.Fits(mask, c, r))
-                        continue;
-                    if (grid.GetOffset().x + c * 20 + e.GetCenters()[static_cast<size_t>(k)].x > rightmost)
-                        continue;
-                    MarkCells(grid, mask, c, r, false);
-                    const int after = HolesCost(grid);
-                    MarkCells(grid, mask, c, r, true);
-                    if (after < best) {
-                        best = after, found = true;
-                        rot = k, col = c, row = r;
-                        for (int i = 0; i < 25; ++i)
-                            if (own[static_cast<size_t>(i)]) {
-                                const CGridCell* cell = grid.GetCell(ge->x + i / 5, ge->y + i % 5);
-                                x = static_cast<int>(cell->center.x), y = static_cast<int>(cell->center.y);
-                                break;
-                            }
-                    }
-                }
-        }
-        MarkCells(grid, own, ge->x, ge->y, false);
-    }
-    return found;
-}
-
-// A point on the smallest board piece that borders an isolated free cell; false when none does.
-bool BreakBesideHole(CGrid& grid, int& x, int& y)
-{
-    size_t smallest = 0;
-    for (const auto& ge : grid.GetElements()) {
-        const CElement& e = ge->element;
-        if (!e.GetType() || e.IsMoving())
-            continue;
-        const CellMask& mask = e.GetShape();
-        size_t cells = 0;
-        bool beside = false;
-        const CGridCell* some = nullptr;
-        for (int i = 0; i < 25; ++i) {
-            if (!mask[static_cast<size_t>(i)])
-                continue;
-            ++cells;
-            const int c = ge->x + i / 5, r = ge->y + i % 5;
-            some = grid.GetCell(c, r);
-            int n[3][2];
-            Neighbours(c, r, n);
-            for (auto& d : n)
-                beside = beside || Isolated(grid, d[0], d[1]);
-        }
-        if (beside && some && (smallest == 0 || cells < smallest)) {
-            smallest = cells;
-            x = static_cast<int>(some->center.x), y = static_cast<int>(some->center.y);
-        }
-    }
-    return smallest > 0;
-}
-
-bool PufferfishCell(CGrid& grid, bool anyCell, int& x, int& y)
-{
-    const CGridCell* fallback = nullptr;
-    for (int c = 0; c < CGrid::kColumns; ++c)
-        for (int r = 0; r < CGrid::kRows; ++r) {
-            const CGridCell* cell = grid.GetCell(c, r);
-            if (!cell || !cell->enabled || !cell->free)
-                continue;
-            if (Isolated(grid, c, r)) {
-                x = static_cast<int>(cell->center.x), y = static_cast<int>(cell->center.y);
-                return true;
-            }
-            if (!fallback)
-                fallback = cell;
-        }
-    if (anyCell && fallback) {
-        x = static_cast<int>(fallback->center.x), y = static_cast<int>(fallback->center.y);
-        return true;
-    }
-    return false;
 }
 
 void Bot::ClickButton(int id)
@@ -721,44 +455,51 @@ Olvarn::MusicEngine* MusicEngineOf(CGameApp& app)
     return music && music->GetLibrary() ? &music->GetLibrary()->Engine() : nullptr;
 }
 
-void Bot::Update()
+// What the bot measures of the level in play: its sound, when captured, and its times and state.
+void Bot::Measure()
 {
-    ++updates;
-    if (capture) {
-        auto* current = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
-        auto* p = current ? dynamic_cast<CPlay*>(current->State()) : nullptr;
-        const int st = p ? p->Level().get_state() : -1;
-        capture->Step(kUpdateStepMs, st == CLevel::normal || st == CLevel::danger, MusicEngineOf(app));
-    }
-    if (opt.bench) {
-        auto now = std::chrono::steady_clock::now();
-        const std::clock_t cpu = std::clock();
-        auto* current = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
-        auto* playing = current ? dynamic_cast<CPlay*>(current->State()) : nullptr;
-        const bool inPlay = playing && (playing->Level().get_state() == CLevel::normal ||
-                                        playing->Level().get_state() == CLevel::danger);
-        if (inPlay && benchInPlay) {
-            double ms = std::chrono::duration<double, std::milli>(now - benchLast).count();
-            frameMs.push_back(ms);
-            benchSeconds += ms / 1000;
-            benchDraws += app.mDrawCount - benchLastDraws;
-            const double cpuMs = 1000.0 * double(cpu - benchLastCpu) / CLOCKS_PER_SEC;
-            (app.mDrawCount != benchLastDraws ? drawnCpuMs : updateCpuMs).push_back(cpuMs);
-            // Which updates were slow, to line them up with what the level showed then.
-            if (std::getenv("BENCH_SLOW") && cpuMs > 2.5)
-                std::fprintf(stderr, "slow: update %d, %.3f ms, from %.6f to %.6f s\n", updates, cpuMs,
-                             std::chrono::duration<double>(benchLast.time_since_epoch()).count(),
-                             std::chrono::duration<double>(now.time_since_epoch()).count());
+    auto* current = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
+    auto* playing = current ? dynamic_cast<CPlay*>(current->State()) : nullptr;
+    const int state = playing ? playing->Level().get_state() : -1;
+    const bool inPlay = state == CLevel::normal || state == CLevel::danger;
+    if (capture)
+        capture->Step(kUpdateStepMs, inPlay, MusicEngineOf(app));
+    if (opt.bench)
+        meter.Step(app, inPlay, updates - levelStartUpdate, playing ? playing->Level().get_number() : 0, current);
+}
+
+// What the bot sees, for whoever tunes it (BOT_TRACE set).
+void Bot::Trace(CGameScreen* screen)
+{
+    if (updates % 500 == 0)
+        std::fprintf(stderr, "bot: update %d screen %p state %p loaded %d dialogs %zu\n", updates,
+                     static_cast<void*>(screen), screen ? static_cast<void*>(screen->State()) : nullptr,
+                     screen ? screen->IsLoaded() : -1, app.mDialogMap.size());
+    if (updates % 500 == 0 && screen)
+        if (auto* p = dynamic_cast<CPlay*>(screen->State()))
+            std::fprintf(stderr, "  level %d state %d pieces %zu grid %.2f cursor %d busy %d phase %d\n",
+                         p->Level().get_number(), p->Level().get_state(), p->Level().Pipeline().GetElements().size(),
+                         p->Level().Grid().GetCompletion(), p->Cursor().GetState(), p->IsBusy(), phase);
+    if (updates % 50 == 0 && screen)
+        if (auto* p = dynamic_cast<CPlay*>(screen->State())) {
+            std::fprintf(stderr, "  row %d:", updates);
+            for (const CElement& e : p->Level().Pipeline().GetBonusElements())
+                std::fprintf(stderr, " %.0f(%d/%d)", e.GetPosition().x,
+                             e.GetImage() ? e.GetImage()->GetCellWidth() : -1,
+                             e.GetImage() ? e.GetImage()->GetWidth() : -1);
+            std::fprintf(stderr, "\n");
         }
-        benchInPlay = inPlay;
-        benchLast = now;
-        benchLastCpu = cpu;
-        benchLastDraws = app.mDrawCount;
-    }
-    // The bot's messages are the user's input: the game never counts as left alone.
-    app.mLastUserInputTick = app.GetClock().NowMs();
+    if (updates % 500 == 0 && screen)
+        std::fprintf(stderr, "  paused %d time %.0f rot %d target %d %d %d\n", screen->PauseCount(),
+                     CPlayerInfo::Instance().statistic.time, 0, targetRot, targetC, targetR);
+}
+
+// True once the bot is done: after the updates asked for it closes the game as a player does, and a
+// while later quits it for good.
+bool Bot::Leaving()
+{
     if (quitting)
-        return;
+        return true;
     if (opt.stopAfter > 0 && updates == opt.stopAfter) {
         // Closed as a player closes it, so that a recording ends the same way when it is replayed.
         Olvarn::AppMessage m;
@@ -768,33 +509,28 @@ void Bot::Update()
     if (opt.stopAfter > 0 && updates > opt.stopAfter + 500) {
         quitting = true;
         app.Quit();
-        return;
+        return true;
     }
+    return false;
+}
+
+void Bot::Update()
+{
+    // Left alone on the map: no more input, and no more telling the game that a user is there.
+    if (idle)
+        return;
+    ++updates;
+    Measure();
+    // The bot's messages are the user's input: the game never counts as left alone.
+    app.mLastUserInputTick = app.GetClock().NowMs();
+    if (Leaving())
+        return;
     auto* screen = dynamic_cast<CGameScreen*>(app.ScreenHolder().Current());
     // Loading runs on its own thread in real time: updates spun meanwhile only make recordings long.
     if (!opt.show && (!screen || !screen->IsLoaded()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (std::getenv("BOT_TRACE") && updates % 500 == 0)
-        std::fprintf(stderr, "bot: update %d screen %p state %p loaded %d dialogs %zu\n", updates,
-                     static_cast<void*>(screen), screen ? static_cast<void*>(screen->State()) : nullptr,
-                     screen ? screen->IsLoaded() : -1, app.mDialogMap.size());
-    if (std::getenv("BOT_TRACE") && updates % 500 == 0 && screen)
-        if (auto* p = dynamic_cast<CPlay*>(screen->State()))
-            std::fprintf(stderr, "  level %d state %d pieces %zu grid %.2f cursor %d busy %d phase %d\n",
-                         p->Level().get_number(), p->Level().get_state(), p->Level().Pipeline().GetElements().size(),
-                         p->Level().Grid().GetCompletion(), p->Cursor().GetState(), p->IsBusy(), phase);
-    if (std::getenv("BOT_TRACE") && updates % 50 == 0 && screen)
-        if (auto* p = dynamic_cast<CPlay*>(screen->State())) {
-            std::fprintf(stderr, "  row %d:", updates);
-            for (const CElement& e : p->Level().Pipeline().GetBonusElements())
-                std::fprintf(stderr, " %.0f(%d/%d)", e.GetPosition().x,
-                             e.GetImage() ? e.GetImage()->GetCellWidth() : -1,
-                             e.GetImage() ? e.GetImage()->GetWidth() : -1);
-            std::fprintf(stderr, "\n");
-        }
-    if (std::getenv("BOT_TRACE") && updates % 500 == 0 && screen)
-        std::fprintf(stderr, "  paused %d time %.0f rot %d target %d %d %d\n", screen->PauseCount(),
-                     CPlayerInfo::Instance().statistic.time, 0, targetRot, targetC, targetR);
+    if (std::getenv("BOT_TRACE"))
+        Trace(screen);
     if (screen && !reported)
         if (auto* p = dynamic_cast<CPlay*>(screen->State())) {
             int st = p->Level().get_state();
@@ -843,40 +579,56 @@ void Bot::Update()
         return;
     }
     if (dynamic_cast<CMapWindow*>(screen->State())) {
-        levelStartUpdate = updates;
-        CPlayerInfo& player = CPlayerInfo::Instance();
-        // A map of a game continued from an earlier run did not open at the level asked for. Not
-        // in a recording: its replay would not move the player there.
-        if (played == 0 && player.level != opt.first - 1 && opt.record.empty())
-            player.level = opt.first - 1;
-        if (played > 0 && player.level + 1 > opt.last) {
-            quitting = true;
-            app.Quit();
-            return;
-        }
-        // Not waiting for the level's pictures here: when their loader finishes depends on the
-        // machine, and a click that waited for it would come at another update in every run. The
-        // play button waits for them itself.
-        // The map's play button, found by its caption.
-        for (Olvarn::Widget* w : app.mWidgetManager->mChildren) {
-            auto* button = dynamic_cast<CGameButton*>(w);
-            if (button && button->mLabel == GetStringTable().GetString(355)) {
-                // The level's world (its animals, their moods) is drawn when the level is built,
-                // before it starts: the generator starts from the seed here, so the level does not
-                // take over whatever the menu drew meanwhile for as long as loading took.
-                if (opt.record.empty())
-                    Olvarn::SeedRand(opt.seed * 7919u + static_cast<unsigned>(player.level + 1));
-                Click(button->mX + button->mWidth / 2, button->mY + button->mHeight / 2);
-                break;
-            }
-        }
-        wait = 10;
+        OnMap();
         return;
     }
-    auto* play = dynamic_cast<CPlay*>(screen->State());
-    if (!play)
+    if (auto* play = dynamic_cast<CPlay*>(screen->State()))
+        PlayLevel(*play);
+}
+
+// On the level map: the play button, once the level to play is the one asked for.
+void Bot::OnMap()
+{
+    levelStartUpdate = updates;
+    if (opt.idleOnMap) {
+        idle = true;
+        std::printf("bot: on the level map, left alone\n");
+        std::fflush(stdout);
         return;
-    CLevel& level = play->Level();
+    }
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    // A map of a game continued from an earlier run did not open at the level asked for. Not
+    // in a recording: its replay would not move the player there.
+    if (played == 0 && player.level != opt.first - 1 && opt.record.empty())
+        player.level = opt.first - 1;
+    if (played > 0 && player.level + 1 > opt.last) {
+        quitting = true;
+        app.Quit();
+        return;
+    }
+    // Not waiting for the level's pictures here: when their loader finishes depends on the
+    // machine, and a click that waited for it would come at another update in every run. The
+    // play button waits for them itself.
+    // The map's play button, found by its caption.
+    for (Olvarn::Widget* w : app.mWidgetManager->mChildren) {
+        auto* button = dynamic_cast<CGameButton*>(w);
+        if (button && button->mLabel == GetStringTable().GetString(355)) {
+            // The level's world (its animals, their moods) is drawn when the level is built,
+            // before it starts: the generator starts from the seed here, so the level does not
+            // take over whatever the menu drew meanwhile for as long as loading took.
+            if (opt.record.empty())
+                Olvarn::SeedRand(opt.seed * 7919u + static_cast<unsigned>(player.level + 1));
+            Click(button->mX + button->mWidth / 2, button->mY + button->mHeight / 2);
+            break;
+        }
+    }
+    wait = 10;
+}
+
+// A level on the game screen: seeded at its start, reported at its end, played in between.
+void Bot::PlayLevel(CPlay& play)
+{
+    CLevel& level = play.Level();
     int state = level.get_state();
     if (state == CLevel::before_start) {
         levelStartUpdate = updates;
@@ -894,7 +646,7 @@ void Bot::Update()
     }
     if ((state == CLevel::win || state == CLevel::lose) && !reported) {
         reported = true;
-        Finish(*play, state == CLevel::win);
+        Finish(play, state == CLevel::win);
         if (opt.lose && state == CLevel::lose)
             lostOnPurpose = true;
         return;
@@ -918,8 +670,8 @@ void Bot::Update()
     // Ten minutes of game time without an end: the level is not won. With tries left, the bot lets
     // the level be lost so the game offers it again; a give-up that ended the run would never retry.
     if (updates - levelStartUpdate > 60000 && !givingUp) {
-        if (!opt.retry || play->Level().is_bonus() || tries + 1 >= kMaxTries) {
-            Finish(*play, false);
+        if (!opt.retry || play.Level().is_bonus() || tries + 1 >= kMaxTries) {
+            Finish(play, false);
             quitting = true;
             app.Quit();
             return;
@@ -931,17 +683,53 @@ void Bot::Update()
     if (givingUp)
         return;
     if (!opt.lose)
-        PlayMove(*play);
+        PlayMove(play);
 }
 
-bool ParseRange(const char* text, int& first, int& last)
+// Plays the levels asked for in the application; the exit code: 0 when every one was won.
+int PlayLevels(CGameApp& app, const Options& opt, bot::AudioCapture* capture)
 {
-    char* end = nullptr;
-    first = static_cast<int>(std::strtol(text, &end, 10));
-    last = first;
-    if (end && *end == '-')
-        last = static_cast<int>(std::strtol(end + 1, &end, 10));
-    return first >= 1 && last >= first && end && *end == '\0';
+    static FastClock fast;
+    fast.Start(opt.seed);
+    if (!opt.show)
+        app.SetClock(&fast);
+    // Bots may run beside a game and beside each other.
+    app.mOnlyAllowOneCopyToRun = false;
+    // The fast clock's time is the game's: a present that waited for the refresh in real time would
+    // only slow the run, unless the pace of a player's run is what is measured.
+    if (!opt.show && !opt.paced)
+        app.mRefreshWaits = false;
+    app.InitApp();
+    // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
+    if (!opt.show && !opt.bench)
+        app.mUpdateMultiplier = 20;
+    // The first map opens at the first level asked for, through the game's own way in, which a
+    // recording keeps for its replay.
+    CMapWindow::AskStartLevel(opt.first);
+    Bot bot(app, opt);
+    bot.capture = capture;
+    if (app.mWidgetManager)
+        app.mWidgetManager->AddWidget(&bot);
+    // However the run ends, even by a throw, the widget manager is not left holding the bot.
+    struct Unregister {
+        CGameApp& app;
+        Bot& bot;
+        ~Unregister()
+        {
+            if (app.mWidgetManager)
+                app.mWidgetManager->RemoveWidget(&bot);
+        }
+    } unregister{app, bot};
+    app.RunApp();
+    app.RemoveScreen();
+    if (opt.bench)
+        bot.meter.Print();
+    if (capture && !capture->Write()) {
+        std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
+        return 1;
+    }
+    int wanted = opt.last - opt.first + 1;
+    return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
 }
 
 } // namespace
@@ -949,38 +737,8 @@ bool ParseRange(const char* text, int& first, int& last)
 int main(int argc, char** argv)
 {
     Options opt;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--levels" && i + 1 < argc) {
-            if (!ParseRange(argv[++i], opt.first, opt.last)) {
-                std::fprintf(stderr, "tamberlo-bot: --levels takes N or N-M\n");
-                return 2;
-            }
-        } else if (a == "--seed" && i + 1 < argc) {
-            opt.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-            opt.seeded = true;
-        } else if (a == "--show") {
-            opt.show = true;
-        } else if (a == "--record" && i + 1 < argc) {
-            opt.record = argv[++i];
-        } else if (a == "--stop-after" && i + 1 < argc) {
-            opt.stopAfter = std::atoi(argv[++i]);
-        } else if (a == "--bench") {
-            opt.bench = true;
-        } else if (a == "--retry") {
-            opt.retry = true;
-        } else if (a == "--lose") {
-            opt.lose = true;
-        } else if (a == "--audio" && i + 1 < argc) {
-            opt.audio = argv[++i];
-        } else {
-            std::fprintf(
-                stderr,
-                "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench] [--record FILE] "
-                "[--stop-after UPDATES] [--audio FILE.wav]\n");
-            return 2;
-        }
-    }
+    if (int code = ParseOptions(argc, argv, opt); code >= 0)
+        return code;
     // The application reads its switches from the process arguments: only a recording passes any.
     std::string demoSwitch = "-demofile=" + opt.record;
     char recordSwitch[] = "-record";
@@ -1006,60 +764,7 @@ int main(int argc, char** argv)
     auto run = [&]() -> int {
         tilvan::CGameApp& app = tilvan::CGameApp::Instance();
         started = &app;
-        static FastClock fast;
-        fast.Start(opt.seed);
-        if (!opt.show)
-            app.SetClock(&fast);
-        // Bots may run beside a game and beside each other.
-        app.mOnlyAllowOneCopyToRun = false;
-        app.InitApp();
-        // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
-        if (!opt.show && !opt.bench)
-            app.mUpdateMultiplier = 20;
-        // The first map opens at the first level asked for, through the game's own way in, which a
-        // recording keeps for its replay.
-        tilvan::CMapWindow::AskStartLevel(opt.first);
-        Bot bot(app, opt);
-        bot.capture = capture.get();
-        if (app.mWidgetManager)
-            app.mWidgetManager->AddWidget(&bot);
-        // However the run ends, even by a throw, the widget manager is not left holding the bot.
-        struct Unregister {
-            tilvan::CGameApp& app;
-            Bot& bot;
-            ~Unregister()
-            {
-                if (app.mWidgetManager)
-                    app.mWidgetManager->RemoveWidget(&bot);
-            }
-        } unregister{app, bot};
-        app.RunApp();
-        app.RemoveScreen();
-        if (opt.bench && !bot.frameMs.empty()) {
-            std::vector<double> sorted = bot.frameMs;
-            std::sort(sorted.begin(), sorted.end());
-            std::printf("bench: %zu updates, %d draws in %.3f s of play: %.0f updates/s, %.0f frames/s, median frame "
-                        "%.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n",
-                        sorted.size(), bot.benchDraws, bot.benchSeconds, sorted.size() / bot.benchSeconds,
-                        bot.benchDraws / bot.benchSeconds, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
-                        sorted.back());
-            auto figures = [](std::vector<double> v, const char* what) {
-                std::sort(v.begin(), v.end());
-                if (v.empty())
-                    std::printf("bench cpu: %s: none\n", what);
-                else
-                    std::printf("bench cpu: %s: %zu, median %.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n", what,
-                                v.size(), v[v.size() / 2], v[v.size() * 99 / 100], v.back());
-            };
-            figures(bot.drawnCpuMs, "drawn frames");
-            figures(bot.updateCpuMs, "updates alone");
-        }
-        if (capture && !capture->Write()) {
-            std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
-            return 1;
-        }
-        int wanted = opt.last - opt.first + 1;
-        return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
+        return PlayLevels(app, opt, capture.get());
     };
     auto report = [](const std::string& text) { std::fprintf(stderr, "tamberlo-bot: Error: %s\n", text.c_str()); };
     auto cleanUp = [&] {

@@ -1,0 +1,256 @@
+// The main menu's frames in the real program, headless: the game started on a fast clock with its
+// data, brought to the menu a new player meets, then 600 frames of the menu, each an update, a draw
+// and a present of what was drawn, and 600 more with nothing changing (a draw and a present with no
+// update between). Each frame's CPU time (this thread's) goes in the table, beside a whole redraw
+// of the same frames and the floor: one present of the area the frames changed, and a copy of its
+// bytes. The draws go through the widget manager's update and draw, so the figures follow however
+// the menu decides what to redraw; the pictures are checked against a whole redraw of the same
+// state, and the unchanged frames against the picture they started from.
+//
+// usage: bench_menu [frames (600)]
+// Given Google Benchmark's --benchmark_min_time (as the test script does), it measures 60 frames.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../game/entry/GameRegistrations.h"
+#include "RunTimes.h"
+#include "core/Rect.h"
+#include "data/CStringTable.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "screens/CMainMenu.h"
+#include "shell/CGameApp.h"
+#include "shell/GameEntry.h"
+#include "widgets/WidgetManager.h"
+
+namespace fs = std::filesystem;
+using tilvan::CGameApp;
+
+namespace
+{
+
+// Time that passes as fast as the program asks for it, as the bot's does.
+class FastClock : public Olvarn::Clock
+{
+public:
+    int NowMs() override { return now += 1; }
+    uint32_t TickCount() override { return static_cast<uint32_t>(now); }
+    void SleepMs(int ms) override { now += ms; }
+
+private:
+    int now = 1000;
+};
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Figures {
+    double median = -1, p90 = -1, p99 = -1, slowest = -1;
+};
+
+Figures Of(std::vector<double> v)
+{
+    Figures f;
+    if (v.empty())
+        return f;
+    std::sort(v.begin(), v.end());
+    f.median = v[(v.size() - 1) / 2];
+    f.p90 = v[v.size() * 90 / 100];
+    f.p99 = v[v.size() * 99 / 100];
+    f.slowest = v.back();
+    return f;
+}
+
+std::vector<uint32_t> Picture(CGameApp& app)
+{
+    auto* screen = dynamic_cast<Olvarn::MemoryImage*>(app.mWidgetManager->mScreenImage);
+    if (!screen || !screen->GetBits())
+        return {};
+    const uint32_t* bits = screen->GetBits();
+    return std::vector<uint32_t>(bits, bits + screen->PixelCount());
+}
+
+// The picture a whole redraw of the present state gives.
+std::vector<uint32_t> WholePicture(CGameApp& app)
+{
+    app.mWidgetManager->InvalidateTree();
+    app.mWidgetManager->DrawWidgets();
+    return Picture(app);
+}
+
+// Pumps the program until the menu stands loaded, then `settle` updates more; false when it never does.
+bool ReachMenu(CGameApp& app, int settle)
+{
+    app.LaunchLoader();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (!app.RunUntilUpdate())
+            return false;
+        // The loader works in real time on its own thread: updates spun meanwhile wait for it.
+        if (!app.mLoaded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (dynamic_cast<tilvan::CMainMenu*>(app.ScreenHolder().Current()) && --settle <= 0)
+            return true;
+    }
+    return false;
+}
+
+struct Frames {
+    std::vector<double> ms;
+    std::vector<Olvarn::Rect> areas; // what each frame drew
+    // The area of the frame of median size: what one frame typically has to show.
+    Olvarn::Rect TypicalArea() const
+    {
+        std::vector<Olvarn::Rect> sorted = areas;
+        std::sort(sorted.begin(), sorted.end(), [](const Olvarn::Rect& a, const Olvarn::Rect& b) {
+            return int64_t(a.mWidth) * a.mHeight < int64_t(b.mWidth) * b.mHeight;
+        });
+        return sorted.empty() ? Olvarn::Rect() : sorted[(sorted.size() - 1) / 2];
+    }
+};
+
+// `frames` frames: an update when `update`, a draw (whole when `whole`) and a present of what was drawn.
+Frames Run(CGameApp& app, int frames, bool update, bool whole)
+{
+    Frames out;
+    Olvarn::WidgetManager& widgets = *app.mWidgetManager;
+    for (int i = 0; i < frames; ++i) {
+        const double start = ThreadCpuMs();
+        if (update)
+            app.UpdateAppTick();
+        if (whole)
+            widgets.InvalidateTree();
+        const bool drawn = widgets.DrawWidgets();
+        const Olvarn::Rect area = drawn ? widgets.DrawnArea() : Olvarn::Rect();
+        if (area.mWidth > 0 && area.mHeight > 0)
+            app.RepaintWindow(&area);
+        out.ms.push_back(ThreadCpuMs() - start);
+        out.areas.push_back(area);
+    }
+    return out;
+}
+
+double PresentMs(CGameApp& app, const Olvarn::Rect& area)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 101 && area.mWidth > 0; ++i) {
+        const double start = ThreadCpuMs();
+        app.RepaintWindow(&area);
+        times.push_back(ThreadCpuMs() - start);
+    }
+    return Of(times).median;
+}
+
+double CopyMs(const Olvarn::Rect& area)
+{
+    const size_t bytes = size_t(std::max(area.mWidth, 0)) * size_t(std::max(area.mHeight, 0)) * 4;
+    std::vector<unsigned char> from(bytes + 1, 1), to(bytes + 1, 0);
+    std::vector<double> times;
+    for (int i = 0; i < 101; ++i) {
+        from[size_t(i) % from.size()] = static_cast<unsigned char>(i);
+        const double start = ThreadCpuMs();
+        std::memcpy(to.data(), from.data(), bytes);
+        times.push_back(ThreadCpuMs() - start);
+    }
+    return std::memcmp(to.data(), from.data(), bytes) == 0 ? Of(times).median : -1;
+}
+
+void Row(const char* what, const Figures& f)
+{
+    std::printf("  %-44s %9.3f %9.3f %9.3f %9.3f\n", what, f.median, f.p90, f.p99, f.slowest);
+}
+
+int Measure(CGameApp& app, int frames)
+{
+    if (!ReachMenu(app, 100)) {
+        std::printf("the menu never stood loaded\n");
+        return 1;
+    }
+    const Frames changing = Run(app, frames, true, false);
+    const std::vector<uint32_t> drawn = Picture(app);
+    const bool changingSame = !drawn.empty() && drawn == WholePicture(app);
+    const Frames still = Run(app, frames, false, false);
+    const bool stillSame = Picture(app) == drawn;
+    const Frames whole = Run(app, frames, true, true);
+    const Olvarn::Rect a = changing.TypicalArea();
+    std::printf("main menu (a new player's, with the name box), %d frames each, CPU ms per frame of the main "
+                "thread:\n  %-44s %9s %9s %9s %9s\n",
+                frames, "", "median", "90th", "99th", "slowest");
+    Row("update, draw, present of the drawn area", Of(changing.ms));
+    Row("nothing changing: draw, present", Of(still.ms));
+    Row("update, whole redraw, present", Of(whole.ms));
+    std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
+                "its bytes %.3f ms\n",
+                a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a));
+    std::printf("  pictures: the menu's last frame %s a whole redraw of its state; nothing changing %s it\n",
+                changingSame ? "equals" : "DIFFERS FROM", stillSame ? "keeps" : "CHANGES");
+    return changingSame && stillSame ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 600;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
+            frames = 60;
+        else if (std::strncmp(argv[i], "--", 2) != 0)
+            frames = std::max(1, std::atoi(argv[i]));
+    }
+    const fs::path home = benchsupport::TempPath("menu-home");
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    tilvan::RegisterGameFolders();
+    // What the game reads before it finds its data folder it reads from the current one, or beside
+    // the program: here both are the build's bin/.
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    Olvarn::Paths::ChangeDirectory(bin.string());
+    tilvan::SetStringTableFolder(bin.string());
+    CGameApp* started = nullptr;
+    static FastClock fast;
+    auto body = [&]() -> int {
+        CGameApp& app = CGameApp::Instance();
+        started = &app;
+        app.SetClock(&fast);
+        app.mOnlyAllowOneCopyToRun = false;
+        app.mRefreshWaits = false;
+        app.InitApp();
+        const int result = Measure(app, frames);
+        app.Quit();
+        app.RemoveScreen();
+        return result;
+    };
+    auto report = [](const std::string& text) { std::printf("bench_menu: Error: %s\n", text.c_str()); };
+    auto cleanUp = [&] {
+        if (started) {
+            started->Quit();
+            started->RemoveScreen();
+        }
+    };
+    const int result = tilvan::RunGuarded(body, report, cleanUp);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return result;
+}

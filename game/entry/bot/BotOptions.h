@@ -1,0 +1,36 @@
+// What the bot is asked to do: the levels, the seed, and how it plays and measures them, from its
+// command line.
+#pragma once
+
+#include <string>
+
+namespace tilvan::bot
+{
+
+constexpr int kMaxTries = 3;
+
+struct Options {
+    int first = 1, last = 3;
+    unsigned seed = 1;
+    bool seeded = false, show = false, lose = false;
+    // After a loss the level is tried again (up to kMaxTries times) instead of ending the run.
+    bool retry = false;
+    // Measure the frames of the level in play: every update drawn, the wall time between updates kept.
+    bool bench = false;
+    // Measured with every present waiting for the screen's refresh in real time, as a player's
+    // would; otherwise the run goes at full speed, on the same clock and so through the same game.
+    bool paced = false;
+    // A recording of the game the bot plays, for the program to replay (tamberlo -play -demofile=...).
+    std::string record;
+    // Updates after which the bot leaves, level won or not (0: never); keeps recordings short.
+    int stopAfter = 0;
+    // A WAV file the game's sound is written to, one update's worth of frames per update.
+    std::string audio;
+    // Once on the level map, the bot lets the game be: for measuring the map left alone.
+    bool idleOnMap = false;
+};
+
+// The bot's switches; 2 (and a usage line) for one it does not know, -1 when all were taken.
+int ParseOptions(int argc, char** argv, Options& opt);
+
+} // namespace tilvan::bot
