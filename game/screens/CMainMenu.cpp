@@ -291,6 +291,7 @@ void CMainMenu::OpenCreateProfileIfNone()
 
 void CMainMenu::Update()
 {
+    const std::string shownGreeting = greeting;
     BuildGreeting();
     // There is no player to change before the first one exists.
     if (profileLink)
@@ -298,13 +299,28 @@ void CMainMenu::Update()
     CScreen::Update();
     // The scene draws random numbers: it lives in whole updates, which a replay repeats exactly.
     scene.Update(kUpdateStepMs);
-    Invalidate();
+    InvalidateChangedAreas(greeting != shownGreeting);
+}
+
+void CMainMenu::InvalidateChangedAreas(bool whole)
+{
+    changedAreas.clear();
+    // The areas are taken every update, so the next ones start from this picture either way.
+    if (!scene.TakeChangedAreas(changedAreas) || whole) {
+        Invalidate();
+        return;
+    }
+    for (const Olvarn::Rect& area : changedAreas)
+        InvalidateRect(area);
 }
 
 void CMainMenu::Draw(Olvarn::Graphics& g)
 {
-    g.SetColor(Olvarn::Color(0, 0, 0, 255));
-    g.FillRect(0, 0, mWidth, mHeight);
+    // Under a picture that hides the whole screen the black would never be seen.
+    if (!scene.CoversScreen(mWidth, mHeight)) {
+        g.SetColor(Olvarn::Color(0, 0, 0, 255));
+        g.FillRect(0, 0, mWidth, mHeight);
+    }
     CLayerRegistry::Instance().DrawAll(g);
     scene.DrawFrontWater(g);
     if (Olvarn::Font* font = services::FindFont("FONT_GREET")) {

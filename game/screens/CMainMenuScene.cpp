@@ -5,6 +5,7 @@
 
 #include "data/CXmlDataReader.h"
 #include "data/DataValues.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Log.h"
 #include "shell/CScript.h"
 #include "shell/GameServices.h"
@@ -120,13 +121,6 @@ CMainMenuScene::CSnowWidget::CSnowWidget()
     mAcceptsMouse = false;
 }
 
-void CMainMenuScene::CSnowWidget::Update()
-{
-    Olvarn::Widget::Update();
-    if (effect)
-        effect->Update(kUpdateStepMs);
-}
-
 void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
 {
     if (effect)
@@ -201,6 +195,9 @@ void CMainMenuScene::Build()
     }
     water.SetY(config.waterY);
     waterLayer.SetLayer(config.waterZ);
+    // A new set of pictures is drawn whole before areas are told again.
+    reachKnown = false;
+    pictureWatch.Forget();
     if (manager)
         manager->AddWidget(snowWidget.get());
 }
@@ -213,11 +210,67 @@ void CMainMenuScene::Update(float ms)
     sun.Update(ms);
     if (particles)
         particles->Update(ms);
+    // The snow steps here, after the rest, rather than in its widget's update: its areas are then
+    // known when the menu asks for them in the same update. Nothing between the two draws random
+    // numbers, so the game goes as before.
+    if (snowWidget->effect)
+        snowWidget->effect->Update(ms);
 }
 
 void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
 {
     water.DrawFront(g);
+}
+
+bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
+{
+    if (snowWidget->effect && !snowWidget->effect->AddReach(areas))
+        return false;
+    if (particles && !particles->AddReach(areas))
+        return false;
+    if (Olvarn::Image* picture = water.Picture()) {
+        // The rows start above the water line and the front row reaches a cell below it.
+        const int top = water.GetY() - 5 - water.GetAmplitude();
+        const int bottom = water.GetY() + 10 + picture->GetCellHeight() + water.GetAmplitude();
+        areas.push_back(Olvarn::Rect(-300, top, 1024 + 600, bottom - top));
+    }
+    areas.push_back(ImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
+    areas.push_back(ImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
+    return true;
+}
+
+bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
+{
+    std::vector<Olvarn::Rect> reach;
+    const bool known = CollectReach(reach);
+    std::vector<CWatchedPart> parts;
+    for (const auto& picture : layerImages)
+        parts.push_back(
+            {ImageRect(picture->image, int(picture->position.x), int(picture->position.y)), ImageLook(picture->image)});
+    const bool answer = pictureWatch.Take(std::move(parts), areas) && known && reachKnown;
+    if (answer) {
+        // The moving parts are drawn again where they were and where they are.
+        areas.insert(areas.end(), lastReach.begin(), lastReach.end());
+        areas.insert(areas.end(), reach.begin(), reach.end());
+    }
+    lastReach = std::move(reach);
+    reachKnown = known;
+    return answer;
+}
+
+bool CMainMenuScene::CoversScreen(int width, int height) const
+{
+    for (const auto& picture : layerImages) {
+        const CImage& image = picture->image;
+        auto* pixels = dynamic_cast<const Olvarn::MemoryImage*>(image.GetImage());
+        if (!pixels || pixels->mHasTrans || pixels->mHasAlpha || pixels->mAnimation || image.GetAlpha() != 255 ||
+            image.GetScale() != 1.0f || image.Size().x != 0 || image.Size().y != 0)
+            continue;
+        const int x = int(picture->position.x), y = int(picture->position.y);
+        if (x <= 0 && y <= 0 && x + pixels->GetCellWidth() >= width && y + pixels->GetCellHeight() >= height)
+            return true;
+    }
+    return false;
 }
 
 } // namespace tilvan

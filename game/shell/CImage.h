@@ -79,6 +79,7 @@ public:
     Olvarn::OlvarnVector2& GetDimensions() { return dimensions; }
     const Olvarn::OlvarnVector2& GetDimensions() const { return dimensions; }
     Olvarn::OlvarnVector2& GetSize() { return size; }
+    const Olvarn::OlvarnVector2& Size() const { return size; }
     void SetFlags(int value) { flags = value; }
     int GetFlags() const { return flags; }
     void AddFlags(int value) { flags |= value; }
