@@ -20,6 +20,8 @@ namespace
 
 constexpr float kPictureStepMs = 10.0f;
 constexpr float kSunX = 100, kSunY = 90;
+// Pixels a flake may move in one update, with room to spare.
+constexpr int kSnowStepReach = 4;
 
 // Each missing world effect is reported once per run, not once per menu.
 void ReportMissing(const char* what)
@@ -127,6 +129,13 @@ void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
         effect->Draw(g);
 }
 
+void CMainMenuScene::CSnowWidget::Update()
+{
+    Olvarn::Widget::Update();
+    if (effect)
+        effect->Update(kUpdateStepMs);
+}
+
 CMainMenuScene::CMainMenuScene()
     : particleLayer(kParticleLayer,
                     [this](Olvarn::Graphics& g) {
@@ -210,11 +219,6 @@ void CMainMenuScene::Update(float ms)
     sun.Update(ms);
     if (particles)
         particles->Update(ms);
-    // The snow steps here, after the rest, rather than in its widget's update: its areas are then
-    // known when the menu asks for them in the same update. Nothing between the two draws random
-    // numbers, so the game goes as before.
-    if (snowWidget->effect)
-        snowWidget->effect->Update(ms);
 }
 
 void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
@@ -224,8 +228,14 @@ void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
 
 bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
 {
+    // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
+    // more than one step of its fall, so where it is drawn next is already in it.
+    const size_t firstFlake = areas.size();
     if (snowWidget->effect && !snowWidget->effect->AddReach(areas))
         return false;
+    for (size_t i = firstFlake; i < areas.size(); ++i)
+        areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,
+                                areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
     if (particles && !particles->AddReach(areas))
         return false;
     if (Olvarn::Image* picture = water.Picture()) {

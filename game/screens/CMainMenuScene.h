@@ -146,6 +146,8 @@ private:
     {
     public:
         CSnowWidget();
+        // The snow steps after the menu has told its areas, so they reach one step further.
+        void Update() override;
         void Draw(Olvarn::Graphics& g) override;
 
         std::unique_ptr<CSceneEffect> effect;
