@@ -29,9 +29,6 @@ constexpr int kCursorThreadStepMs = 10;
 constexpr int kCursorStillSteps = 10;
 constexpr int kIdleCheckIntervalMs = 1000;
 constexpr int kScreenSaverReadIntervalMs = 10000;
-// Updates run per wake-up while nothing is drawn: a still screen wakes the loop about 30 times a
-// second instead of 100, and input waits at most three updates longer.
-constexpr int kIdleUpdatesPerWake = 3;
 } // namespace
 
 // ---- Running -------------------------------------------------------------------------------
@@ -277,11 +274,6 @@ bool OlvarnAppBase::PacerDrawDecision(double step, bool allowSleep, int& slept)
         return true;
     }
     int wait = mPacer.MsUntilNextUpdate(step);
-    // While nothing reaches the screen the loop wakes once for a few updates and runs them back to
-    // back: they are the same whole updates of the same clock, only their waking is shared. A replay
-    // keeps its own pace.
-    if (mLastDrawWasEmpty && mLoaded && !mPlayingDemo && mUpdateMultiplier == 1.0)
-        wait += int((kIdleUpdatesPerWake - 1) * step);
     if (wait >= 1) {
         if (!allowSleep)
             return false;

@@ -117,26 +117,6 @@ TEST(Pacer, DrawsHappenWhenNoUpdateIsDueAndAtLeastOnceASecondWhenNothingChanges)
     EXPECT_NEAR(app.mDrawCount - drawsBefore, 3, 1);
 }
 
-TEST(Pacer, AStillScreenWakesTheLoopOnceForSeveralUpdatesAndAChangeBringsTheStepBack)
-{
-    CountingApp app;
-    auto* widgets = app.RecordWidgets();
-    app.mLoaded = true;
-    ASSERT_TRUE(app.PumpUntil(1000));
-    widgets->mDrawSomething = false;
-    const int updates = app.mUpdateCount, sleeps = app.mTestClock.mSleeps;
-    ASSERT_TRUE(app.PumpUntil(2000));
-    // The same whole updates of the clock, a third of the wake-ups.
-    EXPECT_NEAR(app.mUpdateCount - updates, 100, 3);
-    EXPECT_LE(app.mTestClock.mSleeps - sleeps, 40);
-
-    widgets->mDrawSomething = true;
-    const int drawing = app.mUpdateCount, sleepsDrawing = app.mTestClock.mSleeps;
-    ASSERT_TRUE(app.PumpUntil(3000));
-    EXPECT_NEAR(app.mUpdateCount - drawing, 100, 3);
-    EXPECT_GE(app.mTestClock.mSleeps - sleepsDrawing, 90) << "a changing screen is drawn every update";
-}
-
 TEST(Pacer, WhileResourcesLoadDrawsAreSpacedByFiftyMilliseconds)
 {
     CountingApp app;
