@@ -53,6 +53,40 @@ Rect RectUnion(const Rect& a, const Rect& b)
     return Rect(left, top, right - left, bottom - top);
 }
 
+void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area)
+{
+    constexpr size_t kMaxPieces = 24;
+    auto areaOf = [](const Rect& r) { return long(r.mWidth) * long(r.mHeight); };
+    Rect added = area;
+    for (;;) {
+        size_t best = pieces.size();
+        long bestGrowth = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const long growth = areaOf(RectUnion(pieces[i], added)) - areaOf(pieces[i]) - areaOf(added);
+            if (best == pieces.size() || growth < bestGrowth) {
+                best = i;
+                bestGrowth = growth;
+            }
+        }
+        // Pieces never overlap: each widget is drawn piece after piece, so a translucent one would be
+        // blended twice over a shared part. Touching ones join when the union costs nothing more;
+        // past the bound the cheapest join is taken whatever it costs.
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (RectsOverlap(pieces[i], added)) {
+                best = i;
+                bestGrowth = 0;
+                break;
+            }
+        const bool join = best < pieces.size() && (bestGrowth <= 0 || pieces.size() >= kMaxPieces);
+        if (!join) {
+            pieces.push_back(added);
+            return;
+        }
+        added = RectUnion(pieces[best], added);
+        pieces.erase(pieces.begin() + long(best));
+    }
+}
+
 WidgetContainer::~WidgetContainer()
 {
     // Children outlive their container; they must not keep pointing at it.
@@ -156,12 +190,14 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     Invalidate();
     // Siblings above that overlap the area are painted over by its redraw, so they draw that part too.
     Rect onScreen(r.mX + child->mX, r.mY + child->mY, r.mWidth, r.mHeight);
+    AddDirtyPiece(mDirtyAreas, onScreen);
     auto it = Find(child);
     if (it == mChildren.end())
         return;
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
-        if (!sibling->mIsVisible || !RectsOverlap(sibling->GetRect(), onScreen))
+        // One that does not clip to its rectangle may paint anywhere over the area.
+        if (!sibling->mIsVisible || (sibling->mClipToBounds && !RectsOverlap(sibling->GetRect(), onScreen)))
             continue;
         InvalidateChildArea(
             sibling, Rect(onScreen.mX - sibling->mX, onScreen.mY - sibling->mY, onScreen.mWidth, onScreen.mHeight));
@@ -170,9 +206,16 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
 
 void WidgetContainer::InvalidateSiblingsAbove(WidgetList::iterator it, Widget* child)
 {
+    const Rect area = child->GetRect();
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
-        if (sibling->mIsVisible && sibling->Overlaps(child))
+        if (!sibling->mIsVisible)
+            continue;
+        // One that does not clip to its rectangle is drawn again only over the child: all of it
+        // would paint over its own last picture there where nothing below was drawn again.
+        if (!sibling->mClipToBounds)
+            InvalidateChildArea(sibling, Rect(area.mX - sibling->mX, area.mY - sibling->mY, area.mWidth, area.mHeight));
+        else if (sibling->Overlaps(child))
             InvalidateChild(sibling);
     }
 }
@@ -189,8 +232,9 @@ void WidgetContainer::InvalidateSiblingsBelow(WidgetList::iterator it, Widget* c
         bool opaque = !sibling->mPaintsPartially && !sibling->mIsTranslucent;
         if (coverable && opaque && sibling->ContainsPoint(r.mX, r.mY) &&
             sibling->ContainsPoint(r.mX + r.mWidth - 1, r.mY + r.mHeight - 1)) {
-            // Nothing further down can show through this one.
-            sibling->Invalidate();
+            // Nothing further down can show through this one, and only its part under the child
+            // shows through the child.
+            InvalidateChildArea(sibling, Rect(r.mX - sibling->mX, r.mY - sibling->mY, r.mWidth, r.mHeight));
             return;
         }
         if (sibling->Overlaps(child))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "core/Rect.h"
 #include "widgets/FlagsMod.h"
@@ -16,6 +17,9 @@ class WidgetManager;
 
 // The smallest rectangle holding both; an empty one adds nothing.
 Rect RectUnion(const Rect& a, const Rect& b);
+// Adds area to a bounded list of pieces: a piece already holding it takes it, and past the bound the
+// new piece joins the one whose union grows least, so many small areas stay a few draws.
+void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area);
 
 class WidgetContainer
 {
@@ -72,6 +76,10 @@ public:
     // Set with mDirty when only mDirtyArea, in this widget's coordinates, waits to be drawn.
     bool mDirtyPartly = false;
     Rect mDirtyArea;
+    // At the root: the screen's pieces that wait to be drawn again, whatever widget asked. Every
+    // widget there is drawn again within each piece, bottom to top, so far-apart areas cost only
+    // their own pixels and each piece shows what a whole redraw shows.
+    std::vector<Rect> mDirtyAreas;
     int mX = 0;
     int mY = 0;
     int mWidth = 0;

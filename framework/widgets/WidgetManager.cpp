@@ -443,6 +443,7 @@ bool WidgetManager::DrawWidgets()
         anyDirty = anyDirty || child->mDirty;
     if (!anyDirty) {
         mDrawnArea.Clear();
+        mDirtyAreas.clear();
         return false;
     }
     Graphics screen(mScreenImage);
@@ -466,28 +467,61 @@ bool WidgetManager::DrawTopLevel(FlagsMod& mod, Graphics& screen)
     bool is3D = Is3DDrawing();
     bool drewAny = false;
     mDrawnArea.Clear();
+    // One area is drawn as each widget's own; several are drawn piece by piece across the widgets.
+    const bool byPieces = !is3D && mDirtyAreas.size() > 1;
     mUpdateIterator = mChildren.begin();
     while (mUpdateIterator != mChildren.end()) {
         mUpdateIteratorMoved = false;
         Widget* child = *mUpdateIterator;
         if (child == mModalWidget)
             mod.mIsAboveModal = true;
-        if (child->mDirty && child->mIsVisible) {
-            Graphics g(screen);
-            g.SetFastScaling(!is3D);
-            g.SetBilinear(is3D);
-            g.Translate(child->mX, child->mY);
-            mDrawnArea = RectUnion(mDrawnArea, AreaToDraw(*child, g, is3D));
-            child->DrawTree(mod, g);
-            child->mDirty = false;
-            child->mDirtyPartly = false;
+        if (child->mIsVisible && child->mDirty && !(byPieces && child->mDirtyPartly)) {
+            DrawChild(mod, screen, *child, is3D, nullptr);
             drewAny = true;
+            child->mDirty = false;
+        } else if (child->mIsVisible && byPieces) {
+            // A widget that did not ask is drawn again too where a piece reaches it: what lies
+            // below it was.
+            drewAny = DrawChildPieces(mod, screen, *child) || drewAny;
+            child->mDirty = false;
         }
+        child->mDirtyPartly = child->mDirty && child->mDirtyPartly;
         if (!mUpdateIteratorMoved && mUpdateIterator != mChildren.end())
             ++mUpdateIterator;
     }
     mUpdateIteratorMoved = false;
+    mDirtyAreas.clear();
     return drewAny;
+}
+
+bool WidgetManager::DrawChildPieces(FlagsMod& mod, Graphics& screen, Widget& child)
+{
+    bool drew = false;
+    const bool above = mod.mIsAboveModal;
+    for (const Rect& piece : mDirtyAreas) {
+        if (child.mClipToBounds && piece.Intersection(child.GetRect()).mWidth <= 0)
+            continue;
+        // The walk's flags are the same for every piece.
+        mod.mIsAboveModal = above;
+        DrawChild(mod, screen, child, false, &piece);
+        drew = true;
+    }
+    return drew;
+}
+
+void WidgetManager::DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece)
+{
+    Graphics g(screen);
+    g.SetFastScaling(!is3D);
+    g.SetBilinear(is3D);
+    g.Translate(child.mX, child.mY);
+    if (piece) {
+        g.IntersectClip(piece->mX - child.mX, piece->mY - child.mY, piece->mWidth, piece->mHeight);
+        mDrawnArea = RectUnion(mDrawnArea, piece->Intersection(Rect(0, 0, mScreenWidth, mScreenHeight)));
+    } else {
+        mDrawnArea = RectUnion(mDrawnArea, AreaToDraw(child, g, is3D));
+    }
+    child.DrawTree(mod, g);
 }
 
 Rect WidgetManager::AreaToDraw(const Widget& child, Graphics& g, bool is3D) const

@@ -109,6 +109,10 @@ private:
     void SetBaseModal(Widget* widget, int flagsAdd, int flagsRemove);
     bool Is3DDrawing() const;
     bool DrawTopLevel(FlagsMod& mod, Graphics& screen);
+    // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
+    void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);
+    // Draws the child within each of the screen's pieces it can reach; true when it drew any.
+    bool DrawChildPieces(FlagsMod& mod, Graphics& screen, Widget& child);
     // Clips g to what of child waits to be drawn and returns that area on the screen.
     Rect AreaToDraw(const Widget& child, Graphics& g, bool is3D) const;
 };

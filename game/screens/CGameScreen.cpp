@@ -206,7 +206,21 @@ void CGameScreen::Update()
         if (state)
             RunState(kStepMs);
     }
-    Invalidate();
+    InvalidateStateAreas();
+}
+
+void CGameScreen::InvalidateStateAreas()
+{
+    changedAreas.clear();
+    // The state is asked every update, so its next answer starts from the picture of this one.
+    const bool known = state && state->TakeChangedAreas(changedAreas);
+    if (!known || state.get() != areasState || IsPaused()) {
+        areasState = state.get();
+        Invalidate();
+        return;
+    }
+    for (const Olvarn::Rect& area : changedAreas)
+        InvalidateRect(area);
 }
 
 void CGameScreen::AddStateHash(CStateHash& hash) const

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/CGameState.h"
 #include "shell/CScreen.h"
@@ -79,6 +80,8 @@ private:
     void RunState(float ms);
     void EndWithError(const std::string& text);
     void RestoreSavedGame();
+    // Marks what of the state's picture changed in this update, or all of the screen.
+    void InvalidateStateAreas();
 
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
@@ -91,6 +94,9 @@ private:
     std::atomic<bool> abortLoading{false};
     std::thread loader;
     std::string restoreProblem;
+    // The state whose areas the last update took; another one is drawn whole first.
+    const CGameState* areasState = nullptr;
+    std::vector<Olvarn::Rect> changedAreas;
 };
 
 } // namespace tilvan

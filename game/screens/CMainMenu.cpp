@@ -290,6 +290,7 @@ void CMainMenu::OpenCreateProfileIfNone()
 
 void CMainMenu::Update()
 {
+    const std::string shownGreeting = greeting;
     BuildGreeting();
     // There is no player to change before the first one exists.
     if (profileLink)
@@ -297,7 +298,19 @@ void CMainMenu::Update()
     CScreen::Update();
     // The scene draws random numbers: it lives in whole updates, which a replay repeats exactly.
     scene.Update(kUpdateStepMs);
-    Invalidate();
+    InvalidateChangedAreas(greeting != shownGreeting);
+}
+
+void CMainMenu::InvalidateChangedAreas(bool whole)
+{
+    changedAreas.clear();
+    // The areas are taken every update, so the next ones start from this picture either way.
+    if (!scene.TakeChangedAreas(changedAreas) || whole) {
+        Invalidate();
+        return;
+    }
+    for (const Olvarn::Rect& area : changedAreas)
+        InvalidateRect(area);
 }
 
 void CMainMenu::Draw(Olvarn::Graphics& g)

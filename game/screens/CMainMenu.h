@@ -91,6 +91,8 @@ private:
     void OpenCreateProfileIfNone();
     void Play();
     void AskQuit();
+    // Marks what of the scene changed in this update, or all of the menu when that is not known.
+    void InvalidateChangedAreas(bool whole);
 
     std::vector<Olvarn::Widget*> buttons;
     std::vector<LogoLink> logoLinks;
@@ -100,6 +102,7 @@ private:
     float greetingY = 0;
     CMainMenuScene scene;
     CGuiDescriptions::WindowDescription* description = nullptr;
+    std::vector<Olvarn::Rect> changedAreas;
 };
 
 } // namespace tilvan

@@ -19,6 +19,8 @@ namespace
 
 constexpr float kPictureStepMs = 10.0f;
 constexpr float kSunX = 100, kSunY = 90;
+// Pixels a flake may move in one update, with room to spare.
+constexpr int kSnowStepReach = 4;
 
 // Each missing world effect is reported once per run, not once per menu.
 void ReportMissing(const char* what)
@@ -120,17 +122,17 @@ CMainMenuScene::CSnowWidget::CSnowWidget()
     mAcceptsMouse = false;
 }
 
+void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
+{
+    if (effect)
+        effect->Draw(g);
+}
+
 void CMainMenuScene::CSnowWidget::Update()
 {
     Olvarn::Widget::Update();
     if (effect)
         effect->Update(kUpdateStepMs);
-}
-
-void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
-{
-    if (effect)
-        effect->Draw(g);
 }
 
 CMainMenuScene::CMainMenuScene()
@@ -201,6 +203,9 @@ void CMainMenuScene::Build()
     }
     water.SetY(config.waterY);
     waterLayer.SetLayer(config.waterZ);
+    // A new set of pictures is drawn whole before areas are told again.
+    reachKnown = false;
+    pictureWatch.Forget();
     if (manager)
         manager->AddWidget(snowWidget.get());
 }
@@ -218,6 +223,48 @@ void CMainMenuScene::Update(float ms)
 void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
 {
     water.DrawFront(g);
+}
+
+bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
+{
+    // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
+    // more than one step of its fall, so where it is drawn next is already in it.
+    const size_t firstFlake = areas.size();
+    if (snowWidget->effect && !snowWidget->effect->AddReach(areas))
+        return false;
+    for (size_t i = firstFlake; i < areas.size(); ++i)
+        areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,
+                                areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
+    if (particles && !particles->AddReach(areas))
+        return false;
+    if (Olvarn::Image* picture = water.Picture()) {
+        // The rows start above the water line and the front row reaches a cell below it.
+        const int top = water.GetY() - 5 - water.GetAmplitude();
+        const int bottom = water.GetY() + 10 + picture->GetCellHeight() + water.GetAmplitude();
+        areas.push_back(Olvarn::Rect(-300, top, 1024 + 600, bottom - top));
+    }
+    areas.push_back(ImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
+    areas.push_back(ImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
+    return true;
+}
+
+bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
+{
+    std::vector<Olvarn::Rect> reach;
+    const bool known = CollectReach(reach);
+    std::vector<CWatchedPart> parts;
+    for (const auto& picture : layerImages)
+        parts.push_back(
+            {ImageRect(picture->image, int(picture->position.x), int(picture->position.y)), ImageLook(picture->image)});
+    const bool answer = pictureWatch.Take(std::move(parts), areas) && known && reachKnown;
+    if (answer) {
+        // The moving parts are drawn again where they were and where they are.
+        areas.insert(areas.end(), lastReach.begin(), lastReach.end());
+        areas.insert(areas.end(), reach.begin(), reach.end());
+    }
+    lastReach = std::move(reach);
+    reachKnown = known;
+    return answer;
 }
 
 } // namespace tilvan

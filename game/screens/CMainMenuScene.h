@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Rect.h"
+#include "screens/CAreaWatch.h"
 #include "shell/CImage.h"
 #include "shell/CLayerObject.h"
 #include "widgets/Widget.h"
@@ -64,6 +66,8 @@ public:
     virtual ~CSceneEffect() = default;
     virtual void Update(float ms) = 0;
     virtual void Draw(Olvarn::Graphics& g) = 0;
+    // Adds the areas a draw now touches; false when the effect cannot tell, so it may touch anything.
+    virtual bool AddReach(std::vector<Olvarn::Rect>& areas) const { return false; }
 };
 
 // How the scene gets the world's snow and particle system. The world installs them; while a maker
@@ -106,6 +110,10 @@ public:
     void Build();
     void Update(float ms);
     void DrawFrontWater(Olvarn::Graphics& g);
+    // The areas whose picture may have changed since the last call, on top of what was asked before:
+    // where each moving part was and where it is now. False when some part cannot tell, and the whole
+    // screen must be drawn again.
+    bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas);
 
     const CWater& Water() const { return water; }
     int WaterLayer() const { return waterLayer.GetLayer(); }
@@ -136,6 +144,7 @@ private:
     {
     public:
         CSnowWidget();
+        // The snow steps after the menu has told its areas, so they reach one step further.
         void Update() override;
         void Draw(Olvarn::Graphics& g) override;
 
@@ -143,6 +152,8 @@ private:
     };
 
     void RemoveWidgets();
+    // Where the moving parts draw now; false when one cannot tell.
+    bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
 
     CDrawAt particleLayer;
     CWater water;
@@ -154,6 +165,10 @@ private:
     CDrawAt sunLayer;
     std::vector<std::unique_ptr<CLayerImage>> layerImages;
     std::vector<std::unique_ptr<CMainMenuPicture>> topPictures;
+    // The reach of the moving parts at the last TakeChangedAreas, and the pictures' looks then.
+    std::vector<Olvarn::Rect> lastReach;
+    bool reachKnown = false;
+    CAreaWatch pictureWatch;
 };
 
 } // namespace tilvan

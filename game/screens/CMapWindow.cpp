@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,7 @@ class CMapGui : public CGuiWindow
 public:
     explicit CMapGui(CMapWindow& map) : CGuiWindow("map_window"), map(map) {}
     void OnButtonRelease(int id) override { map.ButtonDepress(id); }
+    const std::vector<CImage>& Images() const { return images; }
 
 private:
     CMapWindow& map;
@@ -240,6 +242,43 @@ void CMapWindow::BuildDots()
     }
 }
 
+namespace
+{
+
+// How opaque a dot is drawn now: 255 when settled, 0 while it waits or has not yet begun to show.
+int DotAlpha(const CMapWindow::Dot& dot)
+{
+    if (dot.showTime == 0)
+        return 255;
+    if (dot.showRemaining > dot.showTime)
+        return 0;
+    return std::clamp(static_cast<int>(std::floor((1 - dot.showRemaining / dot.showTime) * 255)), 0, 255);
+}
+
+Olvarn::Rect DotArea(const CMapWindow::Dot& dot)
+{
+    if (!dot.image)
+        return Olvarn::Rect();
+    const int w = dot.image->GetWidth(), h = dot.image->GetHeight();
+    return Olvarn::Rect(static_cast<int>(dot.x) - w / 2, static_cast<int>(dot.y) - h / 2, w, h);
+}
+
+uint64_t DotLook(const CMapWindow::Dot& dot)
+{
+    return reinterpret_cast<uintptr_t>(dot.image) * 257 + uint64_t(DotAlpha(dot));
+}
+
+// The band the caption is written in: its line, a line above and below for the font's reach.
+Olvarn::Rect CaptionArea()
+{
+    Olvarn::Font* font = services::FindFont("FONT_DEFAULT");
+    const int height = font ? font->Height() : 0;
+    const int y = static_cast<int>(MapConfig().textY);
+    return Olvarn::Rect(-height, y - 2 * height, 4096, 4 * height + 2);
+}
+
+} // namespace
+
 bool CMapWindow::HitDot(const Dot& dot, int px, int py)
 {
     if (!dot.image)
@@ -291,7 +330,7 @@ void CMapWindow::Draw(Olvarn::Graphics& g)
         if (dot.showTime == 0) {
             g.DrawImage(dot.image, x, y);
         } else if (dot.showRemaining <= dot.showTime) {
-            int alpha = std::min(255, static_cast<int>(std::floor((1 - dot.showRemaining / dot.showTime) * 255)));
+            const int alpha = DotAlpha(dot);
             if (alpha > 0) {
                 g.SetModulateImages(true);
                 g.SetColor(Olvarn::Color(255, 255, 255, alpha));
@@ -308,6 +347,28 @@ void CMapWindow::Draw(Olvarn::Graphics& g)
         float y = MapConfig().textY + static_cast<float>(font->Height()) / 2;
         g.DrawString(caption, static_cast<int>(x), static_cast<int>(y));
     }
+}
+
+bool CMapWindow::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
+{
+    std::vector<CWatchedPart> parts;
+    auto addImage = [&parts](const CImage& image, bool shown) {
+        const Olvarn::OlvarnVector2 at = image.GetPosition();
+        parts.push_back({ImageRect(image, int(at.x), int(at.y)), shown ? ImageLook(image) : 0});
+    };
+    for (const CImage& image : images)
+        addImage(image, true);
+    for (const CImage& image : meltImages)
+        addImage(image, meltTime != 0);
+    if (window)
+        for (const CImage& image : static_cast<const CMapGui&>(*window).Images())
+            addImage(image, true);
+    for (const Dot& dot : dots)
+        parts.push_back({DotArea(dot), DotLook(dot)});
+    // The caption is drawn again whole when its text changes; it never leaves its band.
+    std::hash<std::string> hashText;
+    parts.push_back({CaptionArea(), hashText(caption)});
+    return areaWatch.Take(std::move(parts), areas);
 }
 
 void CMapWindow::StartLevel()

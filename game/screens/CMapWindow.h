@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/CAreaWatch.h"
 #include "shell/CGameState.h"
 #include "shell/CImage.h"
 
@@ -74,6 +75,7 @@ public:
     void MouseMove(int x, int y) override;
     void KeyDown(int key) override;
     bool IsSaveable() const override { return !newGame; }
+    bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) override;
 
     const std::vector<Dot>& Dots() const { return dots; }
     const std::vector<CImage>& Images() const { return images; }
@@ -103,6 +105,7 @@ private:
     CGameButton* menuButton = nullptr;
     CGameButton* playButton = nullptr;
     CGameButton* replayButton = nullptr;
+    CAreaWatch areaWatch;
 };
 
 } // namespace tilvan

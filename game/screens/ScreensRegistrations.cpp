@@ -27,6 +27,22 @@ namespace tilvan
 namespace
 {
 
+// Each flake or particle is drawn by its picture at its point, turned or not.
+void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
+{
+    for (const auto& group : snow.Groups())
+        for (const CSnowflake& flake : group.second)
+            areas.push_back(ImageReach(flake.image, int(flake.x), int(flake.y)));
+}
+
+void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)
+{
+    for (const auto& group : system.Groups())
+        for (const CParticle& p : group.second.particles)
+            if (p.color.mAlpha != 0)
+                areas.push_back(ImageReach(p.image, int(p.x + p.tremble_offset), int(p.y)));
+}
+
 // The world's snow and particle system, seen by the main menu's scene as its effects.
 template <typename Effect> class CWorldSceneEffect : public CSceneEffect
 {
@@ -34,6 +50,11 @@ public:
     explicit CWorldSceneEffect(std::unique_ptr<Effect> effect) : effect(std::move(effect)) {}
     void Update(float ms) override { effect->Update(ms); }
     void Draw(Olvarn::Graphics& g) override { effect->Draw(g); }
+    bool AddReach(std::vector<Olvarn::Rect>& areas) const override
+    {
+        AddEffectReach(*effect, areas);
+        return true;
+    }
 
 private:
     std::unique_ptr<Effect> effect;

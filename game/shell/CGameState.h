@@ -2,6 +2,9 @@
 // of the game screen that a state talks to.
 #pragma once
 
+#include <vector>
+
+#include "core/Rect.h"
 #include "data/CSaveObject.h"
 #include "shell/CStateHash.h"
 
@@ -55,6 +58,9 @@ public:
     virtual bool IsSaveable() const { return true; }
     // Adds what the state plays to the replay check's hash of every update.
     virtual void AddStateHash(CStateHash& hash) const {}
+    // Adds the areas whose picture changed since the last call; false when the state cannot tell,
+    // and its whole picture must be drawn again. Asked once an update.
+    virtual bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) { return false; }
 
     void SetOwner(CGameStateHost* host) { owner = host; }
     CGameStateHost* GetOwner() const { return owner; }

@@ -46,6 +46,8 @@ public:
     int HaloAlpha() const { return haloImage.GetAlpha(); }
     float Angle() const { return angle; }
     float ScalingTimer() const { return scalingTimer; }
+    const CImage& SunImage() const { return sunImage; }
+    const CImage& HaloImage() const { return haloImage; }
 
     static void DeclareConfig(CXmlDataReader& reader);
     static void LoadConfig(CXmlDataReader& reader);

@@ -2,13 +2,20 @@
 // one after another, and the start-of-game map picks a level by hover and click or by the keys.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "CountingStateHost.h"
+#include "PatternPaint.h"
 #include "board/BoardFixture.h"
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
 #include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "play/PlayHooks.h"
 #include "play/TestWater.h"
 #include "records/CProfiles.h"
@@ -221,4 +228,56 @@ TEST_F(MapTest, EnterPlaysAndEscapeLeavesOnlyWhenTheButtonsExist)
         EXPECT_EQ(host.started + host.menus, described ? 2 : 0);
         map.Deactivate();
     }
+}
+
+// The game screen draws the map again only where it says its picture changed: a map drawn that way
+// through a melt, fading dots and a hovering pointer shows what one drawn whole every update shows.
+TEST_F(MapTest, DrawnWhereItSaysItChangedTheMapShowsWhatAWholeDrawShows)
+{
+    for (const char* size : {"BIG", "SMALL"})
+        for (const char* look : {"", "_PRESS", "_OFF", "_OVER"})
+            screenstest::Paint(resources.AddImage(std::string("IMAGE_GUI_MAP_") + size + "DOT" + look, 20, 20),
+                               uint32_t(std::string(look).size() * 3 + std::string(size).size()), false);
+    screenstest::Paint(resources.AddImage("IMAGE_FIRST_SECTION", 300, 200), 1, true);
+    screenstest::Paint(resources.AddImage("IMAGE_EVERYWHERE", 500, 400), 2, false);
+    constexpr int kW = 600, kH = 420;
+    auto run = [&](bool whole) {
+        CPlayerInfo::Instance().level = 4;
+        std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kW, kH, 0xFF000000));
+        std::vector<std::vector<uint32_t>> frames;
+        CMapWindow map(&host, false);
+        map.Activate();
+        long drawn = 0;
+        for (int update = 1; update <= 160; ++update) {
+            map.UpdateF(10);
+            if (update % 9 == 0)
+                map.MouseMove(update % 18 == 0 ? DotX(2) : DotX(3) + 30, 300);
+            std::vector<Olvarn::Rect> areas;
+            if (!map.TakeChangedAreas(areas) || whole)
+                areas.assign(1, Olvarn::Rect(0, 0, kW, kH));
+            for (const Olvarn::Rect& area : areas) {
+                Olvarn::Graphics g(canvas.get());
+                g.IntersectClip(area.mX, area.mY, area.mWidth, area.mHeight);
+                g.SetColor(Olvarn::Color(0, 0, 0, 255));
+                g.FillRect(0, 0, kW, kH);
+                map.Draw(g);
+                drawn += long(area.mWidth) * long(area.mHeight);
+            }
+            if (update % 40 == 0 || update == 2) {
+                const uint32_t* bits = canvas->GetBits();
+                frames.emplace_back(bits, bits + size_t(kW) * kH);
+            }
+        }
+        map.Deactivate();
+        return std::make_pair(frames, drawn);
+    };
+    const auto whole = run(true);
+    const auto byArea = run(false);
+    ASSERT_EQ(whole.first.size(), byArea.first.size());
+    for (size_t i = 0; i < whole.first.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const screenstest::PixelDiff diff = screenstest::ComparePixels(whole.first[i], byArea.first[i], kW);
+        EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+    }
+    EXPECT_LT(byArea.second * 2, whole.second) << "most updates change little of the map";
 }

@@ -2,6 +2,7 @@
 // translation, invalidation among top-level siblings, z-order, hit testing and small helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -257,19 +258,28 @@ TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
     struct Case {
         const char* name;
         std::function<void(LogWidget& screen, LogWidget& inner, LogWidget& over)> invalidate;
-        Rect drawn;     // on the screen
-        bool overDrawn; // the widget above the screen's area drew again
+        Rect drawn;                    // on the screen
+        bool overDrawn;                // the widget above the screen's area drew again
+        std::vector<Rect> pieces = {}; // what was drawn again when that is less than all of drawn
     } cases[] = {
         {"one area",
          [](LogWidget& s, LogWidget&, LogWidget&) { s.InvalidateRect(Rect(2, 3, 4, 5)); },
          {2, 3, 4, 5},
          false},
-        {"two areas: their union",
+        {"two apart: each drawn alone, their union reported",
          [](LogWidget& s, LogWidget&, LogWidget&) {
              s.InvalidateRect(Rect(2, 3, 4, 5));
              s.InvalidateRect(Rect(10, 1, 2, 2));
          },
          {2, 1, 10, 7},
+         false,
+         {{2, 3, 4, 5}, {10, 1, 2, 2}}},
+        {"two overlapping: drawn once as their union",
+         [](LogWidget& s, LogWidget&, LogWidget&) {
+             s.InvalidateRect(Rect(2, 2, 6, 6));
+             s.InvalidateRect(Rect(4, 4, 6, 6));
+         },
+         {2, 2, 8, 8},
          false},
         {"cut to the widget",
          [](LogWidget& s, LogWidget&, LogWidget&) { s.InvalidateRect(Rect(-5, 30, 10, 50)); },
@@ -322,13 +332,66 @@ TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
                 uint32_t want = 0x0000FF;
                 if (x >= 30 && y >= 30)
                     want = 0x00FF00; // the widget above always stays on top
-                else if (c.drawn.Contains(x, y))
+                else if (c.pieces.empty() ? c.drawn.Contains(x, y)
+                                          : std::any_of(c.pieces.begin(), c.pieces.end(),
+                                                        [x, y](const Rect& r) { return r.Contains(x, y); }))
                     want = 0xFF0000;
                 ASSERT_EQ(At(*canvas, x, y), want) << x << "," << y;
             }
         EXPECT_FALSE(screen->mDirty);
         EXPECT_FALSE(screen->mDirtyPartly);
     }
+}
+
+TEST(WidgetTreeTest, ManyAreasStayAFewPiecesThatHoldThemAll)
+{
+    std::vector<Rect> pieces;
+    std::vector<Rect> asked;
+    for (int i = 0; i < 100; ++i) {
+        asked.push_back(Rect((i * 37) % 300, (i * 53) % 200, 3 + i % 5, 4));
+        AddDirtyPiece(pieces, asked.back());
+    }
+    EXPECT_LE(pieces.size(), 24u);
+    for (const Rect& a : asked) {
+        SCOPED_TRACE(testing::Message() << a.mX << "," << a.mY);
+        EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&a](const Rect& p) { return p.Intersection(a) == a; }));
+    }
+    const size_t before = pieces.size();
+    AddDirtyPiece(pieces, Rect(pieces[0].mX, pieces[0].mY, 1, 1));
+    EXPECT_EQ(pieces.size(), before) << "an area inside a piece adds nothing";
+}
+
+// Over a widget drawn by parts, what does not clip to its rectangle is drawn again over each part,
+// and what is translucent makes the opaque widget under it draw only the part it covers.
+TEST(WidgetTreeTest, PartsReachWidgetsThatPaintAnywhereAndWhatShowsThroughGlass)
+{
+    Tree t;
+    std::unique_ptr<MemoryImage> canvas(NewCanvas(40, 40, 0x000000));
+    t.manager.mScreenImage = canvas.get();
+    t.manager.SetScreenSize(40, 40);
+    LogWidget* screen = t.Top("S", 0, 0, 40, 40);
+    screen->mFill = Color(0, 0, 255);
+    LogWidget* glass = t.Top("G", 5, 5, 4, 4);
+    glass->mIsTranslucent = true;
+    LogWidget* anywhere = t.Top("A", 0, 0, 1, 1);
+    anywhere->mClipToBounds = false;
+    ASSERT_TRUE(t.manager.DrawWidgets());
+
+    screen->InvalidateRect(Rect(20, 20, 5, 5));
+    EXPECT_TRUE(anywhere->mDirty && anywhere->mDirtyPartly);
+    EXPECT_EQ(anywhere->mDirtyArea, Rect(20, 20, 5, 5));
+    EXPECT_FALSE(glass->mDirty);
+    ASSERT_TRUE(t.manager.DrawWidgets());
+
+    t.log.clear();
+    glass->Invalidate();
+    EXPECT_TRUE(screen->mDirtyPartly) << "only the part under the glass is drawn again";
+    EXPECT_EQ(screen->mDirtyArea, Rect(5, 5, 4, 4));
+    EXPECT_EQ(anywhere->mDirtyArea, Rect(5, 5, 4, 4));
+    ASSERT_TRUE(t.manager.DrawWidgets());
+    EXPECT_EQ(t.manager.DrawnArea(), Rect(5, 5, 4, 4));
+    EXPECT_EQ(Count(t.log, "S draw"), 1);
+    EXPECT_EQ(Count(t.log, "A draw"), 1);
 }
 
 TEST(WidgetTreeTest, ATranslucentWidgetAskingForAnAreaIsDrawnWhole)

@@ -1,0 +1,101 @@
+// Comparing a picture's parts between updates, and the reach of a drawn image.
+#include "screens/CAreaWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/Image.h"
+#include "shell/CImage.h"
+
+namespace tilvan
+{
+
+namespace
+{
+
+uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    // A 64-bit multiply-xor step: enough to tell two looks of one part apart.
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    return hash * 0xff51afd7ed558ccdull;
+}
+
+uint64_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+Olvarn::Rect ImageReach(const CImage& image, int x, int y)
+{
+    const Olvarn::Image* picture = image.GetImage();
+    if (!picture)
+        return Olvarn::Rect();
+    const Olvarn::Rect cell = picture->GetCellRect(0);
+    float w = float(cell.mWidth), h = float(cell.mHeight);
+    const Olvarn::OlvarnVector2& size = image.SizeOverride();
+    if (size.x != 0 && size.y != 0) {
+        w = std::fabs(size.x);
+        h = std::fabs(size.y);
+    }
+    // The diagonal bounds any turn of the picture about any of its points; two pixels more on each
+    // side cover rounding and filtering at its edges.
+    const int reach = int(std::ceil(std::hypot(w, h) * std::max(std::fabs(image.GetScale()), 1.0f))) + 2;
+    return Olvarn::Rect(x - reach, y - reach, 2 * reach, 2 * reach);
+}
+
+Olvarn::Rect ImageRect(const CImage& image, int x, int y)
+{
+    const Olvarn::Image* picture = image.GetImage();
+    if (!picture)
+        return Olvarn::Rect();
+    const Olvarn::Rect cell = picture->GetCellRect(0);
+    int w = cell.mWidth, h = cell.mHeight;
+    const Olvarn::OlvarnVector2& size = image.SizeOverride();
+    if (size.x != 0 && size.y != 0) {
+        w = int(size.x);
+        h = int(size.y);
+    }
+    if (image.GetScale() != 1.0f) {
+        w = int(std::ceil(float(w) * std::fabs(image.GetScale())));
+        h = int(std::ceil(float(h) * std::fabs(image.GetScale())));
+    }
+    if (image.GetFlags() & CImage::CENTER_POS) {
+        x -= w / 2;
+        y -= h / 2;
+    }
+    // A pixel round it covers a scaled edge's rounding.
+    return Olvarn::Rect(x - 1, y - 1, w + 2, h + 2);
+}
+
+uint64_t ImageLook(const CImage& image)
+{
+    uint64_t look = Mix(image.Appearance(), reinterpret_cast<uintptr_t>(image.GetImage()));
+    look = Mix(look, FloatBits(image.GetScale()));
+    look = Mix(look, FloatBits(image.SizeOverride().x) << 32 | FloatBits(image.SizeOverride().y));
+    const Olvarn::OlvarnVector2 position = image.GetPosition();
+    look = Mix(look, FloatBits(position.x) << 32 | FloatBits(position.y));
+    return Mix(look, uint64_t(uint32_t(image.GetFlags())));
+}
+
+bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)
+{
+    const bool comparable = known && parts.size() == last.size();
+    if (comparable) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].look == last[i].look)
+                continue;
+            changed.push_back(last[i].area);
+            changed.push_back(parts[i].area);
+        }
+    }
+    last = std::move(parts);
+    known = true;
+    return comparable;
+}
+
+} // namespace tilvan

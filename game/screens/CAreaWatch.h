@@ -1,0 +1,42 @@
+// Finds which parts of a mostly still picture changed between two updates, so only their areas are
+// drawn again; and the area a picture can touch when drawn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Rect.h"
+
+namespace tilvan
+{
+
+class CImage;
+
+// All a draw of the image with its top-left or its centre at x, y can touch, at any angle.
+Olvarn::Rect ImageReach(const CImage& image, int x, int y);
+// What a draw of the image unturned at x, y (its top-left, or its centre) covers.
+Olvarn::Rect ImageRect(const CImage& image, int x, int y);
+// A number that stays the same while a draw of the image at its own position shows the same.
+uint64_t ImageLook(const CImage& image);
+
+// One part of a picture: where it draws and a number that changes when what it shows changes.
+struct CWatchedPart {
+    Olvarn::Rect area;
+    uint64_t look = 0;
+};
+
+class CAreaWatch
+{
+public:
+    // Compares the parts with those of the last call, in the same order, and adds the old and the new
+    // area of each that changed. False when there is nothing to compare with (the first call, after
+    // Forget, or another number of parts): then all of the picture must be drawn again.
+    bool Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed);
+    void Forget() { known = false; }
+
+private:
+    std::vector<CWatchedPart> last;
+    bool known = false;
+};
+
+} // namespace tilvan

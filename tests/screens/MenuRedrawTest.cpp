@@ -1,0 +1,182 @@
+// The main menu drawn by changed areas shows every pixel a whole redraw shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "PatternPaint.h"
+#include "data/CXmlDataReader.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "screens/CAreaWatch.h"
+#include "screens/CMainMenu.h"
+#include "screens/CMainMenuScene.h"
+#include "shell/CGuiDescriptions.h"
+#include "shell/ShellTestSupport.h"
+#include "widgets/WidgetManager.h"
+
+using namespace tilvan;
+using screenstest::Paint;
+
+namespace
+{
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+// Flakes that fall and turn at their own speeds, each a picture drawn like the world's effects draw
+// theirs: some by their corner, some about their centre, some larger than the picture.
+class FallingPictures : public CSceneEffect
+{
+public:
+    explicit FallingPictures(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Flake f{CImage("IMAGE_FLAKE"), float((i * 97) % kWidth), float((i * 61) % kHeight), 0.3f + float(i % 4),
+                    float(i % 3) * 0.05f};
+            f.image.SetScale(i % 5 == 0 ? 1.5f : 1.0f);
+            if (i % 2)
+                f.image.AddFlags(CImage::CENTER_POS);
+            flakes.push_back(f);
+        }
+    }
+    void Update(float) override
+    {
+        for (Flake& f : flakes) {
+            f.y += f.speed;
+            f.x += f.speed * 0.4f;
+            f.angle += f.turn;
+            if (f.y > kHeight + 20)
+                f.y = -20;
+        }
+    }
+    void Draw(Olvarn::Graphics& g) override
+    {
+        for (Flake& f : flakes)
+            f.image.DrawRotated(g, int(f.x), int(f.y), f.angle, -1, -1);
+    }
+    bool AddReach(std::vector<Olvarn::Rect>& areas) const override
+    {
+        for (const Flake& f : flakes)
+            areas.push_back(ImageReach(f.image, int(f.x), int(f.y)));
+        return true;
+    }
+
+private:
+    struct Flake {
+        CImage image;
+        float x, y, speed, turn;
+        float angle = 0;
+    };
+    std::vector<Flake> flakes;
+};
+
+class MenuRedraw : public testing::Test
+{
+protected:
+    MenuRedraw()
+    {
+        mApp.mWidth = kWidth;
+        mApp.mHeight = kHeight;
+        mOwnResources = mApp.mResourceManager;
+        mApp.mResourceManager = &mResources;
+        Paint(mResources.AddImage("IMAGE_BACKGROUND", kWidth, kHeight), 1, true);
+        Paint(mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52), 2, false);
+        Paint(mResources.AddImage("IMAGE_FLAKE", 12, 9), 3, false);
+        Paint(mResources.AddImage("IMAGE_SUN", 60, 60), 4, false);
+        Paint(mResources.AddImage("IMAGE_SUN_BACK", 90, 80), 5, false);
+        Paint(mResources.AddImage("IMAGE_WATER_ANIM", 22 * 16, 40, 22, 1), 6, false);
+        Olvarn::DDImage* animated = mResources.AddImage("IMAGE_BIRD", 4 * 30, 20, 4, 1);
+        Paint(animated, 7, false);
+        mResources.Animate(animated, 4, 130);
+        mResources.AddFont("FONT_MAINMENU");
+        mResources.AddFont("FONT_GREET");
+        mResources.AddFont("FONT_HYPERLINK");
+        mResources.AddSound("SOUND_BUTTON_CLICK", 3);
+        MainMenuConfig() = CMainMenuConfig();
+        MainMenuConfig().pictureRows = {{"IMAGE_BACKGROUND", 0, 0, -10},
+                                        {"IMAGE_BIRD", 600, 200, 5},
+                                        {"IMAGE_FLAKE", 500, 330, CMainMenuPictureRow::kTop}};
+        MainMenuConfig().waterY = 640;
+        CGuiDescriptions::Instance().Clear();
+        CXmlDataReader reader;
+        CGuiDescriptions::DeclareSchema(reader);
+        reader.LoadFromMemory("<data><window id=\"mainmenu\" size=\"1024 768\" pos=\"0 0\"/>"
+                              "<widget window_id=\"mainmenu\" id=\"play\" pos=\"512 300\" size=\"-1 -1\" "
+                              "x_centered=\"1\" image=\"IMAGE_MENU_BUTTON\" text=\"Play\"/></data>");
+        CGuiDescriptions::Instance().Load(reader, &mApp);
+        mOwnMakers = MainMenuSceneMakers();
+        MainMenuSceneMakers().snow = [](const std::string&) { return std::make_unique<FallingPictures>(60); };
+        MainMenuSceneMakers().particles = [](CScript&) { return std::make_unique<FallingPictures>(7); };
+    }
+    ~MenuRedraw() override
+    {
+        MainMenuSceneMakers() = mOwnMakers;
+        CGuiDescriptions::Instance().Clear();
+        MainMenuConfig() = CMainMenuConfig();
+        mApp.mResourceManager = mOwnResources;
+    }
+
+    // The frames after the given updates, each drawn whole or only where the menu said it changed.
+    std::vector<std::vector<uint32_t>> Run(bool whole, const std::vector<int>& shots, long* drawnPixels)
+    {
+        Olvarn::WidgetManager& manager = *mApp.mWidgetManager;
+        std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF808080));
+        Olvarn::Image* previous = manager.mScreenImage;
+        manager.mScreenImage = screen.get();
+        manager.SetScreenSize(kWidth, kHeight);
+        std::vector<std::vector<uint32_t>> frames;
+        {
+            CMainMenu menu;
+            menu.Resize(0, 0, kWidth, kHeight);
+            manager.AddWidget(&menu);
+            for (int update = 1; update <= shots.back(); ++update) {
+                manager.UpdateWidgets();
+                // The button under the mouse now and then, as a player's pointer passes.
+                if (update % 7 == 0)
+                    manager.OnMouseMove(update % 14 == 0 ? 512 : 10, 320);
+                if (whole)
+                    manager.InvalidateTree();
+                long pieces = 0;
+                for (const Olvarn::Rect& piece : manager.mDirtyAreas)
+                    pieces += long(piece.mWidth) * long(piece.mHeight);
+                // Drawn by pieces, only they count; otherwise what was drawn is all in one area.
+                const bool byPieces = !whole && manager.mDirtyAreas.size() > 1;
+                manager.DrawWidgets();
+                const Olvarn::Rect& drawn = manager.DrawnArea();
+                *drawnPixels += byPieces ? pieces : long(drawn.mWidth) * long(drawn.mHeight);
+                if (std::find(shots.begin(), shots.end(), update) != shots.end()) {
+                    const uint32_t* bits = screen->GetBits();
+                    frames.emplace_back(bits, bits + size_t(kWidth) * kHeight);
+                }
+            }
+            manager.RemoveWidget(&menu);
+        }
+        manager.mScreenImage = previous;
+        return frames;
+    }
+
+    shelltest::TestApp mApp;
+    shelltest::TestResources mResources;
+    Olvarn::ResourceManager* mOwnResources = nullptr;
+    CMainMenuSceneMakers mOwnMakers;
+};
+
+} // namespace
+
+TEST_F(MenuRedraw, DrawnByAreasTheMenuShowsWhatAWholeRedrawShows)
+{
+    const std::vector<int> shots = {1, 2, 9, 40, 150};
+    long wholePixels = 0, areaPixels = 0;
+    const auto whole = Run(true, shots, &wholePixels);
+    const auto byArea = Run(false, shots, &areaPixels);
+    ASSERT_EQ(whole.size(), shots.size());
+    ASSERT_EQ(byArea.size(), shots.size());
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
+        const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
+        EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+    }
+    // The net is only worth its name if the areas were smaller than the screen.
+    EXPECT_LT(areaPixels, wholePixels);
+}
