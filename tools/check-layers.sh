@@ -22,16 +22,20 @@ rank_of() {
     game/play) echo 11 ;;
     game/screens) echo 12 ;;
     game/entry) echo 13 ;;
+    # Tools that drive the game from outside: they may use any of it, and nothing uses them.
+    tools/bot) echo 14 ;;
     *) echo "" ;;
   esac
 }
 
-# The folder an include names: "core/Random.h" is framework/core, "board/CGrid.h" game/board.
+# The folder an include names: "core/Random.h" is framework/core, "board/CGrid.h" game/board,
+# "bot/Bot.h" tools/bot.
 folder_of_include() {
   local path=$1 top=${1%%/*}
   case $top in
     platform | core | app | swtri | sound | graphics | resources | widgets) echo "framework/$top" ;;
     data | shell | board | world | records | play | screens | entry) echo "game/$top" ;;
+    bot) echo "tools/bot" ;;
     *) echo "" ;;
   esac
 }
@@ -52,7 +56,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
-done < <(git ls-files 'framework/*.h' 'framework/*.cpp' 'game/*.h' 'game/*.cpp')
+done < <(git ls-files 'framework/*.h' 'framework/*.cpp' 'game/*.h' 'game/*.cpp' 'tools/bot/*.h' 'tools/bot/*.cpp')
 
 # The game reaches the application through its door (shell/GameServices.h): only the files that
 # define the application, the door's own implementation and the entry include the application's

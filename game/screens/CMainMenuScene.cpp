@@ -5,6 +5,7 @@
 
 #include "data/CXmlDataReader.h"
 #include "data/DataValues.h"
+#include "graphics/Image.h"
 #include "platform/Log.h"
 #include "shell/CScript.h"
 #include "shell/GameServices.h"

@@ -18,8 +18,6 @@ namespace tilvan
 {
 
 using Olvarn::Rand;
-using save::SaveReader;
-using save::SaveWriter;
 
 namespace
 {
@@ -83,24 +81,6 @@ bool TimeLeft(float& time)
     return true;
 }
 
-const save::CSaveSchema kCreeperController{"creeper_controller", {}};
-const save::CSaveSchema kFishController{"fish_controller", {"last_dy", "time", "y", "inited"}};
-const save::CSaveSchema kCreeperMover{"creeper_mover", {"acc", "time", "vel", "under_water"}};
-const save::CSaveSchema kFishFall{
-    "fish_fall", {"d_up", "d_down", "acc", "target_scale", "max_time", "time", "vel", "d_scale", "is_underwater"}};
-const save::CSaveSchema kFishMover{"fish_mover", {"time", "vel", "state", "fall"}};
-const save::CSaveSchema kSharkMover{"shark_mover", {"time", "vel", "state", "fall"}};
-const save::CSaveSchema kOctopusMover{"octopus_mover", {"time", "vel", "state", "cycle_time", "acc", "y", "fall"}};
-const save::CSaveSchema kRotater{"rotater", {"time", "is_half_turn"}};
-const save::CSaveSchema kThinker{"thinker", {"state", "time", "rep_left"}};
-
-template <typename T> std::unique_ptr<T> CopyFor(const T& self, CAnimal* owner)
-{
-    auto copy = std::make_unique<T>(self);
-    copy->animal = owner;
-    return copy;
-}
-
 } // namespace
 
 int RandomSign()
@@ -108,17 +88,30 @@ int RandomSign()
     return Rand() % 2 != 0 ? 1 : -1;
 }
 
+// The rows the components save, each under its own element.
+const save::CSaveSchema CCreeperController::kSchema{"creeper_controller", {}};
+const save::CSaveSchema CFishController::kSchema{"fish_controller", {"last_dy", "time", "y", "inited"}};
+const save::CSaveSchema CCreeperMover::kSchema{"creeper_mover", {"acc", "time", "vel", "under_water"}};
+const save::CSaveSchema CFishFall::kSchema{
+    "fish_fall", {"d_up", "d_down", "acc", "target_scale", "max_time", "time", "vel", "d_scale", "is_underwater"}};
+const save::CSaveSchema CFishMover::kSchema{"fish_mover", {"time", "vel", "state", "fall"}};
+const save::CSaveSchema CSharkMover::kSchema{"shark_mover", {"time", "vel", "state", "fall"}};
+const save::CSaveSchema COctopusMover::kSchema{"octopus_mover",
+                                               {"time", "vel", "state", "cycle_time", "acc", "y", "fall"}};
+const save::CSaveSchema CRotater::kSchema{"rotater", {"time", "is_half_turn"}};
+const save::CSaveSchema CThinker::kSchema{"thinker", {"state", "time", "rep_left"}};
+
 void RegisterAnimalComponentClasses()
 {
-    save::RegisterSchema<kCreeperController>(CCreeperController::kClassId);
-    save::RegisterSchema<kFishController>(CFishController::kClassId);
-    save::RegisterSchema<kCreeperMover>(CCreeperMover::kClassId);
-    save::RegisterSchema<kFishFall>(CFishFall::kClassId);
-    save::RegisterSchema<kFishMover>(CFishMover::kClassId);
-    save::RegisterSchema<kSharkMover>(CSharkMover::kClassId);
-    save::RegisterSchema<kOctopusMover>(COctopusMover::kClassId);
-    save::RegisterSchema<kRotater>(CRotater::kClassId);
-    save::RegisterSchema<kThinker>(CThinker::kClassId);
+    CCreeperController::Register();
+    CFishController::Register();
+    CCreeperMover::Register();
+    CFishFall::Register();
+    CFishMover::Register();
+    CSharkMover::Register();
+    COctopusMover::Register();
+    CRotater::Register();
+    CThinker::Register();
 }
 
 bool CPicture::AnimationLength(float& ms) const
@@ -165,16 +158,6 @@ bool CController::ChooseNext()
     return true;
 }
 
-int CCreeperController::Save()
-{
-    return SaveWriter().WriteRow("creeper_controller");
-}
-
-std::unique_ptr<CController> CCreeperController::CloneFor(CAnimal* owner) const
-{
-    return CopyFor(*this, owner);
-}
-
 void CFishController::Update(float ms)
 {
     if (animal->isfalling)
@@ -188,21 +171,6 @@ void CFishController::Update(float ms)
     const float dy = s * amplitude * std::sin(time * s / 1000.0f * frequency * 6.1415f);
     animal->pos.y += dy - last_dy;
     last_dy = dy;
-}
-
-int CFishController::Save()
-{
-    return SaveWriter().WriteRow("fish_controller", last_dy, time, y, inited);
-}
-
-void CFishController::Load(int row)
-{
-    SaveReader().GetRow("fish_controller", row, last_dy, time, y, inited);
-}
-
-std::unique_ptr<CController> CFishController::CloneFor(CAnimal* owner) const
-{
-    return CopyFor(*this, owner);
 }
 
 // Rotater.
@@ -237,21 +205,6 @@ bool CRotater::Update(float ms)
     animal->image.AddFlags(CImage::BACKWARD_ANIMATION);
     animal->image.ResetTime();
     return true;
-}
-
-int CRotater::Save()
-{
-    return SaveWriter().WriteRow("rotater", time, is_half_turn);
-}
-
-void CRotater::Load(int row)
-{
-    SaveReader().GetRow("rotater", row, time, is_half_turn);
-}
-
-std::unique_ptr<CActivity> CRotater::CloneFor(CAnimal* owner) const
-{
-    return CopyFor(*this, owner);
 }
 
 // Thinker.
@@ -300,21 +253,6 @@ bool CThinker::Update(float ms)
     default:
         return true;
     }
-}
-
-int CThinker::Save()
-{
-    return SaveWriter().WriteRow("thinker", state, time, rep_left);
-}
-
-void CThinker::Load(int row)
-{
-    SaveReader().GetRow("thinker", row, state, time, rep_left);
-}
-
-std::unique_ptr<CActivity> CThinker::CloneFor(CAnimal* owner) const
-{
-    return CopyFor(*this, owner);
 }
 
 // The fall into the water.
@@ -402,17 +340,6 @@ bool CFishFall::Update(float ms)
     return true;
 }
 
-int CFishFall::Save()
-{
-    return SaveWriter().WriteRow("fish_fall", d_up, d_down, acc, target_scale, max_time, time, vel, d_scale,
-                                 is_underwater);
-}
-
-void CFishFall::Load(int row)
-{
-    SaveReader().GetRow("fish_fall", row, d_up, d_down, acc, target_scale, max_time, time, vel, d_scale, is_underwater);
-}
-
 float CyclesTime(const CPicture& picture, int minCycles, int maxCycles)
 {
     const int n = DrawBetween(Rand(), minCycles, maxCycles);
@@ -484,21 +411,6 @@ bool CCreeperMover::Update(float ms)
     return TimeLeft(time);
 }
 
-int CCreeperMover::Save()
-{
-    return SaveWriter().WriteRow("creeper_mover", acc, time, vel, under_water);
-}
-
-void CCreeperMover::Load(int row)
-{
-    SaveReader().GetRow("creeper_mover", row, acc, time, vel, under_water);
-}
-
-std::unique_ptr<CActivity> CCreeperMover::CloneFor(CAnimal* owner) const
-{
-    return CopyFor(*this, owner);
-}
-
 // Fish.
 
 bool CFishMover::Start()
@@ -542,23 +454,6 @@ bool CFishMover::Update(float ms)
         a.pos.y += vel.y * k;
     }
     return TimeLeft(time);
-}
-
-int CFishMover::Save()
-{
-    return SaveWriter().WriteRow("fish_mover", time, vel, state, save::Child(fall));
-}
-
-void CFishMover::Load(int row)
-{
-    SaveReader().GetRow("fish_mover", row, time, vel, state, save::Child(fall));
-}
-
-std::unique_ptr<CActivity> CFishMover::CloneFor(CAnimal* owner) const
-{
-    auto copy = CopyFor(*this, owner);
-    copy->fall.animal = owner;
-    return copy;
 }
 
 // Octopus.
@@ -619,23 +514,6 @@ bool COctopusMover::Update(float ms)
             ResetHop();
     }
     return TimeLeft(time);
-}
-
-int COctopusMover::Save()
-{
-    return SaveWriter().WriteRow("octopus_mover", time, vel, state, cycle_time, acc, y, save::Child(fall));
-}
-
-void COctopusMover::Load(int row)
-{
-    SaveReader().GetRow("octopus_mover", row, time, vel, state, cycle_time, acc, y, save::Child(fall));
-}
-
-std::unique_ptr<CActivity> COctopusMover::CloneFor(CAnimal* owner) const
-{
-    auto copy = CopyFor(*this, owner);
-    copy->fall.animal = owner;
-    return copy;
 }
 
 // Shark.
@@ -731,23 +609,6 @@ bool CSharkMover::Update(float ms)
         }
     }
     return TimeLeft(time);
-}
-
-int CSharkMover::Save()
-{
-    return SaveWriter().WriteRow("shark_mover", time, vel, state, save::Child(fall));
-}
-
-void CSharkMover::Load(int row)
-{
-    SaveReader().GetRow("shark_mover", row, time, vel, state, save::Child(fall));
-}
-
-std::unique_ptr<CActivity> CSharkMover::CloneFor(CAnimal* owner) const
-{
-    auto copy = CopyFor(*this, owner);
-    copy->fall.animal = owner;
-    return copy;
 }
 
 } // namespace tilvan

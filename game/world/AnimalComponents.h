@@ -5,30 +5,25 @@
 #include <memory>
 #include <string>
 
+#include "world/AnimalPart.h"
 #include "world/CAnimal.h"
 
 namespace tilvan
 {
 
-class CCreeperController : public CController
+class CCreeperController : public CAnimalPart<CCreeperController, CController, 7001>
 {
 public:
-    static constexpr int kClassId = 7001;
-    int Save() override;
-    void Load(int row) override {}
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CController> CloneFor(CAnimal* owner) const override;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(); }
 };
 
-class CFishController : public CController
+class CFishController : public CAnimalPart<CFishController, CController, 7002>
 {
 public:
-    static constexpr int kClassId = 7002;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(last_dy, time, y, inited); }
     void Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CController> CloneFor(CAnimal* owner) const override;
 
     float last_dy = 0;
     float amplitude = 0;
@@ -38,32 +33,26 @@ public:
     bool inited = false;
 };
 
-class CRotater : public CActivity
+class CRotater : public CAnimalPart<CRotater, CActivity, 7008>
 {
 public:
-    static constexpr int kClassId = 7008;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(time, is_half_turn); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     CPicture turn_image;
     float time = 0;
     bool is_half_turn = false;
 };
 
-class CThinker : public CActivity
+class CThinker : public CAnimalPart<CThinker, CActivity, 7009>
 {
 public:
-    static constexpr int kClassId = 7009;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(state, time, rep_left); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     int state = 0;
     int rep_left = 0;
@@ -81,15 +70,16 @@ private:
 // when no real time reaches it (dropped far below the landing point: it lands at once).
 float ThrowTime(float velY, float dy);
 
-class CFishFall : public save::CSaveObject
+class CFishFall : public CSavedPart<CFishFall, save::CSaveObject, 7004>
 {
 public:
-    static constexpr int kClassId = 7004;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f)
+    {
+        return f(d_up, d_down, acc, target_scale, max_time, time, vel, d_scale, is_underwater);
+    }
     bool Start();
     bool Update(float ms);
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
 
     CAnimal* animal = nullptr;
     float d_up = 0;
@@ -109,16 +99,13 @@ private:
 // Shared by every mover: the swim (or walk) length of n cycles of the picture.
 float CyclesTime(const CPicture& picture, int minCycles, int maxCycles);
 
-class CCreeperMover : public CActivity
+class CCreeperMover : public CAnimalPart<CCreeperMover, CActivity, 7003>
 {
 public:
-    static constexpr int kClassId = 7003;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(acc, time, vel, under_water); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     float speed = 0;
     float acc = 600;
@@ -131,16 +118,13 @@ public:
     bool under_water = false;
 };
 
-class CFishMover : public CActivity
+class CFishMover : public CAnimalPart<CFishMover, CActivity, 7005>
 {
 public:
-    static constexpr int kClassId = 7005;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     int state = 0;
     CFishFall fall;
@@ -152,16 +136,13 @@ public:
     FPoint vel{0, 0};
 };
 
-class COctopusMover : public CActivity
+class COctopusMover : public CAnimalPart<COctopusMover, CActivity, 7007>
 {
 public:
-    static constexpr int kClassId = 7007;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(time, vel, state, cycle_time, acc, y, save::Child(fall)); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     int state = 0;
     float speed = 0;
@@ -180,16 +161,13 @@ private:
     void ResetHop();
 };
 
-class CSharkMover : public CActivity
+class CSharkMover : public CAnimalPart<CSharkMover, CActivity, 7006>
 {
 public:
-    static constexpr int kClassId = 7006;
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
     bool Start() override;
     bool Update(float ms) override;
-    int Save() override;
-    void Load(int row) override;
-    int GetClassId() const override { return kClassId; }
-    std::unique_ptr<CActivity> CloneFor(CAnimal* owner) const override;
 
     int state = 0;
     CFishFall fall;

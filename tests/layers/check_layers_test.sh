@@ -12,6 +12,8 @@ cases=(
   "game/screens/CMainMenu.cpp|play/CLevel.h|0"
   "game/entry/main.cpp|screens/CGameScreen.h|0"
   "framework/graphics/Graphics.cpp|core/Rect.h|0"
+  "tools/bot/Bot.cpp|screens/CGameScreen.h|0"
+  "tools/bot/Bot.cpp|entry/GameRegistrations.h|0"
   "game/board/CGrid.cpp|play/CLevel.h|1"
   "game/world/CWater.cpp|records/CProfile.h|1"
   "game/records/CProfile.cpp|world/CWater.h|1"
@@ -25,6 +27,8 @@ cases=(
   "game/shell/CScreenHolder.cpp|app/OlvarnAppBase.h|1"
   "game/screens/CMainMenu.cpp|app/OlvarnAppBase.h|1"
   "game/data/CPropertyLoader.cpp|app/AppDemo.h|1"
+  "game/entry/main.cpp|bot/Bot.h|1"
+  "framework/app/OlvarnAppBase.cpp|bot/BotInput.h|1"
 )
 
 for row in "${cases[@]}"; do

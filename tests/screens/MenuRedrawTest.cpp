@@ -104,7 +104,7 @@ protected:
         reader.LoadFromMemory("<data><window id=\"mainmenu\" size=\"1024 768\" pos=\"0 0\"/>"
                               "<widget window_id=\"mainmenu\" id=\"play\" pos=\"512 300\" size=\"-1 -1\" "
                               "x_centered=\"1\" image=\"IMAGE_MENU_BUTTON\" text=\"Play\"/></data>");
-        CGuiDescriptions::Instance().Load(reader, &mApp);
+        CGuiDescriptions::Instance().Load(reader);
         mOwnMakers = MainMenuSceneMakers();
         MainMenuSceneMakers().snow = [](const std::string&) { return std::make_unique<FallingPictures>(60); };
         MainMenuSceneMakers().particles = [](CScript&) { return std::make_unique<FallingPictures>(7); };

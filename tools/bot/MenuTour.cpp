@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../GameRegistrations.h"
 #include "BotInput.h"
 #include "app/OlvarnAppBase.h"
 #include "core/Random.h"
 #include "data/CStringTable.h"
+#include "entry/GameRegistrations.h"
 #include "graphics/Image.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -28,10 +28,10 @@
 #include "screens/CMainMenu.h"
 #include "screens/CMapWindow.h"
 #include "screens/COptionsDialog.h"
+#include "screens/ScreenQuery.h"
 #include "shell/CDialogBuilder.h"
 #include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
-#include "shell/CHelpWindow.h"
 #include "shell/GameServices.h"
 #include "widgets/Checkbox.h"
 #include "widgets/HyperlinkWidget.h"
@@ -143,39 +143,16 @@ private:
         ++failures;
     }
 
-    CMainMenu* Menu() const { return dynamic_cast<CMainMenu*>(app.ScreenHolder().Current()); }
-    CGameScreen* Game() const { return dynamic_cast<CGameScreen*>(app.ScreenHolder().Current()); }
-    bool HelpShown() const
-    {
-        for (auto& [id, dialog] : app.mDialogMap)
-            if (dynamic_cast<CHelpWindow*>(dialog))
-                return true;
-        return false;
-    }
+    CMainMenu* Menu() const { return query.MainMenu(); }
+    CGameScreen* Game() const { return query.GameScreen(); }
+    bool HelpShown() const { return query.HelpShown(); }
     bool MenuShown() const { return Menu() && app.mDialogMap.empty() && !app.ScreenHolder().Pending(); }
-    COptionsDialog* Options() const { return dynamic_cast<COptionsDialog*>(app.FindDialog(COptionsDialog::kDialogId)); }
-    CDialogBuilder* Question() const
-    {
-        return dynamic_cast<CDialogBuilder*>(app.FindDialog(CDialogBuilder::kDialogId));
-    }
-    Olvarn::Widget* MenuButton(int id) const
-    {
-        if (CMainMenu* menu = Menu())
-            for (Olvarn::Widget* w : menu->Buttons())
-                if (auto* b = dynamic_cast<Olvarn::ButtonWidget*>(w); b && b->mId == id)
-                    return b;
-        return nullptr;
-    }
-    Olvarn::Widget* MapButton(int caption) const
-    {
-        std::string label = GetStringTable().GetString(caption);
-        for (Olvarn::Widget* w : app.mWidgetManager->mChildren)
-            if (auto* b = dynamic_cast<CGameButton*>(w); b && b->mLabel == label)
-                return b;
-        return nullptr;
-    }
+    COptionsDialog* Options() const { return query.OptionsDialog(); }
+    CDialogBuilder* Question() const { return query.QuestionBox(); }
+    Olvarn::Widget* MenuButton(int id) const { return query.MenuButton(id); }
+    Olvarn::Widget* MapButton(int caption) const { return query.ButtonByLabel(GetStringTable().GetString(caption)); }
     Olvarn::Widget* MapMenuButton() const { return MapButton(kMapMenuCaption); }
-    CPlay* Play() const { return Game() ? dynamic_cast<CPlay*>(Game()->State()) : nullptr; }
+    CPlay* Play() const { return query.Play(); }
     // A window another folder has not built yet: the click opens nothing and the menu stays.
     void AddAbsentWindowStep(const std::string& name, int buttonId, bool present)
     {
@@ -195,6 +172,7 @@ private:
     }
 
     CGameApp& app;
+    ScreenQuery query{app};
     int pauseMs;
     std::vector<Step> steps;
     size_t current = 0;
@@ -216,8 +194,7 @@ void Tour::Build()
     steps.push_back({"the main menu is the first screen; a first start asks for a name", [] {},
                      [this] {
                          // The proposed name is taken.
-                         auto* named =
-                             dynamic_cast<CCreateProfileDialog*>(app.FindDialog(CCreateProfileDialog::kDialogId));
+                         CCreateProfileDialog* named = query.ProfileDialog();
                          if (named && named->OkButton() && app.mMessageQueue.empty())
                              Click(named->OkButton());
                          return MenuShown();
@@ -248,13 +225,13 @@ void Tour::Build()
     steps.push_back({"shot: quit", [] {}, [] { return true; }});
     steps.push_back(
         {"its No keeps the menu", [this] { Click(Question()->RightButton()); }, [this] { return MenuShown(); }});
-    steps.push_back({"Enter acts as play", [this] { Key(kKeyEnter); },
-                     [this] { return Game() && dynamic_cast<CMapWindow*>(Game()->State()) && MapMenuButton(); }});
+    steps.push_back(
+        {"Enter acts as play", [this] { Key(kKeyEnter); }, [this] { return query.Map() && MapMenuButton(); }});
     steps.push_back({"the map's menu button returns to the main menu", [this] { Click(MapMenuButton()); },
                      [this] { return MenuShown(); }});
     steps.push_back({"shot: menu2", [] {}, [] { return true; }});
     steps.push_back({"play opens the game screen at the level map", [this] { Click(MenuButton(CMainMenu::kPlay)); },
-                     [this] { return Game() && dynamic_cast<CMapWindow*>(Game()->State()) && MapMenuButton(); }});
+                     [this] { return query.Map() && MapMenuButton(); }});
     steps.push_back({"the map's play button starts a level", [this] { Click(MapButton(kMapPlayCaption)); },
                      [this] {
                          // The level's own messages before it starts are answered as they come; the

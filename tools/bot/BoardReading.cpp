@@ -1,6 +1,5 @@
-// Where the bot puts pieces and uses its tools: scores of places on the triangular board, and the
-// small holes a placement leaves behind.
-#include "Placement.h"
+// The bot's reading of the board: neighbours, fits and their scores, holes and the tools' targets.
+#include "BoardReading.h"
 
 #include <utility>
 #include <vector>
@@ -10,7 +9,6 @@
 namespace tilvan::bot
 {
 
-// The neighbours of a triangular cell: left, right, and the one across its flat edge.
 int Neighbours(int c, int r, int out[3][2])
 {
     bool up = (c + r) % 2 == 0;
@@ -148,7 +146,7 @@ int HolesCost(const CGrid& grid)
     return cost;
 }
 
-void MarkCells(CGrid& grid, const CellMask& mask, int c, int r, bool free)
+static void MarkCells(CGrid& grid, const CellMask& mask, int c, int r, bool free)
 {
     for (int dc = 0; dc < 5; ++dc)
         for (int dr = 0; dr < 5; ++dr)
@@ -233,7 +231,6 @@ bool BreakBesideHole(CGrid& grid, int& x, int& y)
     return smallest > 0;
 }
 
-// A free cell for the pufferfish: an isolated one first, else, late in the level, any.
 bool PufferfishCell(CGrid& grid, bool anyCell, int& x, int& y)
 {
     const CGridCell* fallback = nullptr;
