@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramArgs.h"
 #include "RunTimes.h"
 
 namespace fs = std::filesystem;
@@ -221,14 +222,9 @@ void LeftAlone(GameRun& run, const Mode& mode, const char* where, double cpuGoal
 
 int main(int argc, char** argv)
 {
-    std::vector<int> numbers;
-    bool brief = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
-            brief = true;
-        else if (std::strncmp(argv[i], "--", 2) != 0)
-            numbers.push_back(std::atoi(argv[i]));
-    }
+    const ProgramArgs args = ParseProgramArgs(argc, argv);
+    const std::vector<int>& numbers = args.numbers;
+    const bool brief = args.brief;
     const int runs = numbers.size() > 0 ? std::max(1, numbers[0]) : brief ? 1 : 9;
     const int idleSeconds = numbers.size() > 1 ? std::max(0, numbers[1]) : brief ? 1 : 30;
     const int settleSeconds = numbers.size() > 2 ? std::max(0, numbers[2]) : brief ? 1 : 10;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramArgs.h"
 #include "RunTimes.h"
 
 namespace fs = std::filesystem;
@@ -194,14 +195,9 @@ bool SamePlay(const Run& fast, const Run& paced)
 
 int main(int argc, char** argv)
 {
-    std::vector<int> numbers;
-    bool brief = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
-            brief = true;
-        else if (std::strncmp(argv[i], "--", 2) != 0)
-            numbers.push_back(std::atoi(argv[i]));
-    }
+    const ProgramArgs args = ParseProgramArgs(argc, argv);
+    const std::vector<int>& numbers = args.numbers;
+    const bool brief = args.brief;
     const int level = numbers.size() > 0 ? std::max(1, numbers[0]) : 30;
     const int runs = numbers.size() > 1 ? std::max(1, numbers[1]) : brief ? 1 : 5;
     const int updates = numbers.size() > 2 ? std::max(0, numbers[2]) : brief ? 1000 : 3000;

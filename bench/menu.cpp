@@ -40,18 +40,6 @@ using tilvan::CGameApp;
 namespace
 {
 
-// Time that passes as fast as the program asks for it, as the bot's does.
-class FastClock : public Olvarn::Clock
-{
-public:
-    int NowMs() override { return now += 1; }
-    uint32_t TickCount() override { return static_cast<uint32_t>(now); }
-    void SleepMs(int ms) override { now += ms; }
-
-private:
-    int now = 1000;
-};
-
 double ThreadCpuMs()
 {
     timespec t{};
@@ -229,7 +217,7 @@ int main(int argc, char** argv)
     Olvarn::Paths::ChangeDirectory(bin.string());
     tilvan::SetStringTableFolder(bin.string());
     CGameApp* started = nullptr;
-    static FastClock fast;
+    static Olvarn::FastClock fast;
     auto body = [&]() -> int {
         CGameApp& app = CGameApp::Instance();
         started = &app;

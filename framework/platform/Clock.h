@@ -30,4 +30,20 @@ public:
     static SystemClock& Instance();
 };
 
+// Time that passes as fast as the program asks for it, for tools that drive the game faster than
+// real time: every sleep is over at once, and every reading moves the clock on by a millisecond so
+// that a loop polling it always makes progress.
+class FastClock : public Clock
+{
+public:
+    // Sets the time the clock reads from now on; the tick count follows it, so a start time is a seed.
+    void Start(int ms) { mNow = ms; }
+    int NowMs() override { return mNow += 1; }
+    uint32_t TickCount() override { return static_cast<uint32_t>(mNow); }
+    void SleepMs(int ms) override { mNow += ms; }
+
+private:
+    int mNow = 1000;
+};
+
 } // namespace Olvarn

@@ -54,17 +54,6 @@ constexpr double kNewMusicVolume = 0.3;
 constexpr double kLoadingSeconds = 120;
 constexpr double kStepSeconds = 20;
 
-class FastClock : public Olvarn::Clock
-{
-public:
-    int NowMs() override { return now += 1; }
-    uint32_t TickCount() override { return static_cast<uint32_t>(now); }
-    void SleepMs(int ms) override { now += ms; }
-
-private:
-    int now = 1000;
-};
-
 // One step of the tour: it acts once, then waits until its check holds (or gives up).
 struct Step {
     std::string name;
@@ -349,7 +338,7 @@ int main(int argc, char** argv)
     Olvarn::SeedRand(1);
 
     tilvan::CGameApp& app = tilvan::CGameApp::Instance();
-    static FastClock fast;
+    static Olvarn::FastClock fast;
     if (!show)
         app.SetClock(&fast);
     app.mOnlyAllowOneCopyToRun = false;

@@ -24,26 +24,13 @@ namespace
 using tilvan::bot::Bot;
 using tilvan::bot::Options;
 
-// Time that passes as fast as the program asks for it: every wait is over at once.
-class FastClock : public Olvarn::Clock
-{
-public:
-    // The application seeds its random generator from the tick count it starts at, so the start is
-    // where the bot's seed goes.
-    void Start(unsigned seed) { now = 1000 + static_cast<int>(seed % 1000000u); }
-    int NowMs() override { return now += 1; }
-    uint32_t TickCount() override { return static_cast<uint32_t>(now); }
-    void SleepMs(int ms) override { now += ms; }
-
-private:
-    int now = 1000;
-};
-
 // The game with the bot among its widgets, from start to quit; the process's exit code.
 int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCapture* capture)
 {
-    static FastClock fast;
-    fast.Start(opt.seed);
+    static Olvarn::FastClock fast;
+    // The application seeds its random generator from the tick count it starts at, so the start is
+    // where the bot's seed goes.
+    fast.Start(1000 + static_cast<int>(opt.seed % 1000000u));
     if (!opt.show)
         app.SetClock(&fast);
     // Bots may run beside a game and beside each other.
