@@ -300,22 +300,39 @@ DemoRead DemoStreamReader::TakeSync(DemoEventKind kind, DemoEvent& event)
     return ReadPayload(event) ? DemoRead::Event : DemoRead::End;
 }
 
+bool DemoStreamReader::ReadBytes(int64_t count, std::string& out)
+{
+    if (count < 0 || !Has(count * 8))
+        return false;
+    out.resize(static_cast<size_t>(count));
+    for (char& c : out)
+        c = static_cast<char>(mStream.TakeByte());
+    return true;
+}
+
+bool DemoStreamReader::ReadSized(std::string& out)
+{
+    return Has(32) && ReadBytes(mStream.TakeInt32(), out);
+}
+
 bool DemoStreamReader::ReadPayload(DemoEvent& event)
 {
     event = DemoEvent();
     event.mKind = mKind;
     event.mUpdate = mLastEventUpdate;
-    // Reads of the given bits, or false when the stream ends inside them.
-    auto readBytes = [this](int64_t count, std::string& out) {
-        if (count < 0 || !Has(count * 8))
-            return false;
-        out.resize(static_cast<size_t>(count));
-        for (char& c : out)
-            c = static_cast<char>(mStream.TakeByte());
-        return true;
-    };
-    auto readSized = [this, &readBytes](std::string& out) { return Has(32) && readBytes(mStream.TakeInt32(), out); };
+    switch (mKind) {
+    case DemoEventKind::RegistryRead:
+    case DemoEventKind::FileRead:
+    case DemoEventKind::HttpResult:
+    case DemoEventKind::Data:
+        return ReadDataPayload(event);
+    default:
+        return ReadInputPayload(event);
+    }
+}
 
+bool DemoStreamReader::ReadInputPayload(DemoEvent& event)
+{
     switch (mKind) {
     case DemoEventKind::MouseMove:
         if (!Has(12))
@@ -354,41 +371,6 @@ bool DemoStreamReader::ReadPayload(DemoEvent& event)
             return Fail();
         event.mCode = mStream.TakeByte();
         break;
-    case DemoEventKind::RegistryRead:
-        if (!Has(1))
-            return Fail();
-        event.mFlag = mStream.TakeBits(1, false) != 0;
-        if (event.mFlag) {
-            if (!Has(32))
-                return Fail();
-            event.mNumber = mStream.TakeInt32();
-            if (!readSized(event.mBytes))
-                return Fail();
-        }
-        break;
-    case DemoEventKind::FileRead:
-        if (!Has(1))
-            return Fail();
-        event.mFlag = mStream.TakeBits(1, false) != 0;
-        if (event.mFlag && !readSized(event.mBytes))
-            return Fail();
-        break;
-    case DemoEventKind::HttpResult: {
-        if (!Has(32 + 8 + 16))
-            return Fail();
-        event.mNumber = mStream.TakeInt32();
-        event.mCode = mStream.TakeByte();
-        int low = mStream.TakeByte();
-        int high = mStream.TakeByte();
-        // A length with the top bit set is never written; reading on would take the content for events.
-        if (!readBytes(static_cast<int16_t>(static_cast<uint16_t>(high * 256 + low)), event.mBytes))
-            return Fail();
-        break;
-    }
-    case DemoEventKind::Data:
-        if (!readSized(event.mBytes))
-            return Fail();
-        break;
     case DemoEventKind::MouseWheel:
         if (!Has(8))
             return Fail();
@@ -405,6 +387,52 @@ bool DemoStreamReader::ReadPayload(DemoEvent& event)
     case DemoEventKind::MouseLeft:
     case DemoEventKind::LoadingDone:
     case DemoEventKind::Filler:
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool DemoStreamReader::ReadDataPayload(DemoEvent& event)
+{
+    switch (mKind) {
+    case DemoEventKind::RegistryRead:
+        if (!Has(1))
+            return Fail();
+        event.mFlag = mStream.TakeBits(1, false) != 0;
+        if (event.mFlag) {
+            if (!Has(32))
+                return Fail();
+            event.mNumber = mStream.TakeInt32();
+            if (!ReadSized(event.mBytes))
+                return Fail();
+        }
+        break;
+    case DemoEventKind::FileRead:
+        if (!Has(1))
+            return Fail();
+        event.mFlag = mStream.TakeBits(1, false) != 0;
+        if (event.mFlag && !ReadSized(event.mBytes))
+            return Fail();
+        break;
+    case DemoEventKind::HttpResult: {
+        if (!Has(32 + 8 + 16))
+            return Fail();
+        event.mNumber = mStream.TakeInt32();
+        event.mCode = mStream.TakeByte();
+        int low = mStream.TakeByte();
+        int high = mStream.TakeByte();
+        // A length with the top bit set is never written; reading on would take the content for events.
+        if (!ReadBytes(static_cast<int16_t>(static_cast<uint16_t>(high * 256 + low)), event.mBytes))
+            return Fail();
+        break;
+    }
+    case DemoEventKind::Data:
+        if (!ReadSized(event.mBytes))
+            return Fail();
+        break;
+    default:
         break;
     }
     return true;

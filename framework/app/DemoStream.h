@@ -118,6 +118,12 @@ public:
 private:
     bool ReadHeader();
     bool ReadPayload(DemoEvent& event);
+    // The payloads of input and display events, and of the events that carry bytes.
+    bool ReadInputPayload(DemoEvent& event);
+    bool ReadDataPayload(DemoEvent& event);
+    // Reads of the given bytes (after a 32-bit length), or false when the stream ends inside them.
+    bool ReadBytes(int64_t count, std::string& out);
+    bool ReadSized(std::string& out);
     bool SkipDueFillers(int updateCount);
     bool Has(int64_t bits) const;
     bool Fail();

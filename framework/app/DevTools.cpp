@@ -94,6 +94,87 @@ bool WriteImage(const std::string& path, const uint32_t* bits, int width, int he
     return written;
 }
 
+// One image as the dump lists it, with what it holds in memory.
+struct ImageDumpEntry {
+    MemoryImage* mImage;
+    ImageMemoryUse mUse;
+};
+
+void AddUse(ImageMemoryUse& sums, const ImageMemoryUse& use)
+{
+    sums.mBits += use.mBits;
+    sums.mPalette += use.mPalette;
+    sums.mSurface += use.mSurface;
+    sums.mTexture += use.mTexture;
+    sums.mNativeAlpha += use.mNativeAlpha;
+    sums.mRLAlpha += use.mRLAlpha;
+    sums.mRLAdditive += use.mRLAdditive;
+}
+
+// The image list's row of image number k: its thumbnail, size and what it holds.
+std::string ImageRow(int k, MemoryImage& image, const ImageMemoryUse& use)
+{
+    const std::vector<std::string> items = {
+        "<TR>",
+        FormatString("<TD><A HREF=img%04d.png><IMG SRC=thumb%04d.jpg WIDTH=64 HEIGHT=64></A></TD>", k, k),
+        FormatString("<TD ALIGN=RIGHT>%d x %d<BR>%s bytes</TD>", image.GetWidth(), image.GetHeight(),
+                     Bytes(use.Total()).c_str()),
+        SizeCell("mBits", use.mBits),
+        SizeCell("Palletized", use.mPalette),
+        SizeCell("DDSurface", use.mSurface),
+        use.mTexture == 0 ? std::string("<TD>&nbsp;</TD>")
+                          : FormatString("<TD>Texture<BR>%s<BR>%s</TD>", TextureKindName(use.mTextureFormat),
+                                         Bytes(use.mTexture).c_str()),
+        FlagCell("Volatile", image.mVolatile),
+        FlagCell("Forced", image.mForced),
+        FlagCell("HasAlpha", image.mHasAlpha),
+        FlagCell("HasTrans", image.mHasTrans),
+        SizeCell("NativeAlpha", use.mNativeAlpha),
+        SizeCell("RLAlpha", use.mRLAlpha),
+        SizeCell("RLAdditive", use.mRLAdditive),
+        "</TR>",
+    };
+    std::string row;
+    for (const std::string& item : items)
+        row += item + kEol;
+    return row;
+}
+
+std::string TotalsRow(const ImageMemoryUse& sums, int64_t grandTotal)
+{
+    const std::vector<std::string> totals = {
+        "<TD>Totals</TD>",
+        "<TD>" + Bytes(grandTotal) + "</TD>",
+        "<TD>" + Bytes(sums.mBits) + "</TD>",
+        "<TD>" + Bytes(sums.mPalette) + "</TD>",
+        "<TD>" + Bytes(sums.mSurface) + "</TD>",
+        "<TD>" + Bytes(sums.mTexture) + "</TD>",
+        "<TD>&nbsp;</TD>",
+        "<TD>&nbsp;</TD>",
+        "<TD>&nbsp;</TD>",
+        "<TD>&nbsp;</TD>",
+        "<TD>" + Bytes(sums.mNativeAlpha) + "</TD>",
+        "<TD>" + Bytes(sums.mRLAlpha) + "</TD>",
+        "<TD>" + Bytes(sums.mRLAdditive) + "</TD>",
+    };
+    std::string row;
+    for (const std::string& item : totals)
+        row += item + kEol;
+    return row;
+}
+
+// Image number k's thumbnail and full picture beside the list.
+bool WriteImageFiles(const std::string& folder, int k, MemoryImage& copy)
+{
+    const int width = copy.GetWidth(), height = copy.GetHeight();
+    const uint32_t* bits = copy.GetBits();
+    const std::vector<uint32_t> thumb = MakeThumbnail(bits, width, height);
+    bool written =
+        WriteImage(folder + "/" + FormatString("thumb%04d.jpg", k), thumb.data(), kThumbnailSize, kThumbnailSize, true);
+    written &= WriteImage(folder + "/" + FormatString("img%04d.png", k), bits, width, height, false);
+    return written;
+}
+
 } // namespace
 
 // ---- Figures -------------------------------------------------------------------------------------
@@ -412,91 +493,38 @@ bool OlvarnAppBase::DumpImages()
     page += "</B></FONT><BR>";
     page += kEol;
 
-    struct Entry {
-        MemoryImage* mImage;
-        ImageMemoryUse mUse;
-    };
-    std::vector<Entry> entries;
+    std::vector<ImageDumpEntry> entries;
     ImageMemoryUse sums;
     int64_t grandTotal = 0;
     {
         CriticalSectionLock lock(ImageSetLock());
         for (MemoryImage* image : mMemoryImageSet) {
-            Entry entry{image, ImageMemoryUse::Of(image)};
+            ImageDumpEntry entry{image, ImageMemoryUse::Of(image)};
             grandTotal += entry.mUse.Total();
-            sums.mBits += entry.mUse.mBits;
-            sums.mPalette += entry.mUse.mPalette;
-            sums.mSurface += entry.mUse.mSurface;
-            sums.mTexture += entry.mUse.mTexture;
-            sums.mNativeAlpha += entry.mUse.mNativeAlpha;
-            sums.mRLAlpha += entry.mUse.mRLAlpha;
-            sums.mRLAdditive += entry.mUse.mRLAdditive;
+            AddUse(sums, entry.mUse);
             entries.push_back(entry);
         }
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.mUse.Total() > b.mUse.Total(); });
+                     [](const ImageDumpEntry& a, const ImageDumpEntry& b) { return a.mUse.Total() > b.mUse.Total(); });
 
     page += "Total Image Allocation: " + Bytes(grandTotal) + " bytes<BR>";
     page += "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>";
     bool allWritten = true;
     for (size_t k = 0; k < entries.size(); ++k) {
         MemoryImage* image = entries[k].mImage;
-        const ImageMemoryUse& use = entries[k].mUse;
-        const int width = image->GetWidth(), height = image->GetHeight();
-        const std::vector<std::string> items = {
-            "<TR>",
-            FormatString("<TD><A HREF=img%04d.png><IMG SRC=thumb%04d.jpg WIDTH=64 HEIGHT=64></A></TD>", int(k), int(k)),
-            FormatString("<TD ALIGN=RIGHT>%d x %d<BR>%s bytes</TD>", width, height, Bytes(use.Total()).c_str()),
-            SizeCell("mBits", use.mBits),
-            SizeCell("Palletized", use.mPalette),
-            SizeCell("DDSurface", use.mSurface),
-            use.mTexture == 0 ? std::string("<TD>&nbsp;</TD>")
-                              : FormatString("<TD>Texture<BR>%s<BR>%s</TD>", TextureKindName(use.mTextureFormat),
-                                             Bytes(use.mTexture).c_str()),
-            FlagCell("Volatile", image->mVolatile),
-            FlagCell("Forced", image->mForced),
-            FlagCell("HasAlpha", image->mHasAlpha),
-            FlagCell("HasTrans", image->mHasTrans),
-            SizeCell("NativeAlpha", use.mNativeAlpha),
-            SizeCell("RLAlpha", use.mRLAlpha),
-            SizeCell("RLAdditive", use.mRLAdditive),
-            "</TR>",
-        };
-        for (const std::string& item : items)
-            page += item + kEol;
-
+        page += ImageRow(int(k), *image, entries[k].mUse);
         // The copy reads the pixels without changing the registered image's storage.
-        if (width <= 0 || height <= 0)
+        if (image->GetWidth() <= 0 || image->GetHeight() <= 0)
             continue;
         std::unique_ptr<MemoryImage> copy;
         {
             CriticalSectionLock lock(ImageSetLock());
             copy = std::make_unique<MemoryImage>(*image);
         }
-        const uint32_t* bits = copy->GetBits();
-        const std::vector<uint32_t> thumb = MakeThumbnail(bits, width, height);
-        allWritten &= WriteImage(folder + "/" + FormatString("thumb%04d.jpg", int(k)), thumb.data(), kThumbnailSize,
-                                 kThumbnailSize, true);
-        allWritten &= WriteImage(folder + "/" + FormatString("img%04d.png", int(k)), bits, width, height, false);
+        allWritten &= WriteImageFiles(folder, int(k), *copy);
     }
-    const std::vector<std::string> totals = {
-        "<TD>Totals</TD>",
-        "<TD>" + Bytes(grandTotal) + "</TD>",
-        "<TD>" + Bytes(sums.mBits) + "</TD>",
-        "<TD>" + Bytes(sums.mPalette) + "</TD>",
-        "<TD>" + Bytes(sums.mSurface) + "</TD>",
-        "<TD>" + Bytes(sums.mTexture) + "</TD>",
-        "<TD>&nbsp;</TD>",
-        "<TD>&nbsp;</TD>",
-        "<TD>&nbsp;</TD>",
-        "<TD>&nbsp;</TD>",
-        "<TD>" + Bytes(sums.mNativeAlpha) + "</TD>",
-        "<TD>" + Bytes(sums.mRLAlpha) + "</TD>",
-        "<TD>" + Bytes(sums.mRLAdditive) + "</TD>",
-    };
-    for (const std::string& item : totals)
-        page += item + kEol;
+    page += TotalsRow(sums, grandTotal);
     page += "</TABLE></CENTER></BODY></HTML>";
     page += kEol;
 
