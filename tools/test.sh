@@ -43,6 +43,9 @@ start=$SECONDS
 # Benchmarks run briefly so they stay working; their figures are read by people, never asserted.
 for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
+  # It samples what a real X server shows while the game starts, from a reference picture a person
+  # has looked at: there is nothing for it to measure headless. It is still built, so it compiles.
+  [ "${b##*/}" = bench_firstpicture ] && continue
   "$b" --benchmark_min_time=0.01 >"$b.out" 2>&1 || { cat "$b.out"; exit 1; }
 done
 echo "stage: benchmarks ran in $((SECONDS - start)) s"
