@@ -10,6 +10,7 @@
 #include "Hardware3DSupport.h"
 #include "graphics/D3DTester.h"
 #include "platform/SettingsStore.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
@@ -254,6 +255,11 @@ TEST_F(D3DTesterRenderTest, TheSoftwareDriverPassesAllScenesAndTheOutcomeIsStore
 
 TEST_F(D3DTesterRenderTest, OnlyAChangedDriverLoadsTheLibraryAgainAndItsIdentityIsKept)
 {
+#ifdef TAMBERLO_ASAN
+    // Unloading the GL driver unmaps the code that holds its allocations, which the leak checker then
+    // reports as lost; the plain build runs this test.
+    GTEST_SKIP() << "the GL driver cannot be unloaded under the leak checker";
+#endif
     d3dtest::MemoryHost host;
     Tester first(host);
     first.tester.Run(Card());

@@ -60,6 +60,8 @@ public:
         UnloadGroup("");
         for (std::unique_ptr<FontRes>& res : mReplacedFonts)
             res->ReleaseData();
+        for (std::unique_ptr<ImageRes>& res : mReplacedImages)
+            res->ReleaseData();
     }
 
     Olvarn::DDImage* AddImage(const std::string& id, int width, int height, int cols = 1, int rows = 1)
@@ -70,6 +72,10 @@ public:
         res->mImage->mNumCols = cols;
         res->mImage->mNumRows = rows;
         Olvarn::DDImage* image = res->mImage;
+        // A picture replaced under its id may still be drawn by what took it: it goes with the rest.
+        auto old = mImageMap.find(id);
+        if (old != mImageMap.end())
+            mReplacedImages.push_back(std::move(old->second));
         mImageMap[id] = std::move(res);
         return image;
     }
@@ -113,6 +119,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FontRes>> mReplacedFonts;
+    std::vector<std::unique_ptr<ImageRes>> mReplacedImages;
 };
 
 // A destination that keeps every blit instead of drawing it.
