@@ -359,6 +359,41 @@ void RotateRowScalar(Pixel* row, int first, int last, int32_t u, int32_t v, int3
     }
 }
 
+// RotateRowScalar and RotatePixel for the additive rotation of an ARGB picture onto an X8R8G8B8 surface,
+// with the format's masks, shifts and saturation (min with 255) as constants: the light rings of the
+// pieces are drawn this way every frame. It writes the same values as the generic formula.
+void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t v, int32_t du, int32_t dv,
+                         const uint32_t* origin, size_t stride, const uint32_t (&cm)[3])
+{
+    for (int i = first; i <= last; ++i, u += du, v += dv) {
+        const uint32_t* t = origin + size_t(v >> 16) * stride + size_t(u >> 16);
+        const uint32_t p[4] = {t[0], t[1], t[stride], t[stride + 1]};
+        if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
+            continue;
+        const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
+        const uint32_t weight[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
+                                    ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
+        uint32_t red = 0, green = 0, blue = 0;
+        for (int n = 0; n < 4; ++n) {
+            const uint32_t cov = (weight[n] * (p[n] >> 24)) >> 16;
+            red += (p[n] & 0xFF0000) * cov;
+            green += (p[n] & 0xFF00) * cov;
+            blue += (p[n] & 0xFF) * cov;
+        }
+        const uint32_t d = row[i];
+        const uint32_t r = std::min<uint32_t>((((red >> 24) * cm[0]) >> 8) + ((d >> 16) & 0xFF), 255);
+        const uint32_t g = std::min<uint32_t>(((green * cm[1]) >> 24) + ((d >> 8) & 0xFF), 255);
+        const uint32_t b = std::min<uint32_t>(((blue * cm[2]) >> 16) + (d & 0xFF), 255);
+        row[i] = (r << 16) | (g << 8) | b;
+    }
+}
+
+bool IsXrgb8888(const RotateConsts& k)
+{
+    return k.mask[0] == 0xFF0000 && k.mask[1] == 0xFF00 && k.mask[2] == 0xFF && k.shift[0] == 16 && k.shift[1] == 8 &&
+           k.shift[2] == 0 && k.bits[0] == 8 && k.bits[1] == 8 && k.bits[2] == 8;
+}
+
 } // namespace
 
 void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect,
@@ -389,6 +424,7 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
                           uint32_t(color.mBlue * color.mAlpha / 255)}};
     // The plain blend of an ARGB picture runs through the pixel kernels.
     bool kernel = !k.additive && bits;
+    const bool additive32 = k.additive && bits && !sixteen && IsXrgb8888(k);
     for (int c = 0; c < 3; ++c)
         kernel = kernel && k.bits[c] > 0 && k.bits[c] <= 8;
     const kernels::RotateBlend blend{{k.shift[0], k.shift[1], k.shift[2]},
@@ -430,6 +466,9 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
                 table.rotate16(reinterpret_cast<uint16_t*>(row) + x0 + first, last - first + 1, span, blend);
             else
                 table.rotate32(reinterpret_cast<uint32_t*>(row) + x0 + first, last - first + 1, span, blend);
+        } else if (additive32) {
+            RotateRowAdditive32(reinterpret_cast<uint32_t*>(row) + x0, first, last, u, v, du, dv, origin,
+                                size_t(src->mWidth), k.cm);
         } else if (sixteen) {
             RotateRowScalar(reinterpret_cast<uint16_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         } else {

@@ -490,6 +490,65 @@ TEST(DDImageDrawTest, RotatedBlitColourAndAdditiveRules)
     }
 }
 
+TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
+{
+    // X8R8G8B8 has a row loop of its own for additive rotation; a surface with red and blue swapped
+    // goes through the generic formula. Both must add the same values, channel for channel, whatever
+    // the colour, angle, sub-pixel position and clipping, and leave clear texels' pixels alone.
+    const int W = 23, H = 17, S = 40;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> pixels(size_t(W) * H);
+    for (uint32_t& p : pixels)
+        p = next() % 4 == 0 ? next() & 0x00FFFFFF : (next() & 0xFFFFFF) | ((next() % 256) << 24);
+    auto src = Source(W, H, pixels);
+    auto swap = [](uint32_t p) { return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16); };
+    std::vector<uint32_t> before(size_t(S) * S);
+    for (uint32_t& p : before)
+        p = next() & 0xFFFFFF;
+    struct Case {
+        Color color;
+        double angle;
+        float x, y;
+        Rect clip;
+    } cases[] = {
+        {Color::White, 0.3, 8, 9, Rect(0, 0, S, S)},
+        {Color(255, 200, 40, 60), 2.2, 7.5f, 10.25f, Rect(0, 0, S, S)},
+        {Color(10, 255, 128, 255), -1.1, 12, 6, Rect(3, 5, 20, 18)},
+        {Color(90, 90, 255, 0), 4.0, 9, 9, Rect(0, 0, S, S)},
+        {Color(255, 255, 255, 200), 1.0472, -6, 30, Rect(0, 0, S, S)},
+    };
+    FakeDevice xrgb(SurfaceFormat::Xrgb8888());
+    FakeDevice xbgr(SurfaceFormat{32, 0x000000FF, 0x0000FF00, 0x00FF0000});
+    ASSERT_EQ(xrgb.Start(), DDInterface::RESULT_OK);
+    ASSERT_EQ(xbgr.Start(), DDInterface::RESULT_OK);
+    for (const Case& c : cases) {
+        auto fast = OpaqueTarget(xrgb, S, S);
+        auto generic = OpaqueTarget(xbgr, S, S);
+        for (DDImage* target : {fast.get(), generic.get()}) {
+            SurfaceLock lock;
+            ASSERT_FALSE(DisplayFailed(target->mSurface->Lock(lock)));
+            for (int y = 0; y < S; ++y)
+                for (int x = 0; x < S; ++x) {
+                    const uint32_t p = before[size_t(y) * S + x];
+                    reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch)[x] =
+                        target == fast.get() ? p : swap(p);
+                }
+            target->mSurface->Unlock();
+        }
+        for (DDImage* target : {fast.get(), generic.get()})
+            target->BlitImageRotated(src.get(), c.x, c.y, Rect(0, 0, W, H), c.clip, c.color, kAdditive, c.angle, 11, 8);
+        const auto got = RawPixels(*fast->mSurface), want = RawPixels(*generic->mSurface);
+        int changed = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i] & 0xFFFFFF, swap(want[i])) << "pixel " << i << ", angle " << c.angle;
+            changed += (got[i] & 0xFFFFFF) != before[i];
+        }
+        // A colour with alpha 0 adds nothing; every other case has to reach some pixels.
+        EXPECT_EQ(changed == 0, c.color.mAlpha == 0) << "angle " << c.angle;
+    }
+}
+
 TEST(DDImageDrawTest, FloatBlitGoesThroughTheRotatedPath)
 {
     FakeDevice dev(SurfaceFormat::Xrgb8888());
