@@ -359,15 +359,17 @@ void RotateRowScalar(Pixel* row, int first, int last, int32_t u, int32_t v, int3
     }
 }
 
-// RotateRowScalar and RotatePixel for the additive rotation of an ARGB picture onto an X8R8G8B8 surface,
-// with the format's masks, shifts and saturation (min with 255) as constants: the light rings of the
-// pieces are drawn this way every frame. It writes the same values as the generic formula.
+// RotateRowScalar and RotatePixel for the additive rotation of a picture onto an X8R8G8B8 surface, with
+// the format's masks, shifts and saturation (min with 255) as constants: the light rings of the pieces
+// (palette pictures) are drawn this way every frame. It writes the same values as the generic formula.
+// `texel(i)`: the ARGB texel at offset i from the source rectangle's first, `stride` texels a row.
+template <typename Texel>
 void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t v, int32_t du, int32_t dv,
-                         const uint32_t* origin, size_t stride, const uint32_t (&cm)[3])
+                         const Texel& texel, size_t stride, const uint32_t (&cm)[3])
 {
     for (int i = first; i <= last; ++i, u += du, v += dv) {
-        const uint32_t* t = origin + size_t(v >> 16) * stride + size_t(u >> 16);
-        const uint32_t p[4] = {t[0], t[1], t[stride], t[stride + 1]};
+        const size_t t = size_t(v >> 16) * stride + size_t(u >> 16);
+        const uint32_t p[4] = {texel(t), texel(t + 1), texel(t + stride), texel(t + stride + 1)};
         if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
             continue;
         const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
@@ -386,6 +388,19 @@ void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t 
         const uint32_t b = std::min<uint32_t>(((blue * cm[2]) >> 16) + (d & 0xFF), 255);
         row[i] = (r << 16) | (g << 8) | b;
     }
+}
+
+RotateConsts MakeRotateConsts(const DDInterface& dd, const SurfaceFormat& format, const Color& color, bool additive)
+{
+    return RotateConsts{{format.mRedMask, format.mGreenMask, format.mBlueMask},
+                        {dd.mRedShift, dd.mGreenShift, dd.mBlueShift},
+                        {dd.mRedBits, dd.mGreenBits, dd.mBlueBits},
+                        {dd.SaturationTable(0).data(), dd.SaturationTable(1).data(), dd.SaturationTable(2).data()},
+                        &color,
+                        color == Color::White,
+                        additive,
+                        {uint32_t(color.mRed * color.mAlpha / 255), uint32_t(color.mGreen * color.mAlpha / 255),
+                         uint32_t(color.mBlue * color.mAlpha / 255)}};
 }
 
 bool IsXrgb8888(const RotateConsts& k)
@@ -412,19 +427,10 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const bool sixteen = lock.mFormat.mBitsPerPixel == 16;
     if (!sixteen && lock.mFormat.mBitsPerPixel != 32)
         return;
-    const DDInterface& dd = *mDDInterface;
-    const RotateConsts k{{lock.mFormat.mRedMask, lock.mFormat.mGreenMask, lock.mFormat.mBlueMask},
-                         {dd.mRedShift, dd.mGreenShift, dd.mBlueShift},
-                         {dd.mRedBits, dd.mGreenBits, dd.mBlueBits},
-                         {dd.SaturationTable(0).data(), dd.SaturationTable(1).data(), dd.SaturationTable(2).data()},
-                         &color,
-                         color == Color::White,
-                         mode == kAdditive,
-                         {uint32_t(color.mRed * color.mAlpha / 255), uint32_t(color.mGreen * color.mAlpha / 255),
-                          uint32_t(color.mBlue * color.mAlpha / 255)}};
+    const RotateConsts k = MakeRotateConsts(*mDDInterface, lock.mFormat, color, mode == kAdditive);
     // The plain blend of an ARGB picture runs through the pixel kernels.
     bool kernel = !k.additive && bits;
-    const bool additive32 = k.additive && bits && !sixteen && IsXrgb8888(k);
+    const bool additive32 = k.additive && !sixteen && IsXrgb8888(k);
     for (int c = 0; c < 3; ++c)
         kernel = kernel && k.bits[c] > 0 && k.bits[c] <= 8;
     const kernels::RotateBlend blend{{k.shift[0], k.shift[1], k.shift[2]},
@@ -434,6 +440,10 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
                                      {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue)}};
     const kernels::Table& table = kernels::Active();
     const uint32_t* origin = bits ? bits + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX) : nullptr;
+    const unsigned char* firstIndex =
+        indices ? indices + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX) : nullptr;
+    auto paletteTexel = [&](size_t i) { return palette[firstIndex[i]]; };
+    auto argbTexel = [&](size_t i) { return origin[i]; };
     auto tap = [&](int col, int row) {
         size_t i = size_t(srcRect.mY + row) * size_t(src->mWidth) + size_t(srcRect.mX + col);
         return palette ? palette[indices[i]] : bits[i];
@@ -467,8 +477,11 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
             else
                 table.rotate32(reinterpret_cast<uint32_t*>(row) + x0 + first, last - first + 1, span, blend);
         } else if (additive32) {
-            RotateRowAdditive32(reinterpret_cast<uint32_t*>(row) + x0, first, last, u, v, du, dv, origin,
-                                size_t(src->mWidth), k.cm);
+            uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + x0;
+            if (palette)
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, paletteTexel, size_t(src->mWidth), k.cm);
+            else
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, argbTexel, size_t(src->mWidth), k.cm);
         } else if (sixteen) {
             RotateRowScalar(reinterpret_cast<uint16_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         } else {

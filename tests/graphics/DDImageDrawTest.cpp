@@ -498,10 +498,15 @@ TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
     const int W = 23, H = 17, S = 40;
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    std::vector<uint32_t> pixels(size_t(W) * H);
+    // An ARGB picture, and one of a few colours kept as a palette (as the pieces' light pictures are).
+    std::vector<uint32_t> pixels(size_t(W) * H), colours(size_t(W) * H);
     for (uint32_t& p : pixels)
         p = next() % 4 == 0 ? next() & 0x00FFFFFF : (next() & 0xFFFFFF) | ((next() % 256) << 24);
-    auto src = Source(W, H, pixels);
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = pixels[i % 37];
+    auto argb = Source(W, H, pixels);
+    auto palette = Source(W, H, colours);
+    ASSERT_TRUE(palette->Palettize());
     auto swap = [](uint32_t p) { return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16); };
     std::vector<uint32_t> before(size_t(S) * S);
     for (uint32_t& p : before)
@@ -522,31 +527,32 @@ TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
     FakeDevice xbgr(SurfaceFormat{32, 0x000000FF, 0x0000FF00, 0x00FF0000});
     ASSERT_EQ(xrgb.Start(), DDInterface::RESULT_OK);
     ASSERT_EQ(xbgr.Start(), DDInterface::RESULT_OK);
-    for (const Case& c : cases) {
-        auto fast = OpaqueTarget(xrgb, S, S);
-        auto generic = OpaqueTarget(xbgr, S, S);
-        for (DDImage* target : {fast.get(), generic.get()}) {
-            SurfaceLock lock;
-            ASSERT_FALSE(DisplayFailed(target->mSurface->Lock(lock)));
-            for (int y = 0; y < S; ++y)
-                for (int x = 0; x < S; ++x) {
-                    const uint32_t p = before[size_t(y) * S + x];
-                    reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch)[x] =
-                        target == fast.get() ? p : swap(p);
-                }
-            target->mSurface->Unlock();
+    for (const Case& c : cases)
+        for (MemoryImage* src : {argb.get(), palette.get()}) {
+            auto fast = OpaqueTarget(xrgb, S, S);
+            auto generic = OpaqueTarget(xbgr, S, S);
+            for (DDImage* target : {fast.get(), generic.get()}) {
+                SurfaceLock lock;
+                ASSERT_FALSE(DisplayFailed(target->mSurface->Lock(lock)));
+                for (int y = 0; y < S; ++y)
+                    for (int x = 0; x < S; ++x) {
+                        const uint32_t p = before[size_t(y) * S + x];
+                        reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch)[x] =
+                            target == fast.get() ? p : swap(p);
+                    }
+                target->mSurface->Unlock();
+            }
+            for (DDImage* target : {fast.get(), generic.get()})
+                target->BlitImageRotated(src, c.x, c.y, Rect(0, 0, W, H), c.clip, c.color, kAdditive, c.angle, 11, 8);
+            const auto got = RawPixels(*fast->mSurface), want = RawPixels(*generic->mSurface);
+            int changed = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i] & 0xFFFFFF, swap(want[i])) << "pixel " << i << ", angle " << c.angle;
+                changed += (got[i] & 0xFFFFFF) != before[i];
+            }
+            // A colour with alpha 0 adds nothing; every other case has to reach some pixels.
+            EXPECT_EQ(changed == 0, c.color.mAlpha == 0) << "angle " << c.angle;
         }
-        for (DDImage* target : {fast.get(), generic.get()})
-            target->BlitImageRotated(src.get(), c.x, c.y, Rect(0, 0, W, H), c.clip, c.color, kAdditive, c.angle, 11, 8);
-        const auto got = RawPixels(*fast->mSurface), want = RawPixels(*generic->mSurface);
-        int changed = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(got[i] & 0xFFFFFF, swap(want[i])) << "pixel " << i << ", angle " << c.angle;
-            changed += (got[i] & 0xFFFFFF) != before[i];
-        }
-        // A colour with alpha 0 adds nothing; every other case has to reach some pixels.
-        EXPECT_EQ(changed == 0, c.color.mAlpha == 0) << "angle " << c.angle;
-    }
 }
 
 TEST(DDImageDrawTest, FloatBlitGoesThroughTheRotatedPath)
