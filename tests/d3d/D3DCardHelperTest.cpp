@@ -102,8 +102,9 @@ TEST(D3DCardHelper, AHelperThatFailsOrAnswersWronglyFailsTheCard)
         t.tester.Run(Desktop());
         EXPECT_EQ(t.tester.mFailureReason.rfind(c.failure, 0), 0u) << t.tester.mFailureReason;
         EXPECT_FALSE(t.tester.IsSupported());
-        if (c.failure == noDevice)
+        if (c.failure == noDevice) {
             EXPECT_EQ(host.mValues.count("Test3D\\DriverKey"), 0u) << "no device saw this driver";
+        }
     }
 }
 
