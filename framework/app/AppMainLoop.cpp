@@ -540,6 +540,9 @@ void OlvarnAppBase::ShowFirstPicture()
     mIsDrawing = false;
     if (drawn)
         RepaintWindow(nullptr);
+    // Opening the sound device and the music engine takes a while and nothing is heard before the
+    // first picture, so they start behind it.
+    CreateSoundAndMusic();
 }
 
 void OlvarnAppBase::LaunchLoader()

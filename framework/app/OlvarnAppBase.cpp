@@ -186,12 +186,13 @@ void OlvarnAppBase::InitApp()
     mHardware3DDeferred = !mPlayingDemo && !mRecordingDemo;
     CreateMainWindow();
     StartDemoDisplay();
-    CreateSoundAndMusic();
     if (mIsScreenSaver) {
         mCursorNum = 5;
         ApplyCursor();
     }
+    // The first picture, shown from here, starts sound behind it; without one it starts now.
     OnInitDone();
+    CreateSoundAndMusic();
     mInitialized = true;
 }
 

@@ -85,7 +85,8 @@ public:
     virtual MusicInterface* NewMusicInterface(Window* window);
     virtual void OnInitDone() {}
     // Shows the main window with what the widgets draw now, at once, before the main loop and the
-    // loader start (a replay or a recording waits for its loop, as recorded).
+    // loader start (a replay or a recording waits for its loop, as recorded); sound and music start
+    // behind it.
     void ShowFirstPicture();
     virtual void OnShutdownBegin() {}
     virtual void OnMainLoopEnd() {}

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/StringUtils.h"
-#include "graphics/D3DInterface.h"
+#include "graphics/D3DCardProbe.h"
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
 #include "platform/SettingsStore.h"
@@ -17,9 +17,6 @@ namespace Olvarn
 namespace
 {
 
-constexpr int kTargetSize = 100;
-constexpr int kTextureSize = 64;
-constexpr int kBlock = 10;
 constexpr int kTolerance = 768;
 constexpr uint32_t kCacheVersion = 2;
 constexpr size_t kMaxCachedText = 4096;
@@ -45,30 +42,6 @@ std::vector<uint8_t> Text(const std::string& s)
     v.push_back(0);
     return v;
 }
-
-struct RenderTest {
-    BlendFactor3D mSource;
-    BlendFactor3D mDest;
-    uint32_t mFirst, mFirstDiffuse;
-    uint32_t mSecond, mSecondDiffuse; // 0 with the stripes: one draw only
-    bool mStripes;
-    uint32_t mExpected;
-    const char* mFailure;
-    const char* mWarning;
-};
-
-const RenderTest kRenderTests[] = {
-    {BlendFactor3D::SrcAlpha, BlendFactor3D::InvSrcAlpha, 0xFF0000FF, 0xFFFFFFFF, 0x80FF0000, 0xFFFFFFFF, false,
-     0x7F007F, "Alpha blend Not Supported", "Alpha blend test not uniform."},
-    {BlendFactor3D::One, BlendFactor3D::One, 0xFF404040, 0xFFFFFFFF, 0xFF404040, 0xFFFFFFFF, false, 0x808080,
-     "Additive blend not supported.", "Additive blend test not uniform."},
-    {BlendFactor3D::SrcAlpha, BlendFactor3D::One, 0xFF404040, 0xFFFFFFFF, 0x80808080, 0xFFFFFFFF, false, 0x808080,
-     "AlphaAdd blend not supported.", "AlphaAdd blend test not uniform."},
-    {BlendFactor3D::SrcAlpha, BlendFactor3D::InvSrcAlpha, 0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0x80FFFFFF, false,
-     0x7F007F, "AlphaModulated blend not supported.", "AlphaModulated blend test not uniform."},
-    {BlendFactor3D::SrcAlpha, BlendFactor3D::InvSrcAlpha, 0, 0xFFFFFFFF, 0, 0, true, 0, nullptr,
-     "Clip problem detected."},
-};
 
 } // namespace
 
@@ -133,13 +106,18 @@ D3DTester::~D3DTester()
 
 void D3DTester::Release()
 {
-    if (mDevice) {
-        mDevice->DestroyTexture(mTexture1);
-        mDevice->DestroyTexture(mTexture2);
-    }
-    mTexture1 = nullptr;
-    mTexture2 = nullptr;
-    mDevice.reset();
+    mProbe.reset();
+    mProbeOpened = false;
+}
+
+bool D3DTester::OpenProbe(D3DCardIdentity& card, std::string& error)
+{
+    if (mHelperCommand.empty())
+        mProbe = D3DCardProbe::MakeLocal();
+    else
+        mProbe = D3DCardProbe::MakeHelper(mHelperCommand);
+    mProbeOpened = mProbe->Open(card, error);
+    return mProbeOpened;
 }
 
 const char* D3DTester::Verdict(const D3DTester* tester)
@@ -191,15 +169,14 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
         mDriverKey = identityFromFacts ? std::string() : Device3D::DriverFingerprint();
         if (!identityFromFacts && !TakeStoredIdentity(card)) {
             std::string why;
-            mDevice = Device3D::Create(kTargetSize, kTargetSize, why);
-            if (!mDevice)
+            D3DCardIdentity seen;
+            if (!OpenProbe(seen, why))
                 throw TestException("DXError - DirectDrawCreateEx: " + GetDirectXErrorName(Device3DError::InitFailed));
-            const CardInfo3D& info = mDevice->GetCardInfo();
-            card.mDescription = info.mVendor + " " + info.mRenderer;
-            const size_t hash = std::hash<std::string>()(card.mDescription + "/" + info.mVersion);
+            card.mDescription = seen.mVendor + " " + seen.mRenderer;
+            const size_t hash = std::hash<std::string>()(card.mDescription + "/" + seen.mVersion);
             for (size_t i = 0; i < card.mGuid.size(); ++i)
                 card.mGuid[i] = uint8_t(hash >> ((i % sizeof(size_t)) * 8)) ^ uint8_t(i * 37);
-            mDeviceVideoMemory = mDevice->GetVideoMemoryTotal();
+            mDeviceVideoMemory = seen.mVideoMemory;
             if (mDeviceVideoMemory != 0)
                 card.mVideoMemory = mDeviceVideoMemory;
         }
@@ -229,18 +206,14 @@ bool D3DTester::Setup(const D3DCardFacts& facts, bool identityFromFacts)
         if (!CheckCard(card.mDescription))
             mWarning = "Unsupported video card: " + card.mDescription;
 
-        if (!mDevice) {
+        if (!mProbeOpened) {
             std::string why;
-            mDevice = Device3D::Create(kTargetSize, kTargetSize, why);
-            if (!mDevice)
+            D3DCardIdentity seen;
+            if (!OpenProbe(seen, why))
                 DXError(Device3DError::InitFailed, "CreateDevice");
         }
-        mReadBack.Resize(kTargetSize, kTargetSize);
         if (mForce16BitTextures)
             mWarning = "A8R8G8B8 texture format not supported.";
-        mTextures16 = mForce16BitTextures;
-        DXError(mDevice->CreateTexture(kTextureSize, kTextureSize, mTexture1), "CreateSurface (TextureSurface1)");
-        DXError(mDevice->CreateTexture(kTextureSize, kTextureSize, mTexture2), "CreateSurface (TextureSurfacd2)");
         return true;
     } catch (const TestException& e) {
         mFailureReason = e.mMessage;
@@ -323,7 +296,7 @@ void D3DTester::WriteCache()
 void D3DTester::WriteIdentity()
 {
     // Only an identity a device of this driver saw may stand in for the device next time.
-    if (!mHost || !mUseRegistry || mDriverKey.empty() || !mDevice)
+    if (!mHost || !mUseRegistry || mDriverKey.empty() || !mProbeOpened)
         return;
     std::vector<uint8_t> memory;
     for (int i = 0; i < 8; ++i)
@@ -366,74 +339,15 @@ bool D3DTester::CheckCard(const std::string& description) const
 
 // --- Rendering -------------------------------------------------------------------------------------
 
-void D3DTester::DrawTestImage(const D3DTestImage& image, int x0, int y0, uint32_t diffuse)
-{
-    std::vector<uint32_t> texels(size_t(kTextureSize) * kTextureSize);
-    for (int by = 0; by < image.mHeight; by += kTextureSize)
-        for (int bx = 0; bx < image.mWidth; bx += kTextureSize) {
-            const int w = std::min(kTextureSize, image.mWidth - bx), h = std::min(kTextureSize, image.mHeight - by);
-            std::fill(texels.begin(), texels.end(), 0u);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t c = image.mBits[size_t(by + y) * size_t(image.mWidth) + size_t(bx + x)];
-                    texels[size_t(y) * kTextureSize + size_t(x)] = mTextures16 ? QuantizeTexel(c, TEXKIND_A4R4G4B4) : c;
-                }
-            DXError(mDevice->UploadTexture(mTexture1, texels.data(), kTextureSize), "Lock Texture");
-            const float X = float(bx + x0), Y = float(by + y0);
-            const float u = float(w) / kTextureSize, v = float(h) / kTextureSize;
-            const Vertex3D quad[4] = {{X - 0.5f, Y - 0.5f, diffuse, 0, 0},
-                                      {X - 0.5f, Y + float(h) - 0.5f, diffuse, 0, v},
-                                      {X + float(w) - 0.5f, Y - 0.5f, diffuse, u, 0},
-                                      {X + float(w) - 0.5f, Y + float(h) - 0.5f, diffuse, u, v}};
-            DXError(mDevice->DrawTriangleStrip(mTexture1, quad, 4), "DrawPrimitive");
-        }
-}
-
-void D3DTester::ReadBack()
-{
-    DXError(mDevice->ReadTarget(0, 0, kTargetSize, kTargetSize, mReadBack.mBits.data(), kTargetSize),
-            "CopyPrimary Lock");
-    for (uint32_t& p : mReadBack.mBits)
-        p |= 0xFF000000;
-}
-
 void D3DTester::RunRenderTests()
 {
-    D3DTestImage image;
-    image.Resize(kTextureSize, kTextureSize);
-    for (const RenderTest& t : kRenderTests) {
-        try {
-            DXError(mDevice->Clear(0xFF000000), "Clear");
-            mDevice->SetBlend(t.mSource, t.mDest);
-            mDevice->SetLinearFilter(false);
-            if (t.mStripes) {
-                image.FillStripes();
-                DrawTestImage(image, -2, -2, t.mFirstDiffuse);
-            } else {
-                std::fill(image.mBits.begin(), image.mBits.end(), t.mFirst);
-                DrawTestImage(image, 0, 0, t.mFirstDiffuse);
-                std::fill(image.mBits.begin(), image.mBits.end(), t.mSecond);
-                DrawTestImage(image, 0, 0, t.mSecondDiffuse);
-            }
-            ReadBack();
-        } catch (const TestException& e) {
-            mFailureReason = e.mMessage;
-            return;
-        }
-        if (t.mStripes) {
-            if (mReadBack.CountStripeErrors(kTextureSize - 2, kTextureSize - 2, 0, 0) > 0)
-                mWarning = t.mWarning;
-            continue;
-        }
-        int off = 0;
-        const bool uniform = mReadBack.Compare(t.mExpected, off, kBlock, kBlock);
-        if (off > 0) {
-            mFailureReason = t.mFailure;
-            return;
-        }
-        if (!uniform)
-            mWarning = t.mWarning;
-    }
+    std::string failure, warning;
+    mProbe->RenderScenes(mForce16BitTextures, failure, warning);
+    // A scene's warning stays beside a later scene's failure, as each scene leaves its finding.
+    if (!warning.empty())
+        mWarning = warning;
+    if (!failure.empty())
+        mFailureReason = failure;
 }
 
 } // namespace Olvarn

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/D3DCardProbe.h"
 #include "platform/Device3D.h"
 
 namespace Olvarn
@@ -92,6 +93,8 @@ public:
     std::string mCardListFolder;
     // Renders with 16-bit test textures as a card without 32-bit ones would.
     bool mForce16BitTextures = false;
+    // Where the device is opened: a helper process started so, or this process when empty.
+    std::vector<std::string> mHelperCommand = D3DCardProbe::HelperCommand();
 
 private:
     bool Setup(const D3DCardFacts& facts, bool identityFromFacts);
@@ -101,18 +104,14 @@ private:
     bool ReadCache();
     void WriteCache();
     void WriteIdentity();
+    bool OpenProbe(D3DCardIdentity& card, std::string& error);
     void RunRenderTests();
-    void DrawTestImage(const D3DTestImage& image, int x0, int y0, uint32_t diffuse);
-    void ReadBack();
     bool ListMatches(const std::string& file, const std::string& description, bool& opened) const;
     void Release();
 
     GraphicsHost* mHost = nullptr;
-    std::unique_ptr<Device3D> mDevice;
-    Texture3D* mTexture1 = nullptr;
-    Texture3D* mTexture2 = nullptr;
-    bool mTextures16 = false;
-    D3DTestImage mReadBack;
+    std::unique_ptr<D3DCardProbe> mProbe;
+    bool mProbeOpened = false;
     std::string mDriverKey;
     // Video memory as the device reported it (0: it did not), stored beside the identity.
     uint64_t mDeviceVideoMemory = 0;

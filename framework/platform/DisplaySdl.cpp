@@ -88,8 +88,11 @@ DisplayResult DisplaySdl::SetCooperativeLevel(DisplayWindow* window, bool fullSc
         DestroyRenderer();
         mWindowId = SDL_GetWindowID(window->GetSdlWindow());
     }
+    // A borderless window is the full screen of a server without a window manager (see Window):
+    // asking SDL would only wait for a manager that is not there.
+    const bool coversDesktop = (SDL_GetWindowFlags(window->GetSdlWindow()) & SDL_WINDOW_BORDERLESS) != 0;
     Uint32 flag = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    if (SDL_SetWindowFullscreen(window->GetSdlWindow(), flag) != 0)
+    if (!(fullScreen && coversDesktop) && SDL_SetWindowFullscreen(window->GetSdlWindow(), flag) != 0)
         return fullScreen ? DisplayError::NoExclusiveMode : DisplayError::Generic;
     mFullScreen = fullScreen;
     // Until a mode is set, the screen is the desktop as it is.

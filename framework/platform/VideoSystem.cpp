@@ -110,6 +110,48 @@ void VideoSystem::WatchConnection(SDL_Window* window)
     dlclose(xlib);
 }
 
+bool VideoSystem::HasWindowManager()
+{
+    const char* driver = gUsers > 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return true;
+    // SDL loads Xlib privately: the calls come from the copy it loaded. A connection of its own is
+    // read and closed here, since SDL shows its own only through a window.
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return true;
+    using OpenDisplay = Display* (*)(const char*);
+    using CloseDisplay = int (*)(Display*);
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto property = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    bool managed = true;
+    Display* display = open && close && intern && property && release ? open(nullptr) : nullptr;
+    if (display) {
+        // A manager that follows the desktop conventions names its check window on the root window.
+        const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        managed = check != 0 &&
+                  property(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
+                  items > 0;
+        if (data)
+            release(data);
+        close(display);
+    }
+    dlclose(xlib);
+    return managed;
+}
+
 bool VideoSystem::ConnectionLost()
 {
     return gConnectionLost;

@@ -37,6 +37,10 @@ public:
     // Lets the desktop's screen saver and monitor power-off run over the program's windows, or holds
     // them off (SDL holds them off by default).
     static void SetScreenSaverAllowed(bool allowed);
+    // False only on an X server that has no window manager. Nothing there carries out a full-screen
+    // request, so SDL's wait for it runs out in vain; a borderless window over the desktop looks the
+    // same and is there at once.
+    static bool HasWindowManager();
 };
 
 } // namespace Olvarn

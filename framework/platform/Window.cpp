@@ -23,7 +23,7 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
         return nullptr;
     Uint32 flags = spec.mShown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (spec.mFullScreen)
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        flags |= VideoSystem::HasWindowManager() ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
     int x = spec.mX < 0 ? SDL_WINDOWPOS_CENTERED : spec.mX;
     int y = spec.mY < 0 ? SDL_WINDOWPOS_CENTERED : spec.mY;
     int width = spec.mWidth, height = spec.mHeight;

@@ -7,6 +7,7 @@
 #include "GameRegistrations.h"
 #include "app/CrashReporter.h"
 #include "core/Random.h"
+#include "graphics/D3DCardProbe.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv)
     int helperExit = 0;
     if (Olvarn::CrashReporter::RunHelperIfAsked(argc, argv, helperExit))
         return helperExit;
+    // The card's acceptance test draws in a helper run of this program, so a game that stays in
+    // software never carries the graphics library.
+    Olvarn::D3DCardProbe::RunHelperIfAsked(argc, argv);
     // A termination request is noted from the very start, so it always ends the program in order.
     Olvarn::Process::InstallTerminationHandler();
     Olvarn::Process::SetArguments(argc, argv);

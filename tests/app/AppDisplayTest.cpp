@@ -507,17 +507,21 @@ TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheCho
 
 // The first picture goes to the screen as soon as the widgets can draw it, before any loop runs; a
 // recording or a replay keeps its frames to the loop it records.
+namespace
+{
+class RedFill : public Widget
+{
+public:
+    void Draw(Graphics& g) override
+    {
+        g.SetColor(Color(255, 0, 0));
+        g.FillRect(0, 0, mWidth, mHeight);
+    }
+};
+} // namespace
+
 TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
 {
-    class Fill : public Widget
-    {
-    public:
-        void Draw(Graphics& g) override
-        {
-            g.SetColor(Color(255, 0, 0));
-            g.FillRect(0, 0, mWidth, mHeight);
-        }
-    };
     for (bool demo : {false, true}) {
         SCOPED_TRACE(demo ? "recording" : "plain start");
         DisplayApp app;
@@ -526,7 +530,7 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         app.CreateMainWindow();
         ASSERT_TRUE(app.mDDInterface->IsInitialized());
         EXPECT_FALSE(app.mMainWindow->IsShown()) << "a captioned window is made hidden";
-        Fill fill;
+        RedFill fill;
         fill.Resize(0, 0, 640, 480);
         app.mWidgetManager->AddWidget(&fill);
         app.ShowFirstPicture();
@@ -540,5 +544,44 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         }
         app.mWidgetManager->RemoveWidget(&fill);
         app.mRecordingDemo = false;
+    }
+}
+
+// Sound and music start behind the first picture, never before it; a start that shows none (a
+// demo, a failed load) still gets them from the start-up's end.
+TEST(FirstPicture, SoundStartsAfterItsPresentAndWithoutOneAtTheEndOfStartUp)
+{
+    class StartApp : public DisplayApp
+    {
+    public:
+        void OnInitDone() override
+        {
+            if (!mShowsPicture)
+                return;
+            mFill.Resize(0, 0, 640, 480);
+            mWidgetManager->AddWidget(&mFill);
+            ShowFirstPicture();
+            mWidgetManager->RemoveWidget(&mFill);
+        }
+        MusicInterface* NewMusicInterface(Window* window) override
+        {
+            mPresentsBeforeSound = mDisplay->mPresentCount;
+            return DisplayApp::NewMusicInterface(window);
+        }
+        bool mShowsPicture = true;
+        RefusingDisplay* mDisplay = nullptr;
+        int mPresentsBeforeSound = -1;
+        RedFill mFill;
+    };
+    for (bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "with a first picture" : "without one");
+        StartApp app;
+        app.mNoSound = true;
+        app.mShowsPicture = picture;
+        app.mDisplay = app.UseFakeDisplay();
+        app.InitApp();
+        EXPECT_EQ(app.mPresentsBeforeSound, picture ? 1 : 0);
+        EXPECT_NE(app.mSoundManager, nullptr);
+        EXPECT_NE(app.mMusicInterface, nullptr);
     }
 }

@@ -70,18 +70,6 @@ TEST(D3DTester, StoredOutcomeIsUsedWithoutRendering)
     EXPECT_EQ(host.Text("Test3D\\Warning"), "Low video memory.");
 }
 
-// The graphics libraries a device would bring into the process.
-std::string GraphicsLibraryInMaps()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        for (const char* library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM"})
-            if (line.find(library) != std::string::npos)
-                return line;
-    return "";
-}
-
 void StoreIdentity(d3dtest::MemoryHost& host, const std::string& driverKey, uint64_t videoMemory = 0)
 {
     host.mValues["Test3D\\DriverKey"] = {SettingsStore::kString,
@@ -102,7 +90,7 @@ TEST(D3DTester, AnUnchangedDriverTakesTheStoredOutcomeWithoutLoadingTheGraphicsL
     EXPECT_FALSE(t.tester.mFreshResult);
     EXPECT_EQ(t.tester.mWarning, "Unsupported video card: Example");
     EXPECT_FALSE(Device3D::DriverHeld());
-    EXPECT_EQ(GraphicsLibraryInMaps(), "");
+    EXPECT_EQ(d3dtest::GraphicsLibraryInMaps(), "");
 }
 
 TEST(D3DTester, TheStoredDeviceMemoryStillDecidesTheMemoryCheck)

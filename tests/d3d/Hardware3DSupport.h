@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,18 @@ inline bool GLContextAvailable(std::string& why)
     bool missing = false;
     std::unique_ptr<Olvarn::Device3D> probe = Olvarn::Device3D::Create(8, 8, why, &missing);
     return probe || !missing;
+}
+
+// The first line of this process's memory map that holds a graphics library a device would bring in.
+inline std::string GraphicsLibraryInMaps()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        for (const char* library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM"})
+            if (line.find(library) != std::string::npos)
+                return line;
+    return "";
 }
 
 } // namespace d3dtest
