@@ -150,7 +150,7 @@ bool OlvarnAppBase::VSyncPacingOn() const
     // without one there is nothing to wait on and the time account must pace instead.
     if (!mDDInterface)
         return false;
-    return !mPlayingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
+    return !mDemo.Playing() && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
            (!mDisplayWindowed || (mWaitForVSync && !mSoftVSyncWait));
 }
 
@@ -200,7 +200,7 @@ bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
         return false;
     if (!mPacer.UpdateDue(step, vsyncPacing))
         return false;
-    if (!mPlayingDemo && mUpdateMultiplier == 1.0)
+    if (!mDemo.Playing() && mUpdateMultiplier == 1.0)
         RunVSyncHealthTest(now);
     bool didUpdate = UpdateAppTick();
     mPacer.mHasPendingDraw = true;
@@ -208,7 +208,7 @@ bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
         // While the user is away the time is not owed: keeping it would make every pass try again
         // at once (a spin), and the return would bring a burst of catch-up updates.
         // A replay standing at its last event is in the same place.
-        if (mIdleSuspended || mPlayingDemo)
+        if (mIdleSuspended || mDemo.Playing())
             mPacer.mTimeAcc = 0;
         return false; // no update could run: draw or sleep rather than ask again at once
     }
@@ -307,7 +307,7 @@ bool OlvarnAppBase::UpdateAppTick()
     if (mIdleSuspended || mShutdown)
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoadingThreadCompleted && !mLoaded && (!mPlayingDemo || mDemo.mLoadingDoneSeen)) {
+    if (mLoadingThreadCompleted && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
         if (mLoadingFailed)
             ReportLoadingFailure();
@@ -318,7 +318,7 @@ bool OlvarnAppBase::UpdateAppTick()
         RecordLoadingDone();
         OnLoadingFinished();
     }
-    if (mPlayingDemo && DemoBlocksUpdate())
+    if (mDemo.Playing() && DemoBlocksUpdate())
         return false;
     UpdateAppOnce();
     DemoCheckAfterUpdate();
@@ -527,7 +527,7 @@ void OlvarnAppBase::CursorThreadProc()
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mPlayingDemo || mRecordingDemo ||
+    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mDemo.Playing() || mDemo.Recording() ||
         !mDDInterface->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.

@@ -69,7 +69,7 @@ CGameApp::CGameApp()
     mProductName = GetStringTable().GetString(kProductNameString);
     mProductVersion = kVersion;
     mTitle = mProductName + "  " + mProductVersion;
-    mRegKey = kRegistryKey;
+    Settings().SetKey(kRegistryKey);
     mWidth = 1024;
     mHeight = 768;
     mColorDepth = 16;

@@ -49,7 +49,7 @@ TEST(AppObject, ConstructionSetsTheGlobalPointerAndTheSaturationTable)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(app.mAdd8BitMaxTable[i], i < 255 ? i : 255) << i;
         EXPECT_EQ(app.mTitle, "OlvarnApp");
-        EXPECT_EQ(app.mDemoFileName, "olvarnapp.dmo");
+        EXPECT_EQ(app.Demo().FileName(), "olvarnapp.dmo");
     }
     EXPECT_EQ(gOlvarnApp, nullptr);
 }
@@ -57,7 +57,7 @@ TEST(AppObject, ConstructionSetsTheGlobalPointerAndTheSaturationTable)
 TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
 {
     CountingApp app;
-    app.mRegKey = "Quendril\\EarlyShutdown";
+    app.Settings().SetKey("Quendril\\EarlyShutdown");
     app.ShutDownApp();
     EXPECT_TRUE(app.mShutdown);
     app.ShutDownApp(); // idempotent

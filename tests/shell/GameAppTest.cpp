@@ -118,7 +118,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     tilvan::GetStringTable().Set(254, "Tamberlo");
     QuietGameApp app;
     EXPECT_EQ(app.mTitle, "Tamberlo  1.01");
-    EXPECT_EQ(app.mRegKey, "Quendril\\Tamberlo");
+    EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
     EXPECT_EQ(app.mWidth, 1024);
     EXPECT_EQ(app.mHeight, 768);
     EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
