@@ -307,9 +307,9 @@ bool OlvarnAppBase::UpdateAppTick()
     if (mIdleSuspended || mShutdown)
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoadingThreadCompleted && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
+    if (mLoading.Completed() && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
-        if (mLoadingFailed)
+        if (mLoading.Failed())
             ReportLoadingFailure();
         RestoreCurrentThreadPriority();
         mLoaded = true;
@@ -389,7 +389,7 @@ bool OlvarnAppBase::DrawFrame()
     int finished = NowMs();
     mPacer.AccountTime(finished);
     mScreenBltTime = finished - bltStart;
-    if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+    if (mLoading.Started() && !mLoading.Completed()) {
         int d = std::max(finished - drawStart, 15);
         mNextDrawTick = std::max(mNextDrawTick + d + 35, finished);
     } else {
@@ -544,11 +544,11 @@ void OlvarnAppBase::ShowFirstPicture()
 
 void OlvarnAppBase::LaunchLoader()
 {
-    if (mLoadingThreadStarted)
+    if (mLoading.Started())
         return;
     mYieldMainThread = true;
     RaiseCurrentThreadPriority();
-    mLoadingThreadStarted = true;
+    mLoading.Start();
     mLoadingThread = std::thread([this] { LoadingThreadProc(); });
 }
 
@@ -558,24 +558,22 @@ void OlvarnAppBase::LoadingThreadProc()
     try {
         LoadResourcesInBackground();
     } catch (const std::exception& e) {
-        mLoadingError = e.what();
-        mLoadingFailed = true;
+        mLoading.Fail(e.what());
     } catch (const char* text) {
         // Start-up failures are thrown as plain texts.
-        mLoadingError = text ? text : "";
-        mLoadingFailed = true;
+        mLoading.Fail(text ? text : "");
     } catch (...) {
-        mLoadingError = "Resource loading failed.";
-        mLoadingFailed = true;
+        mLoading.Fail("Resource loading failed.");
     }
     std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - mConstructionSystemMs);
-    mLoadingThreadCompleted = true;
+    mLoading.Complete();
 }
 
 void OlvarnAppBase::ReportLoadingFailure()
 {
-    // The loader has finished (mLoadingThreadCompleted was set after the text), so it is read safely.
-    ShowFatalMessage(mLoadingError.empty() ? std::string("Resource loading failed.") : mLoadingError);
+    // The loader has finished (completion is set after the text), so it is read safely.
+    const std::string& error = mLoading.Error();
+    ShowFatalMessage(error.empty() ? std::string("Resource loading failed.") : error);
     ExitProcessClean(1);
 }
 
@@ -589,9 +587,7 @@ double OlvarnAppBase::GetLoadingProgress()
 {
     if (mLoaded)
         return 1.0;
-    if (!mLoadingThreadStarted || mNumLoadingThreadTasks <= 0)
-        return 0.0;
-    return std::min(1.0, double(mCompletedLoadingThreadTasks) / double(mNumLoadingThreadTasks));
+    return mLoading.Fraction();
 }
 
 // ---- Images --------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/DemoSession.h"
 #include "app/DialogRegistry.h"
 #include "app/FramePacer.h"
+#include "app/LoadingProgress.h"
 #include "app/SettingsRegistry.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/AppMessage.h"
@@ -249,6 +250,8 @@ public:
     // Worker threads.
     void LaunchLoader();
     void JoinLoader();
+    LoadingProgress& Loading() { return mLoading; }
+    const LoadingProgress& Loading() const { return mLoading; }
 
     // Window messages: queue and drain (input routing comes with the widget manager).
     void QueueMessage(const AppMessage& message);
@@ -421,15 +424,8 @@ public:
     std::atomic<int> mNextDrawTick{0};
     int mLastUserInputTick = 0;
     bool mAutoStartLoadingThread = true;
-    std::atomic<bool> mLoadingThreadStarted{false};
-    std::atomic<bool> mLoadingThreadCompleted{false};
     bool mLoaded = false;
-    std::atomic<bool> mLoadingFailed{false};
-    // What the loading thread threw; written before mLoadingThreadCompleted is set.
-    std::string mLoadingError;
     bool mYieldMainThread = false;
-    std::atomic<int> mNumLoadingThreadTasks{0};
-    std::atomic<int> mCompletedLoadingThreadTasks{0};
     std::atomic<bool> mCursorThreadRunning{false};
     bool mInMainLoop = false;
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
@@ -605,6 +601,7 @@ private:
     DialogRegistry mDialogs;
     DemoRecorder mDemo{mUpdateCount};
     SettingsRegistry mSettings{mDemo};
+    LoadingProgress mLoading;
 };
 
 } // namespace Olvarn

@@ -222,7 +222,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     DemoApp replay;
     replay.PlayStreamOf(recorder);
     // The loader finished long before the recording's hand-over: the replay hands over at 5 all the same.
-    replay.mLoadingThreadCompleted = true;
+    replay.Loading().Complete();
     std::vector<int> blocked;
     for (int pass = 0; pass < 20; ++pass) {
         replay.PlayDueDemoEvents();
@@ -249,7 +249,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     }
     EXPECT_EQ(slow.mUpdateCount, 5);
     EXPECT_FALSE(slow.mLoaded);
-    slow.mLoadingThreadCompleted = true;
+    slow.Loading().Complete();
     slow.PlayDueDemoEvents();
     EXPECT_TRUE(slow.UpdateAppTick());
     EXPECT_TRUE(slow.mLoaded);

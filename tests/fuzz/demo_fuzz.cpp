@@ -44,7 +44,7 @@ void Replay(const std::vector<unsigned char>& stream, const uint8_t* data, size_
     fuzzsupport::FuzzApp app;
     app.Settings().SetKey("Olvarn\\DemoFuzz");
     app.Demo().StartPlaying();
-    app.mLoadingThreadCompleted = true;
+    app.Loading().Complete();
     app.Demo().State().mBuffer.SetData(stream.data(), static_cast<int>(stream.size()));
     int stuck = 0;
     for (int step = 0; step < 4000 && !app.mShutdown && stuck < 3; ++step) {
