@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/DemoOverlay.h"
 #include "app/OlvarnAppBase.h"
@@ -17,9 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/Directories.h"
 #include "platform/EventPump.h"
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
