@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/DemoOverlay.h"
 #include "app/OlvarnAppBase.h"
@@ -17,9 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/Directories.h"
 #include "platform/EventPump.h"
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
@@ -39,8 +36,6 @@ constexpr int kWheelDelta = 120;
 constexpr int kFastForwardDrawMs = 1000;
 // Seconds before the end of a recording that the keys "4" to "9" jump to.
 constexpr int kJumpKeySeconds[] = {120, 90, 60, 30, 10, 5};
-// Files larger than this cannot be held by a bit buffer.
-constexpr size_t kMaxFileBytes = DemoFile::kMaxStreamBytes;
 
 uint64_t Fnv1a(uint64_t hash, const void* bytes, size_t length)
 {
@@ -59,52 +54,25 @@ template <typename T> uint64_t Mix(uint64_t hash, T value)
 
 constexpr uint64_t kHashSeed = 0xcbf29ce484222325ULL;
 
-bool IsDemoFileOnDisk(const std::filesystem::path& path)
-{
-    // Opening a FIFO to read would wait for a writer.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    unsigned char magic[4] = {};
-    if (!in.read(reinterpret_cast<char*>(magic), 4))
-        return false;
-    uint32_t value = magic[0] | (magic[1] << 8) | (magic[2] << 16) | (static_cast<uint32_t>(magic[3]) << 24);
-    return value == DemoFile::kMagic;
-}
-
 } // namespace
 
 // ---- Recording -----------------------------------------------------------------------------------
 
 void OlvarnAppBase::WriteDemoTimeStep()
 {
-    mDemo.mWriter.WriteTimeStep(mUpdateCount);
+    mDemo.WriteTimeStep();
 }
 
 void OlvarnAppBase::RecordDemoEvent(DemoEvent event)
 {
-    if (!mRecordingDemo || mDemo.mFull)
-        return;
-    // A stream larger than a demo file may hold could not be loaded again: the recording ends with
-    // what it has.
-    constexpr size_t kHeaderRoom = 64;
-    if (static_cast<size_t>(mDemo.mBuffer.ByteLength()) + event.mBytes.size() + kHeaderRoom >
-        DemoFile::kMaxStreamBytes) {
-        mDemo.mFull = true;
-        mDemo.mFullAt = mUpdateCount;
-        LogWrite(LogLevel::Warning, "the demo is full; recording stops at update %d", mUpdateCount);
-        return;
-    }
-    event.mUpdate = mUpdateCount;
-    mDemo.mWriter.Write(event);
+    mDemo.Record(std::move(event));
 }
 
 void OlvarnAppBase::NoteDemoEndSession()
 {
     if (mShutdown)
         return;
-    mDemo.mSyncEnded = mPlayingDemo;
+    mDemo.State().mSyncEnded = mDemo.Playing();
     DemoEvent event;
     event.mKind = DemoEventKind::Close;
     RecordDemoEvent(event);
@@ -121,11 +89,11 @@ void OlvarnAppBase::UpdateDisplayState()
 {
     // A playback keeps the refresh rate of the recording: it sets the length of the refresh-paced
     // steps, so taking this display's would change what the replay does.
-    if (mPlayingDemo)
+    if (mDemo.Playing())
         return;
     if (mDDInterface)
         mRefreshRate = mDDInterface->mRefreshRate;
-    if (!mRecordingDemo)
+    if (!mDemo.Recording())
         return;
     // The stream holds a byte; the run uses what its replay will see.
     mRefreshRate = std::clamp(mRefreshRate, 0, 255);
@@ -138,17 +106,46 @@ void OlvarnAppBase::UpdateDisplayState()
 
 // ---- Live input into events ------------------------------------------------------------------------
 
+bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down)
+{
+    struct Button {
+        AppMessageKind kind;
+        int clicks;
+        bool down;
+    };
+    static constexpr Button kButtons[] = {
+        {AppMessageKind::LButtonDown, 1, true},  {AppMessageKind::LButtonDblClk, 2, true},
+        {AppMessageKind::RButtonDown, -1, true}, {AppMessageKind::RButtonDblClk, -2, true},
+        {AppMessageKind::MButtonDown, 3, true},  {AppMessageKind::LButtonUp, 1, false},
+        {AppMessageKind::RButtonUp, -1, false},  {AppMessageKind::MButtonUp, 3, false},
+    };
+    for (const Button& button : kButtons) {
+        if (button.kind == kind) {
+            clicks = button.clicks;
+            down = button.down;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OlvarnAppBase::FeedInputEvent(const DemoEvent& event)
+{
+    // Events of a message go to the recording and then to the player, one by one, so the player
+    // sees the state the recorded events leave behind (the mouse-inside flag, the position).
+    if (!mShutdown)
+        RecordDemoEvent(event);
+    PlayDemoEvent(event);
+}
+
 bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
 {
+    if (IsMouseKind(message.mKind)) {
+        RouteMouseThroughPlayer(message);
+        return true;
+    }
     const bool main = message.mWindow == AppWindowRole::Main;
     const int param = static_cast<int>(message.mParam1);
-    // Events of the message go to the recording and then to the player, one by one, so the player
-    // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    auto feed = [this](const DemoEvent& event) {
-        if (!mShutdown)
-            RecordDemoEvent(event);
-        PlayDemoEvent(event);
-    };
     DemoEvent event;
     switch (message.mKind) {
     case AppMessageKind::Size:
@@ -156,19 +153,16 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
             return true;
         event.mKind = DemoEventKind::Minimised;
         event.mFlag = message.mParam1 == kSizeMinimized;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::Activate:
         if (!main)
             return true;
         event.mKind = DemoEventKind::Activation;
         event.mFlag = message.mParam1 != 0;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::Close:
         event.mKind = DemoEventKind::Close;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::KeyDown:
     case AppMessageKind::SysKeyDown:
         mLastUserInputTick = NowMs();
@@ -176,79 +170,97 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
             return true;
         event.mKind = DemoEventKind::KeyDown;
         event.mCode = param & 0xFF;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::KeyUp:
     case AppMessageKind::SysKeyUp:
         event.mKind = DemoEventKind::KeyUp;
         event.mCode = param & 0xFF;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::Char:
         event.mKind = DemoEventKind::Character;
         event.mCode = param & 0xFF;
-        feed(event);
-        return true;
+        break;
     case AppMessageKind::MouseWheel:
         event.mKind = DemoEventKind::MouseWheel;
         event.mCode = std::clamp(static_cast<int>(message.mParam1 / kWheelDelta), -128, 127);
-        feed(event);
-        return true;
-    default:
         break;
-    }
-    if (message.mKind < AppMessageKind::MouseMove || message.mKind > AppMessageKind::MButtonUp)
+    default:
         return false;
+    }
+    FeedInputEvent(event);
+    return true;
+}
+
+void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
+{
     if (mIsHidden)
-        return true;
+        return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
     if (x != mRecordedMouseX || y != mRecordedMouseY)
-        feed(DemoStreamWriter::MouseMotion(mUpdateCount, mRecordedMouseX, mRecordedMouseY, x, y));
+        FeedInputEvent(DemoStreamWriter::MouseMotion(mUpdateCount, mRecordedMouseX, mRecordedMouseY, x, y));
+    DemoEvent event;
     if (!mMouseIn) {
         event.mKind = DemoEventKind::MouseEntered;
-        feed(event);
+        FeedInputEvent(event);
     }
     event.mKind = DemoEventKind::MouseButton;
-    event.mFlag = true;
-    switch (message.mKind) {
-    case AppMessageKind::LButtonDown:
-        event.mClicks = 1;
-        break;
-    case AppMessageKind::LButtonDblClk:
-        event.mClicks = 2;
-        break;
-    case AppMessageKind::RButtonDown:
-        event.mClicks = -1;
-        break;
-    case AppMessageKind::RButtonDblClk:
-        event.mClicks = -2;
-        break;
-    case AppMessageKind::MButtonDown:
-        event.mClicks = 3;
-        break;
-    case AppMessageKind::LButtonUp:
-        event.mClicks = 1;
-        event.mFlag = false;
-        break;
-    case AppMessageKind::RButtonUp:
-        event.mClicks = -1;
-        event.mFlag = false;
-        break;
-    case AppMessageKind::MButtonUp:
-        event.mClicks = 3;
-        event.mFlag = false;
-        break;
-    default:
+    if (!MouseButtonClick(message.mKind, event.mClicks, event.mFlag)) {
         mLastUserInputTick = NowMs();
-        return true; // a plain move
+        return; // a plain move
     }
-    feed(event);
-    return true;
+    FeedInputEvent(event);
 }
 
 // ---- The event player ------------------------------------------------------------------------------
 
 void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
+{
+    switch (event.mKind) {
+    case DemoEventKind::MouseMove:
+    case DemoEventKind::MousePosition:
+    case DemoEventKind::MouseButton:
+    case DemoEventKind::MouseEntered:
+    case DemoEventKind::MouseLeft:
+        PlayMouseEvent(event);
+        break;
+    case DemoEventKind::KeyDown:
+    case DemoEventKind::KeyUp:
+    case DemoEventKind::Character:
+    case DemoEventKind::MouseWheel:
+        PlayKeyEvent(event);
+        break;
+    case DemoEventKind::Activation:
+        PlayActivation(event.mFlag);
+        break;
+    case DemoEventKind::Minimised:
+        PlayMinimised(event.mFlag);
+        break;
+    case DemoEventKind::Close:
+        ShutDownApp();
+        break;
+    case DemoEventKind::LoadingDone:
+        mDemo.State().mLoadingDoneSeen = true;
+        break;
+    case DemoEventKind::Display:
+        mIsWindowed = event.mFlag;
+        mRefreshRate = event.mCode;
+        break;
+    case DemoEventKind::RegistryRead:
+    case DemoEventKind::RegistryWrite:
+    case DemoEventKind::FileRead:
+    case DemoEventKind::HttpResult:
+    case DemoEventKind::Data:
+        // Its payload has been read past, so the rest of the stream is still read as written.
+        ++mDemo.State().mDesyncs;
+        LogWrite(LogLevel::Warning, "demo out of step: %s event at update %d met without a request",
+                 DemoEventName(event.mKind), event.mUpdate);
+        break;
+    case DemoEventKind::Filler:
+        break;
+    }
+}
+
+void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
 {
     const int x = mRecordedMouseX, y = mRecordedMouseY;
     switch (event.mKind) {
@@ -268,63 +280,14 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
             break;
         if (event.mFlag) {
             // The real mouse is only captured for live input; a replay must not take it.
-            if (!mPlayingDemo && mMainWindow)
+            if (!mDemo.Playing() && mMainWindow)
                 mMainWindow->CaptureMouse(true);
             mWidgetManager->OnMouseDown(x, y, event.mClicks);
         } else {
             mWidgetManager->OnMouseUp(x, y, event.mClicks);
-            if (!mPlayingDemo && mWidgetManager->mDownButtons == 0 && mMainWindow)
+            if (!mDemo.Playing() && mWidgetManager->mDownButtons == 0 && mMainWindow)
                 mMainWindow->CaptureMouse(false);
         }
-        break;
-    case DemoEventKind::Activation:
-        mHasFocus = event.mFlag;
-        if (mIsHidden || mShutdown)
-            break;
-        UpdateFocusState();
-        if (mHasFocus && !mDisplayWindowed && mWidgetManager)
-            mWidgetManager->InvalidateTree();
-        if (mIsOpeningURL && !mHasFocus)
-            OnUrlOpenConfirmed(mOpeningURL);
-        break;
-    case DemoEventKind::Minimised:
-        if (mShutdown)
-            break;
-        if (event.mFlag != mMinimized) {
-            if (event.mFlag && mMuteOnLostFocus)
-                Mute(true);
-            if (!event.mFlag) {
-                if (mMuteOnLostFocus)
-                    Unmute(true);
-                if (mWidgetManager)
-                    mWidgetManager->InvalidateTree();
-            }
-        }
-        mMinimized = event.mFlag;
-        UpdateFocusState();
-        break;
-    case DemoEventKind::KeyDown:
-        mLastUserInputTick = NowMs();
-        if (mWidgetManager)
-            mWidgetManager->OnKeyDown(event.mCode);
-        break;
-    case DemoEventKind::KeyUp:
-        mLastUserInputTick = NowMs();
-        if (mWidgetManager)
-            mWidgetManager->OnKeyUp(event.mCode);
-        break;
-    case DemoEventKind::Character:
-        mLastUserInputTick = NowMs();
-        if (mWidgetManager)
-            mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
-        break;
-    case DemoEventKind::MouseWheel:
-        mLastUserInputTick = NowMs();
-        if (mWidgetManager)
-            mWidgetManager->OnMouseWheel(event.mCode);
-        break;
-    case DemoEventKind::Close:
-        ShutDownApp();
         break;
     case DemoEventKind::MouseEntered:
         mMouseIn = true;
@@ -336,31 +299,59 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
         mMouseIn = false;
         ApplyCursor();
         break;
-    case DemoEventKind::LoadingDone:
-        mDemo.mLoadingDoneSeen = true;
-        break;
-    case DemoEventKind::Display:
-        mIsWindowed = event.mFlag;
-        mRefreshRate = event.mCode;
-        break;
-    case DemoEventKind::RegistryRead:
-    case DemoEventKind::RegistryWrite:
-    case DemoEventKind::FileRead:
-    case DemoEventKind::HttpResult:
-    case DemoEventKind::Data:
-        // Its payload has been read past, so the rest of the stream is still read as written.
-        ++mDemo.mDesyncs;
-        LogWrite(LogLevel::Warning, "demo out of step: %s event at update %d met without a request",
-                 DemoEventName(event.mKind), event.mUpdate);
-        break;
-    case DemoEventKind::Filler:
+    default:
         break;
     }
 }
 
+void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
+{
+    mLastUserInputTick = NowMs();
+    if (!mWidgetManager)
+        return;
+    if (event.mKind == DemoEventKind::KeyDown)
+        mWidgetManager->OnKeyDown(event.mCode);
+    else if (event.mKind == DemoEventKind::KeyUp)
+        mWidgetManager->OnKeyUp(event.mCode);
+    else if (event.mKind == DemoEventKind::Character)
+        mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
+    else
+        mWidgetManager->OnMouseWheel(event.mCode);
+}
+
+void OlvarnAppBase::PlayActivation(bool hasFocus)
+{
+    mHasFocus = hasFocus;
+    if (mIsHidden || mShutdown)
+        return;
+    UpdateFocusState();
+    if (mHasFocus && !mDisplayWindowed && mWidgetManager)
+        mWidgetManager->InvalidateTree();
+    if (mIsOpeningURL && !mHasFocus)
+        OnUrlOpenConfirmed(mOpeningURL);
+}
+
+void OlvarnAppBase::PlayMinimised(bool minimised)
+{
+    if (mShutdown)
+        return;
+    if (minimised != mMinimized) {
+        if (minimised && mMuteOnLostFocus)
+            Mute(true);
+        if (!minimised) {
+            if (mMuteOnLostFocus)
+                Unmute(true);
+            if (mWidgetManager)
+                mWidgetManager->InvalidateTree();
+        }
+    }
+    mMinimized = minimised;
+    UpdateFocusState();
+}
+
 bool OlvarnAppBase::PeekDemoEvent()
 {
-    return mDemo.mReader.PeekDue(mUpdateCount);
+    return mDemo.State().mReader.PeekDue(mUpdateCount);
 }
 
 void OlvarnAppBase::PlayDueDemoEvents()
@@ -371,10 +362,10 @@ void OlvarnAppBase::PlayDueDemoEvents()
 
 bool OlvarnAppBase::PlayNextDueDemoEvent()
 {
-    if (!mPlayingDemo)
+    if (!mDemo.Playing())
         return false;
-    if (const int overlay = mDemo.mPendingOverlay) {
-        mDemo.mPendingOverlay = 0;
+    if (const int overlay = mDemo.State().mPendingOverlay) {
+        mDemo.State().mPendingOverlay = 0;
         if (overlay == 'J')
             ShowJumpToTimeDialog();
         else
@@ -383,7 +374,8 @@ bool OlvarnAppBase::PlayNextDueDemoEvent()
     DemoEvent event;
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
-    if (mShutdown || (mDemo.mLoadingDoneSeen && !mLoaded) || mDemo.mReader.Next(mUpdateCount, event) != DemoRead::Event)
+    if (mShutdown || (mDemo.State().mLoadingDoneSeen && !mLoaded) ||
+        mDemo.State().mReader.Next(mUpdateCount, event) != DemoRead::Event)
         return false;
     PlayDemoEvent(event);
     return true;
@@ -391,257 +383,90 @@ bool OlvarnAppBase::PlayNextDueDemoEvent()
 
 // ---- Synchronised operations -----------------------------------------------------------------------
 
-// The next event of the kind a synchronised read asks for; false (logged) when the stream holds
-// something else there or has ended.
-static bool TakeSyncEvent(DemoState& demo, DemoEventKind kind, DemoEvent& event)
-{
-    DemoRead read = demo.mReader.TakeSync(kind, event);
-    if (read == DemoRead::Event)
-        return true;
-    ++demo.mDesyncs;
-    LogWrite(LogLevel::Warning, "demo out of step: %s asked for at update %d, %s", DemoEventName(kind),
-             demo.mReader.LastEventUpdate(), read == DemoRead::End ? "the stream has ended" : "another event is next");
-    return false;
-}
-
 void OlvarnAppBase::SyncBufferWithDemo(Buffer& buffer)
 {
-    if (mRecordingDemo) {
-        DemoEvent event;
-        event.mKind = DemoEventKind::Data;
-        if (buffer.ByteLength() > 0)
-            event.mBytes.assign(reinterpret_cast<const char*>(buffer.GetData()), buffer.ByteLength());
-        RecordDemoEvent(event);
-        return;
-    }
-    if (!mPlayingDemo || mDemo.mSyncEnded)
-        return;
-    DemoEvent event;
-    // Out of step, the value of this machine must not stand in for the recorded one either.
-    buffer.Clear();
-    if (TakeSyncEvent(mDemo, DemoEventKind::Data, event))
-        buffer.SetData(reinterpret_cast<const unsigned char*>(event.mBytes.data()),
-                       static_cast<int>(event.mBytes.size()));
+    mDemo.SyncBuffer(buffer);
 }
 
 bool OlvarnAppBase::SyncBoolWithDemo(bool value)
 {
-    if (!mRecordingDemo && !mPlayingDemo)
-        return value;
-    Buffer buffer;
-    buffer.AppendBool(value);
-    SyncBufferWithDemo(buffer);
-    buffer.SeekFront();
-    return buffer.TakeBool();
+    return mDemo.SyncBool(value);
 }
 
 std::string OlvarnAppBase::SyncStringWithDemo(const std::string& value)
 {
-    if (!mRecordingDemo && !mPlayingDemo)
-        return value;
-    Buffer buffer;
-    buffer.AppendString(value);
-    SyncBufferWithDemo(buffer);
-    buffer.SeekFront();
-    return buffer.TakeString();
+    return mDemo.SyncString(value);
 }
 
 bool OlvarnAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bool sync)
 {
-    buffer.Clear();
-    if (sync && mPlayingDemo) {
-        DemoEvent event;
-        if (mDemo.mSyncEnded || !TakeSyncEvent(mDemo, DemoEventKind::FileRead, event) || !event.mFlag)
-            return false;
-        buffer.SetData(reinterpret_cast<const unsigned char*>(event.mBytes.data()),
-                       static_cast<int>(event.mBytes.size()));
-        return true;
-    }
-    std::string bytes;
-    bool ok = ReadWholeFile(path, bytes, kMaxFileBytes);
-    if (ok)
-        buffer.SetData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    if (sync && mRecordingDemo) {
-        DemoEvent event;
-        event.mKind = DemoEventKind::FileRead;
-        event.mFlag = ok;
-        if (ok)
-            event.mBytes.swap(bytes);
-        RecordDemoEvent(event);
-    }
-    return ok;
+    return mDemo.ReadBufferFromFile(path, buffer, sync);
+}
+
+bool OlvarnAppBase::OnMainThread() const
+{
+    return mMainThreadKnown && std::this_thread::get_id() == mPrimaryThreadId;
 }
 
 bool OlvarnAppBase::TakeHttpResult(int32_t transferId, int& result, std::string& content)
 {
-    if (!mPlayingDemo || mDemo.mSyncEnded || !mMainThreadKnown || std::this_thread::get_id() != mPrimaryThreadId)
-        return false;
-    DemoEvent event;
-    if (mDemo.mReader.TakeHttpResult(mUpdateCount, transferId, event) != DemoRead::Event)
-        return false;
-    result = event.mCode;
-    content = event.mBytes;
-    return true;
+    return OnMainThread() && mDemo.TakeHttpResult(transferId, result, content);
 }
 
 bool OlvarnAppBase::RecordHttpResult(int32_t transferId, int result, const std::string& content)
 {
-    if (!mRecordingDemo || !mMainThreadKnown || std::this_thread::get_id() != mPrimaryThreadId)
-        return false;
-    DemoEvent event;
-    event.mKind = DemoEventKind::HttpResult;
-    event.mNumber = transferId;
-    event.mCode = result & 0xFF;
-    event.mBytes = content;
-    RecordDemoEvent(event);
-    return true;
-}
-
-bool OlvarnAppBase::PlayRegistryRead(uint32_t& type, unsigned char* data, uint32_t& size)
-{
-    DemoEvent event;
-    if (mDemo.mSyncEnded || !TakeSyncEvent(mDemo, DemoEventKind::RegistryRead, event) || !event.mFlag)
-        return false;
-    type = static_cast<uint32_t>(event.mNumber);
-    size = std::min(size, static_cast<uint32_t>(event.mBytes.size()));
-    std::copy(event.mBytes.begin(), event.mBytes.begin() + size, data);
-    return true;
-}
-
-void OlvarnAppBase::RecordRegistryRead(bool ok, uint32_t type, const unsigned char* data, uint32_t size)
-{
-    DemoEvent event;
-    event.mKind = DemoEventKind::RegistryRead;
-    event.mFlag = ok;
-    if (ok) {
-        event.mNumber = static_cast<int32_t>(type);
-        event.mBytes.assign(reinterpret_cast<const char*>(data), size);
-    }
-    RecordDemoEvent(event);
-}
-
-bool OlvarnAppBase::PlayRegistryWrite()
-{
-    DemoEvent event;
-    if (mDemo.mSyncEnded)
-        return true;
-    return TakeSyncEvent(mDemo, DemoEventKind::RegistryWrite, event) && event.mFlag;
-}
-
-void OlvarnAppBase::RecordRegistryWrite(bool ok)
-{
-    DemoEvent event;
-    event.mKind = DemoEventKind::RegistryWrite;
-    event.mFlag = ok;
-    RecordDemoEvent(event);
+    return OnMainThread() && mDemo.RecordHttpResult(transferId, result, content);
 }
 
 // ---- Files and start-up ----------------------------------------------------------------------------
 
 bool OlvarnAppBase::LoadDemoFile(std::string& error)
 {
-    DemoFile file;
-    if (!DemoFile::Load(mDemoFileName, mProductVersion, file, error))
+    uint32_t seed = 0;
+    if (!mDemo.Load(mProductVersion, seed, error))
         return false;
-    mRandSeed = static_cast<int>(file.mSeed);
-    SeedRandom(file.mSeed);
-    mDemo.mLabels = file.mLabels;
-    mDemo.mTotalUpdates = file.mTotalUpdates;
-    mDemo.mBuffer.Clear();
-    mDemo.mBuffer.SetData(file.mStream.data(), static_cast<int>(file.mStream.size()));
+    mRandSeed = static_cast<int>(seed);
+    SeedRandom(seed);
     return true;
 }
 
 std::string OlvarnAppBase::SaveDemoForCrashReport()
 {
     std::string attachment;
-    if (mRecordingDemo) {
-        WriteDemoTimeStep();
-        mDemo.mBuffer.AppendBits(0, 1);
-        mDemo.mBuffer.AppendBits(31, 5);
+    if (mDemo.Recording()) {
+        mDemo.WriteEndMark();
         if (SaveDemoFile()) {
+            const std::string& name = mDemo.FileName();
             std::error_code error;
-            std::filesystem::path path = std::filesystem::absolute(mDemoFileName, error);
-            attachment = error ? mDemoFileName : path.string();
+            std::filesystem::path path = std::filesystem::absolute(name, error);
+            attachment = error ? name : path.string();
         }
     }
     std::string own = GetCrashAttachmentPath();
     if (!own.empty())
         attachment = own;
-    mRecordingDemo = false;
-    mPlayingDemo = false;
+    mDemo.Stop();
     return attachment;
 }
 
 bool OlvarnAppBase::SaveDemoFile()
 {
-    if (!mRecordingDemo)
-        return false;
-    DemoFile file;
-    file.mSeed = static_cast<uint32_t>(mRandSeed);
-    file.mProductVersion = mProductVersion;
-    file.mLabels = mDemo.mLabels;
-    file.mTotalUpdates = mDemo.mFull ? mDemo.mFullAt : mUpdateCount;
-    if (mDemo.mBuffer.ByteLength() > 0)
-        file.mStream.assign(mDemo.mBuffer.GetData(), mDemo.mBuffer.GetData() + mDemo.mBuffer.ByteLength());
-    std::vector<unsigned char> bytes = file.Serialize();
-    std::string error;
-    if (!WriteFileAtomically(mDemoFileName, std::string(bytes.begin(), bytes.end()), &error)) {
-        LogWrite(LogLevel::Warning, "the demo was not saved: %s", error.c_str());
-        return false;
-    }
-    // Only now that this recording exists may an old one give way to it.
-    if (mDemo.mNumbered == DemoState::Numbered::Record) {
-        std::filesystem::path folder = std::filesystem::path(mDemoFileName).parent_path();
-        PruneNumberedDemos(folder.empty() ? std::filesystem::path(".") : folder, mDemo.mNumberedCount);
-    }
-    return true;
-}
-
-void OlvarnAppBase::PruneNumberedDemos(const std::filesystem::path& folder, int keep)
-{
-    // Recordings of this program only: a file of the same name pattern that is no demo stays.
-    std::map<int, std::filesystem::path> demos;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        int number = 0;
-        if (ParseDemoNumber(it->path().filename().string(), mDemoFileBase, number) && IsDemoFileOnDisk(it->path()))
-            demos[number] = it->path();
-    }
-    if (static_cast<int>(demos.size()) > keep && !demos.empty())
-        std::filesystem::remove(demos.begin()->second, ec);
+    return mDemo.Save(static_cast<uint32_t>(mRandSeed), mProductVersion);
 }
 
 void OlvarnAppBase::ResolveDemoFileName(bool inProgramFolder)
 {
-    if (!inProgramFolder) {
-        // A file named on the command line is where the user meant it from where he started us.
-        if (mDemo.mFileFromCommandLine && mDemo.mNumbered == DemoState::Numbered::None) {
-            std::error_code ec;
-            std::filesystem::path path = std::filesystem::absolute(mDemoFileName, ec);
-            if (!ec)
-                mDemoFileName = path.string();
-        }
-        return;
-    }
-    if (mDemo.mNumbered == DemoState::Numbered::Record) {
-        int last = NextDemoFileName(mDemoFileBase, mDemo.mNumberedCount, false);
-        mDemoFileName = mDemoFileBase + std::to_string(last + 1) + ".dmo";
-    } else if (mDemo.mNumbered == DemoState::Numbered::Play) {
-        int back = mDemo.mNumberedCount;
-        int last = NextDemoFileName(mDemoFileBase, back, false);
-        mDemoFileName = mDemoFileBase + std::to_string(last - back) + ".dmo";
-    }
+    mDemo.ResolveFileName(inProgramFolder);
 }
 
 void OlvarnAppBase::StartDemo()
 {
     if (const char* check = std::getenv("OLVARN_DEMO_CHECK"))
-        mDemo.mCheckPath = check;
-    if (mPlayingDemo) {
+        mDemo.State().mCheckPath = check;
+    if (mDemo.Playing()) {
         std::string error;
         if (!LoadDemoFile(error)) {
-            mPlayingDemo = false;
+            mDemo.Stop();
             ShowFatalMessage(error);
             // Nothing was played: a caller waiting on the replay must not take it for a success.
             ExitProcessClean(1);
@@ -649,24 +474,24 @@ void OlvarnAppBase::StartDemo()
     }
     // A replay asked to go at full speed runs as if its end had been jumped to: every update as soon
     // as it may run, whatever pace the recording kept; the state must come out the same.
-    if (mPlayingDemo) {
+    if (mDemo.Playing()) {
         const char* fast = std::getenv("OLVARN_DEMO_FAST");
         if (fast && *fast && std::string(fast) != "0")
-            mDemo.mJumpToEnd = true;
+            mDemo.State().mJumpToEnd = true;
     }
-    if (!mDemo.mCheckPath.empty()) {
-        mDemo.mCheckFile = std::fopen(mDemo.mCheckPath.c_str(), "wb");
-        if (!mDemo.mCheckFile)
-            LogWrite(LogLevel::Warning, "cannot write the demo check file %s", mDemo.mCheckPath.c_str());
+    if (!mDemo.State().mCheckPath.empty()) {
+        mDemo.State().mCheckFile = std::fopen(mDemo.State().mCheckPath.c_str(), "wb");
+        if (!mDemo.State().mCheckFile)
+            LogWrite(LogLevel::Warning, "cannot write the demo check file %s", mDemo.State().mCheckPath.c_str());
     }
 }
 
 void OlvarnAppBase::StartDemoDisplay()
 {
-    if (!mPlayingDemo)
+    if (!mDemo.Playing())
         return;
     DemoEvent event;
-    if (TakeSyncEvent(mDemo, DemoEventKind::Display, event)) {
+    if (mDemo.TakeSync(DemoEventKind::Display, event)) {
         mIsWindowed = event.mFlag;
         mRefreshRate = event.mCode;
     }
@@ -675,9 +500,9 @@ void OlvarnAppBase::StartDemoDisplay()
 void OlvarnAppBase::EndDemo()
 {
     SaveDemoFile();
-    if (mDemo.mCheckFile) {
-        std::fclose(mDemo.mCheckFile);
-        mDemo.mCheckFile = nullptr;
+    if (mDemo.State().mCheckFile) {
+        std::fclose(mDemo.State().mCheckFile);
+        mDemo.State().mCheckFile = nullptr;
     }
 }
 
@@ -687,27 +512,27 @@ bool OlvarnAppBase::DemoBlocksUpdate()
 {
     // The replay hands over from the loader where the recording did, and no sooner than the real
     // loader allows.
-    if (mLoaded != mDemo.mLoadingDoneSeen)
+    if (mLoaded != mDemo.State().mLoadingDoneSeen)
         return true;
     PeekDemoEvent();
-    if (mDemo.mReader.LastEventUpdate() != mUpdateCount)
+    if (mDemo.State().mReader.LastEventUpdate() != mUpdateCount)
         return false;
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
     // own refusal to close during a level does not hold it.
-    if (mDemo.mCheckFile && mDemo.mReader.AtEnd() && !mShutdown)
+    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mShutdown)
         OlvarnAppBase::ShutDownApp();
     return true;
 }
 
 void OlvarnAppBase::EndFastForward()
 {
-    mDemo.mJumpToEnd = false;
-    mDemo.mJumpTarget = 0;
-    mDemo.mForceOneDraw = false;
-    if (!mDemo.mJumpMuted)
+    mDemo.State().mJumpToEnd = false;
+    mDemo.State().mJumpTarget = 0;
+    mDemo.State().mForceOneDraw = false;
+    if (!mDemo.State().mJumpMuted)
         return;
-    mDemo.mJumpMuted = false;
+    mDemo.State().mJumpMuted = false;
     if (mSoundManager)
         mSoundManager->StopAll();
     Unmute(true);
@@ -715,19 +540,19 @@ void OlvarnAppBase::EndFastForward()
 
 bool OlvarnAppBase::DemoFastForward(double perStep)
 {
-    if (!mPlayingDemo || (mUpdateCount >= mDemo.mJumpTarget && !mDemo.mJumpToEnd)) {
-        if (mDemo.mJumpMuted)
+    if (!mDemo.Playing() || (mUpdateCount >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)) {
+        if (mDemo.State().mJumpMuted)
             EndFastForward();
         return false;
     }
-    if (!mDemo.mJumpMuted && !mDemo.mForceOneDraw) {
+    if (!mDemo.State().mJumpMuted && !mDemo.State().mForceOneDraw) {
         Mute(true);
-        mDemo.mJumpMuted = true;
+        mDemo.State().mJumpMuted = true;
     }
     const int tick = static_cast<int>(mClock->TickCount());
-    if (!mDemo.mHaveFastForwardDraw) {
-        mDemo.mHaveFastForwardDraw = true;
-        mDemo.mLastFastForwardDraw = tick;
+    if (!mDemo.State().mHaveFastForwardDraw) {
+        mDemo.State().mHaveFastForwardDraw = true;
+        mDemo.State().mLastFastForwardDraw = tick;
     }
     mPacer.ForgetTime(NowMs());
     const int before = mUpdateCount;
@@ -756,16 +581,16 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
         // Nothing could run. A stream read to its end never lets another update run, so the jump is
         // over; otherwise (the loader is still busy) the pass goes on as a normal one, which takes
         // the window's messages and sleeps.
-        if (mDemo.mReader.AtEnd())
+        if (mDemo.State().mReader.AtEnd())
             EndFastForward();
         return false;
     }
-    if (tick - mDemo.mLastFastForwardDraw >= kFastForwardDrawMs || mDemo.mForceOneDraw) {
-        mDemo.mForceOneDraw = false;
-        mDemo.mLastFastForwardDraw = tick;
+    if (tick - mDemo.State().mLastFastForwardDraw >= kFastForwardDrawMs || mDemo.State().mForceOneDraw) {
+        mDemo.State().mForceOneDraw = false;
+        mDemo.State().mLastFastForwardDraw = tick;
         DrawFrame();
     }
-    if (mUpdateCount >= mDemo.mJumpTarget && !mDemo.mJumpToEnd)
+    if (mUpdateCount >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)
         EndFastForward();
     return true;
 }
@@ -777,8 +602,8 @@ void OlvarnAppBase::SetDemoJumpTarget(int target, bool forceOneDraw)
     // There is no jumping back.
     if (target <= mUpdateCount)
         return;
-    mDemo.mJumpTarget = target;
-    mDemo.mForceOneDraw = forceOneDraw;
+    mDemo.State().mJumpTarget = target;
+    mDemo.State().mForceOneDraw = forceOneDraw;
 }
 
 bool OlvarnAppBase::HandleDemoJumpKey(int character)
@@ -786,7 +611,7 @@ bool OlvarnAppBase::HandleDemoJumpKey(int character)
     const int step = std::max(mFrameTime, 1);
     switch (character) {
     case '0':
-        SetDemoJumpTarget(mDemo.mTotalUpdates, false);
+        SetDemoJumpTarget(mDemo.State().mTotalUpdates, false);
         return true;
     case '4':
     case '5':
@@ -794,19 +619,19 @@ bool OlvarnAppBase::HandleDemoJumpKey(int character)
     case '7':
     case '8':
     case '9':
-        SetDemoJumpTarget(mDemo.mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step, false);
+        SetDemoJumpTarget(mDemo.State().mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step, false);
         return true;
     case 'J':
     case 'j':
-        mDemo.mPendingOverlay = 'J';
+        mDemo.State().mPendingOverlay = 'J';
         return true;
     case 'L':
     case 'l':
-        mDemo.mPendingOverlay = 'L';
+        mDemo.State().mPendingOverlay = 'L';
         return true;
     case 'M':
     case 'm':
-        mDemo.mJumpToEnd = true;
+        mDemo.State().mJumpToEnd = true;
         return true;
     case 'N':
     case 'n':
@@ -843,13 +668,13 @@ void OlvarnAppBase::ShowJumpToTimeDialog()
         if (!store->Save())
             LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
     }
-    SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), mDemo.mTotalUpdates, mFrameTime), false);
+    SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), mDemo.State().mTotalUpdates, mFrameTime), false);
 }
 
 void OlvarnAppBase::ShowMarkerListDialog()
 {
-    DemoOverlay overlay =
-        DemoOverlay::MarkerList(MarkerListEntries(mDemo.mLabels, mUpdateCount, mDemo.mTotalUpdates, mFrameTime));
+    DemoOverlay overlay = DemoOverlay::MarkerList(
+        MarkerListEntries(mDemo.State().mLabels, mUpdateCount, mDemo.State().mTotalUpdates, mFrameTime));
     RunDemoOverlay(overlay);
     if (overlay.Accepted() && overlay.Selected() >= 0)
         SetDemoJumpTarget(overlay.Entries()[overlay.Selected()].mUpdate, false);
@@ -857,9 +682,9 @@ void OlvarnAppBase::ShowMarkerListDialog()
 
 void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
 {
-    if (mDemo.mOverlay)
+    if (mDemo.State().mOverlay)
         return;
-    mDemo.mOverlay = &overlay;
+    mDemo.State().mOverlay = &overlay;
     SysFont font(this, "SansSerif", 10);
     // A loop of its own, like a system dialog's: the replay stands still until the box closes.
     while (!overlay.Done() && !mShutdown) {
@@ -872,7 +697,7 @@ void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
         }
         mClock->SleepMs(mFrameTime > 0 ? mFrameTime : 10);
     }
-    mDemo.mOverlay = nullptr;
+    mDemo.State().mOverlay = nullptr;
     // The time spent in the box is not owed to the replay, and the box must leave the screen.
     mPacer.ForgetTime();
     if (mWidgetManager)
@@ -881,7 +706,7 @@ void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
 
 bool OlvarnAppBase::OfferToDemoOverlay(const AppMessage& message)
 {
-    DemoOverlay* overlay = mDemo.mOverlay;
+    DemoOverlay* overlay = mDemo.State().mOverlay;
     if (!overlay)
         return false;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
@@ -928,9 +753,9 @@ uint64_t OlvarnAppBase::DemoStateHash()
 
 void OlvarnAppBase::DemoCheckAfterUpdate()
 {
-    if (!mDemo.mCheckFile)
+    if (!mDemo.State().mCheckFile)
         return;
-    std::fprintf(mDemo.mCheckFile, "%d %016" PRIx64 "\n", mUpdateCount, DemoStateHash());
+    std::fprintf(mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", mUpdateCount, DemoStateHash());
     if (mUpdateCount % 100 != 0 || !mWidgetManager || !mWidgetManager->mScreenImage)
         return;
     // The whole tree drawn afresh, so the frame does not depend on when the last draws happened.
@@ -943,7 +768,7 @@ void OlvarnAppBase::DemoCheckAfterUpdate()
     uint64_t hash = kHashSeed;
     if (bits)
         hash = Fnv1a(hash, bits, static_cast<size_t>(screen->PixelCount()) * sizeof(uint32_t));
-    std::fprintf(mDemo.mCheckFile, "%d frame %016" PRIx64 "\n", mUpdateCount, hash);
+    std::fprintf(mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", mUpdateCount, hash);
 }
 
 } // namespace Olvarn

@@ -10,6 +10,7 @@
 #include "app/DemoFile.h"
 #include "app/DemoStream.h"
 #include "core/Buffer.h"
+#include "platform/AppMessage.h"
 
 namespace Olvarn
 {
@@ -67,5 +68,14 @@ struct DemoState {
 
 // The number N of a file name base + N + ".dmo" (case ignored); false for any other name.
 bool ParseDemoNumber(const std::string& name, const std::string& base, int& number);
+
+// The mouse kinds of window message, buttons and moves (the wheel is not one of them).
+constexpr bool IsMouseKind(AppMessageKind kind)
+{
+    return kind >= AppMessageKind::MouseMove && kind <= AppMessageKind::MButtonUp;
+}
+// A mouse button message as the demo's click code (1 left, -1 right, 3 middle, doubled for a double
+// click) and whether it presses; false for any other message.
+bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down);
 
 } // namespace Olvarn

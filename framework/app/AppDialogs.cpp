@@ -1,7 +1,5 @@
 // The application's registry of framework dialogs: creation, centring, modal layers, closing with
 // deferred deletion, and the forwarding of dialog buttons to the application's button operations.
-#include <vector>
-
 #include "app/OlvarnAppBase.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
@@ -43,7 +41,7 @@ void OlvarnAppBase::RegisterDialog(int id, Dialog* dialog)
         int height = dialog->MeasureHeight(width);
         dialog->Resize((mWidth - width) / 2, mHeight / 5, width, height);
     }
-    mDialogMap[id] = dialog;
+    mDialogs.Add(id, dialog);
     if (mWidgetManager)
         mWidgetManager->AddWidget(dialog);
     if (dialog->IsModal()) {
@@ -61,22 +59,19 @@ void OlvarnAppBase::AddDialogOwnId(Dialog* dialog)
 
 Dialog* OlvarnAppBase::FindDialog(int id)
 {
-    auto it = mDialogMap.find(id);
-    return it == mDialogMap.end() ? nullptr : it->second;
+    return mDialogs.Find(id);
 }
 
 int OlvarnAppBase::CountDialogs()
 {
-    return static_cast<int>(mDialogMap.size());
+    return mDialogs.Count();
 }
 
 bool OlvarnAppBase::CloseDialog(int id)
 {
-    auto it = mDialogMap.find(id);
-    if (it == mDialogMap.end())
+    Dialog* dialog = mDialogs.Take(id);
+    if (!dialog)
         return false;
-    Dialog* dialog = it->second;
-    mDialogMap.erase(it);
     if (mWidgetManager)
         mWidgetManager->RemoveWidget(dialog);
     if (dialog->IsModal()) {
@@ -96,11 +91,7 @@ void OlvarnAppBase::CloseDialogOf(Dialog* dialog)
 
 void OlvarnAppBase::DeleteAllDialogs()
 {
-    std::vector<Dialog*> dialogs;
-    for (auto& entry : mDialogMap)
-        dialogs.push_back(entry.second);
-    mDialogMap.clear();
-    for (Dialog* dialog : dialogs) {
+    for (Dialog* dialog : mDialogs.TakeAll()) {
         if (mWidgetManager) {
             mWidgetManager->RemoveWidget(dialog);
             if (dialog->IsModal())

@@ -102,7 +102,7 @@ void OlvarnAppBase::MakeMainWindow()
     spec.mTitle = mTitle;
     spec.mWidth = mWidth;
     spec.mHeight = mHeight;
-    const bool captioned = mPlayingDemo || (mIsWindowed && !mDesktopFullScreen);
+    const bool captioned = mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
     spec.mFullScreen = !captioned;
     spec.mShown = !captioned;
     spec.mOpenGL = WantsOpenGLWindow();

@@ -150,7 +150,7 @@ bool OlvarnAppBase::VSyncPacingOn() const
     // without one there is nothing to wait on and the time account must pace instead.
     if (!mDDInterface)
         return false;
-    return !mPlayingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
+    return !mDemo.Playing() && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
            (!mDisplayWindowed || (mWaitForVSync && !mSoftVSyncWait));
 }
 
@@ -200,7 +200,7 @@ bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
         return false;
     if (!mPacer.UpdateDue(step, vsyncPacing))
         return false;
-    if (!mPlayingDemo && mUpdateMultiplier == 1.0)
+    if (!mDemo.Playing() && mUpdateMultiplier == 1.0)
         RunVSyncHealthTest(now);
     bool didUpdate = UpdateAppTick();
     mPacer.mHasPendingDraw = true;
@@ -208,7 +208,7 @@ bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
         // While the user is away the time is not owed: keeping it would make every pass try again
         // at once (a spin), and the return would bring a burst of catch-up updates.
         // A replay standing at its last event is in the same place.
-        if (mIdleSuspended || mPlayingDemo)
+        if (mIdleSuspended || mDemo.Playing())
             mPacer.mTimeAcc = 0;
         return false; // no update could run: draw or sleep rather than ask again at once
     }
@@ -307,9 +307,9 @@ bool OlvarnAppBase::UpdateAppTick()
     if (mIdleSuspended || mShutdown)
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoadingThreadCompleted && !mLoaded && (!mPlayingDemo || mDemo.mLoadingDoneSeen)) {
+    if (mLoading.Completed() && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
-        if (mLoadingFailed)
+        if (mLoading.Failed())
             ReportLoadingFailure();
         RestoreCurrentThreadPriority();
         mLoaded = true;
@@ -318,7 +318,7 @@ bool OlvarnAppBase::UpdateAppTick()
         RecordLoadingDone();
         OnLoadingFinished();
     }
-    if (mPlayingDemo && DemoBlocksUpdate())
+    if (mDemo.Playing() && DemoBlocksUpdate())
         return false;
     UpdateAppOnce();
     DemoCheckAfterUpdate();
@@ -389,7 +389,7 @@ bool OlvarnAppBase::DrawFrame()
     int finished = NowMs();
     mPacer.AccountTime(finished);
     mScreenBltTime = finished - bltStart;
-    if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+    if (mLoading.Started() && !mLoading.Completed()) {
         int d = std::max(finished - drawStart, 15);
         mNextDrawTick = std::max(mNextDrawTick + d + 35, finished);
     } else {
@@ -527,7 +527,7 @@ void OlvarnAppBase::CursorThreadProc()
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mPlayingDemo || mRecordingDemo ||
+    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mDemo.Playing() || mDemo.Recording() ||
         !mDDInterface->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
@@ -547,11 +547,11 @@ void OlvarnAppBase::ShowFirstPicture()
 
 void OlvarnAppBase::LaunchLoader()
 {
-    if (mLoadingThreadStarted)
+    if (mLoading.Started())
         return;
     mYieldMainThread = true;
     RaiseCurrentThreadPriority();
-    mLoadingThreadStarted = true;
+    mLoading.Start();
     mLoadingThread = std::thread([this] { LoadingThreadProc(); });
 }
 
@@ -561,24 +561,22 @@ void OlvarnAppBase::LoadingThreadProc()
     try {
         LoadResourcesInBackground();
     } catch (const std::exception& e) {
-        mLoadingError = e.what();
-        mLoadingFailed = true;
+        mLoading.Fail(e.what());
     } catch (const char* text) {
         // Start-up failures are thrown as plain texts.
-        mLoadingError = text ? text : "";
-        mLoadingFailed = true;
+        mLoading.Fail(text ? text : "");
     } catch (...) {
-        mLoadingError = "Resource loading failed.";
-        mLoadingFailed = true;
+        mLoading.Fail("Resource loading failed.");
     }
     std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - mConstructionSystemMs);
-    mLoadingThreadCompleted = true;
+    mLoading.Complete();
 }
 
 void OlvarnAppBase::ReportLoadingFailure()
 {
-    // The loader has finished (mLoadingThreadCompleted was set after the text), so it is read safely.
-    ShowFatalMessage(mLoadingError.empty() ? std::string("Resource loading failed.") : mLoadingError);
+    // The loader has finished (completion is set after the text), so it is read safely.
+    const std::string& error = mLoading.Error();
+    ShowFatalMessage(error.empty() ? std::string("Resource loading failed.") : error);
     ExitProcessClean(1);
 }
 
@@ -592,9 +590,7 @@ double OlvarnAppBase::GetLoadingProgress()
 {
     if (mLoaded)
         return 1.0;
-    if (!mLoadingThreadStarted || mNumLoadingThreadTasks <= 0)
-        return 0.0;
-    return std::min(1.0, double(mCompletedLoadingThreadTasks) / double(mNumLoadingThreadTasks));
+    return mLoading.Fraction();
 }
 
 // ---- Images --------------------------------------------------------------------------------

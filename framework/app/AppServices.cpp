@@ -111,7 +111,7 @@ void OlvarnAppBase::ShowFatalMessage(const std::string& text)
 
 void OlvarnAppBase::CopyToClipboard(const std::string& text)
 {
-    if (mPlayingDemo)
+    if (mDemo.Playing())
         return;
     Clipboard::SetText(text);
 }
@@ -119,7 +119,7 @@ void OlvarnAppBase::CopyToClipboard(const std::string& text)
 std::string OlvarnAppBase::GetClipboardText()
 {
     // A demo replays what the recording saw, never the player's clipboard.
-    return SyncStringWithDemo(mPlayingDemo ? std::string() : Clipboard::GetText());
+    return SyncStringWithDemo(mDemo.Playing() ? std::string() : Clipboard::GetText());
 }
 
 // ---- URL opening ----

@@ -52,104 +52,44 @@ bool ParseDemoNumber(const std::string& name, const std::string& base, int& numb
 
 // ---- The store -----------------------------------------------------------------------------
 
-SettingsStore* OlvarnAppBase::OpenSettings()
-{
-    if (mRegKey.empty())
-        return nullptr;
-    if (!mSettings || mSettingsKey != mRegKey) {
-        mSettings = std::make_unique<SettingsStore>(SettingsStore::PathForKey(mRegKey));
-        mSettings->Load();
-        mSettingsKey = mRegKey;
-    }
-    return mSettings.get();
-}
-
 bool OlvarnAppBase::ReadRegistryValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size)
 {
-    if (mRegKey.empty())
-        return false;
-    if (mPlayingDemo)
-        return PlayRegistryRead(type, data, size);
-    SettingsStore* store = OpenSettings();
-    SettingsStore::Value value;
-    if (!store || !store->Get(name, value) || value.mData.size() > size) {
-        RecordRegistryRead(false, 0, nullptr, 0);
-        return false;
-    }
-    type = value.mType;
-    size = static_cast<uint32_t>(value.mData.size());
-    std::copy(value.mData.begin(), value.mData.end(), data);
-    RecordRegistryRead(true, type, data, size);
-    return true;
+    return mSettings.ReadValue(name, type, data, size);
 }
 
 bool OlvarnAppBase::WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size)
 {
-    if (mRegKey.empty())
-        return false;
-    if (mPlayingDemo)
-        return PlayRegistryWrite();
-    SettingsStore* store = OpenSettings();
-    if (!store)
-        return false;
-    store->Set(name, type, data, size);
-    bool ok = mSettingsBatch || store->Save();
-    if (!ok)
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
-    RecordRegistryWrite(ok);
-    return ok;
+    return mSettings.WriteValue(name, type, data, size);
 }
 
 bool OlvarnAppBase::WriteRegistryString(const std::string& name, const std::string& text)
 {
-    return WriteRegistryValue(name, REG_SZ, reinterpret_cast<const unsigned char*>(text.data()),
-                              static_cast<uint32_t>(text.size()));
+    return mSettings.WriteString(name, text);
 }
 
 bool OlvarnAppBase::WriteRegistryDWORD(const std::string& name, uint32_t value)
 {
-    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    return WriteRegistryValue(name, REG_DWORD, bytes, 4);
+    return mSettings.WriteDWORD(name, value);
 }
 
 bool OlvarnAppBase::ReadRegistryDWORD(const std::string& name, uint32_t& value)
 {
-    unsigned char bytes[4] = {};
-    uint32_t type = 0, size = 4;
-    if (!ReadRegistryValue(name, type, bytes, size) || type != REG_DWORD || size != 4)
-        return false;
-    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    return true;
+    return mSettings.ReadDWORD(name, value);
 }
 
 bool OlvarnAppBase::ReadRegistryBool(const std::string& name, bool& value)
 {
-    uint32_t number = 0;
-    if (!ReadRegistryDWORD(name, number))
-        return false;
-    value = number != 0;
-    return true;
+    return mSettings.ReadBool(name, value);
 }
 
 bool OlvarnAppBase::ReadRegistryString(const std::string& name, std::string& value)
 {
-    std::vector<unsigned char> bytes(SettingsStore::kMaxValueBytes);
-    uint32_t type = 0, size = static_cast<uint32_t>(bytes.size());
-    if (!ReadRegistryValue(name, type, bytes.data(), size) || type != REG_SZ)
-        return false;
-    value.assign(bytes.begin(), bytes.begin() + size);
-    return true;
+    return mSettings.ReadString(name, value);
 }
 
 void OlvarnAppBase::DeleteRegistryValue(const std::string& name)
 {
-    // A replay leaves this machine's settings as they are.
-    if (mPlayingDemo)
-        return;
-    SettingsStore* store = OpenSettings();
-    if (store && store->Remove(name) && !store->Save())
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    mSettings.Delete(name);
 }
 
 // ---- Load and save -------------------------------------------------------------------------
@@ -157,8 +97,8 @@ void OlvarnAppBase::DeleteRegistryValue(const std::string& name)
 void OlvarnAppBase::LoadSettings()
 {
     mLoadedSettings = true;
-    mRegKey = GetStringProperty("RegistryKey", mRegKey);
-    if (mRegKey.empty())
+    mSettings.SetKey(GetStringProperty("RegistryKey", mSettings.Key()));
+    if (mSettings.Key().empty())
         return;
     uint32_t value = 0;
     if (ReadRegistryDWORD("MusicVolume", value))
@@ -187,11 +127,9 @@ void OlvarnAppBase::LoadSettings()
 
 void OlvarnAppBase::SaveSettings()
 {
-    SettingsStore* store = OpenSettings();
-    if (!store)
-        return;
     // Every value goes into one whole-file write.
-    mSettingsBatch = true;
+    if (!mSettings.BeginBatch())
+        return;
     WriteRegistryDWORD("MusicVolume", VolumeToStored(mMusicVolume));
     WriteRegistryDWORD("SfxVolume", VolumeToStored(mSfxVolume));
     WriteRegistryDWORD("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
@@ -202,9 +140,7 @@ void OlvarnAppBase::SaveSettings()
     if (!mIsScreenSaver)
         WriteRegistryDWORD("InProgress", 0);
     WriteRegistryDWORD("WaitForVSync", mWaitForVSync ? 1 : 0);
-    mSettingsBatch = false;
-    if (!mPlayingDemo && !store->Save())
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    mSettings.EndBatch();
 }
 
 // ---- Command line --------------------------------------------------------------------------
@@ -259,20 +195,9 @@ void OlvarnAppBase::SplitCommandLine(const std::string& text)
 
 void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::string& value)
 {
-    if (name == "-play") {
-        mPlayingDemo = true;
-        mRecordingDemo = false;
-    } else if (name == "-record") {
-        mRecordingDemo = true;
-        mPlayingDemo = false;
-    } else if (name == "-recnum") {
-        ApplySwitchRecNum(value);
-    } else if (name == "-playnum") {
-        ApplySwitchPlayNum(value);
-    } else if (name == "-demofile") {
-        mDemoFileName = value;
-        mDemo.mFileFromCommandLine = true;
-    } else if (name == "-screensaver") {
+    if (mDemo.ApplySwitch(name, value))
+        return;
+    if (name == "-screensaver") {
         mIsScreenSaver = true;
     } else if (name == "-crash") {
         Process::Crash();
@@ -282,47 +207,9 @@ void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::s
     }
 }
 
-void OlvarnAppBase::ApplySwitchRecNum(const std::string& value)
-{
-    // The file is named once the program stands in its own folder (ResolveDemoFileName), and an old
-    // recording gives way only once the new one has been written (SaveDemoFile).
-    int count = std::atoi(value.c_str());
-    mDemo.mNumbered = DemoState::Numbered::Record;
-    mDemo.mNumberedCount = count > 0 ? count : 5;
-    mRecordingDemo = true;
-    mPlayingDemo = false;
-}
-
-void OlvarnAppBase::ApplySwitchPlayNum(const std::string& value)
-{
-    // Taken down from at least 1, so the lowest int cannot overflow.
-    mDemo.mNumbered = DemoState::Numbered::Play;
-    mDemo.mNumberedCount = std::max(std::atoi(value.c_str()), 1) - 1;
-    mPlayingDemo = true;
-    mRecordingDemo = false;
-}
-
 int OlvarnAppBase::NextDemoFileName(const std::string& base, int count, bool deleteOldest)
 {
-    std::set<int> numbers;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        int number = 0;
-        if (ParseDemoNumber(it->path().filename().string(), base, number))
-            numbers.insert(number);
-    }
-    if (numbers.empty())
-        return 0;
-    if (count - 1 < static_cast<int>(numbers.size()) && deleteOldest) {
-        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-            int number = 0;
-            if (ParseDemoNumber(it->path().filename().string(), base, number) && number == *numbers.begin()) {
-                std::filesystem::remove(it->path(), ec);
-                break;
-            }
-        }
-    }
-    return *numbers.rbegin();
+    return DemoRecorder::LastFileNumber(base, count, deleteOldest);
 }
 
 } // namespace Olvarn

@@ -49,16 +49,11 @@ bool IsKeyKind(AppMessageKind kind)
            kind == AppMessageKind::SysKeyUp;
 }
 
-bool IsMouseKind(AppMessageKind kind)
-{
-    return kind >= AppMessageKind::MouseMove && kind <= AppMessageKind::MButtonUp;
-}
-
 bool IsButtonDownKind(AppMessageKind kind)
 {
-    return kind == AppMessageKind::LButtonDown || kind == AppMessageKind::LButtonDblClk ||
-           kind == AppMessageKind::RButtonDown || kind == AppMessageKind::RButtonDblClk ||
-           kind == AppMessageKind::MButtonDown;
+    int clicks = 0;
+    bool down = false;
+    return MouseButtonClick(kind, clicks, down) && down;
 }
 
 } // namespace
@@ -104,7 +99,7 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     int64_t result = 0;
     if (mIsScreenSaver && ScreenSaverFilter(message, result))
         return result;
-    if (message.mKind == AppMessageKind::Activate && !mPlayingDemo && message.mWindow == AppWindowRole::Main)
+    if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
         mHasFocus = message.mParam1 != 0;
     if (IsQueuedKind(message.mKind))
         return WindowProcQueued(message);
@@ -150,7 +145,7 @@ int64_t OlvarnAppBase::WindowProcQueued(const AppMessage& message)
     }
     if (OfferToDemoOverlay(message))
         return 0;
-    if (mPlayingDemo) {
+    if (mDemo.Playing()) {
         if (kind == AppMessageKind::Char)
             HandleDemoPlaybackKey(key);
         else if (kind == AppMessageKind::KeyDown)
@@ -286,10 +281,10 @@ bool OlvarnAppBase::DrainQueuedMessages(bool single)
         mMessageQueue.pop_front();
         // Input reaches the widgets through the recording and the event player; a replay routes
         // none, its input comes from the recording.
-        if (!mPlayingDemo && !RouteInputThroughPlayer(message))
+        if (!mDemo.Playing() && !RouteInputThroughPlayer(message))
             RouteMessage(message);
         if (message.mKind == AppMessageKind::Close) {
-            mDemo.mSyncEnded = mPlayingDemo;
+            mDemo.State().mSyncEnded = mDemo.Playing();
             ShutDownApp();
         }
         if (single)
@@ -412,9 +407,9 @@ void OlvarnAppBase::ApplyCursor()
     if (mIsHidden || !mMouseIn) {
         Cursor::Show(Cursor::kPointer);
         changed = mDDInterface->SetCursorImage(nullptr);
-    } else if (custom && (mCustomCursorsEnabled || mPlayingDemo)) {
+    } else if (custom && (mCustomCursorsEnabled || mDemo.Playing())) {
         changed = mDDInterface->SetCursorImage(custom);
-        if (mPlayingDemo) {
+        if (mDemo.Playing()) {
             // The software cursor shows the recorded position; the real mouse is marked as idle.
             shown = Cursor::Show(Cursor::kNo);
         } else {
@@ -434,8 +429,8 @@ void OlvarnAppBase::PublishCursorPosition(int& lastX, int& lastY)
 {
     if (!mDDInterface)
         return;
-    int x = mPlayingDemo ? mRecordedMouseX.load() : mEventPump->MouseX();
-    int y = mPlayingDemo ? mRecordedMouseY.load() : mEventPump->MouseY();
+    int x = mDemo.Playing() ? mRecordedMouseX.load() : mEventPump->MouseX();
+    int y = mDemo.Playing() ? mRecordedMouseY.load() : mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
     mDDInterface->SetCursorPos(x, y);

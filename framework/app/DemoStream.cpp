@@ -382,13 +382,8 @@ bool DemoStreamReader::ReadInputPayload(DemoEvent& event)
         event.mFlag = mStream.TakeBool();
         event.mCode = mStream.TakeByte();
         break;
-    case DemoEventKind::Close:
-    case DemoEventKind::MouseEntered:
-    case DemoEventKind::MouseLeft:
-    case DemoEventKind::LoadingDone:
-    case DemoEventKind::Filler:
-        break;
     default:
+        // The other kinds carry no payload.
         break;
     }
     return true;

@@ -346,8 +346,8 @@ void OlvarnAppBase::UpdateDeveloperOverlays()
         mDevTools->UpdateFpsOverlay(mDDInterface, this);
     else if (mWidgetManager)
         mDevTools->UpdateMouseOverlay(mDDInterface, this, mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
-    if (mPlayingDemo)
-        mDevTools->UpdateDemoTimeOverlay(mDDInterface, this, mDemo.mTotalUpdates - mUpdateCount, mFrameTime,
+    if (mDemo.Playing())
+        mDevTools->UpdateDemoTimeOverlay(mDDInterface, this, mDemo.State().mTotalUpdates - mUpdateCount, mFrameTime,
                                          mUpdateMultiplier, static_cast<int>(mClock->TickCount()));
 }
 
@@ -363,7 +363,7 @@ void OlvarnAppBase::DrawDeveloperOverlays()
     const int width = screen->GetWidth(), height = screen->GetHeight();
     g.DrawImage(first, width - first->GetWidth() - kOverlayMargin, height - first->GetHeight() - kOverlayMargin);
     DDImage* demo = mDevTools->DemoOverlayImage();
-    if (mPlayingDemo && demo)
+    if (mDemo.Playing() && demo)
         g.DrawImage(demo, width - demo->GetWidth() - kOverlayMargin,
                     height - first->GetHeight() - demo->GetHeight() - kDemoOverlayGap);
 }

@@ -183,7 +183,7 @@ void OlvarnAppBase::InitApp()
         mWidgetManager->SetScreenSize(mWidth, mHeight);
     DecideFullScreen();
     // A demo replays the display as it was recorded: it starts whole.
-    mHardware3DDeferred = !mPlayingDemo && !mRecordingDemo;
+    mHardware3DDeferred = !mDemo.Playing() && !mDemo.Recording();
     CreateMainWindow();
     StartDemoDisplay();
     if (mIsScreenSaver) {
@@ -282,7 +282,7 @@ void OlvarnAppBase::ShutDownApp()
     mExitToTop = true;
     mShutdown = true;
     OnShutdownBegin();
-    if (mPlayingDemo) {
+    if (mDemo.Playing()) {
         SetMusicVolume(mSavedMusicVolume);
         SetSfxVolume(mSavedSfxVolume);
     }

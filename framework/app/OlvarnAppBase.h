@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "app/AppDemo.h"
+#include "app/DemoRecorder.h"
 #include "app/DemoSession.h"
+#include "app/DialogRegistry.h"
 #include "app/FramePacer.h"
+#include "app/LoadingProgress.h"
+#include "app/SettingsRegistry.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -136,6 +140,7 @@ public:
     virtual void CloseDialogOf(Dialog* dialog);
     virtual void OnModalDialogOpened() {}
     virtual void OnModalDialogClosed() {}
+    const DialogRegistry& Dialogs() const { return mDialogs; }
 
     // System message boxes and the error log.
     virtual void AppendErrorLog(const std::string& text);
@@ -226,9 +231,9 @@ public:
     bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
     bool WriteSettingString(const std::string& name, const std::string& text) override
     {
-        return WriteRegistryString(name, text);
+        return mSettings.WriteString(name, text);
     }
-    bool IsPlayingDemo() override { return mPlayingDemo; }
+    bool IsPlayingDemo() override { return mDemo.Playing(); }
     bool IsMinimized() override { return mMinimized; }
     void On3DTestRanAfresh() override { On3DTestRun(); }
 
@@ -246,6 +251,8 @@ public:
     // Worker threads.
     void LaunchLoader();
     void JoinLoader();
+    LoadingProgress& Loading() { return mLoading; }
+    const LoadingProgress& Loading() const { return mLoading; }
 
     // Window messages: queue and drain (input routing comes with the widget manager).
     void QueueMessage(const AppMessage& message);
@@ -275,6 +282,8 @@ public:
     bool ReadRegistryString(const std::string& name, std::string& value);
     void DeleteRegistryValue(const std::string& name);
     int NextDemoFileName(const std::string& base, int count, bool deleteOldest);
+    SettingsRegistry& Settings() { return mSettings; }
+    const SettingsRegistry& Settings() const { return mSettings; }
 
     // Demo recording and playback (AppDemo.cpp). Every outside value that can change the course of
     // a run goes through the synchronised operations: recorded while recording, taken from the
@@ -300,8 +309,8 @@ public:
     // is due now, a recording writes a change; false when nothing was taken or written.
     bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
     bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
-    bool ReplaysDemo() const override { return mPlayingDemo; }
-    bool RecordsDemo() const override { return mRecordingDemo; }
+    bool ReplaysDemo() const override { return mDemo.Playing(); }
+    bool RecordsDemo() const override { return mDemo.Recording(); }
     bool SaveDemoFile();
     bool LoadDemoFile(std::string& error);
     // Names the demo file of "-recnum", "-playnum" and a relative "-demofile"; InitApp calls it on
@@ -317,6 +326,9 @@ public:
     // keeps it out of the demo.
     virtual bool TakeDeveloperKey(int key);
 
+    DemoRecorder& Demo() { return mDemo; }
+    const DemoRecorder& Demo() const { return mDemo; }
+
     // The time source of the pacer; tests hand in one they advance themselves.
     void SetClock(Clock* clock);
     Clock& GetClock() const override { return *mClock; }
@@ -326,10 +338,7 @@ public:
     std::string mPromptTitlePrefix;
     std::string mProductName = "Product";
     std::string mTitle = "OlvarnApp";
-    std::string mRegKey;
     std::string mProductVersion;
-    std::string mDemoFileBase = "olvarnapp";
-    std::string mDemoFileName = "olvarnapp.dmo";
     std::map<std::string, std::string> mStringProperties;
 
     // Window and display.
@@ -389,7 +398,6 @@ public:
     bool mLastShutdownWasGraceful = true;
     WidgetManager* mWidgetManager = nullptr;
     ResourceManager* mResourceManager = nullptr;
-    std::map<int, Dialog*> mDialogMap;
     std::set<MemoryImage*> mMemoryImageSet;
     unsigned char mAdd8BitMaxTable[512];
 
@@ -417,15 +425,8 @@ public:
     std::atomic<int> mNextDrawTick{0};
     int mLastUserInputTick = 0;
     bool mAutoStartLoadingThread = true;
-    std::atomic<bool> mLoadingThreadStarted{false};
-    std::atomic<bool> mLoadingThreadCompleted{false};
     bool mLoaded = false;
-    std::atomic<bool> mLoadingFailed{false};
-    // What the loading thread threw; written before mLoadingThreadCompleted is set.
-    std::string mLoadingError;
     bool mYieldMainThread = false;
-    std::atomic<int> mNumLoadingThreadTasks{0};
-    std::atomic<int> mCompletedLoadingThreadTasks{0};
     std::atomic<bool> mCursorThreadRunning{false};
     bool mInMainLoop = false;
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
@@ -444,9 +445,6 @@ public:
     int mIdleLimitMs = 60000;
     bool mScreenSaverRead = false;
     int mLastScreenSaverReadTick = 0;
-    bool mPlayingDemo = false;
-    bool mRecordingDemo = false;
-    DemoState mDemo;
 
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
@@ -513,12 +511,20 @@ protected:
     void RouteTimer();
     void PublishCursorPosition(int& lastX, int& lastY);
     // Steps of demo recording and playback (AppDemo.cpp).
+    bool OnMainThread() const;
     void StartDemo();
     void StartDemoDisplay();
     void EndDemo();
     // Live input of the message through the recording and the event player; false for messages
     // that are no input (moves of the window, timer ticks).
     bool RouteInputThroughPlayer(const AppMessage& message);
+    void RouteMouseThroughPlayer(const AppMessage& message);
+    void FeedInputEvent(const DemoEvent& event);
+    // Steps of the event player, by kind of event.
+    void PlayMouseEvent(const DemoEvent& event);
+    void PlayKeyEvent(const DemoEvent& event);
+    void PlayActivation(bool hasFocus);
+    void PlayMinimised(bool minimised);
     bool DemoBlocksUpdate();
     // The pacer's fast-forward; true when it took the pass.
     bool DemoFastForward(double perStep);
@@ -526,16 +532,11 @@ protected:
     bool HandleDemoJumpKey(int character);
     void DemoCheckAfterUpdate();
     void RecordLoadingDone();
-    bool PlayRegistryRead(uint32_t& type, unsigned char* data, uint32_t& size);
-    void RecordRegistryRead(bool ok, uint32_t type, const unsigned char* data, uint32_t size);
-    bool PlayRegistryWrite();
-    void RecordRegistryWrite(bool ok);
     // The end of the session closes a recording as its close message would, and ends a replay's
     // synchronised reads.
     void NoteDemoEndSession();
     void RunDemoOverlay(DemoOverlay& overlay);
     bool OfferToDemoOverlay(const AppMessage& message);
-    void PruneNumberedDemos(const std::filesystem::path& folder, int keep);
     // Steps of the display start (AppDisplay.cpp).
     void MakeMainWindow();
     // An OpenGL main window while 3D is on, a plain one otherwise.
@@ -584,17 +585,13 @@ private:
     // A loading thread that threw: its text in the fatal box, then the process ends (non-zero).
     [[noreturn]] void ReportLoadingFailure();
     // Settings helpers.
-    SettingsStore* OpenSettings();
+    SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
     void ReadDWORDSetting(const char* name, int& field);
-    void ApplySwitchRecNum(const std::string& value);
-    void ApplySwitchPlayNum(const std::string& value);
 
     Clock* mClock = nullptr;
     std::unique_ptr<CriticalSection> mOwnImageSetLock;
     CriticalSection* mImageSetLock = nullptr;
     std::unique_ptr<EventPump> mEventPump;
-    std::unique_ptr<SettingsStore> mSettings;
-    std::string mSettingsKey;
     std::thread mCursorThread;
     // The cursor thread sleeps here while the mouse stands still; mouse input and shutdown wake it.
     std::mutex mCursorWakeLock;
@@ -602,7 +599,10 @@ private:
     bool mCursorWakePending = false;
     std::thread mLoadingThread;
     bool mVideoAcquired = false;
-    bool mSettingsBatch = false;
+    DialogRegistry mDialogs;
+    DemoRecorder mDemo{mUpdateCount};
+    SettingsRegistry mSettings{mDemo};
+    LoadingProgress mLoading;
 };
 
 } // namespace Olvarn

@@ -53,7 +53,7 @@ int RunGame()
     app.InitApp();
     app.RunApp();
     app.RemoveScreen();
-    return app.DataCheckFailed() || app.mLoadingFailed ? 1 : 0;
+    return app.DataCheckFailed() || app.Loading().Failed() ? 1 : 0;
 }
 
 } // namespace

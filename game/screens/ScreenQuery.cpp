@@ -64,7 +64,7 @@ DialogView ScreenQuery::Describe(Olvarn::Widget* dialog)
 
 bool ScreenQuery::HelpShown() const
 {
-    for (auto& [id, dialog] : mApp.mDialogMap)
+    for (Olvarn::Dialog* dialog : mApp.Dialogs().All())
         if (Describe(dialog).help)
             return true;
     return false;

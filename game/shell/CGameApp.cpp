@@ -69,7 +69,7 @@ CGameApp::CGameApp()
     mProductName = GetStringTable().GetString(kProductNameString);
     mProductVersion = kVersion;
     mTitle = mProductName + "  " + mProductVersion;
-    mRegKey = kRegistryKey;
+    Settings().SetKey(kRegistryKey);
     mWidth = 1024;
     mHeight = 768;
     mColorDepth = 16;
@@ -145,7 +145,7 @@ void CGameApp::OnInitDone()
     mWidgetManager->mApp = this;
     LoadResourceManifest();
     if (!mResourceManager->LoadGroup("Init")) {
-        mLoadingFailed = true;
+        Loading().Fail();
         ReportResourceError(true);
         Olvarn::OlvarnAppBase::ShutDownApp();
         return;
@@ -153,7 +153,7 @@ void CGameApp::OnInitDone()
     int total = 0;
     for (const char* group : kLoadingGroups)
         total += mResourceManager->CountGroupResources(group);
-    mNumLoadingThreadTasks = total;
+    Loading().SetTaskCount(total);
     mWidgetManager->AddWidget(&mScreenHolder);
     SetScreen(new CLoadingScreen());
     // The loading screen is the first picture the player sees, shown before anything else loads.
@@ -167,7 +167,7 @@ bool CGameApp::LoadGroupInSteps(const std::string& group)
 {
     mResourceManager->BeginGroupLoad(group);
     while (mResourceManager->LoadNextPending()) {
-        ++mCompletedLoadingThreadTasks;
+        Loading().CompleteTask();
         if (mShutdown)
             return false;
         // The bar is redrawn from the counters; the main thread invalidates the loading screen in
@@ -182,7 +182,7 @@ void CGameApp::LoadResourcesInBackground()
         if (!LoadGroupInSteps(group)) {
             if (mShutdown)
                 return;
-            mLoadingFailed = true;
+            Loading().Fail();
             ReportResourceError(false);
             ShutDownApp();
             return;
@@ -214,12 +214,12 @@ void CGameApp::OnLoadingFinished()
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);
     // Without an installed first screen the finished loading screen stays.
-    if (!mLoadingFailed && !mShutdown && CScreenHolder::FirstScreenMaker())
+    if (!Loading().Failed() && !mShutdown && CScreenHolder::FirstScreenMaker())
         SetScreen(CScreenHolder::FirstScreenMaker()());
     // The start-up group holds the loading screen's pictures: it goes once another screen has
     // taken over, never while the loading screen still draws them.
     CScreen* next = mScreenHolder.Pending() ? mScreenHolder.Pending() : mScreenHolder.Current();
-    if (!mLoadingFailed && !dynamic_cast<CLoadingScreen*>(next))
+    if (!Loading().Failed() && !dynamic_cast<CLoadingScreen*>(next))
         mResourceManager->UnloadGroup("Init");
     LogText("Loading finished\n");
 }

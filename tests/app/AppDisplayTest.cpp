@@ -55,7 +55,7 @@ class DisplayApp : public apptest::CountingApp
 public:
     DisplayApp()
     {
-        mRegKey = "Tests\\AppDisplay";
+        Settings().SetKey("Tests\\AppDisplay");
         mWidth = 640;
         mHeight = 480;
     }
@@ -476,7 +476,7 @@ TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheCho
             ASSERT_TRUE(store.Save());
         }
         DisplayApp app;
-        app.mRegKey = "Tests\\SmallDesktop";
+        app.Settings().SetKey("Tests\\SmallDesktop");
         app.mWidth = desktop.w + 256;
         app.mHeight = desktop.h + 192;
         app.LoadSettings();
@@ -526,7 +526,8 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         SCOPED_TRACE(demo ? "recording" : "plain start");
         DisplayApp app;
         RefusingDisplay* display = app.UseFakeDisplay();
-        app.mRecordingDemo = demo;
+        if (demo)
+            app.Demo().StartRecording();
         app.CreateMainWindow();
         ASSERT_TRUE(app.mDDInterface->IsInitialized());
         EXPECT_FALSE(app.mMainWindow->IsShown()) << "a captioned window is made hidden";
@@ -543,7 +544,7 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
             EXPECT_LT(pixel & 0xFFFFu, 0x0808u) << std::hex << pixel;
         }
         app.mWidgetManager->RemoveWidget(&fill);
-        app.mRecordingDemo = false;
+        app.Demo().Stop();
     }
 }
 

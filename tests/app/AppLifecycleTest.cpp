@@ -49,7 +49,7 @@ TEST(AppObject, ConstructionSetsTheGlobalPointerAndTheSaturationTable)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(app.mAdd8BitMaxTable[i], i < 255 ? i : 255) << i;
         EXPECT_EQ(app.mTitle, "OlvarnApp");
-        EXPECT_EQ(app.mDemoFileName, "olvarnapp.dmo");
+        EXPECT_EQ(app.Demo().FileName(), "olvarnapp.dmo");
     }
     EXPECT_EQ(gOlvarnApp, nullptr);
 }
@@ -57,7 +57,7 @@ TEST(AppObject, ConstructionSetsTheGlobalPointerAndTheSaturationTable)
 TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
 {
     CountingApp app;
-    app.mRegKey = "Quendril\\EarlyShutdown";
+    app.Settings().SetKey("Quendril\\EarlyShutdown");
     app.ShutDownApp();
     EXPECT_TRUE(app.mShutdown);
     app.ShutDownApp(); // idempotent
@@ -79,7 +79,7 @@ TEST(AppObject, TheDestructorWaitsForTheLoaderBeforeFreeingWhatItUses)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             // Touches the framework's part of the object, as a real loader does (AddressSanitizer
             // reports it if the object is already gone).
-            mCompletedLoadingThreadTasks = mCompletedLoadingThreadTasks + 1;
+            Loading().CompleteTask();
             mMemoryImageSet.size();
             finished = true;
         }
@@ -99,8 +99,8 @@ TEST(AppObject, LoadingHandsOverOnceOnTheMainThread)
     struct HandOverApp : CountingApp {
         void LoadResourcesInBackground() override
         {
-            mNumLoadingThreadTasks = 4;
-            mCompletedLoadingThreadTasks = 1;
+            Loading().SetTaskCount(4);
+            Loading().CompleteTask();
         }
         void OnLoadingFinished() override { ++mHandOvers; }
         int mHandOvers = 0;
@@ -108,7 +108,7 @@ TEST(AppObject, LoadingHandsOverOnceOnTheMainThread)
     HandOverApp app;
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
     app.LaunchLoader();
-    while (!app.mLoadingThreadCompleted)
+    while (!app.Loading().Completed())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.25);
     EXPECT_TRUE(app.mYieldMainThread);
@@ -122,13 +122,13 @@ TEST(AppObject, LoadingHandsOverOnceOnTheMainThread)
 TEST(AppObject, LoadingProgressIsBounded)
 {
     CountingApp app;
-    app.mLoadingThreadStarted = true;
-    app.mNumLoadingThreadTasks = 2;
-    app.mCompletedLoadingThreadTasks = 5;
+    app.Loading().Start();
+    app.Loading().SetTaskCount(2);
+    for (int task = 0; task < 5; ++task)
+        app.Loading().CompleteTask();
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
-    app.mNumLoadingThreadTasks = 0;
+    app.Loading().SetTaskCount(0);
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.0);
-    app.mLoadingThreadStarted = false; // so the destructor has no thread to wait for
 }
 
 TEST(DeferredDeletion, AnEntryGoesOnlyOnceThePumpIsBelowItsDepthOrAtTheTop)
@@ -335,7 +335,7 @@ TEST(Loading, AThrowingLoaderEndsTheProgramWithItsTextInTheFatalBox)
         ThrowingLoaderApp app(c.kind);
         app.LaunchLoader();
         app.JoinLoader();
-        ASSERT_TRUE(app.mLoadingThreadCompleted);
+        ASSERT_TRUE(app.Loading().Completed());
         EXPECT_EXIT(app.UpdateAppTick(), testing::ExitedWithCode(1), c.shown);
         EXPECT_FALSE(app.mLoaded);
     }

@@ -240,10 +240,10 @@ TEST(Clipboard, CarriesWindows1252TextThroughTheDesktopsUtf8)
     EXPECT_EQ(Clipboard::GetText(), "caf\xE9 \x80 10");
 
     // A demo being played neither writes nor reads the player's clipboard.
-    app.mPlayingDemo = true;
+    app.Demo().StartPlaying();
     app.CopyToClipboard("from the demo");
     EXPECT_EQ(app.GetClipboardText(), "");
-    app.mPlayingDemo = false;
+    app.Demo().Stop();
     EXPECT_EQ(app.GetClipboardText(), "caf\xE9 \x80 10");
 }
 

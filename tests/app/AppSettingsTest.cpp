@@ -58,7 +58,7 @@ struct SwitchApp : CountingApp {
 TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
 {
     CountingApp app;
-    app.mRegKey = "Quendril\\Fresh";
+    app.Settings().SetKey("Quendril\\Fresh");
     app.LoadSettings();
     EXPECT_TRUE(app.mLoadedSettings);
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
@@ -74,7 +74,7 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
                                     "dword ScreenMode 1\r\ndword PreferredX 4294967286\r\ndword PreferredY 40\r\n"
                                     "dword CustomCursors 2\r\ndword WaitForVSync 1\r\ndword InProgress 1\r\n");
     CountingApp app;
-    app.mRegKey = "Quendril\\Read";
+    app.Settings().SetKey("Quendril\\Read");
     app.LoadSettings();
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.29);
     EXPECT_DOUBLE_EQ(app.mSfxVolume, 1.0); // clamped
@@ -92,7 +92,7 @@ TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
     WriteSettings("Quendril\\Mixed", "string MusicVolume 50\r\nbinary SfxVolume 32000000\r\ngarbage line\r\n"
                                      "dword ScreenMode 1\r\ndword PreferredX 12");
     CountingApp app;
-    app.mRegKey = "Quendril\\Mixed";
+    app.Settings().SetKey("Quendril\\Mixed");
     app.LoadSettings();
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
     EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
@@ -112,7 +112,7 @@ TEST(Settings, VolumesSurviveManySaveAndLoadRounds)
     for (double volume : {0.0, 0.01, 0.29, 0.57, 0.85, 1.0}) {
         for (int round = 0; round < 5; ++round) {
             CountingApp app;
-            app.mRegKey = "Quendril\\Drift";
+            app.Settings().SetKey("Quendril\\Drift");
             app.LoadSettings();
             if (round == 0)
                 app.mMusicVolume = volume;
@@ -125,7 +125,7 @@ TEST(Settings, VolumesSurviveManySaveAndLoadRounds)
 TEST(Settings, SavedValuesFollowTheApplicationState)
 {
     CountingApp app;
-    app.mRegKey = "Quendril\\Save";
+    app.Settings().SetKey("Quendril\\Save");
     app.LoadSettings();
     app.mIsWindowed = false;
     app.mPreferredX = 120;
@@ -147,7 +147,7 @@ TEST(Settings, ScreensaverModeLeavesInProgressAlone)
 {
     WriteSettings("Quendril\\Saver", "dword InProgress 0\r\n");
     CountingApp app;
-    app.mRegKey = "Quendril\\Saver";
+    app.Settings().SetKey("Quendril\\Saver");
     app.mIsScreenSaver = true;
     app.LoadSettings();
     EXPECT_EQ(StoredDWord("Quendril\\Saver", "InProgress"), 0u);
@@ -158,7 +158,7 @@ TEST(Settings, TheRegistryKeyPropertyWinsAndAnEmptyKeyStoresNothing)
     CountingApp app;
     app.SetStringProperty("RegistryKey", "Quendril\\FromProperty");
     app.LoadSettings();
-    EXPECT_EQ(app.mRegKey, "Quendril\\FromProperty");
+    EXPECT_EQ(app.Settings().Key(), "Quendril\\FromProperty");
     EXPECT_TRUE(std::filesystem::exists(SettingsFile("Quendril\\FromProperty")));
 
     CountingApp keyless;
@@ -170,7 +170,7 @@ TEST(Settings, TheRegistryKeyPropertyWinsAndAnEmptyKeyStoresNothing)
 TEST(Settings, SubKeyValuesStringsAndDeletion)
 {
     CountingApp app;
-    app.mRegKey = "Quendril\\Values";
+    app.Settings().SetKey("Quendril\\Values");
     EXPECT_TRUE(app.WriteRegistryString("Test3D\\RuntimeError", "no device"));
     EXPECT_TRUE(app.WriteRegistryDWORD("Is3D", 1));
     std::string text;
@@ -187,7 +187,7 @@ TEST(Settings, SubKeyValuesStringsAndDeletion)
     EXPECT_FALSE(app.ReadRegistryBool("Is3D", on));
 
     CountingApp later; // a new object reads what the first wrote
-    later.mRegKey = "Quendril\\Values";
+    later.Settings().SetKey("Quendril\\Values");
     EXPECT_TRUE(later.ReadRegistryString("Test3D\\RuntimeError", text));
     EXPECT_FALSE(later.ReadRegistryBool("Is3D", on));
 }
@@ -243,12 +243,12 @@ TEST(CommandLine, KnownSwitchesSetTheirModes)
 {
     CountingApp app;
     app.ApplyCommandLineSwitch("-record", "");
-    EXPECT_TRUE(app.mRecordingDemo);
+    EXPECT_TRUE(app.Demo().Recording());
     app.ApplyCommandLineSwitch("-play", "");
-    EXPECT_TRUE(app.mPlayingDemo);
-    EXPECT_FALSE(app.mRecordingDemo);
+    EXPECT_TRUE(app.Demo().Playing());
+    EXPECT_FALSE(app.Demo().Recording());
     app.ApplyCommandLineSwitch("-demofile", "x\\y.dmo");
-    EXPECT_EQ(app.mDemoFileName, "x\\y.dmo");
+    EXPECT_EQ(app.Demo().FileName(), "x\\y.dmo");
     app.ApplyCommandLineSwitch("-screensaver", "");
     EXPECT_TRUE(app.mIsScreenSaver);
 }
@@ -286,11 +286,11 @@ TEST_F(DemoFiles, RecordingNumberedDemosKeepsTheNewestOnceTheNewOneIsWritten)
 {
     CountingApp app;
     app.ApplyCommandLineSwitch("-recnum", "3");
-    EXPECT_TRUE(app.mRecordingDemo);
+    EXPECT_TRUE(app.Demo().Recording());
     // The switch is read before the program stands in its own folder: it names and deletes nothing.
     EXPECT_TRUE(Exists("olvarnapp1.dmo"));
     app.ResolveDemoFileName(true);
-    EXPECT_EQ(app.mDemoFileName, "olvarnapp4.dmo");
+    EXPECT_EQ(app.Demo().FileName(), "olvarnapp4.dmo");
     EXPECT_TRUE(Exists("olvarnapp1.dmo"));
 
     ASSERT_TRUE(app.SaveDemoFile());
@@ -307,7 +307,7 @@ TEST_F(DemoFiles, ARecordingThatIsNotWrittenDeletesNothing)
     CountingApp app;
     app.ApplyCommandLineSwitch("-recnum", "1");
     app.ResolveDemoFileName(true);
-    app.mDemoFileName = "no-such-folder/" + app.mDemoFileName;
+    app.Demo().SetFileName("no-such-folder/" + app.Demo().FileName());
     EXPECT_FALSE(app.SaveDemoFile());
     for (const char* name : {"olvarnapp1.dmo", "olvarnapp2.dmo", "olvarnapp3.dmo"})
         EXPECT_TRUE(Exists(name)) << name;
@@ -320,7 +320,7 @@ TEST_F(DemoFiles, RecordingWithRoomToSpareDeletesNothing)
         CountingApp app;
         app.ApplyCommandLineSwitch("-recnum", count);
         app.ResolveDemoFileName(true);
-        EXPECT_EQ(app.mDemoFileName, "olvarnapp4.dmo") << count;
+        EXPECT_EQ(app.Demo().FileName(), "olvarnapp4.dmo") << count;
         ASSERT_TRUE(app.SaveDemoFile()) << count;
         EXPECT_TRUE(Exists("olvarnapp1.dmo")) << count;
     }
@@ -338,8 +338,8 @@ TEST_F(DemoFiles, PlayingNumberedDemosCountsBackFromTheNewest)
         CountingApp app;
         app.ApplyCommandLineSwitch("-playnum", c.index);
         app.ResolveDemoFileName(true);
-        EXPECT_EQ(app.mDemoFileName, c.file) << c.index;
-        EXPECT_TRUE(app.mPlayingDemo);
+        EXPECT_EQ(app.Demo().FileName(), c.file) << c.index;
+        EXPECT_TRUE(app.Demo().Playing());
     }
 }
 
@@ -354,12 +354,12 @@ TEST(DemoFileNames, NoNumberedFilesAnswerZeroAndARelativeDemoFileIsTakenFromTheS
         EXPECT_EQ(app.NextDemoFileName("olvarnapp", 5, true), 0);
         app.ApplyCommandLineSwitch("-recnum", "2");
         app.ResolveDemoFileName(true);
-        EXPECT_EQ(app.mDemoFileName, "olvarnapp1.dmo");
+        EXPECT_EQ(app.Demo().FileName(), "olvarnapp1.dmo");
 
         CountingApp named;
         named.ApplyCommandLineSwitch("-demofile", "sub/a.dmo");
         named.ResolveDemoFileName(false);
-        EXPECT_EQ(std::filesystem::path(named.mDemoFileName), std::filesystem::current_path() / "sub/a.dmo");
+        EXPECT_EQ(std::filesystem::path(named.Demo().FileName()), std::filesystem::current_path() / "sub/a.dmo");
     }
     std::filesystem::current_path(old);
 }

@@ -35,7 +35,7 @@ TEST(DemoHttp, ARecordingNotesEachResultChangeTheOwnerSees)
 {
     DemoApp app;
     app.InitMainThreadForTest();
-    app.mRecordingDemo = true;
+    app.Demo().StartRecording();
     HTTPTransfer transfer;
     transfer.Post("http://bad host/", "a=b"); // refused before anything is sent
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kSendFailed);
@@ -51,7 +51,7 @@ TEST(DemoHttp, AResetTransferIsNotedAfreshWhateverItsLastResult)
 {
     DemoApp app;
     app.InitMainThreadForTest();
-    app.mRecordingDemo = true;
+    app.Demo().StartRecording();
     HTTPTransfer transfer;
     std::vector<int> ids;
     // The same result twice over a reset: the second transfer's result is a change of its own.
@@ -79,7 +79,7 @@ TEST(DemoHttp, ARecordedRunSeesAReplyOnlyAsFarAsItsReplayWill)
          httptest::WaitClose()});
     DemoApp live;
     live.InitMainThreadForTest();
-    live.mRecordingDemo = true;
+    live.Demo().StartRecording();
     HTTPTransfer transfer;
     transfer.Post(server.Url(), "x=1");
     transfer.WaitUntilDone();
@@ -94,7 +94,7 @@ TEST(DemoHttp, ARecordedRunSeesAReplyOnlyAsFarAsItsReplayWill)
     EXPECT_EQ(events[1].mBytes, seen);
 
     // Without a recording the whole reply is there.
-    live.mRecordingDemo = false;
+    live.Demo().Stop();
     EXPECT_EQ(transfer.GetContent(), body);
 }
 
@@ -102,13 +102,13 @@ TEST(DemoHttp, AReplayConnectsNowhereAndEachTransferTakesOnlyItsOwnResult)
 {
     DemoApp app;
     app.InitMainThreadForTest();
-    app.mPlayingDemo = true;
+    app.Demo().StartPlaying();
     HTTPTransfer first, second;
     // Port 9 of this machine: a real attempt would fail at once, the replay must not make one.
     first.Post("http://127.0.0.1:9/score", "a=1");
     second.Post("http://127.0.0.1:9/score", "a=2");
 
-    DemoStreamWriter writer(app.mDemo.mBuffer);
+    DemoStreamWriter writer(app.Demo().State().mBuffer);
     DemoEvent result;
     result.mKind = DemoEventKind::HttpResult;
     result.mNumber = second.GetTransferId();
@@ -124,5 +124,5 @@ TEST(DemoHttp, AReplayConnectsNowhereAndEachTransferTakesOnlyItsOwnResult)
     EXPECT_EQ(first.GetResult(), HTTPTransfer::kDone);
     EXPECT_EQ(first.GetContent(), "recorded body");
     EXPECT_FALSE(first.IsActive());
-    EXPECT_EQ(app.mDemo.mDesyncs, 0);
+    EXPECT_EQ(app.Demo().State().mDesyncs, 0);
 }

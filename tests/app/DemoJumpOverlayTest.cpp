@@ -37,14 +37,14 @@ protected:
     void SetUp() override
     {
         DemoApp recorder;
-        recorder.mRecordingDemo = true;
+        recorder.Demo().StartRecording();
         for (int update : {3, 10, 20}) {
             recorder.mUpdateCount = update;
             recorder.Send(Msg(Kind::Char, 'a'));
         }
         mReplay.PlayStreamOf(recorder);
-        mReplay.mDemo.mTotalUpdates = 60000;
-        mReplay.mLoaded = mReplay.mDemo.mLoadingDoneSeen = false;
+        mReplay.Demo().State().mTotalUpdates = 60000;
+        mReplay.mLoaded = mReplay.Demo().State().mLoadingDoneSeen = false;
     }
     DemoApp mReplay;
 };
@@ -71,17 +71,17 @@ TEST_F(DemoJump, AJumpPlaysAtFullSpeedSilentlyAndGivesTheSoundBackAtItsTarget)
 TEST_F(DemoJump, AJumpBeyondTheEndOfTheStreamEndsWhereTheStreamDoes)
 {
     mReplay.HandleDemoPlaybackKey('0');
-    EXPECT_EQ(mReplay.mDemo.mJumpTarget, 60000);
+    EXPECT_EQ(mReplay.Demo().State().mJumpTarget, 60000);
     ASSERT_TRUE(mReplay.PumpUntil(5000));
     EXPECT_EQ(mReplay.mUpdateCount, 20);
-    EXPECT_EQ(mReplay.mDemo.mJumpTarget, 0);
+    EXPECT_EQ(mReplay.Demo().State().mJumpTarget, 0);
     EXPECT_FALSE(mReplay.IsMuted());
     // Messages are taken again: the loop sleeps between passes.
     EXPECT_GT(mReplay.mTestClock.mSlept, 0);
 
     mReplay.HandleDemoPlaybackKey('M');
     ASSERT_TRUE(mReplay.PumpUntil(10000));
-    EXPECT_FALSE(mReplay.mDemo.mJumpToEnd);
+    EXPECT_FALSE(mReplay.Demo().State().mJumpToEnd);
     EXPECT_FALSE(mReplay.IsMuted());
 }
 
@@ -97,12 +97,12 @@ TEST(DemoKeys, JumpTargetsCountBackFromTheEndAndNeverGoBack)
          {Case{'0', 0, 60000, false}, Case{'4', 0, 48000, false}, Case{'6', 0, 54000, false},
           Case{'9', 0, 59500, false}, Case{'N', 100, 101, true}, Case{'n', 7, 8, true}, Case{'6', 55000, 0, false}}) {
         DemoApp app;
-        app.mPlayingDemo = true;
-        app.mDemo.mTotalUpdates = 60000;
+        app.Demo().StartPlaying();
+        app.Demo().State().mTotalUpdates = 60000;
         app.mUpdateCount = c.now;
         app.HandleDemoPlaybackKey(c.key);
-        EXPECT_EQ(app.mDemo.mJumpTarget, c.target) << static_cast<char>(c.key) << " at " << c.now;
-        EXPECT_EQ(app.mDemo.mForceOneDraw, c.forced) << static_cast<char>(c.key);
+        EXPECT_EQ(app.Demo().State().mJumpTarget, c.target) << static_cast<char>(c.key) << " at " << c.now;
+        EXPECT_EQ(app.Demo().State().mForceOneDraw, c.forced) << static_cast<char>(c.key);
     }
 }
 
@@ -194,16 +194,16 @@ void PushText(const Window& window, const char* text)
 TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThem)
 {
     DemoApp app;
-    app.mRegKey = "Olvarn\\DemoOverlayTest";
+    app.Settings().SetKey("Olvarn\\DemoOverlayTest");
     app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>());
     app.CreateMainWindow();
     ASSERT_TRUE(app.mMainWindow);
     app.PumpPlatformEvents();
     app.DrainQueuedMessages(false);
     app.mWidgets->mLog.clear();
-    app.mPlayingDemo = true;
-    app.mDemo.mTotalUpdates = 60000;
-    app.mDemo.mLabels = {{"first", 20000}, {"second", 40000}};
+    app.Demo().StartPlaying();
+    app.Demo().State().mTotalUpdates = 60000;
+    app.Demo().State().mLabels = {{"first", 20000}, {"second", 40000}};
 
     // A playback key asks for the box; it opens at the next step of the loop and takes the keys typed
     // from then on.
@@ -215,8 +215,8 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     PushText(*app.mMainWindow, "0:30");
     PushKey(*app.mMainWindow, SDL_SCANCODE_RETURN);
     app.PlayDueDemoEvents();
-    EXPECT_EQ(app.mDemo.mJumpTarget, 56900);
-    SettingsStore store(SettingsStore::PathForKey(app.mRegKey));
+    EXPECT_EQ(app.Demo().State().mJumpTarget, 56900);
+    SettingsStore store(SettingsStore::PathForKey(app.Settings().Key()));
     store.Load();
     SettingsStore::Value text;
     ASSERT_TRUE(store.Get("DemoJumpTime", text));
@@ -228,15 +228,15 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     PushKey(*app.mMainWindow, SDL_SCANCODE_DOWN);
     PushKey(*app.mMainWindow, SDL_SCANCODE_RETURN);
     app.PlayDueDemoEvents();
-    EXPECT_EQ(app.mDemo.mJumpTarget, 40000);
+    EXPECT_EQ(app.Demo().State().mJumpTarget, 40000);
 
     // Escape closes without a jump.
-    app.mDemo.mJumpTarget = 0;
+    app.Demo().State().mJumpTarget = 0;
     open("j");
     PushText(*app.mMainWindow, "1");
     PushKey(*app.mMainWindow, SDL_SCANCODE_ESCAPE);
     app.PlayDueDemoEvents();
-    EXPECT_EQ(app.mDemo.mJumpTarget, 0);
+    EXPECT_EQ(app.Demo().State().mJumpTarget, 0);
     app.DrainQueuedMessages(false);
     EXPECT_TRUE(app.mWidgets->mLog.empty());
 }

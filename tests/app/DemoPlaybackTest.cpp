@@ -35,7 +35,7 @@ using namespace demotest;
 TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesThemTheSame)
 {
     DemoApp live;
-    live.mRecordingDemo = true;
+    live.Demo().StartRecording();
     live.mMouseIn = true;
     struct Step {
         int update;
@@ -95,21 +95,21 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
     }
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
     EXPECT_TRUE(replay.mShutdown);
-    EXPECT_EQ(replay.mDemo.mDesyncs, 0);
+    EXPECT_EQ(replay.Demo().State().mDesyncs, 0);
     EXPECT_EQ(replay.mRecordedMouseX, -5);
 }
 
 TEST(DemoRecording, RealInputDuringAReplayNeverReachesTheWidgets)
 {
     DemoApp replay;
-    replay.mPlayingDemo = true;
+    replay.Demo().StartPlaying();
     replay.Send(Mouse(Kind::LButtonDown, 10, 10));
     replay.Send(Msg(Kind::KeyDown, 'K'));
     EXPECT_TRUE(replay.mWidgets->mLog.empty());
     // A real close still ends the program, and with it the synchronised reads.
     replay.Send(Msg(Kind::Close));
     EXPECT_TRUE(replay.mShutdown);
-    EXPECT_TRUE(replay.mDemo.mSyncEnded);
+    EXPECT_TRUE(replay.Demo().State().mSyncEnded);
 }
 
 class DemoSync : public testing::Test
@@ -117,8 +117,9 @@ class DemoSync : public testing::Test
 protected:
     void SetUp() override
     {
-        mLive.mRegKey = mReplay.mRegKey = "Olvarn\\DemoSyncTest";
-        mLive.mRecordingDemo = true;
+        mLive.Settings().SetKey("Olvarn\\DemoSyncTest");
+        mReplay.Settings().SetKey("Olvarn\\DemoSyncTest");
+        mLive.Demo().StartRecording();
         mDir.WriteFile("data.txt", "recorded bytes");
     }
     testsupport::TempDir mDir;
@@ -144,7 +145,7 @@ TEST_F(DemoSync, SettingsFilesAndTextsReplayTheRecordedValuesWithoutTouchingThis
 
     // This machine now differs in everything the run read.
     std::filesystem::remove(mDir.File("data.txt"));
-    SettingsStore store(SettingsStore::PathForKey(mReplay.mRegKey));
+    SettingsStore store(SettingsStore::PathForKey(mReplay.Settings().Key()));
     store.Load();
     const unsigned char nine[4] = {9, 0, 0, 0};
     store.Set("Level", REG_DWORD, nine, 4);
@@ -163,9 +164,9 @@ TEST_F(DemoSync, SettingsFilesAndTextsReplayTheRecordedValuesWithoutTouchingThis
     EXPECT_EQ(mReplay.SyncStringWithDemo("this machine's text"), liveText);
     EXPECT_TRUE(mReplay.SyncBoolWithDemo(false));
     mReplay.DeleteRegistryValue("Missing");
-    EXPECT_EQ(mReplay.mDemo.mDesyncs, 0);
+    EXPECT_EQ(mReplay.Demo().State().mDesyncs, 0);
 
-    SettingsStore after(SettingsStore::PathForKey(mReplay.mRegKey));
+    SettingsStore after(SettingsStore::PathForKey(mReplay.Settings().Key()));
     after.Load();
     SettingsStore::Value stored;
     ASSERT_TRUE(after.Get("Level", stored));
@@ -180,29 +181,29 @@ TEST_F(DemoSync, ReadsOutOfStepOrAfterACloseGiveNothingOfThisMachine)
     // The recording wrote where the replay reads: nothing is taken, and it is counted.
     uint32_t value = 0;
     EXPECT_FALSE(mReplay.ReadRegistryDWORD("Level", value));
-    EXPECT_EQ(mReplay.mDemo.mDesyncs, 1);
+    EXPECT_EQ(mReplay.Demo().State().mDesyncs, 1);
     EXPECT_EQ(mReplay.SyncStringWithDemo("mine"), "");
 
     DemoApp closed;
-    closed.mRegKey = mLive.mRegKey;
+    closed.Settings().SetKey(mLive.Settings().Key());
     closed.PlayStreamOf(mLive);
     closed.Send(Msg(Kind::Close));
     EXPECT_FALSE(closed.ReadRegistryDWORD("Level", value));
     EXPECT_TRUE(closed.WriteRegistryDWORD("Level", 3));
-    EXPECT_EQ(closed.mDemo.mDesyncs, 0);
+    EXPECT_EQ(closed.Demo().State().mDesyncs, 0);
 }
 
 TEST(DemoPlayer, ASyncEventMetByThePlayerIsSkippedWholeAndTheNextEventPlays)
 {
     DemoApp live;
-    live.mRecordingDemo = true;
+    live.Demo().StartRecording();
     live.SyncStringWithDemo("a text whose bytes must not be read as events");
     live.Send(Msg(Kind::KeyDown, 'K'));
 
     DemoApp replay;
     replay.PlayStreamOf(live);
     replay.PlayDueDemoEvents();
-    EXPECT_EQ(replay.mDemo.mDesyncs, 1);
+    EXPECT_EQ(replay.Demo().State().mDesyncs, 1);
     EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"0: keydown 75"}));
 }
 
@@ -210,7 +211,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
 {
     // Recorded by hand: the hand-over at update 5, a key at update 8.
     DemoApp recorder;
-    recorder.mRecordingDemo = true;
+    recorder.Demo().StartRecording();
     recorder.mUpdateCount = 5;
     DemoEvent done;
     done.mKind = DemoEventKind::LoadingDone;
@@ -221,7 +222,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     DemoApp replay;
     replay.PlayStreamOf(recorder);
     // The loader finished long before the recording's hand-over: the replay hands over at 5 all the same.
-    replay.mLoadingThreadCompleted = true;
+    replay.Loading().Complete();
     std::vector<int> blocked;
     for (int pass = 0; pass < 20; ++pass) {
         replay.PlayDueDemoEvents();
@@ -248,7 +249,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     }
     EXPECT_EQ(slow.mUpdateCount, 5);
     EXPECT_FALSE(slow.mLoaded);
-    slow.mLoadingThreadCompleted = true;
+    slow.Loading().Complete();
     slow.PlayDueDemoEvents();
     EXPECT_TRUE(slow.UpdateAppTick());
     EXPECT_TRUE(slow.mLoaded);
@@ -259,7 +260,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     // While recording, a pass takes one queued message and goes on to the update (when one is due)
     // only when it took the last one; a modal loop looks at its answer between passes.
     DemoApp recorder;
-    recorder.mRecordingDemo = true;
+    recorder.Demo().StartRecording();
     for (int update : {3, 7, 8, 8, 12, 20}) {
         recorder.mUpdateCount = update;
         recorder.Send(Msg(Kind::Char, 'a'));
@@ -340,7 +341,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
 {
     // A recording that ended without a close event (its program was stopped another way).
     DemoApp recorder;
-    recorder.mRecordingDemo = true;
+    recorder.Demo().StartRecording();
     recorder.mUpdateCount = 8;
     recorder.Send(Msg(Kind::KeyDown, 'K'));
 
@@ -350,7 +351,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
         DemoApp replay;
         replay.PlayStreamOf(recorder);
         if (checked)
-            replay.mDemo.mCheckFile = std::fopen(dir.File("check.txt").c_str(), "wb");
+            replay.Demo().State().mCheckFile = std::fopen(dir.File("check.txt").c_str(), "wb");
         for (int pass = 0; pass < 20; ++pass) {
             replay.PlayDueDemoEvents();
             replay.UpdateAppTick();
@@ -358,9 +359,9 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
         EXPECT_EQ(replay.mUpdateCount, 8);
         EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
         EXPECT_EQ(replay.mShutdown, checked);
-        if (replay.mDemo.mCheckFile) {
-            std::fclose(replay.mDemo.mCheckFile);
-            replay.mDemo.mCheckFile = nullptr;
+        if (replay.Demo().State().mCheckFile) {
+            std::fclose(replay.Demo().State().mCheckFile);
+            replay.Demo().State().mCheckFile = nullptr;
         }
     }
 }
@@ -370,7 +371,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     DemoApp app;
     app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>());
     app.mDDInterface->mRefreshRate = 60;
-    app.mRecordingDemo = true;
+    app.Demo().StartRecording();
     app.UpdateDisplayState();
     EXPECT_EQ(app.mRefreshRate, 60);
     std::vector<DemoEvent> events = EventsOf(app);
@@ -386,7 +387,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     display.mKind = DemoEventKind::Display;
     display.mFlag = false;
     display.mCode = 60;
-    replay.mPlayingDemo = true;
+    replay.Demo().StartPlaying();
     replay.PlayDemoEvent(display);
     replay.UpdateDisplayState();
     EXPECT_EQ(replay.mRefreshRate, 60);
@@ -406,19 +407,19 @@ TEST(DemoStart, LoadingADemoSeedsTheGeneratorsFromIt)
 
     DemoApp app;
     app.mProductVersion = "Test 1";
-    app.mDemoFileName = dir.File("a.dmo");
+    app.Demo().SetFileName(dir.File("a.dmo"));
     std::string error;
     ASSERT_TRUE(app.LoadDemoFile(error)) << error;
     EXPECT_EQ(app.mRandSeed, 123456);
     EXPECT_EQ(gMTRand.Word(0), 123456u);
-    EXPECT_EQ(app.mDemo.mTotalUpdates, 50);
-    EXPECT_EQ(app.mDemo.mBuffer.ByteLength(), 2);
+    EXPECT_EQ(app.Demo().State().mTotalUpdates, 50);
+    EXPECT_EQ(app.Demo().State().mBuffer.ByteLength(), 2);
 }
 
 TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown)
 {
     DemoApp live;
-    live.mRecordingDemo = true;
+    live.Demo().StartRecording();
     live.mUpdateCount = 12;
     live.WindowProc(Msg(Kind::EndSession));
     EXPECT_TRUE(live.mShutdown);
@@ -430,16 +431,16 @@ TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown
     EXPECT_EQ(live.mUpdateCount, 12);
 
     DemoApp replay;
-    replay.mPlayingDemo = true;
+    replay.Demo().StartPlaying();
     replay.WindowProc(Msg(Kind::EndSession));
-    EXPECT_TRUE(replay.mDemo.mSyncEnded);
+    EXPECT_TRUE(replay.Demo().State().mSyncEnded);
 }
 
 TEST(Demo3DTest, AReplaySkipsTheAcceptanceTestAndTakesItsRecordedFindings)
 {
     DemoApp live;
-    live.mRegKey = "Olvarn\\Demo3DTest";
-    live.mRecordingDemo = true;
+    live.Settings().SetKey("Olvarn\\Demo3DTest");
+    live.Demo().StartRecording();
     D3DCardFacts facts;
     facts.mDescription = "Test card";
     facts.mVideoMemory = 1; // far too little: the test refuses the card
@@ -453,15 +454,15 @@ TEST(Demo3DTest, AReplaySkipsTheAcceptanceTestAndTakesItsRecordedFindings)
         EXPECT_EQ(e.mKind, DemoEventKind::Data);
 
     DemoApp replay;
-    replay.mRegKey = "Olvarn\\Demo3DTestReplay";
+    replay.Settings().SetKey("Olvarn\\Demo3DTestReplay");
     replay.PlayStreamOf(live);
     D3DTester replayed(&replay);
     replayed.Run(D3DCardFacts(), true);
     EXPECT_EQ(replayed.mFailureReason, recorded.mFailureReason);
     EXPECT_EQ(replayed.mWarning, recorded.mWarning);
     EXPECT_EQ(replayed.mFreshResult, recorded.mFreshResult);
-    EXPECT_EQ(replay.mDemo.mDesyncs, 0);
-    SettingsStore store(SettingsStore::PathForKey(replay.mRegKey));
+    EXPECT_EQ(replay.Demo().State().mDesyncs, 0);
+    SettingsStore store(SettingsStore::PathForKey(replay.Settings().Key()));
     store.Load();
     SettingsStore::Value value;
     EXPECT_FALSE(store.Get("Test3D\\FailureReason", value)); // nothing was run, so nothing was cached

@@ -49,7 +49,7 @@ class DemoApp : public apptest::CountingApp
 public:
     DemoApp()
     {
-        mDemoFileName = ScratchDemoFile();
+        Demo().SetFileName(ScratchDemoFile());
         delete mWidgetManager;
         mWidgets = new InputWidgets(this);
         mWidgets->mOwner = this;
@@ -75,8 +75,9 @@ public:
     // Plays the stream of another application from its start.
     void PlayStreamOf(const OlvarnAppBase& recorder)
     {
-        mPlayingDemo = true;
-        mDemo.mBuffer.SetData(recorder.mDemo.mBuffer.GetData(), recorder.mDemo.mBuffer.ByteLength());
+        Demo().StartPlaying();
+        Demo().State().mBuffer.SetData(recorder.Demo().State().mBuffer.GetData(),
+                                       recorder.Demo().State().mBuffer.ByteLength());
     }
 
     InputWidgets* mWidgets = nullptr;
@@ -85,7 +86,7 @@ public:
 inline std::vector<DemoEvent> EventsOf(const OlvarnAppBase& app)
 {
     Buffer copy;
-    copy.SetData(app.mDemo.mBuffer.GetData(), app.mDemo.mBuffer.ByteLength());
+    copy.SetData(app.Demo().State().mBuffer.GetData(), app.Demo().State().mBuffer.ByteLength());
     DemoStreamReader reader(copy);
     std::vector<DemoEvent> events;
     DemoEvent event;

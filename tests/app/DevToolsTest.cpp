@@ -47,7 +47,7 @@ class DevApp : public apptest::CountingApp
 public:
     DevApp()
     {
-        mRegKey = "Tests\\DevTools";
+        Settings().SetKey("Tests\\DevTools");
         mWidth = 640;
         mHeight = 480;
     }
@@ -311,10 +311,10 @@ TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
     EXPECT_EQ(app.mDevTools->OverlayText(), "123,45");
 
     // While a demo plays, the time it has left stands above the first overlay.
-    app.mPlayingDemo = true;
-    app.mDemo.mTotalUpdates = app.mUpdateCount + 6150; // 61.5 s of 10 ms updates
+    app.Demo().StartPlaying();
+    app.Demo().State().mTotalUpdates = app.mUpdateCount + 6150; // 61.5 s of 10 ms updates
     presentWithOverlays(frame);
-    app.mPlayingDemo = false;
+    app.Demo().Stop();
     EXPECT_EQ(app.mDevTools->DemoOverlayText(), "00:01:01");
     const DDImage* demo = app.mDevTools->DemoOverlayImage();
     ASSERT_NE(demo, nullptr);

@@ -121,11 +121,11 @@ TEST(Pacer, WhileResourcesLoadDrawsAreSpacedByFiftyMilliseconds)
 {
     CountingApp app;
     app.RecordWidgets();
-    app.mLoadingThreadStarted = true; // a loader that has not finished; no thread to wait for
+    app.Loading().Start(); // a loader that has not finished; no thread to wait for
     ASSERT_TRUE(app.PumpUntil(1000));
     EXPECT_NEAR(app.mDrawCount.load(), 20, 1);
 
-    app.mLoadingThreadCompleted = true;
+    app.Loading().Complete();
     int before = app.mDrawCount;
     ASSERT_TRUE(app.PumpUntil(2000));
     EXPECT_NEAR(app.mDrawCount - before, 100, 2);

@@ -353,7 +353,7 @@ TEST(WindowProcTimer, AfterAGapInTimerTicksTheUrlWatchWaitsFiveSeconds)
 TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
 {
     ProcApp app;
-    app.mPlayingDemo = true;
+    app.Demo().StartPlaying();
     app.Send(Msg(Kind::KeyDown, 'A'));
     app.Send(Mouse(Kind::LButtonDown, 1, 1));
     app.Send(Msg(Kind::Activate, 0));
@@ -500,7 +500,7 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
 
 TEST_F(CursorTest, DuringPlaybackTheSoftwareCursorShowsAndTheSystemShowsNo)
 {
-    mApp.mPlayingDemo = true;
+    mApp.Demo().StartPlaying();
     mApp.SetCursorImage(0, mImage.get());
     EXPECT_EQ(mApp.mDDInterface->mCursorImage, mImage.get());
     EXPECT_EQ(Cursor::Current(), Cursor::kNo);

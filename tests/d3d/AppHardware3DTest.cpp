@@ -25,7 +25,7 @@ class HardwareApp : public apptest::CountingApp
 public:
     HardwareApp()
     {
-        mRegKey = "Tests\\Hardware3D";
+        Settings().SetKey("Tests\\Hardware3D");
         mWidth = 320;
         mHeight = 240;
     }

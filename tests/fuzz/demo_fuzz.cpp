@@ -42,10 +42,10 @@ std::vector<Olvarn::DemoEvent> PlayAll(const std::vector<unsigned char>& bytes, 
 void Replay(const std::vector<unsigned char>& stream, const uint8_t* data, size_t size)
 {
     fuzzsupport::FuzzApp app;
-    app.mRegKey = "Olvarn\\DemoFuzz";
-    app.mPlayingDemo = true;
-    app.mLoadingThreadCompleted = true;
-    app.mDemo.mBuffer.SetData(stream.data(), static_cast<int>(stream.size()));
+    app.Settings().SetKey("Olvarn\\DemoFuzz");
+    app.Demo().StartPlaying();
+    app.Loading().Complete();
+    app.Demo().State().mBuffer.SetData(stream.data(), static_cast<int>(stream.size()));
     int stuck = 0;
     for (int step = 0; step < 4000 && !app.mShutdown && stuck < 3; ++step) {
         app.PlayDueDemoEvents();
@@ -72,8 +72,8 @@ void Replay(const std::vector<unsigned char>& stream, const uint8_t* data, size_
             break;
         }
         const bool blocked = !app.UpdateAppTick();
-        stuck = blocked && app.mDemo.mReader.AtEnd() ? stuck + 1 : 0;
-        if (app.mDemo.mBuffer.ReadBitPos() > app.mDemo.mBuffer.BitLength())
+        stuck = blocked && app.Demo().State().mReader.AtEnd() ? stuck + 1 : 0;
+        if (app.Demo().State().mBuffer.ReadBitPos() > app.Demo().State().mBuffer.BitLength())
             __builtin_trap();
     }
 }

@@ -320,13 +320,13 @@ TEST_F(RecordsConstants, TheShippedScoreServerAddressNamesNoOutsideHost)
 TEST_F(RecordsWindow, AReplayEntersTheDateItsRecordingEntered)
 {
     // The clock's reading goes into the records, so a recording keeps it.
-    mApp.mRecordingDemo = true;
+    mApp.Demo().StartRecording();
     const uint64_t recorded = tilvan::SystemTimeTicks();
-    mApp.mRecordingDemo = false;
+    mApp.Demo().Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    mApp.mPlayingDemo = true;
+    mApp.Demo().StartPlaying();
     EXPECT_EQ(tilvan::SystemTimeTicks(), recorded);
-    mApp.mPlayingDemo = false;
+    mApp.Demo().Stop();
     // Without a demo the clock is read afresh.
     EXPECT_GT(tilvan::SystemTimeTicks(), recorded);
 }

@@ -86,7 +86,7 @@ protected:
         CGuiDescriptions::Instance().Load(reader);
         mApp.mMusicVolume = 0.5;
         mApp.mSfxVolume = 0.6;
-        mApp.mRegKey = "Quendril\\TamberloOptionsTest";
+        mApp.Settings().SetKey("Quendril\\TamberloOptionsTest");
     }
     ~Options() override
     {

@@ -118,7 +118,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     tilvan::GetStringTable().Set(254, "Tamberlo");
     QuietGameApp app;
     EXPECT_EQ(app.mTitle, "Tamberlo  1.01");
-    EXPECT_EQ(app.mRegKey, "Quendril\\Tamberlo");
+    EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
     EXPECT_EQ(app.mWidth, 1024);
     EXPECT_EQ(app.mHeight, 768);
     EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
@@ -226,9 +226,9 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     ASSERT_EQ(blits.size(), 2u);      // progress 0: no bar
     EXPECT_EQ(blits[1].dest.mX, 100); // branch rows drawn above, at truncated positions
 
-    app.mLoadingThreadStarted = true;
-    app.mNumLoadingThreadTasks = 4;
-    app.mCompletedLoadingThreadTasks = 1;
+    app.Loading().Start();
+    app.Loading().SetTaskCount(4);
+    app.Loading().CompleteTask();
     // A quarter grown: the picture's left part, closed by the picture's own rounded right end.
     blits = draw();
     ASSERT_EQ(blits.size(), 4u);
@@ -287,9 +287,9 @@ TEST_F(InFolder, TheLoadingScreenIsDrawnAgainOnlyWhenItsPictureChanges)
     EXPECT_TRUE(update(3)); // the next frame of the strip
     drawn();
     EXPECT_FALSE(update(1));
-    app.mLoadingThreadStarted = true;
-    app.mNumLoadingThreadTasks = 400;
-    app.mCompletedLoadingThreadTasks = 1; // one pixel of the bar
+    app.Loading().Start();
+    app.Loading().SetTaskCount(400);
+    app.Loading().CompleteTask(); // one pixel of the bar
     EXPECT_TRUE(update(1));
     drawn();
     EXPECT_FALSE(update(1));

@@ -66,7 +66,7 @@ void Bot::Leave()
 
 bool Bot::AnswerDialog()
 {
-    for (auto& [id, dialog] : app.mDialogMap) {
+    for (Olvarn::Dialog* dialog : app.Dialogs().All()) {
         const DialogView view = ScreenQuery::Describe(dialog);
         // The rules offered at a level's start: the bot knows them.
         if (view.help) {
@@ -240,7 +240,7 @@ bool Bot::AnswerMenus()
     }
     // The main menu comes first and after every game: Enter plays. After the campaign's last level the
     // game goes back to it too, and starting again would play levels nobody asked for.
-    if (query.MainMenu() && app.mDialogMap.empty()) {
+    if (query.MainMenu() && app.Dialogs().Empty()) {
         if (finished >= opt.last - opt.first + 1) {
             Leave();
             return true;
@@ -356,9 +356,9 @@ void Bot::Update()
     if (!opt.show && (!screen || !screen->IsLoaded()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (std::getenv("BOT_TRACE") && updates % 500 == 0)
-        std::fprintf(stderr, "bot: update %d screen %p state %p loaded %d dialogs %zu\n", updates,
+        std::fprintf(stderr, "bot: update %d screen %p state %p loaded %d dialogs %d\n", updates,
                      static_cast<void*>(screen), screen ? static_cast<void*>(screen->State()) : nullptr,
-                     screen ? screen->IsLoaded() : -1, app.mDialogMap.size());
+                     screen ? screen->IsLoaded() : -1, app.Dialogs().Count());
     Trace(screen);
     if (CPlay* p = query.Play(); p && !reported)
         ReportEnd(*p);

@@ -126,8 +126,8 @@ private:
     }
     void Fail(const std::string& why)
     {
-        std::printf("FAIL %s: %s (menu %d, game %d, dialogs %zu)\n", steps[current].name.c_str(), why.c_str(),
-                    Menu() != nullptr, Game() != nullptr, app.mDialogMap.size());
+        std::printf("FAIL %s: %s (menu %d, game %d, dialogs %d)\n", steps[current].name.c_str(), why.c_str(),
+                    Menu() != nullptr, Game() != nullptr, app.Dialogs().Count());
         std::fflush(stdout);
         ++failures;
     }
@@ -135,7 +135,7 @@ private:
     CMainMenu* Menu() const { return query.MainMenu(); }
     CGameScreen* Game() const { return query.GameScreen(); }
     bool HelpShown() const { return query.HelpShown(); }
-    bool MenuShown() const { return Menu() && app.mDialogMap.empty() && !app.ScreenHolder().Pending(); }
+    bool MenuShown() const { return Menu() && app.Dialogs().Empty() && !app.ScreenHolder().Pending(); }
     COptionsDialog* Options() const { return query.OptionsDialog(); }
     CDialogBuilder* Question() const { return query.QuestionBox(); }
     Olvarn::Widget* MenuButton(int id) const { return query.MenuButton(id); }
@@ -152,10 +152,10 @@ private:
                          [this, present] {
                              if (!present)
                                  return MenuShown();
-                             if (app.mDialogMap.empty())
+                             if (app.Dialogs().Empty())
                                  return false;
                              // The window is closed again for the next step.
-                             services::CloseDialog(app.mDialogMap.begin()->second);
+                             services::CloseDialog(app.Dialogs().First());
                              return true;
                          }});
     }

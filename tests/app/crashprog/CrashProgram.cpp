@@ -91,8 +91,8 @@ class RecordingApp : public Olvarn::OlvarnAppBase
 public:
     explicit RecordingApp(const std::string& folder)
     {
-        mRecordingDemo = true;
-        mDemoFileName = folder + "/crash.dmo";
+        Demo().StartRecording();
+        Demo().SetFileName(folder + "/crash.dmo");
         mUpdateCount = 42;
     }
 };

@@ -169,7 +169,7 @@ public:
         SetClock(&mFastClock);
         mProductName = "DemoProgram";
         mProductVersion = "DemoProgram 1";
-        mRegKey = "Olvarn\\DemoProgram";
+        Settings().SetKey("Olvarn\\DemoProgram");
         mWidth = kWidth;
         mHeight = kHeight;
         mNoSound = true;
@@ -214,7 +214,7 @@ public:
     void UpdateAppOnce() override
     {
         OlvarnAppBase::UpdateAppOnce();
-        if (mRecordingDemo)
+        if (Demo().Recording())
             RunScript();
         // A replay that lost its close still ends.
         if (mUpdateCount > kScriptEnd + 2000)

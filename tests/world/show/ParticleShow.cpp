@@ -81,7 +81,7 @@ public:
     {
         mProductName = "ParticleShow";
         mProductVersion = "ParticleShow 1";
-        mRegKey = "Quendril\\ParticleShow";
+        Settings().SetKey("Quendril\\ParticleShow");
         mWidth = kWidth;
         mHeight = kHeight;
         mNoSound = true;

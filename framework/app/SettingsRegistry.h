@@ -1,0 +1,57 @@
+// The application's settings under its key (the registry of the original platform): typed values
+// read and written through the demo, so that a replay sees the values its recording saw and leaves
+// this machine's settings alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/SettingsStore.h"
+
+namespace Olvarn
+{
+
+class DemoRecorder;
+
+class SettingsRegistry
+{
+public:
+    explicit SettingsRegistry(DemoRecorder& demo);
+    ~SettingsRegistry();
+    SettingsRegistry(const SettingsRegistry&) = delete;
+    SettingsRegistry& operator=(const SettingsRegistry&) = delete;
+
+    // The key names the settings file; without one nothing is read or written.
+    const std::string& Key() const { return mKey; }
+    void SetKey(const std::string& key) { mKey = key; }
+
+    bool ReadValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size);
+    bool WriteValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size);
+    bool WriteString(const std::string& name, const std::string& text);
+    bool WriteDWORD(const std::string& name, uint32_t value);
+    bool ReadDWORD(const std::string& name, uint32_t& value);
+    bool ReadBool(const std::string& name, bool& value);
+    bool ReadString(const std::string& name, std::string& value);
+    void Delete(const std::string& name);
+
+    // The store itself, past the demo, for what is this machine's own (a cache, an overlay's last
+    // text); null without a key.
+    SettingsStore* MachineStore() { return Open(); }
+
+    // Writes between the two go into one whole-file write at the end; false without a key.
+    bool BeginBatch();
+    void EndBatch();
+
+private:
+    SettingsStore* Open();
+
+    DemoRecorder& mDemo;
+    std::string mKey;
+    std::unique_ptr<SettingsStore> mStore;
+    // The key the open store belongs to.
+    std::string mStoreKey;
+    bool mBatch = false;
+};
+
+} // namespace Olvarn
