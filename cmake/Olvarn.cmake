@@ -50,16 +50,38 @@ endfunction()
 # olvarn_precompile(TARGET HEADER...): parses the given system headers once for TARGET instead of in
 # each of its files. Worth it only where most of the target's files include them: every file pays for
 # loading the precompiled image (about a second for luabind).
+# Targets that ask for the same headers share the first one's image: luabind takes half a minute to
+# precompile, and each of its users gets the same definitions from the shell library they all link.
 function(olvarn_precompile target)
   if(TAMBERLO_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # ccache then finds the .gch named in the preprocessed text, so a changed image misses.
-      target_compile_options(${target} PRIVATE -fpch-preprocess)
-    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      # A cached image is reused by other clones, whose generated header is newer than the image.
-      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    string(MAKE_C_IDENTIFIER "${ARGN}" key)
+    get_property(owner GLOBAL PROPERTY OLVARN_PCH_${key})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+      set_property(GLOBAL PROPERTY OLVARN_PCH_${key} ${target})
+      target_precompile_headers(${target} PRIVATE ${ARGN})
     endif()
+    olvarn_pch_options(${target})
+  endif()
+endfunction()
+
+# olvarn_precompile_own(TARGET HEADER...): the same, for a target whose definitions may differ from
+# those of other targets asking for the same headers: clang refuses an image made under others.
+function(olvarn_precompile_own target)
+  if(TAMBERLO_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    olvarn_pch_options(${target})
+  endif()
+endfunction()
+
+function(olvarn_pch_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # ccache then finds the .gch named in the preprocessed text, so a changed image misses.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # A cached image is reused by other clones, whose generated header is newer than the image.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endfunction()
 
@@ -74,7 +96,13 @@ function(olvarn_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} olvarn_testsupport GTest::gtest GTest::gmock)
-  olvarn_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
+  # Only the programs that also precompile luabind share an image: they all link the shell library
+  # and so have its definitions; the others' definitions differ from one program to the next.
+  if(ARG_PCH)
+    olvarn_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
+  else()
+    olvarn_precompile_own(${name} <gtest/gtest.h>)
+  endif()
   # The shared test main sets the headless drivers and scratch folders itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -40,23 +40,33 @@ folder_of_include() {
   esac
 }
 
+# One grep over every file, and each folder's rank looked up once: a subshell per include line took
+# minutes on a busy two-core machine.
+declare -A rank_cache folder_cache
 status=0
-while IFS= read -r file; do
-  dir=$(dirname "$file")
-  own=$(rank_of "$dir")
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)"'
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  [[ ${rest#*:} =~ $include_re ]] || continue
+  inc=${BASH_REMATCH[1]}
+  dir=${file%/*}
+  [ -n "${rank_cache[$dir]+set}" ] || rank_cache[$dir]=$(rank_of "$dir")
+  own=${rank_cache[$dir]}
   [ -n "$own" ] || continue
-  while IFS= read -r hit; do
-    line=${hit%%:*}
-    inc=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${hit#*:}")
-    target=$(folder_of_include "$inc")
-    [ -n "$target" ] && [ "$target" != "$dir" ] || continue
-    theirs=$(rank_of "$target")
-    if [ "$theirs" -ge "$own" ]; then
-      echo "$file:$line: includes \"$inc\", which is not below $dir" >&2
-      status=1
-    fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$file" || true)
-done < <(git ls-files 'framework/*.h' 'framework/*.cpp' 'game/*.h' 'game/*.cpp' 'tools/bot/*.h' 'tools/bot/*.cpp')
+  top=${inc%%/*}
+  [ -n "${folder_cache[$top]+set}" ] || folder_cache[$top]=$(folder_of_include "$inc")
+  target=${folder_cache[$top]}
+  [ -n "$target" ] && [ "$target" != "$dir" ] || continue
+  [ -n "${rank_cache[$target]+set}" ] || rank_cache[$target]=$(rank_of "$target")
+  theirs=${rank_cache[$target]}
+  if [ "$theirs" -ge "$own" ]; then
+    echo "$file:$line: includes \"$inc\", which is not below $dir" >&2
+    status=1
+  fi
+done < <(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' -- 'framework/*.h' 'framework/*.cpp' \
+  'game/*.h' 'game/*.cpp' 'tools/bot/*.h' 'tools/bot/*.cpp' || true)
 
 # The game reaches the application through its door (shell/GameServices.h): only the files that
 # define the application, the door's own implementation and the entry include the application's

@@ -41,10 +41,10 @@ cp data/properties/*.xml "$made/datafile/" 2>/dev/null || true
 cp data/properties/*.xml "$made/xml/" 2>/dev/null || true
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-for t in $targets; do
-  name=${t#fuzz_}
+fuzz_one() {
+  local t=$1 name=${1#fuzz_}
   # Absolute: targets that load files named in their input work in a scratch folder of their own.
-  work=$PWD/$build/corpus/$name
+  local work=$PWD/$build/corpus/$name
   mkdir -p "$work" "$build/crashes"
   for seeds in tests/fuzz/corpus/$name "$made/$name" build/fuzz-corpus/$name "$build/fuzz-corpus/$name"; do
     [ -d "$seeds" ] && cp -r "$seeds/." "$work/" 2>/dev/null || true
@@ -52,5 +52,22 @@ for t in $targets; do
   echo "fuzzing $name for ${seconds}s"
   "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
     -artifact_prefix="$PWD/$build/crashes/$name-" "$work" >"$build/$name.log" 2>&1 \
-    || { tail -50 "$build/$name.log"; echo "fuzzer $name found a fault"; exit 1; }
+    || { tail -50 "$build/$name.log"; echo "fuzzer $name found a fault"; return 1; }
+}
+
+# One target per core at a time: each fuzzer is one process, and its time is wall-clock time.
+parallel=${FUZZ_JOBS:-$(nproc)}
+running=0 status=0
+for t in $targets; do
+  if ((running >= parallel)); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$t" &
+  running=$((running + 1))
 done
+while ((running > 0)); do
+  wait -n || status=1
+  running=$((running - 1))
+done
+exit $status

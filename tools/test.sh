@@ -7,10 +7,9 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
 # Cheap checks first: includes point down the layers, and the tree is formatted.
-bash tools/check-layers.sh
-git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run -Werror
-
 jobs=$(nproc)
+bash tools/check-layers.sh
+git ls-files -z '*.h' '*.cpp' | xargs -0 -P "$jobs" -n 50 clang-format --dry-run -Werror
 # Objects compiled for another clone or build folder of the same sources come from ccache: paths are
 # taken relative to the tree, and the folder a compile ran in is not part of its key.
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
@@ -26,9 +25,13 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # slower on a two-core machine.
 debug_flags="-O2 -g1 -DNDEBUG"
 
+# Ninja keeps both cores busy across the many small test programs, where make waits at each folder;
+# lld links them several times faster than ld. A folder made by another generator keeps its own.
 run_config() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" \
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+  cmake "${generator[@]}" -S . -B "$dir" -DTAMBERLO_LLD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$debug_flags" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" -DTAMBERLO_PCH=ON "$@" >/dev/null
   local start=$SECONDS
   cmake --build "$dir" --parallel "$jobs"
