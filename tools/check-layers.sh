@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Rank of each folder, lowest first. Folders of one rank never include each other.
+# Rank of each folder, lowest first. Folders of one rank never include each other. A sub-folder
+# (world/scenery, platform/audio) has its folder's rank: it groups files, it is not a layer.
 rank_of() {
   case $1 in
     framework/platform) echo 0 ;;
@@ -29,7 +30,7 @@ rank_of() {
 }
 
 # The folder an include names: "core/Random.h" is framework/core, "board/CGrid.h" game/board,
-# "bot/Bot.h" tools/bot.
+# "world/scenery/CSun.h" game/world, "bot/Bot.h" tools/bot.
 folder_of_include() {
   local path=$1 top=${1%%/*}
   case $top in
@@ -42,7 +43,7 @@ folder_of_include() {
 
 status=0
 while IFS= read -r file; do
-  dir=$(dirname "$file")
+  dir=$(cut -d/ -f1-2 <<<"$file")
   own=$(rank_of "$dir")
   [ -n "$own" ] || continue
   while IFS= read -r hit; do

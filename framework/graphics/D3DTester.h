@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 
 namespace Olvarn
 {
