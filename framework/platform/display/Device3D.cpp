@@ -154,6 +154,62 @@ struct Device3D::Impl {
     std::vector<int> mIndices;
 };
 
+namespace
+{
+
+void HoldDriver()
+{
+    if (!gDriverHeld && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (SDL_GL_LoadLibrary(nullptr) == 0)
+            gDriverHeld = true;
+        else
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, std::string& error)
+{
+    const int driver = ChooseDriver();
+    // Naming a driver turns SDL's batching of draws off unless it is asked for; a frame is thousands
+    // of small draws, and nothing here calls OpenGL behind the renderer's back.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_Renderer* renderer = nullptr;
+    if (driver >= 0)
+        renderer = SDL_CreateRenderer(window, driver, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer)
+        error = driver < 0 ? std::string("no accelerated renderer") : std::string(SDL_GetError());
+    return renderer;
+}
+
+// SDL's renderer made its context current: the card's names come from it.
+CardInfo3D ReadCardInfo(const SDL_RendererInfo& info, uint64_t& videoMemoryTotal)
+{
+    CardInfo3D card;
+    using GetString = const unsigned char* (*)(unsigned);
+    using GetIntegerv = void (*)(unsigned, int*);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    if (!getString || !SDL_GL_GetCurrentContext()) {
+        card.mRenderer = info.name;
+        return card;
+    }
+    auto text = [&](unsigned name) {
+        const unsigned char* s = getString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+    };
+    card.mRenderer = text(kGlRenderer);
+    card.mVendor = text(kGlVendor);
+    card.mVersion = text(kGlVersion);
+    if (getIntegerv && SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info")) {
+        int kb = 0;
+        getIntegerv(kGlGpuMemoryTotalKb, &kb);
+        videoMemoryTotal = uint64_t(kb > 0 ? kb : 0) * 1024;
+    }
+    return card;
+}
+
+} // namespace
+
 std::unique_ptr<Device3D> Device3D::Create(int width, int height, std::string& error, bool* contextMissing)
 {
     if (contextMissing)
@@ -165,66 +221,32 @@ std::unique_ptr<Device3D> Device3D::Create(int width, int height, std::string& e
         error = "invalid target size";
         return nullptr;
     }
-    VideoSystem::SetStartHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    // No video, no window or no accelerated renderer: there is no context to draw with.
+    auto noContext = [&](const std::string& why) {
+        error = why;
         if (contextMissing)
             *contextMissing = true;
         return nullptr;
-    }
+    };
+    VideoSystem::SetStartHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return noContext(SDL_GetError());
     d.mVideoStarted = true;
-    if (!gDriverHeld && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        if (SDL_GL_LoadLibrary(nullptr) == 0)
-            gDriverHeld = true;
-        else
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    HoldDriver();
     // A hidden window of its own carries the context; the frame is read back from the target.
     d.mWindow = SDL_CreateWindow("Device3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!d.mWindow) {
-        error = SDL_GetError();
-        if (contextMissing)
-            *contextMissing = true;
-        return nullptr;
-    }
-    const int driver = ChooseDriver();
-    // Naming a driver turns SDL's batching of draws off unless it is asked for; a frame is thousands
-    // of small draws, and nothing here calls OpenGL behind the renderer's back.
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (driver >= 0)
-        d.mRenderer = SDL_CreateRenderer(d.mWindow, driver, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!d.mRenderer) {
-        error = driver < 0 ? std::string("no accelerated renderer") : std::string(SDL_GetError());
-        if (contextMissing)
-            *contextMissing = true;
-        return nullptr;
-    }
+    if (!d.mWindow)
+        return noContext(SDL_GetError());
+    std::string rendererError;
+    d.mRenderer = CreateRenderer(d.mWindow, rendererError);
+    if (!d.mRenderer)
+        return noContext(rendererError);
     SDL_RendererInfo info;
     SDL_GetRendererInfo(d.mRenderer, &info);
     device->mMaxTextureSize =
         info.max_texture_width < info.max_texture_height ? info.max_texture_width : info.max_texture_height;
-    // SDL's renderer made its context current: the card's names come from it.
-    using GetString = const unsigned char* (*)(unsigned);
-    using GetIntegerv = void (*)(unsigned, int*);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
-    if (getString && SDL_GL_GetCurrentContext()) {
-        auto text = [&](unsigned name) {
-            const unsigned char* s = getString(name);
-            return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
-        };
-        device->mCard.mRenderer = text(kGlRenderer);
-        device->mCard.mVendor = text(kGlVendor);
-        device->mCard.mVersion = text(kGlVersion);
-        if (getIntegerv && SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info")) {
-            int kb = 0;
-            getIntegerv(kGlGpuMemoryTotalKb, &kb);
-            device->mVideoMemoryTotal = uint64_t(kb > 0 ? kb : 0) * 1024;
-        }
-    } else {
-        device->mCard.mRenderer = info.name;
-    }
+    device->mCard = ReadCardInfo(info, device->mVideoMemoryTotal);
     d.mTarget = SDL_CreateTexture(d.mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!d.mTarget || SDL_SetRenderTarget(d.mRenderer, d.mTarget) != 0) {
         error = SDL_GetError();
