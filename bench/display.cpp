@@ -18,9 +18,9 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
-#include "platform/DisplaySdl.h"
-#include "platform/DisplaySdlWindow.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/DisplaySdl.h"
+#include "platform/display/DisplaySdlWindow.h"
 
 using namespace Olvarn;
 

@@ -23,7 +23,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 
 using namespace Olvarn;
 

@@ -28,7 +28,7 @@
 #include "data/CStringTable.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "screens/CMainMenu.h"
 #include "shell/CGameApp.h"
 #include "shell/GameEntry.h"

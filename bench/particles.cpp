@@ -18,10 +18,10 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/DisplayFake.h"
-#include "world/CParticle.h"
-#include "world/CParticleAction.h"
-#include "world/CParticleSystem.h"
+#include "platform/display/DisplayFake.h"
+#include "world/particles/CParticle.h"
+#include "world/particles/CParticleAction.h"
+#include "world/particles/CParticleSystem.h"
 
 using namespace tilvan;
 

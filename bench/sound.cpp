@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioDevice.h"
-#include "platform/Mixer.h"
-#include "platform/MusicEngine.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/MusicEngine.h"
+#include "platform/audio/SoundBuffer.h"
 
 using namespace Olvarn;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RunTimes.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "shell/CGameApp.h"
 #include "shell/CLoadingScreen.h"
 

@@ -24,7 +24,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/RasterizePolygon.h"
 #include "graphics/Transform2D.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 #include "swtri/RasterTypes.h"
 #include "swtri/TexelSpan16.h"

@@ -15,13 +15,13 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "shell/CLayerObject.h"
-#include "world/AnimalComponents.h"
-#include "world/AnimalConfig.h"
-#include "world/CAquarium.h"
-#include "world/CBirdController.h"
-#include "world/CWalkPath.h"
-#include "world/CWater.h"
 #include "world/WorldHooks.h"
+#include "world/creatures/AnimalComponents.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/creatures/CAquarium.h"
+#include "world/creatures/CBirdController.h"
+#include "world/creatures/CWalkPath.h"
+#include "world/scenery/CWater.h"
 
 using namespace tilvan;
 

@@ -1,9 +1,9 @@
 # Helpers that give every folder of the tree the same shape of target.
 
 # olvarn_library(NAME [DEPENDS lib...] [PACKAGES pkg-config-module...])
-# One static library from the .cpp files of the calling folder; header-only folders
-# become interface libraries. Includes are written from the top of framework/ or game/
-# ("graphics/Color.h", "core/Random.h", "board/CGrid.h").
+# One static library from the .cpp files of the calling folder and its sub-folders; header-only
+# folders become interface libraries. Includes are written from the top of framework/ or game/
+# ("graphics/Color.h", "core/Random.h", "board/CGrid.h", "world/scenery/CSun.h").
 #
 # A library sees only its own folder and, through what it links, the folders below it: its
 # include root is a folder of its own under the build tree holding one link to its sources.
@@ -11,7 +11,7 @@
 # of the libraries around.
 function(olvarn_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PACKAGES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   olvarn_include_root(${name} root)
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Rank of each folder, lowest first. Folders of one rank never include each other.
+# Rank of each folder, lowest first. Folders of one rank never include each other. A sub-folder
+# (world/scenery, platform/audio) has its folder's rank: it groups files, it is not a layer.
 rank_of() {
   case $1 in
     framework/platform) echo 0 ;;
@@ -29,7 +30,7 @@ rank_of() {
 }
 
 # The folder an include names: "core/Random.h" is framework/core, "board/CGrid.h" game/board,
-# "bot/Bot.h" tools/bot.
+# "world/scenery/CSun.h" game/world, "bot/Bot.h" tools/bot.
 folder_of_include() {
   local path=$1 top=${1%%/*}
   case $top in
@@ -51,7 +52,9 @@ while IFS= read -r hit; do
   line=${rest%%:*}
   [[ ${rest#*:} =~ $include_re ]] || continue
   inc=${BASH_REMATCH[1]}
-  dir=${file%/*}
+  # A file in a sub-folder (world/scenery) counts as its folder (game/world).
+  sub=${file#*/}
+  dir=${file%%/*}/${sub%%/*}
   [ -n "${rank_cache[$dir]+set}" ] || rank_cache[$dir]=$(rank_of "$dir")
   own=${rank_cache[$dir]}
   [ -n "$own" ] || continue

@@ -10,7 +10,7 @@
 #include "app/DemoFile.h"
 #include "app/DemoStream.h"
 #include "core/Buffer.h"
-#include "platform/AppMessage.h"
+#include "platform/input/AppMessage.h"
 
 namespace Olvarn
 {

@@ -10,8 +10,8 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
-#include "platform/Window.h"
+#include "platform/display/Window.h"
+#include "platform/input/EventPump.h"
 #include "sound/DSoundManager.h"
 #include "widgets/WidgetManager.h"
 

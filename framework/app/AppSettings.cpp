@@ -11,7 +11,7 @@
 #include "core/StringUtils.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 
 namespace Olvarn
 {

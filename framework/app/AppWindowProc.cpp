@@ -6,12 +6,12 @@
 #include "app/OlvarnAppBase.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Cursor.h"
-#include "platform/EventPump.h"
-#include "platform/KeyMap.h"
 #include "platform/SingleInstance.h"
-#include "platform/VideoSystem.h"
-#include "platform/Window.h"
+#include "platform/display/Cursor.h"
+#include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
+#include "platform/input/EventPump.h"
+#include "platform/input/KeyMap.h"
 #include "widgets/WidgetManager.h"
 
 namespace Olvarn

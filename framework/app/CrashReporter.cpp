@@ -12,10 +12,10 @@
 
 #include "app/DemoSession.h"
 #include "app/OlvarnAppBase.h"
-#include "platform/AtomicFile.h"
 #include "platform/CrashHandler.h"
-#include "platform/Directories.h"
-#include "platform/Paths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/Buffer.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 
 namespace Olvarn
 {

@@ -8,7 +8,7 @@
 #include "core/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
-#include "platform/KeyMap.h"
+#include "platform/input/KeyMap.h"
 
 namespace Olvarn
 {

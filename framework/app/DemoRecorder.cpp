@@ -9,8 +9,8 @@
 #include <set>
 
 #include "app/DemoFile.h"
-#include "platform/AtomicFile.h"
-#include "platform/Directories.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
 #include "platform/Log.h"
 
 namespace Olvarn

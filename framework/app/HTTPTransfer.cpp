@@ -6,8 +6,8 @@
 
 #include "app/DemoSession.h"
 #include "platform/CrashHandler.h"
-#include "platform/Socket.h"
 #include "platform/Thread.h"
+#include "platform/network/Socket.h"
 
 namespace Olvarn
 {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 
 namespace Olvarn
 {

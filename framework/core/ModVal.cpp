@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "core/StringUtils.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 
 namespace Olvarn
 {

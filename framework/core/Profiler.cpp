@@ -13,7 +13,7 @@
 
 #include "core/StringUtils.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

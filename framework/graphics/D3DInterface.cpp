@@ -11,7 +11,7 @@
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
 #include "graphics/MemoryImage.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "swtri/TriVertex.h"
 
 namespace Olvarn

@@ -15,8 +15,8 @@
 #include "core/Rect.h"
 #include "graphics/DDRenderer.h"
 #include "graphics/Matrix3.h"
-#include "platform/Device3D.h"
-#include "platform/Surface.h"
+#include "platform/display/Device3D.h"
+#include "platform/display/Surface.h"
 
 namespace Olvarn
 {

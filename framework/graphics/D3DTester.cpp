@@ -9,7 +9,7 @@
 #include "graphics/D3DCardProbe.h"
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 
 namespace Olvarn
 {

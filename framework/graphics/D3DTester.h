@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/D3DCardProbe.h"
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 
 namespace Olvarn
 {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "graphics/MemoryImage.h"
-#include "platform/Surface.h"
+#include "platform/display/Surface.h"
 
 namespace Olvarn
 {

@@ -11,8 +11,8 @@
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
 #include "platform/Clock.h"
-#include "platform/DisplayAppWindow.h"
-#include "platform/DisplaySdl.h"
+#include "platform/display/DisplayAppWindow.h"
+#include "platform/display/DisplaySdl.h"
 
 namespace Olvarn
 {

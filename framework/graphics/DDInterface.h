@@ -13,7 +13,7 @@
 #include "core/Rect.h"
 #include "graphics/DisplayOptions.h"
 #include "graphics/NativeDisplay.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace Olvarn
 {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 
 namespace Olvarn
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/SurfaceFormat.h"
+#include "platform/display/SurfaceFormat.h"
 
 namespace Olvarn
 {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
-#include "platform/VideoSystem.h"
-#include "platform/Window.h"
+#include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
 
 namespace Olvarn
 {

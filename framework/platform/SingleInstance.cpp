@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

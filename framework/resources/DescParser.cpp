@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/StringUtils.h"
-#include "platform/Directories.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

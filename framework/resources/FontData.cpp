@@ -10,9 +10,9 @@
 #include "core/Common.h"
 #include "graphics/DDImage.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 #include "resources/ResourceHost.h"
 
 namespace Olvarn

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Directories.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace ImageLib
 {

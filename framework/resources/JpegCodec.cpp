@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "resources/ImageLib.h"
 
 namespace ImageLib

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "resources/ImageLib.h"
 
 namespace ImageLib

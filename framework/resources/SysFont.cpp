@@ -9,8 +9,8 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "platform/Surface.h"
 #include "platform/SystemFont.h"
+#include "platform/display/Surface.h"
 
 namespace Olvarn
 {

@@ -2,8 +2,8 @@
 #include "resources/XMLParser.h"
 
 #include "core/StringUtils.h"
-#include "platform/Directories.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace Olvarn
 {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/MusicEngine.h"
-#include "platform/Paths.h"
+#include "platform/audio/MusicEngine.h"
+#include "platform/files/Paths.h"
 #include "sound/BassLibrary.h"
 
 namespace Olvarn

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/SoundBuffer.h"
+#include "platform/audio/SoundBuffer.h"
 #include "sound/DSoundManager.h"
 
 namespace Olvarn

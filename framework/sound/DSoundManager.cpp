@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/AtomicFile.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioFiles.h"
 #include "platform/Clock.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioFiles.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 #include "sound/DSoundInstance.h"
 #include "sound/FmodLibrary.h"
 #include "sound/SoundFileReader.h"

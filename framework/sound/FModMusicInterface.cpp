@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/AtomicFile.h"
-#include "platform/AudioFiles.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
-#include "platform/MusicEngine.h"
-#include "platform/Paths.h"
+#include "platform/audio/AudioFiles.h"
+#include "platform/audio/MusicEngine.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 #include "sound/FmodLibrary.h"
 #include "sound/SoundFileReader.h"
 

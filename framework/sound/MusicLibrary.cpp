@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "platform/AudioDevice.h"
 #include "platform/Log.h"
-#include "platform/MusicEngine.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicEngine.h"
 
 namespace Olvarn
 {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/PcmStream.h"
+#include "platform/audio/PcmStream.h"
 
 namespace Olvarn
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioFormat.h"
+#include "platform/audio/AudioFormat.h"
 
 namespace Olvarn
 {

@@ -5,7 +5,7 @@
 #include "board/BoardSave.h"
 #include "board/BoardScript.h"
 #include "data/StartupRegistrations.h"
-#include "shell/CEventsScript.h"
+#include "shell/script/CEventsScript.h"
 
 namespace tilvan
 {

@@ -6,7 +6,7 @@
 #include "board/CElement.h"
 #include "board/CPipeline.h"
 #include "board/CPlayerInfo.h"
-#include "shell/CScript.h"
+#include "shell/script/CScript.h"
 
 namespace tilvan
 {

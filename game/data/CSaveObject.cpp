@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

@@ -9,7 +9,7 @@
 #include "data/CXmlDataReader.h"
 #include "data/DataCodecs.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "data/CStringTable.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/AtomicFile.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

@@ -10,7 +10,7 @@
 #include "data/CXmlDataReader.h"
 #include "play/CCursor.h"
 #include "shell/GameServices.h"
-#include "world/CMeltEffect.h"
+#include "world/effects/CMeltEffect.h"
 
 namespace tilvan
 {

@@ -12,7 +12,7 @@
 #include "data/CSaveObject.h"
 #include "shell/CHintRegistry.h"
 #include "shell/CImage.h"
-#include "shell/ScriptApi.h"
+#include "shell/script/ScriptApi.h"
 
 namespace tilvan
 {

@@ -7,7 +7,7 @@
 #include "play/CPlay.h"
 #include "play/PlayHooks.h"
 #include "shell/GameServices.h"
-#include "world/CEnvironment.h"
+#include "world/scenery/CEnvironment.h"
 
 namespace tilvan
 {

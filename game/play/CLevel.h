@@ -16,8 +16,8 @@
 #include "data/CSaveObject.h"
 #include "play/CFire.h"
 #include "shell/CLayerObject.h"
-#include "world/CBirdController.h"
-#include "world/CWater.h"
+#include "world/creatures/CBirdController.h"
+#include "world/scenery/CWater.h"
 
 namespace tilvan
 {

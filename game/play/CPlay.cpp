@@ -17,11 +17,11 @@
 #include "play/PlayHooks.h"
 #include "records/CProfiles.h"
 #include "shell/CDialogBuilder.h"
-#include "shell/CEventsScript.h"
-#include "shell/CHelpWindow.h"
 #include "shell/CHintRegistry.h"
 #include "shell/CScreen.h"
 #include "shell/GameServices.h"
+#include "shell/help/CHelpWindow.h"
+#include "shell/script/CEventsScript.h"
 #include "sound/MusicInterface.h"
 
 namespace tilvan

@@ -1,7 +1,7 @@
 // The events script's hooks as play calls them; a test without the script switches them off.
 #pragma once
 
-#include "shell/CEventsScript.h"
+#include "shell/script/CEventsScript.h"
 
 namespace tilvan
 {

@@ -16,9 +16,9 @@
 #include "play/PlaySave.h"
 #include "records/RecordsWindows.h"
 #include "shell/GameServices.h"
-#include "world/AnimalConfig.h"
-#include "world/CEnvironment.h"
-#include "world/CGlobals.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/scenery/CEnvironment.h"
+#include "world/scenery/CGlobals.h"
 
 namespace tilvan
 {

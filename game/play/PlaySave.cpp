@@ -14,7 +14,7 @@
 #include "play/CFire.h"
 #include "play/CLevel.h"
 #include "play/CPlay.h"
-#include "world/CEnvironment.h"
+#include "world/scenery/CEnvironment.h"
 
 namespace tilvan
 {

@@ -5,9 +5,9 @@
 
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
-#include "platform/AtomicFile.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
 #include "records/PlayerFiles.h"
 
 namespace tilvan

@@ -12,7 +12,7 @@
 #include "records/RecordsConstants.h"
 #include "shell/CGameButton.h"
 #include "shell/GameServices.h"
-#include "shell/ScriptApi.h"
+#include "shell/script/ScriptApi.h"
 #include "widgets/Widget.h"
 
 namespace tilvan

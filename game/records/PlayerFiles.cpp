@@ -6,10 +6,10 @@
 
 #include "data/CStringTable.h"
 #include "data/DataCodecs.h"
-#include "platform/AtomicFile.h"
-#include "platform/Directories.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

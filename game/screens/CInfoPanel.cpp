@@ -17,9 +17,9 @@
 #include "graphics/Image.h"
 #include "platform/Log.h"
 #include "screens/COptionsDialog.h"
-#include "shell/CHelpWindow.h"
 #include "shell/CScreen.h"
 #include "shell/GameServices.h"
+#include "shell/help/CHelpWindow.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan

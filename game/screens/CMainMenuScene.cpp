@@ -7,9 +7,9 @@
 #include "data/DataValues.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
-#include "shell/CScript.h"
 #include "shell/GameServices.h"
 #include "shell/GameTiming.h"
+#include "shell/script/CScript.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan

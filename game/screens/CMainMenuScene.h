@@ -12,8 +12,8 @@
 #include "shell/CImage.h"
 #include "shell/CLayerObject.h"
 #include "widgets/Widget.h"
-#include "world/CSun.h"
-#include "world/CWater.h"
+#include "world/scenery/CSun.h"
+#include "world/scenery/CWater.h"
 
 namespace Olvarn
 {

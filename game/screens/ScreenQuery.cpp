@@ -13,7 +13,7 @@
 #include "shell/CDialogBuilder.h"
 #include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
-#include "shell/CHelpWindow.h"
+#include "shell/help/CHelpWindow.h"
 #include "sound/BassLibrary.h"
 #include "sound/BassMusicInterface.h"
 #include "widgets/ButtonWidget.h"

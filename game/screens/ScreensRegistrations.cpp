@@ -15,11 +15,11 @@
 #include "screens/CMainMenuScene.h"
 #include "screens/CMapWindow.h"
 #include "screens/ScreensSave.h"
-#include "shell/CHelpWindow.h"
 #include "shell/CHintRegistry.h"
 #include "shell/CScreenHolder.h"
-#include "world/CParticleSystem.h"
-#include "world/CSnowEffect.h"
+#include "shell/help/CHelpWindow.h"
+#include "world/particles/CParticleSystem.h"
+#include "world/particles/CSnowEffect.h"
 
 namespace tilvan
 {

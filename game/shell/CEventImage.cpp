@@ -1,7 +1,7 @@
 // Pictures of the help pages.
 #include "shell/CEventImage.h"
 
-#include "shell/HelpActions.h"
+#include "shell/help/HelpActions.h"
 
 namespace tilvan
 {

@@ -7,9 +7,9 @@
 #include <loki/Singleton.h>
 
 #include "platform/MessageBox.h"
-#include "shell/CEventsScript.h"
 #include "shell/CHint.h"
 #include "shell/GameServices.h"
+#include "shell/script/CEventsScript.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Vector2.h"
-#include "shell/CScript.h"
+#include "shell/script/CScript.h"
 
 namespace tilvan
 {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "shell/IniFile.h"
 
 namespace tilvan

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/Log.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 namespace tilvan
 {

@@ -1,7 +1,7 @@
 // The creatures' and birds' hooks through the events script host.
 #include "world/WorldHooks.h"
 
-#include "shell/CEventsScript.h"
+#include "shell/script/CEventsScript.h"
 
 namespace tilvan
 {

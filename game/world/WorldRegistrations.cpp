@@ -3,16 +3,16 @@
 
 #include "data/CPropertyLoader.h"
 #include "data/StartupRegistrations.h"
-#include "world/AnimalComponents.h"
-#include "world/AnimalConfig.h"
-#include "world/CAquarium.h"
-#include "world/CBirdController.h"
-#include "world/CEnvironment.h"
-#include "world/CLocation.h"
-#include "world/CSun.h"
-#include "world/CWater.h"
-#include "world/EffectConstants.h"
-#include "world/LevelEffectMakers.h"
+#include "world/creatures/AnimalComponents.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/creatures/CAquarium.h"
+#include "world/creatures/CBirdController.h"
+#include "world/effects/EffectConstants.h"
+#include "world/effects/LevelEffectMakers.h"
+#include "world/scenery/CEnvironment.h"
+#include "world/scenery/CLocation.h"
+#include "world/scenery/CSun.h"
+#include "world/scenery/CWater.h"
 
 namespace tilvan
 {

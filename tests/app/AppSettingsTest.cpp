@@ -12,7 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "platform/Process.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

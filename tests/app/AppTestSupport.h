@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/OlvarnAppBase.h"
-#include "platform/AppMessage.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
+#include "platform/input/AppMessage.h"
+#include "platform/input/EventPump.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 

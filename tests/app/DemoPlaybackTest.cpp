@@ -22,11 +22,11 @@
 #include "core/MTRand.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
-#include "platform/EventPump.h"
-#include "platform/KeyMap.h"
-#include "platform/SettingsStore.h"
-#include "platform/Window.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/Window.h"
+#include "platform/files/SettingsStore.h"
+#include "platform/input/EventPump.h"
+#include "platform/input/KeyMap.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

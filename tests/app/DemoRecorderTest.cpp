@@ -7,7 +7,7 @@
 #include "app/DemoRecorder.h"
 #include "app/SettingsRegistry.h"
 #include "core/Buffer.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

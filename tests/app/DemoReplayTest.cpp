@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "support/GameDataSet.h"
 #include "support/TempDir.h"
 

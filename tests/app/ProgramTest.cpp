@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/files/SettingsStore.h"
 #include "support/GameDataSet.h"
 #include "support/TempDir.h"
 

@@ -10,11 +10,11 @@
 #include "AppTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/Cursor.h"
-#include "platform/DisplayFake.h"
-#include "platform/EventPump.h"
-#include "platform/KeyMap.h"
-#include "platform/Window.h"
+#include "platform/display/Cursor.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/Window.h"
+#include "platform/input/EventPump.h"
+#include "platform/input/KeyMap.h"
 
 #include <SDL.h>
 

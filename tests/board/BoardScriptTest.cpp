@@ -4,7 +4,7 @@
 #include "board/BoardScript.h"
 #include "board/CGrid.h"
 #include "board/CPipeline.h"
-#include "shell/CScript.h"
+#include "shell/script/CScript.h"
 #include "support/TempDir.h"
 
 using namespace tilvan;

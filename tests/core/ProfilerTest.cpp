@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Profiler.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

@@ -12,8 +12,8 @@
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
-#include "platform/Window.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/Window.h"
 
 using namespace Olvarn;
 

@@ -9,7 +9,7 @@
 
 #include "Hardware3DSupport.h"
 #include "graphics/D3DTester.h"
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

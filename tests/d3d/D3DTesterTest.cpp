@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 
 #include "Hardware3DSupport.h"
 #include "graphics/D3DTester.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 

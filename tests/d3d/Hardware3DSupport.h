@@ -10,7 +10,7 @@
 
 #include "graphics/GraphicsHost.h"
 #include "platform/Clock.h"
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 
 namespace d3dtest
 {

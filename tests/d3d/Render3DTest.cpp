@@ -13,7 +13,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Matrix3.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Device3D.h"
+#include "platform/display/Device3D.h"
 #include "swtri/TriVertex.h"
 
 using namespace Olvarn;

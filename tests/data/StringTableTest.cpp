@@ -8,7 +8,7 @@
 #include "RunSelf.h"
 #include "data/CStringTable.h"
 #include "data/DataCodecs.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/OlvarnAppBase.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 
 namespace fuzzsupport

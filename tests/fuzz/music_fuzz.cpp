@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/MusicDecoder.h"
+#include "platform/audio/MusicDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include "DDTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplaySdl.h"
-#include "platform/Window.h"
+#include "platform/display/DisplaySdl.h"
+#include "platform/display/Window.h"
 
 using namespace Olvarn;
 using ddtest::FakeDevice;

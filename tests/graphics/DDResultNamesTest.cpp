@@ -3,7 +3,7 @@
 
 #include "graphics/DDInterface.h"
 #include "graphics/DirectXErrors.h"
-#include "platform/DisplayResult.h"
+#include "platform/display/DisplayResult.h"
 
 using namespace Olvarn;
 

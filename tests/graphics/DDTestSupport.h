@@ -6,7 +6,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 
 namespace ddtest
 {

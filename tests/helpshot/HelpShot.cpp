@@ -14,15 +14,15 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "shell/CCreditsDialog.h"
 #include "shell/CGameButton.h"
 #include "shell/CGuiDescriptions.h"
-#include "shell/CHelpWindow.h"
 #include "shell/CHint.h"
 #include "shell/GameServices.h"
+#include "shell/help/CHelpWindow.h"
 
 namespace
 {

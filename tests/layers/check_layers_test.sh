@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plants includes in a scratch repository and checks that the layer check accepts those that point
-# down and refuses those that point up or sideways between world and records.
+# down and refuses those that point up or sideways between world and records. Files and includes in
+# sub-folders (world/scenery, platform/audio) are judged by their folder's rank.
 set -euo pipefail
 script=$1
 failures=0
@@ -8,23 +9,33 @@ failures=0
 # file | include it adds | expected exit (0 accepted, 1 refused)
 cases=(
   "game/board/CGrid.cpp|shell/CScreen.h|0"
-  "game/play/CLevel.cpp|world/CEnvironment.h|0"
+  "game/play/CLevel.cpp|world/scenery/CEnvironment.h|0"
   "game/screens/CMainMenu.cpp|play/CLevel.h|0"
   "game/entry/main.cpp|screens/CGameScreen.h|0"
   "framework/graphics/Graphics.cpp|core/Rect.h|0"
   "tools/bot/Bot.cpp|screens/CGameScreen.h|0"
   "tools/bot/Bot.cpp|entry/GameRegistrations.h|0"
   "game/board/CGrid.cpp|play/CLevel.h|1"
-  "game/world/CWater.cpp|records/CProfile.h|1"
-  "game/records/CProfile.cpp|world/CWater.h|1"
+  "game/world/scenery/CWater.cpp|records/CProfile.h|1"
+  "game/world/WorldHooks.cpp|records/CProfile.h|1"
+  "game/records/CProfile.cpp|world/scenery/CWater.h|1"
   "game/play/CLevel.cpp|screens/CGameScreen.h|1"
   "game/shell/CScreen.cpp|board/CGrid.h|1"
+  "game/shell/help/CHelpWindow.cpp|board/CGrid.h|1"
+  "game/board/CGrid.cpp|world/effects/CBlinkEffect.h|1"
+  "game/world/effects/CBlinkEffect.cpp|world/scenery/CLight.h|0"
+  "game/world/scenery/CEnvironment.cpp|world/creatures/CAquarium.h|0"
+  "game/world/effects/CBlinkEffect.cpp|shell/script/CScript.h|0"
+  "framework/sound/SoundPlayer.cpp|platform/audio/Mixer.h|0"
+  "framework/platform/audio/Mixer.cpp|core/Rect.h|1"
+  "framework/platform/display/Display.cpp|graphics/Graphics.h|1"
   "framework/core/Rect.cpp|graphics/Graphics.h|1"
   "framework/widgets/Widget.cpp|app/OlvarnAppBase.h|1"
   "game/shell/CGameApp.cpp|app/OlvarnAppBase.h|0"
   "game/entry/main.cpp|app/CrashReporter.h|0"
   "game/records/CRecordsSubmission.h|app/HTTPTransfer.h|0"
   "game/shell/CScreenHolder.cpp|app/OlvarnAppBase.h|1"
+  "game/shell/help/CHelpWindow.cpp|app/OlvarnAppBase.h|1"
   "game/screens/CMainMenu.cpp|app/OlvarnAppBase.h|1"
   "game/data/CPropertyLoader.cpp|app/AppDemo.h|1"
   "game/entry/main.cpp|bot/Bot.h|1"

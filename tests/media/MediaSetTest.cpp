@@ -15,8 +15,8 @@
 
 #include "data/DataChecksum.h"
 #include "graphics/Font.h"
-#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
+#include "platform/files/Paths.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerTestSupport.h"
 #include "sound/SoundFileReader.h"

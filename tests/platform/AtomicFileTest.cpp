@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

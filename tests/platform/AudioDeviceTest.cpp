@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/AudioDevice.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
 
 using namespace Olvarn;
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/Process.h"
-#include "platform/Window.h"
+#include "platform/display/Window.h"
 
 namespace
 {

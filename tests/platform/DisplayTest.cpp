@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/DisplayFake.h"
-#include "platform/DisplaySdl.h"
-#include "platform/DisplaySdlWindow.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/DisplaySdl.h"
+#include "platform/display/DisplaySdlWindow.h"
 #include "support/Sanitizers.h"
 
 using namespace Olvarn;

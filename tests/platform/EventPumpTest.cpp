@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/DisplayAppWindow.h"
-#include "platform/DisplaySdl.h"
-#include "platform/EventPump.h"
-#include "platform/VideoSystem.h"
-#include "platform/Window.h"
+#include "platform/display/DisplayAppWindow.h"
+#include "platform/display/DisplaySdl.h"
+#include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
+#include "platform/input/EventPump.h"
 
 using namespace Olvarn;
 

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/KeyMap.h"
+#include "platform/input/KeyMap.h"
 
 using Olvarn::KeyMap;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Mixer.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundBuffer.h"
 
 using namespace Olvarn;
 

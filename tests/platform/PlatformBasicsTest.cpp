@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Directories.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/TextEncoding.h"
+#include "platform/files/Directories.h"
+#include "platform/files/Paths.h"
+#include "platform/input/EventPump.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/SdlMemory.h"
+#include "platform/display/SdlMemory.h"
 
 using namespace Olvarn;
 

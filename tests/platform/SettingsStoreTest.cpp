@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/SettingsStore.h"
+#include "platform/files/SettingsStore.h"
 #include "support/TempDir.h"
 
 using Olvarn::SettingsStore;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/display/Surface.h"
 
 using namespace Olvarn;
 

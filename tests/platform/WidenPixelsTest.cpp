@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WidenPixels.h"
+#include "platform/display/WidenPixels.h"
 
 using namespace Olvarn;
 using namespace Olvarn::widen;

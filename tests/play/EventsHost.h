@@ -7,8 +7,8 @@
 #include "board/BoardScript.h"
 #include "play/PlayRegistrations.h"
 #include "shell/CHintRegistry.h"
-#include "shell/ScriptApi.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/script/ScriptApi.h"
 #include "support/TempDir.h"
 
 namespace playtest

@@ -19,7 +19,7 @@
 #include "play/PlayRegistrations.h"
 #include "play/TestWater.h"
 #include "support/TempDir.h"
-#include "world/CEnvironment.h"
+#include "world/scenery/CEnvironment.h"
 
 using namespace tilvan;
 

@@ -9,7 +9,7 @@
 #include "play/CCursor.h"
 #include "play/CFire.h"
 #include "play/EventsHost.h"
-#include "world/CMeltEffect.h"
+#include "world/effects/CMeltEffect.h"
 
 using namespace tilvan;
 

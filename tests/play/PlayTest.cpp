@@ -15,9 +15,9 @@
 #include "resources/XMLParser.h"
 #include "shell/ShellTestSupport.h"
 #include "support/TempDir.h"
-#include "world/AnimalComponents.h"
-#include "world/AnimalConfig.h"
-#include "world/CEnvironment.h"
+#include "world/creatures/AnimalComponents.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/scenery/CEnvironment.h"
 
 using namespace tilvan;
 using playtest::PlayTest;

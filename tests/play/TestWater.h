@@ -3,7 +3,7 @@
 #pragma once
 
 #include "graphics/Image.h"
-#include "world/CWater.h"
+#include "world/scenery/CWater.h"
 
 namespace tilvan
 {

@@ -12,7 +12,7 @@
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
 #include "data/SaveFixtures.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
 

@@ -7,7 +7,7 @@
 #include "RecordsFixture.h"
 #include "data/DataCodecs.h"
 #include "data/SaveFixtures.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "records/CProfiles.h"
 
 using namespace tilvan;

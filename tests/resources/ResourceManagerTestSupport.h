@@ -11,7 +11,7 @@
 #include "app/OlvarnAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 #include "sound/DSoundManager.h"
 #include "support/TempDir.h"

@@ -14,7 +14,7 @@
 #include "ScoreRequest.h"
 #include "ScoreServer.h"
 #include "data/DataCodecs.h"
-#include "platform/Listener.h"
+#include "platform/network/Listener.h"
 #include "records/CProfile.h"
 #include "records/CRecords.h"
 #include "records/RecordsExchange.h"

@@ -16,12 +16,12 @@
 #include "shell/CEventImage.h"
 #include "shell/CGameButton.h"
 #include "shell/CGuiDescriptions.h"
-#include "shell/CHelpScript.h"
-#include "shell/CHelpText.h"
-#include "shell/CHelpWindow.h"
 #include "shell/CLoadingScreen.h"
 #include "shell/CScreen.h"
-#include "shell/HelpActions.h"
+#include "shell/help/CHelpScript.h"
+#include "shell/help/CHelpText.h"
+#include "shell/help/CHelpWindow.h"
+#include "shell/help/HelpActions.h"
 #include "widgets/WidgetManager.h"
 
 using shelltest::InFolder;

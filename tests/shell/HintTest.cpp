@@ -8,7 +8,7 @@
 #include "shell/CHint.h"
 #include "shell/CHintRegistry.h"
 #include "shell/CLoadingScreen.h"
-#include "shell/ScriptApi.h"
+#include "shell/script/ScriptApi.h"
 
 using shelltest::InFolder;
 using shelltest::QuietGameApp;

@@ -6,8 +6,8 @@
 #include "data/StartupRegistrations.h"
 #include "graphics/Graphics.h"
 #include "shell/CImage.h"
-#include "shell/ScriptApi.h"
 #include "shell/ShellRegistrations.h"
+#include "shell/script/ScriptApi.h"
 #include "support/TempDir.h"
 
 using tilvan::CImage;

@@ -8,9 +8,9 @@
 #include "ShellTestSupport.h"
 #include "core/Vector2.h"
 #include "data/CStringTable.h"
-#include "shell/CEventsScript.h"
 #include "shell/CHintRegistry.h"
-#include "shell/ScriptApi.h"
+#include "shell/script/CEventsScript.h"
+#include "shell/script/ScriptApi.h"
 #include "support/TempDir.h"
 
 using shelltest::CapturingScript;

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/AudioDevice.h"
-#include "platform/Paths.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/files/Paths.h"
 #include "sound/DSoundInstance.h"
 #include "sound/DSoundManager.h"
 #include "sound/SoundFixtures.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/AudioDevice.h"
-#include "platform/MusicDecoder.h"
-#include "platform/MusicEngine.h"
-#include "platform/Paths.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicDecoder.h"
+#include "platform/audio/MusicEngine.h"
+#include "platform/files/Paths.h"
 #include "sound/BassLibrary.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/FModMusicInterface.h"

@@ -9,7 +9,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/DisplayFake.h"
+#include "platform/display/DisplayFake.h"
 #include "resources/SysFont.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"

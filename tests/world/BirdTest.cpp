@@ -14,12 +14,12 @@
 #include "data/CLevelInfo.h"
 #include "data/CXmlDataReader.h"
 #include "graphics/Image.h"
-#include "world/AnimalConfig.h"
-#include "world/CBirdController.h"
-#include "world/CEnvironment.h"
-#include "world/CGlobals.h"
 #include "world/WorldHooks.h"
 #include "world/WorldRegistrations.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/creatures/CBirdController.h"
+#include "world/scenery/CEnvironment.h"
+#include "world/scenery/CGlobals.h"
 
 using namespace tilvan;
 

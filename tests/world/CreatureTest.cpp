@@ -10,12 +10,12 @@
 #include "data/CDataError.h"
 #include "data/CXmlDataReader.h"
 #include "graphics/Image.h"
-#include "world/AnimalComponents.h"
-#include "world/AnimalConfig.h"
-#include "world/CAquarium.h"
-#include "world/CWalkPath.h"
 #include "world/WorldHooks.h"
 #include "world/WorldRegistrations.h"
+#include "world/creatures/AnimalComponents.h"
+#include "world/creatures/AnimalConfig.h"
+#include "world/creatures/CAquarium.h"
+#include "world/creatures/CWalkPath.h"
 
 using namespace tilvan;
 

@@ -7,12 +7,12 @@
 #include "board/BoardFixture.h"
 #include "board/CElement.h"
 #include "core/Random.h"
-#include "world/CBlinkEffect.h"
-#include "world/CBonusEffect.h"
-#include "world/CDelayedEffect.h"
-#include "world/CLightenEffect.h"
-#include "world/COnInsertEffect.h"
-#include "world/EffectConstants.h"
+#include "world/effects/CBlinkEffect.h"
+#include "world/effects/CBonusEffect.h"
+#include "world/effects/CDelayedEffect.h"
+#include "world/effects/CLightenEffect.h"
+#include "world/effects/COnInsertEffect.h"
+#include "world/effects/EffectConstants.h"
 
 using namespace tilvan;
 using namespace tilvan::element_effects;

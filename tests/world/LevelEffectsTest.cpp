@@ -12,13 +12,13 @@
 #include "shell/ShellTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
-#include "world/CBonusClockEffect.h"
-#include "world/CFadeImageEffect.h"
-#include "world/CFloatingScoreEffect.h"
-#include "world/CLevelComplete.h"
-#include "world/CStartLevel.h"
-#include "world/CTitleDrop.h"
-#include "world/EffectConstants.h"
+#include "world/effects/CBonusClockEffect.h"
+#include "world/effects/CFadeImageEffect.h"
+#include "world/effects/CFloatingScoreEffect.h"
+#include "world/effects/CLevelComplete.h"
+#include "world/effects/CStartLevel.h"
+#include "world/effects/CTitleDrop.h"
+#include "world/effects/EffectConstants.h"
 
 using namespace tilvan;
 using namespace tilvan::level_effects;

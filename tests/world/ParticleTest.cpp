@@ -12,12 +12,12 @@
 #include "graphics/Image.h"
 #include "shell/CLayerObject.h"
 #include "shell/ShellTestSupport.h"
-#include "world/CEnvironment.h"
-#include "world/CLayerParticleSystemController.h"
-#include "world/CParticle.h"
-#include "world/CParticleAction.h"
-#include "world/CParticleScript.h"
-#include "world/CParticleSystem.h"
+#include "world/particles/CLayerParticleSystemController.h"
+#include "world/particles/CParticle.h"
+#include "world/particles/CParticleAction.h"
+#include "world/particles/CParticleScript.h"
+#include "world/particles/CParticleSystem.h"
+#include "world/scenery/CEnvironment.h"
 
 using namespace tilvan;
 using Olvarn::Color;

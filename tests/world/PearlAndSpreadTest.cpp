@@ -9,9 +9,9 @@
 #include "core/Random.h"
 #include "data/CConstantsRegistry.h"
 #include "shell/ShellTestSupport.h"
-#include "world/CPearlEffect.h"
-#include "world/CSpreadEffect.h"
-#include "world/EffectConstants.h"
+#include "world/effects/CPearlEffect.h"
+#include "world/effects/CSpreadEffect.h"
+#include "world/effects/EffectConstants.h"
 
 using namespace tilvan;
 using namespace tilvan::level_effects;

@@ -11,13 +11,13 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
-#include "platform/DisplayFake.h"
-#include "world/CLocation.h"
-#include "world/CSun.h"
-#include "world/CWalkPath.h"
-#include "world/CWater.h"
+#include "platform/display/DisplayFake.h"
 #include "world/SafeMath.h"
 #include "world/WorldRegistrations.h"
+#include "world/creatures/CWalkPath.h"
+#include "world/scenery/CLocation.h"
+#include "world/scenery/CSun.h"
+#include "world/scenery/CWater.h"
 
 using namespace tilvan;
 

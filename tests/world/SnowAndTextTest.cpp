@@ -8,10 +8,10 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "shell/ShellTestSupport.h"
-#include "world/CSnowEffect.h"
-#include "world/CText.h"
-#include "world/CTextAction.h"
-#include "world/CTextDropEffect.h"
+#include "world/particles/CSnowEffect.h"
+#include "world/particles/CText.h"
+#include "world/particles/CTextAction.h"
+#include "world/particles/CTextDropEffect.h"
 
 using namespace tilvan;
 using Olvarn::Color;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioDevice.h"
-#include "platform/MusicEngine.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicEngine.h"
 
 namespace tilvan::bot
 {

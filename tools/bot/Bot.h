@@ -10,7 +10,7 @@
 
 #include "BenchMeter.h"
 #include "BotOptions.h"
-#include "platform/AppMessage.h"
+#include "platform/input/AppMessage.h"
 #include "screens/ScreenQuery.h"
 #include "widgets/Widget.h"
 

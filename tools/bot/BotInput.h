@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/OlvarnAppBase.h"
-#include "platform/EventPump.h"
+#include "platform/input/EventPump.h"
 
 namespace tilvan::bot
 {

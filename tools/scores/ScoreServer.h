@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ScoreStore.h"
-#include "platform/Listener.h"
+#include "platform/network/Listener.h"
 
 namespace scores
 {

@@ -10,7 +10,7 @@
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
 #include "records/RecordsWindows.h"

@@ -13,9 +13,9 @@
 #include "shell/GameServices.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
-#include "world/CParticleScript.h"
-#include "world/CParticleSystem.h"
-#include "world/CSnowEffect.h"
+#include "world/particles/CParticleScript.h"
+#include "world/particles/CParticleSystem.h"
+#include "world/particles/CSnowEffect.h"
 
 using namespace tilvan;
 
