@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "StopChild.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -135,15 +137,7 @@ public:
     }
     ~GameRun()
     {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            for (int i = 0; i < 300 && waitpid(mPid, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (kill(mPid, 0) == 0) {
-                kill(mPid, SIGKILL);
-                waitpid(mPid, nullptr, 0);
-            }
-        }
+        StopChild(mPid);
         std::error_code ignored;
         fs::remove_all(mProfile, ignored);
     }

@@ -30,6 +30,7 @@
 
 #include "ProgramArgs.h"
 #include "RunTimes.h"
+#include "StopChild.h"
 
 namespace fs = std::filesystem;
 
@@ -148,13 +149,7 @@ public:
     {
         if (mPid <= 0)
             return;
-        kill(mPid, SIGTERM);
-        for (int i = 0; i < 300 && waitpid(mPid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (kill(mPid, 0) == 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
+        StopChild(mPid);
         mPid = -1;
     }
 

@@ -287,8 +287,9 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     for (size_t i = 0; i < passes.size(); ++i) {
         // A pass never updates past its event, and not at all while another event is due there.
         EXPECT_LE(passes[i].second, passes[i].first + 1) << i;
-        if (i + 1 < passes.size() && passes[i + 1].first == passes[i].first)
+        if (i + 1 < passes.size() && passes[i + 1].first == passes[i].first) {
             EXPECT_EQ(passes[i].second, passes[i].first) << i;
+        }
     }
 }
 

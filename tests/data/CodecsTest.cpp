@@ -162,8 +162,9 @@ TEST(SaveTransform, IsAnInvolutionThatKeepsTextModeBytes)
         EXPECT_EQ(byte, b) << "byte " << b;
         // Only these bytes themselves may turn into a byte that text reading treats specially.
         for (int special : {0x00, 0x0A, 0x0D, 0x1A})
-            if (once == special)
+            if (once == special) {
                 EXPECT_EQ(b, special) << "byte " << b;
+            }
     }
     EXPECT_FALSE(XmlDataCrypt(nullptr, 4));
     unsigned char one = 'a';

@@ -136,8 +136,9 @@ TEST_F(MapTest, AfterTheLastLevelOfASectionItMeltsAwayAndTheNewDotsFadeIn)
         SCOPED_TRACE(s.ms);
         map.UpdateF(s.ms);
         EXPECT_EQ(map.IsMelting(), s.alpha >= 0);
-        if (s.alpha >= 0)
+        if (s.alpha >= 0) {
             EXPECT_EQ(map.MeltImages()[0].GetAlpha(), s.alpha);
+        }
         EXPECT_FLOAT_EQ(dots[6].showRemaining, s.dot6);
         EXPECT_FLOAT_EQ(dots[7].showRemaining, s.dot7);
     }
