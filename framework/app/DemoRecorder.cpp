@@ -9,9 +9,9 @@
 #include <set>
 
 #include "app/DemoFile.h"
+#include "platform/Log.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"
-#include "platform/Log.h"
 
 namespace Olvarn
 {

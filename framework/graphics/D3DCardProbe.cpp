@@ -12,9 +12,9 @@
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
 #include "platform/ChildProcess.h"
+#include "platform/Process.h"
 #include "platform/display/Device3D.h"
 #include "platform/files/Paths.h"
-#include "platform/Process.h"
 
 namespace Olvarn
 {
