@@ -27,6 +27,18 @@ constexpr int kLeftLanding = 30;
 constexpr int kRightLanding = 770;
 constexpr float kSceneWidth = 877.0f;
 
+// A swimmer that arrives from above first falls into the water; once the fall is over it is started
+// again in the state it swims in.
+template <typename Mover> bool FallIntoWater(Mover& mover, float ms, int swimState)
+{
+    mover.fall.animal = mover.animal;
+    if (!mover.fall.Update(ms)) {
+        mover.state = swimState;
+        mover.Start();
+    }
+    return true;
+}
+
 int WaterLine()
 {
     CLevelView* level = CurrentLevelView();
@@ -437,14 +449,8 @@ bool CFishMover::Start()
 bool CFishMover::Update(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0) {
-        fall.animal = animal;
-        if (!fall.Update(ms)) {
-            state = 2;
-            Start();
-        }
-        return true;
-    }
+    if (state == 0)
+        return FallIntoWater(*this, ms, 2);
     time -= ms;
     if (state == 2) {
         if (AtEdge(a))
@@ -493,14 +499,8 @@ bool COctopusMover::Start()
 bool COctopusMover::Update(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0) {
-        fall.animal = animal;
-        if (!fall.Update(ms)) {
-            state = 2;
-            Start();
-        }
-        return true;
-    }
+    if (state == 0)
+        return FallIntoWater(*this, ms, 2);
     time -= ms;
     if (state == 2) {
         if (AtEdge(a))
@@ -575,14 +575,8 @@ void CSharkMover::Bite()
 bool CSharkMover::Update(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0) {
-        fall.animal = animal;
-        if (!fall.Update(ms)) {
-            state = 3;
-            Start();
-        }
-        return true;
-    }
+    if (state == 0)
+        return FallIntoWater(*this, ms, 3);
     time -= ms;
     if (state != 1) {
         const float k = ms * a.scale / 1000.0f;
