@@ -152,6 +152,31 @@ bool VideoSystem::HasWindowManager()
     return managed;
 }
 
+void VideoSystem::MarkFullScreenBeforeMap(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto change = reinterpret_cast<ChangeProperty>(dlsym(xlib, "XChangeProperty"));
+    if (intern && change) {
+        Display* display = info.info.x11.display;
+        const Atom state = intern(display, "_NET_WM_STATE", False);
+        const Atom fullScreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+        // Appended: SDL may have written other states already. XA_ATOM is 4, PropModeAppend 2.
+        change(display, info.info.x11.window, state, Atom(4), 32, 2,
+               reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    }
+    dlclose(xlib);
+}
+
 bool VideoSystem::ConnectionLost()
 {
     return gConnectionLost;

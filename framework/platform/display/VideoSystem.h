@@ -41,6 +41,11 @@ public:
     // request, so SDL's wait for it runs out in vain; a borderless window over the desktop looks the
     // same and is there at once.
     static bool HasWindowManager();
+    // Writes the full-screen state on an X window that is not mapped yet. SDL asks the window
+    // manager for full screen only once the window is mapped, so the manager first maps it with its
+    // frame and makes it full screen a moment later; a state present at the map is taken at once.
+    // Nothing on other drivers.
+    static void MarkFullScreenBeforeMap(SDL_Window* window);
 };
 
 } // namespace Olvarn
