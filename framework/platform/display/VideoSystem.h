@@ -15,6 +15,9 @@ public:
     // One more user; starts video on the first. False with SDL's reason when video cannot start.
     static bool Acquire(std::string& error);
     static void Release();
+    // SDL_InitSubSystem(SDL_INIT_VIDEO), without a session bus launched for this program alone where
+    // no session names one (D-Bus would run dbus-launch for SDL before the first window).
+    static bool StartSdlVideo();
     static bool IsRunning();
     // True when there is no screen a person can see (dummy or offscreen driver, or no video).
     static bool IsHeadless();
