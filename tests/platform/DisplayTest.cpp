@@ -10,6 +10,7 @@
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/DisplaySdlWindow.h"
 #include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
 #include "support/Sanitizers.h"
 
 using namespace Olvarn;
@@ -241,4 +242,25 @@ TEST(DisplaySdlTest, VideoStartLeavesTheSessionBusAddressAsItWas)
         setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
     else
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// A full-screen window for a window manager is made hidden, given its state, then shown: whatever
+// the mode, a window asked to be shown is on the screen when it is handed over, and full screen.
+TEST(DisplaySdlTest, WindowsAreShownAsAskedInEveryMode)
+{
+    for (bool fullScreen : {false, true})
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "full screen " << fullScreen << ", shown " << shown);
+            WindowSpec spec;
+            spec.mWidth = 32;
+            spec.mHeight = 24;
+            spec.mFullScreen = fullScreen;
+            spec.mShown = shown;
+            std::string error;
+            std::unique_ptr<Window> window = Window::Create(spec, error);
+            ASSERT_TRUE(window) << error;
+            EXPECT_EQ(window->IsShown(), shown);
+            const Uint32 flags = SDL_GetWindowFlags(static_cast<SDL_Window*>(window->Native()));
+            EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, fullScreen);
+        }
 }
