@@ -131,7 +131,7 @@ DDInterface::InitResult DDInterface::Init(Window* window, bool windowed)
 {
     CriticalSectionLock lock(mCritSect);
     mInitialized = false;
-    Cleanup();
+    Cleanup(!windowed && window && window == mWindow);
 
     if (Test3DHardware(window) && mD3DTester->mFreshResult && mApp)
         mApp->On3DTestRanAfresh();
@@ -341,7 +341,7 @@ D3DInterface* DDInterface::GetD3DInterface() const
     return dynamic_cast<D3DInterface*>(mD3DInterface);
 }
 
-void DDInterface::Cleanup()
+void DDInterface::Cleanup(bool keepFullScreen)
 {
     CriticalSectionLock lock(mCritSect);
     mInitialized = false;
@@ -361,7 +361,7 @@ void DDInterface::Cleanup()
     mHasOldCursorArea = false;
     // Giving up exclusive use returns the desktop to its own mode. The old window may already be
     // gone; the display looks it up itself.
-    if (mDisplay && !mIsWindowed)
+    if (mDisplay && !mIsWindowed && !keepFullScreen)
         mDisplay->RestoreDisplayMode();
 }
 

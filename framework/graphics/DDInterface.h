@@ -68,7 +68,9 @@ public:
     static std::string GetResultName(int result);
     bool CheckResult(DisplayResult result, const char* step);
     bool Test3DHardware(Window* window);
-    void Cleanup();
+    // keepFullScreen: a restart that goes on in full screen on the same window stays there, since
+    // leaving and entering again shows the window manager's frame and a black screen between.
+    void Cleanup(bool keepFullScreen = false);
     // Releases everything tied to the main window; call before destroying that window.
     void ReleaseWindow();
 

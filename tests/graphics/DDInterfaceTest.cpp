@@ -440,3 +440,39 @@ TEST(DDInterfaceTest, FullScreenDepthFollowsTheDesktopWhereTheModeIsNotSwitched)
         EXPECT_EQ(dev.dd->GetScreenImage()->GetSurface()->GetFormat(), c.expected);
     }
 }
+
+// A restart that goes on in full screen on the same window stays in full screen: under a window
+// manager, leaving it in between shows the window's frame for a moment and then a black screen.
+TEST(DDInterfaceTest, ARestartInFullScreenOnTheSameWindowNeverLeavesFullScreen)
+{
+    std::string error;
+    WindowSpec spec;
+    spec.mWidth = 8;
+    spec.mHeight = 4;
+    std::unique_ptr<Window> first = Window::Create(spec, error);
+    std::unique_ptr<Window> second = first ? Window::Create(spec, error) : nullptr;
+    if (!second)
+        GTEST_SKIP() << "no SDL window: " << error;
+    struct Case {
+        const char* name;
+        bool windowedAfter;
+        bool sameWindow;
+        int exits;
+    } cases[] = {
+        {"full screen again, same window", false, true, 0},
+        {"windowed, same window", true, true, 1},
+        {"full screen on a new window", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice dev(SurfaceFormat::Xrgb8888(), 8, 4);
+        ASSERT_EQ(dev.dd->Init(first.get(), false), DDInterface::RESULT_OK);
+        ASSERT_TRUE(dev.fake->mFullScreen);
+        Window* next = c.sameWindow ? first.get() : second.get();
+        ASSERT_EQ(dev.dd->Init(next, c.windowedAfter), DDInterface::RESULT_OK);
+        EXPECT_EQ(dev.fake->mFullScreenExits, c.exits);
+        EXPECT_EQ(dev.fake->mFullScreen, !c.windowedAfter);
+        dev.dd->GetScreenImage()->FillRect(Rect(0, 0, 8, 4), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
+        EXPECT_TRUE(dev.dd->Redraw(nullptr)) << dev.dd->mErrorString;
+    }
+}

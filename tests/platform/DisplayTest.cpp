@@ -1,12 +1,16 @@
 // The display layer: surface creation and its checks, video-memory figures, loss, and a real
 // present through SDL read back from the renderer.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/display/DisplayFake.h"
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/DisplaySdlWindow.h"
+#include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
 #include "support/Sanitizers.h"
 
 using namespace Olvarn;
@@ -214,4 +218,49 @@ TEST(DisplaySdlTest, ScanLineIsUnsupportedAndRefreshFallsBack)
     ASSERT_EQ(display.GetScreenFormat(format), DisplayError::Ok);
     EXPECT_TRUE(format.mBitsPerPixel == 16 || format.mBitsPerPixel == 32 || format.mBitsPerPixel == 24);
     EXPECT_FALSE(display.GetDeviceIdentity().mDescription.empty());
+}
+
+// Video starts without a session bus launched for the program alone, but the address programs
+// started later see is the one the program was given: a leftover "disabled:" would cut a browser
+// opened from the game off its desktop's bus.
+TEST(DisplaySdlTest, VideoStartLeavesTheSessionBusAddressAsItWas)
+{
+    const char* oldAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = oldAddress ? oldAddress : "";
+    for (const char* given : {static_cast<const char*>(nullptr), "unix:path=/nonexistent/bus"}) {
+        SCOPED_TRACE(given ? given : "no address");
+        if (given)
+            setenv("DBUS_SESSION_BUS_ADDRESS", given, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(VideoSystem::StartSdlVideo()) << SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(after ? std::string(after) : "(unset)", given ? std::string(given) : "(unset)");
+    }
+    if (oldAddress)
+        setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// A full-screen window for a window manager is made hidden, given its state, then shown: whatever
+// the mode, a window asked to be shown is on the screen when it is handed over, and full screen.
+TEST(DisplaySdlTest, WindowsAreShownAsAskedInEveryMode)
+{
+    for (bool fullScreen : {false, true})
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "full screen " << fullScreen << ", shown " << shown);
+            WindowSpec spec;
+            spec.mWidth = 32;
+            spec.mHeight = 24;
+            spec.mFullScreen = fullScreen;
+            spec.mShown = shown;
+            std::string error;
+            std::unique_ptr<Window> window = Window::Create(spec, error);
+            ASSERT_TRUE(window) << error;
+            EXPECT_EQ(window->IsShown(), shown);
+            const Uint32 flags = SDL_GetWindowFlags(static_cast<SDL_Window*>(window->Native()));
+            EXPECT_EQ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, fullScreen);
+        }
 }

@@ -229,7 +229,7 @@ std::unique_ptr<Device3D> Device3D::Create(int width, int height, std::string& e
         return nullptr;
     };
     VideoSystem::SetStartHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!VideoSystem::StartSdlVideo())
         return noContext(SDL_GetError());
     d.mVideoStarted = true;
     HoldDriver();

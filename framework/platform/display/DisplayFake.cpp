@@ -63,6 +63,8 @@ DisplayResult DisplayFake::SetCooperativeLevel(DisplayWindow* window, bool fullS
 {
     if (DisplayFailed(mCooperativeLevelResult))
         return mCooperativeLevelResult;
+    if (mFullScreen && !fullScreen)
+        ++mFullScreenExits;
     mFullScreen = fullScreen;
     if (!fullScreen)
         mModeBits = 0;
@@ -83,6 +85,10 @@ DisplayResult DisplayFake::SetDisplayMode(int width, int height, int bitsPerPixe
 
 DisplayResult DisplayFake::RestoreDisplayMode()
 {
+    // As on the real display, the window leaves full screen with its mode.
+    if (mFullScreen)
+        ++mFullScreenExits;
+    mFullScreen = false;
     mModeBits = 0;
     return DisplayError::Ok;
 }

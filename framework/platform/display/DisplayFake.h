@@ -58,6 +58,8 @@ public:
 
     // What happened.
     bool mFullScreen = false;
+    // Times full screen was left, by a restored mode or a windowed start.
+    int mFullScreenExits = 0;
     int mModeWidth = 0;
     int mModeHeight = 0;
     int mModeBits = 0;

@@ -6,10 +6,12 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/Log.h"
 #include "platform/Process.h"
@@ -37,6 +39,35 @@ void OnDisplayConnectionLost(Display*, void*)
     gConnectionLost = true;
     Process::RequestTermination();
 }
+
+// SDL's video start asks D-Bus for the session bus. Where no bus is named (a desktop session always
+// names its own, or has one at $XDG_RUNTIME_DIR/bus), D-Bus would launch a bus for this program alone
+// through dbus-launch, a process and a daemon before the first window. The start goes without the
+// bus then; the address is put back at once, so programs started later (a browser) launch as before.
+class NoSessionBusLaunch
+{
+public:
+    NoSessionBusLaunch()
+    {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0)
+            return;
+        mSet = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0) == 0;
+    }
+    ~NoSessionBusLaunch()
+    {
+        if (mSet)
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    NoSessionBusLaunch(const NoSessionBusLaunch&) = delete;
+    NoSessionBusLaunch& operator=(const NoSessionBusLaunch&) = delete;
+
+private:
+    bool mSet = false;
+};
+
 } // namespace
 
 bool VideoSystem::Acquire(std::string& error)
@@ -46,13 +77,19 @@ bool VideoSystem::Acquire(std::string& error)
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SetStartHints();
         UseFramePagesForSdl();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!StartSdlVideo()) {
             error = SDL_GetError();
             return false;
         }
     }
     ++gUsers;
     return true;
+}
+
+bool VideoSystem::StartSdlVideo()
+{
+    const NoSessionBusLaunch noBusLaunch;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 void VideoSystem::Release()
@@ -150,6 +187,31 @@ bool VideoSystem::HasWindowManager()
     }
     dlclose(xlib);
     return managed;
+}
+
+void VideoSystem::MarkFullScreenBeforeMap(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto change = reinterpret_cast<ChangeProperty>(dlsym(xlib, "XChangeProperty"));
+    if (intern && change) {
+        Display* display = info.info.x11.display;
+        const Atom state = intern(display, "_NET_WM_STATE", False);
+        const Atom fullScreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+        // Appended: SDL may have written other states already. XA_ATOM is 4, PropModeAppend 2.
+        change(display, info.info.x11.window, state, Atom(4), 32, 2,
+               reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    }
+    dlclose(xlib);
 }
 
 bool VideoSystem::ConnectionLost()

@@ -15,6 +15,9 @@ public:
     // One more user; starts video on the first. False with SDL's reason when video cannot start.
     static bool Acquire(std::string& error);
     static void Release();
+    // SDL_InitSubSystem(SDL_INIT_VIDEO), without a session bus launched for this program alone where
+    // no session names one (D-Bus would run dbus-launch for SDL before the first window).
+    static bool StartSdlVideo();
     static bool IsRunning();
     // True when there is no screen a person can see (dummy or offscreen driver, or no video).
     static bool IsHeadless();
@@ -41,6 +44,11 @@ public:
     // request, so SDL's wait for it runs out in vain; a borderless window over the desktop looks the
     // same and is there at once.
     static bool HasWindowManager();
+    // Writes the full-screen state on an X window that is not mapped yet. SDL asks the window
+    // manager for full screen only once the window is mapped, so the manager first maps it with its
+    // frame and makes it full screen a moment later; a state present at the map is taken at once.
+    // Nothing on other drivers.
+    static void MarkFullScreenBeforeMap(SDL_Window* window);
 };
 
 } // namespace Olvarn

@@ -21,9 +21,11 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
 {
     if (!VideoSystem::Acquire(error))
         return nullptr;
-    Uint32 flags = spec.mShown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    // A window for a window manager's full screen is made hidden and shown once the state is on it.
+    const bool managedFullScreen = spec.mFullScreen && VideoSystem::HasWindowManager();
+    Uint32 flags = spec.mShown && !managedFullScreen ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (spec.mFullScreen)
-        flags |= VideoSystem::HasWindowManager() ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
+        flags |= managedFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
     int x = spec.mX < 0 ? SDL_WINDOWPOS_CENTERED : spec.mX;
     int y = spec.mY < 0 ? SDL_WINDOWPOS_CENTERED : spec.mY;
     int width = spec.mWidth, height = spec.mHeight;
@@ -50,6 +52,11 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
         return nullptr;
     }
     VideoSystem::WatchConnection(sdlWindow);
+    if (managedFullScreen) {
+        VideoSystem::MarkFullScreenBeforeMap(sdlWindow);
+        if (spec.mShown)
+            SDL_ShowWindow(sdlWindow);
+    }
     std::unique_ptr<Window> window(new Window());
     window->mWindow = sdlWindow;
     window->mId = SDL_GetWindowID(sdlWindow);
