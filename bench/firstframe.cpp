@@ -54,20 +54,19 @@ public:
     {
         mProductName = "TamberloFirstFrame";
         mTitle = "first frame";
-        mWidth = 1024;
-        mHeight = 768;
+        DisplayControl().SetSize(1024, 768);
         mOnlyAllowOneCopyToRun = false;
     }
     void OnInitDone() override
     {
         mInitDoneMs = MsSinceStart();
-        mWidget.Resize(0, 0, mWidth, mHeight);
+        mWidget.Resize(0, 0, DisplayControl().Width(), DisplayControl().Height());
         mWidgetManager->AddWidget(&mWidget);
     }
     void RepaintWindow(const Rect* rect) override
     {
         OlvarnAppBase::RepaintWindow(rect);
-        if (mFirstFrameMs < 0 && !mDisplayLost) {
+        if (mFirstFrameMs < 0 && !DisplayControl().Lost()) {
             mFirstFrameMs = MsSinceStart();
             mFirstFrameCpuMs = 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
             if (mIdleMs <= 0) {

@@ -91,16 +91,16 @@ void OlvarnAppBase::UpdateDisplayState()
     // steps, so taking this display's would change what the replay does.
     if (mDemo.Playing())
         return;
-    if (mDDInterface)
-        mRefreshRate = mDDInterface->mRefreshRate;
+    if (mDisplay.Device())
+        mDisplay.SetRefreshRate(mDisplay.Device()->mRefreshRate);
     if (!mDemo.Recording())
         return;
     // The stream holds a byte; the run uses what its replay will see.
-    mRefreshRate = std::clamp(mRefreshRate, 0, 255);
+    mDisplay.SetRefreshRate(std::clamp(mDisplay.RefreshRate(), 0, 255));
     DemoEvent event;
     event.mKind = DemoEventKind::Display;
-    event.mFlag = mIsWindowed;
-    event.mCode = mRefreshRate;
+    event.mFlag = mDisplay.IsWindowed();
+    event.mCode = mDisplay.RefreshRate();
     RecordDemoEvent(event);
 }
 
@@ -242,8 +242,8 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
         mDemo.State().mLoadingDoneSeen = true;
         break;
     case DemoEventKind::Display:
-        mIsWindowed = event.mFlag;
-        mRefreshRate = event.mCode;
+        mDisplay.SetWindowed(event.mFlag);
+        mDisplay.SetRefreshRate(event.mCode);
         break;
     case DemoEventKind::RegistryRead:
     case DemoEventKind::RegistryWrite:
@@ -280,13 +280,13 @@ void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
             break;
         if (event.mFlag) {
             // The real mouse is only captured for live input; a replay must not take it.
-            if (!mDemo.Playing() && mMainWindow)
-                mMainWindow->CaptureMouse(true);
+            if (!mDemo.Playing() && mDisplay.MainWindow())
+                mDisplay.MainWindow()->CaptureMouse(true);
             mWidgetManager->OnMouseDown(x, y, event.mClicks);
         } else {
             mWidgetManager->OnMouseUp(x, y, event.mClicks);
-            if (!mDemo.Playing() && mWidgetManager->mDownButtons == 0 && mMainWindow)
-                mMainWindow->CaptureMouse(false);
+            if (!mDemo.Playing() && mWidgetManager->mDownButtons == 0 && mDisplay.MainWindow())
+                mDisplay.MainWindow()->CaptureMouse(false);
         }
         break;
     case DemoEventKind::MouseEntered:
@@ -325,7 +325,7 @@ void OlvarnAppBase::PlayActivation(bool hasFocus)
     if (mIsHidden || mShutdown)
         return;
     UpdateFocusState();
-    if (mHasFocus && !mDisplayWindowed && mWidgetManager)
+    if (mHasFocus && !mDisplay.DisplayWindowed() && mWidgetManager)
         mWidgetManager->InvalidateTree();
     if (mIsOpeningURL && !mHasFocus)
         OnUrlOpenConfirmed(mOpeningURL);
@@ -492,8 +492,8 @@ void OlvarnAppBase::StartDemoDisplay()
         return;
     DemoEvent event;
     if (mDemo.TakeSync(DemoEventKind::Display, event)) {
-        mIsWindowed = event.mFlag;
-        mRefreshRate = event.mCode;
+        mDisplay.SetWindowed(event.mFlag);
+        mDisplay.SetRefreshRate(event.mCode);
     }
 }
 
@@ -746,8 +746,8 @@ uint64_t OlvarnAppBase::DemoStateHash()
     hash = Mix(hash, mMinimized);
     hash = Mix(hash, mMouseIn);
     hash = Mix(hash, mLoaded);
-    hash = Mix(hash, mIsWindowed);
-    hash = Mix(hash, mRefreshRate);
+    hash = Mix(hash, mDisplay.IsWindowed());
+    hash = Mix(hash, mDisplay.RefreshRate());
     return hash;
 }
 

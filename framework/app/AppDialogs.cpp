@@ -37,9 +37,9 @@ void OlvarnAppBase::RegisterDialog(int id, Dialog* dialog)
         return;
     CloseDialog(id);
     if (dialog->mWidth == 0) {
-        int width = mWidth / 2;
+        int width = mDisplay.Width() / 2;
         int height = dialog->MeasureHeight(width);
-        dialog->Resize((mWidth - width) / 2, mHeight / 5, width, height);
+        dialog->Resize((mDisplay.Width() - width) / 2, mDisplay.Height() / 5, width, height);
     }
     mDialogs.Add(id, dialog);
     if (mWidgetManager)

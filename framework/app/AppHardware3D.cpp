@@ -1,25 +1,10 @@
-// The application's side of hardware rendering: the acceptance test's verdict, the renderer's
-// settings values, and the exit question after the renderer failed to draw.
+// The application's side of hardware rendering: the settings values the renderer and its acceptance
+// test keep in the application's key.
 #include "app/OlvarnAppBase.h"
-#include "graphics/D3DInterface.h"
-#include "graphics/D3DTester.h"
-#include "graphics/DDInterface.h"
 #include "platform/Log.h"
 
 namespace Olvarn
 {
-
-bool OlvarnAppBase::Is3DSupported()
-{
-    const D3DTester* tester = mDDInterface ? mDDInterface->Get3DTester() : nullptr;
-    return tester && tester->IsSupported();
-}
-
-bool OlvarnAppBase::Is3DRecommended()
-{
-    const D3DTester* tester = mDDInterface ? mDDInterface->Get3DTester() : nullptr;
-    return tester && tester->IsRecommended();
-}
 
 // The acceptance test's cache is this machine's own and goes past the demo: a replay skips the test
 // and takes only its findings from the recording, so cache reads in the stream would put the replay
@@ -48,23 +33,6 @@ bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const s
         return false;
     }
     return true;
-}
-
-void OlvarnAppBase::ClearSceneFailure()
-{
-    D3DInterface::SceneFailed() = false;
-}
-
-void OlvarnAppBase::ConfirmAfterSceneFailure()
-{
-    if (!D3DInterface::SceneFailed() || mIsScreenSaver)
-        return;
-    int answer = ShowMessageBox("Hardware Acceleration may not have been working correctly during this session.\r\n"
-                                "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
-                                "Would you like to keep Hardware Acceleration switched on?",
-                                mPromptTitlePrefix + " Hardware Acceleration Confirmation", MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDNO)
-        WriteRegistryDWORD("Is3D", 0);
 }
 
 } // namespace Olvarn

@@ -44,9 +44,9 @@ void OlvarnAppBase::RunApp()
     }
     if (mAutoStartLoadingThread)
         LaunchLoader();
-    if (mMainWindow) {
-        mMainWindow->Show();
-        mMainWindow->Raise();
+    if (mDisplay.MainWindow()) {
+        mDisplay.MainWindow()->Show();
+        mDisplay.MainWindow()->Raise();
     }
     int start = NowMs();
     mInMainLoop = true;
@@ -148,10 +148,10 @@ bool OlvarnAppBase::VSyncPacingOn() const
 {
     // Pacing by the refresh needs a display device whose presentation waits for the vertical blank;
     // without one there is nothing to wait on and the time account must pace instead.
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return false;
     return !mDemo.Playing() && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
-           (!mDisplayWindowed || (mWaitForVSync && !mSoftVSyncWait));
+           (!mDisplay.DisplayWindowed() || (mWaitForVSync && !mSoftVSyncWait));
 }
 
 bool OlvarnAppBase::RunFrameStep(bool allowSleep)
@@ -159,9 +159,9 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
     if (mShutdownPending)
         ShutDownApp();
     bool vsyncPacing = VSyncPacingOn();
-    bool refreshPaced = mVSyncUpdates && mRefreshRate > 0;
-    double step = FramePacer::StepLength(refreshPaced, mRefreshRate, mFrameTime, mUpdateMultiplier);
-    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mRefreshRate, mFrameTime);
+    bool refreshPaced = mVSyncUpdates && mDisplay.RefreshRate() > 0;
+    double step = FramePacer::StepLength(refreshPaced, mDisplay.RefreshRate(), mFrameTime, mUpdateMultiplier);
+    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mDisplay.RefreshRate(), mFrameTime);
     if (DemoFastForward(perStep))
         return true;
     if (mPaused || mUpdateMultiplier <= 0) {
@@ -342,7 +342,7 @@ void OlvarnAppBase::UpdateAppFraction(float fraction)
 
 bool OlvarnAppBase::DrawFrame()
 {
-    if (mDisplayLost) {
+    if (mDisplay.Lost()) {
         RepaintWindow(nullptr);
         mPacer.mHasPendingDraw = false;
         mLastDrawWasEmpty = true;
@@ -373,8 +373,8 @@ bool OlvarnAppBase::DrawFrame()
     ++mDrawCount;
     mDrawTime += NowMs() - drawStart;
     DrawDeveloperOverlays();
-    if (mWaitForVSync && mDisplayWindowed && mSoftVSyncWait && mRefreshRate > 0) {
-        int frameMs = 1000 / mRefreshRate;
+    if (mWaitForVSync && mDisplay.DisplayWindowed() && mSoftVSyncWait && mDisplay.RefreshRate() > 0) {
+        int frameMs = 1000 / mDisplay.RefreshRate();
         int since = NowMs() - mLastDrawTick;
         if (since < frameMs)
             mClock->SleepMs(frameMs - since);
@@ -398,8 +398,8 @@ bool OlvarnAppBase::DrawFrame()
     mPacer.mHasPendingDraw = false;
     mCursorChanged = false;
     mLastDrawWasEmpty = false;
-    if (mHardware3DDeferred && !mDisplayLost)
-        StartDeferredHardware3D();
+    if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
+        mDisplay.StartDeferredHardware3D();
     return true;
 }
 
@@ -407,7 +407,7 @@ bool OlvarnAppBase::DrawFrame()
 // before its screen saver; the first input within that time brings them back.
 void OlvarnAppBase::RunIdleCheck(int now)
 {
-    if (!mDisplayWindowed || mIsScreenSaver)
+    if (!mDisplay.DisplayWindowed() || mIsScreenSaver)
         return;
     if (!mScreenSaverRead || now - mLastScreenSaverReadTick > kScreenSaverReadIntervalMs) {
         int timeoutSeconds = 0;
@@ -439,20 +439,18 @@ void OlvarnAppBase::RunIdleCheck(int now)
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
 {
-    if (mIsDrawing || mShutdown || mIdleSuspended || !mDDInterface)
+    if (mIsDrawing || mShutdown || mIdleSuspended || !mDisplay.Device())
         return;
-    if (mDDInterface->Redraw(rect)) {
-        if (mDisplayLost) {
-            mDisplayLost = false;
-            mLastDisplayRestartTick = 0;
-        }
+    if (mDisplay.Device()->Redraw(rect)) {
+        if (mDisplay.Lost())
+            mDisplay.MarkPresented();
         ++mFPSFlipCount;
         return;
     }
     // Drawing stops until the display is started again.
-    ClearSceneFailure();
-    mDisplayLost = true;
-    RestartLostDisplay();
+    DisplayController::ClearSceneFailure();
+    mDisplay.MarkLost();
+    mDisplay.RestartLost();
 }
 
 // ---- Deferred deletion ---------------------------------------------------------------------------
@@ -527,14 +525,14 @@ void OlvarnAppBase::CursorThreadProc()
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mMainWindow || !mWidgetManager || !mDDInterface || mShutdown || mDemo.Playing() || mDemo.Recording() ||
-        !mDDInterface->IsInitialized())
+    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mShutdown || mDemo.Playing() ||
+        mDemo.Recording() || !mDisplay.Device()->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
     if (mIsOpeningURL)
-        mMainWindow->ShowWithoutActivating();
+        mDisplay.MainWindow()->ShowWithoutActivating();
     else
-        mMainWindow->Show();
+        mDisplay.MainWindow()->Show();
     mIsDrawing = true;
     const bool drawn = mWidgetManager->DrawWidgets();
     mIsDrawing = false;
@@ -615,8 +613,8 @@ void OlvarnAppBase::UnregisterImage(MemoryImage* image)
 
 void OlvarnAppBase::ReleaseImageTextures(MemoryImage* image)
 {
-    if (mDDInterface)
-        mDDInterface->ReleaseImageTextures(image);
+    if (mDisplay.Device())
+        mDisplay.Device()->ReleaseImageTextures(image);
 }
 
 void OlvarnAppBase::ReleaseImageNativeData()

@@ -64,16 +64,16 @@ void OlvarnAppBase::AppendErrorLog(const std::string& text)
 void OlvarnAppBase::BeginSystemPopup()
 {
     // The display shows the desktop's own drawing while the box is up, so the box can be seen.
-    if (mIsWindowed || !mDDInterface)
+    if (mDisplay.IsWindowed() || !mDisplay.Device())
         return;
-    if (Display* display = mDDInterface->GetDisplay())
+    if (Display* display = mDisplay.Device()->GetDisplay())
         display->FlipToDesktop();
     mInSystemPopup = true;
 }
 
 void OlvarnAppBase::EndSystemPopup()
 {
-    if (!mIsWindowed)
+    if (!mDisplay.IsWindowed())
         mInSystemPopup = false;
     // The time the box was up is not owed to the game as updates.
     mPacer.ForgetTime(NowMs());
@@ -90,7 +90,7 @@ int OlvarnAppBase::ShowMessageBox(const std::string& text, const std::string& ti
         return IDOK;
     }
     BeginSystemPopup();
-    int answer = MessageBox::Show(text, title, flags, mMainWindow.get());
+    int answer = MessageBox::Show(text, title, flags, mDisplay.MainWindow());
     EndSystemPopup();
     return answer;
 }
@@ -103,7 +103,7 @@ void OlvarnAppBase::ShowFatalMessage(const std::string& text)
     }
     BeginSystemPopup();
     if (!mShutdown)
-        MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mMainWindow.get());
+        MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mDisplay.MainWindow());
     EndSystemPopup();
 }
 
@@ -182,7 +182,7 @@ std::string OlvarnAppBase::DescribeForCrashReport()
     char thread[16];
     std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mPrimaryThreadNumber));
     return "Product: " + mProductName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
-           "\r\nFullscreen: " + (mIsWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
+           "\r\nFullscreen: " + (mDisplay.IsWindowed() ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 
 // ---- Sound ----
@@ -219,8 +219,8 @@ void OlvarnAppBase::SetSystemVolume(double volume)
 void OlvarnAppBase::HideAppWindow()
 {
     SetMusicVolume(0);
-    if (mMainWindow)
-        mMainWindow->Hide();
+    if (mDisplay.MainWindow())
+        mDisplay.MainWindow()->Hide();
     mIsHidden = true;
     ApplyCursor();
 }
@@ -230,7 +230,7 @@ void OlvarnAppBase::HideAppWindow()
 DDImage* OlvarnAppBase::LoadImageFile(const std::string& path)
 {
     // Display images live on the display device; before it exists there is nothing to load into.
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return nullptr;
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::LoadImageFile(path, true);
     if (!decoded)
@@ -238,19 +238,19 @@ DDImage* OlvarnAppBase::LoadImageFile(const std::string& path)
     // Made on the loading thread too: a display restart walking the image set must not find the
     // image before its pixels are in.
     CriticalSectionLock imageSetLock(*mImageSetLock);
-    auto* image = new DDImage(mDDInterface);
+    auto* image = new DDImage(mDisplay.Device());
     image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight());
     return image;
 }
 
 DDImage* OlvarnAppBase::CopyImageRect(MemoryImage* image, const Rect& rect)
 {
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return nullptr;
     DDImage* copy = nullptr;
     {
         CriticalSectionLock imageSetLock(*mImageSetLock);
-        copy = new DDImage(mDDInterface);
+        copy = new DDImage(mDisplay.Device());
         copy->Create(rect.mWidth, rect.mHeight);
     }
     if (image) {
@@ -273,18 +273,18 @@ void OlvarnAppBase::SetVideoMemoryScreenImage(bool videoMemory)
     if (videoMemory == mVideoMemoryScreenImage)
         return;
     mVideoMemoryScreenImage = videoMemory;
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return;
-    mDDInterface->RecreateScreenImage(videoMemory);
+    mDisplay.Device()->RecreateScreenImage(videoMemory);
     if (mWidgetManager) {
-        mWidgetManager->mScreenImage = mDDInterface->GetScreenImage();
+        mWidgetManager->mScreenImage = mDisplay.Device()->GetScreenImage();
         mWidgetManager->InvalidateTree();
     }
 }
 
 bool OlvarnAppBase::Is3DEnabled()
 {
-    return mDDInterface && mDDInterface->Is3DEnabled();
+    return mDisplay.Device() && mDisplay.Device()->Is3DEnabled();
 }
 
 SoundManager* OlvarnAppBase::GetSoundManager()

@@ -108,11 +108,11 @@ void OlvarnAppBase::LoadSettings()
     if (ReadRegistryDWORD("Muted", value))
         mMuteCount = value != 0 ? 1 : 0;
     if (ReadRegistryDWORD("ScreenMode", value))
-        mIsWindowed = value == 0;
+        mDisplay.SetWindowed(value == 0);
     if (ReadRegistryDWORD("PreferredX", value))
-        mPreferredX = static_cast<int32_t>(value);
+        mDisplay.SetPreferredPosition(static_cast<int32_t>(value), mDisplay.PreferredY());
     if (ReadRegistryDWORD("PreferredY", value))
-        mPreferredY = static_cast<int32_t>(value);
+        mDisplay.SetPreferredPosition(mDisplay.PreferredX(), static_cast<int32_t>(value));
     if (ReadRegistryDWORD("CustomCursors", value)) {
         mCustomCursorsEnabled = value != 0;
         ApplyCursor();
@@ -133,9 +133,9 @@ void OlvarnAppBase::SaveSettings()
     WriteRegistryDWORD("MusicVolume", VolumeToStored(mMusicVolume));
     WriteRegistryDWORD("SfxVolume", VolumeToStored(mSfxVolume));
     WriteRegistryDWORD("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
-    WriteRegistryDWORD("ScreenMode", mIsWindowed || mFullScreenForced ? 0 : 1);
-    WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mPreferredX));
-    WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mPreferredY));
+    WriteRegistryDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
+    WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
+    WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
     WriteRegistryDWORD("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
     if (!mIsScreenSaver)
         WriteRegistryDWORD("InProgress", 0);

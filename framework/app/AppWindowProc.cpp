@@ -63,7 +63,7 @@ bool IsButtonDownKind(AppMessageKind kind)
 void OlvarnAppBase::PumpPlatformEvents()
 {
     std::vector<AppMessage> records;
-    mEventPump->Poll(mMainWindow.get(), NowMs(), records);
+    mEventPump->Poll(mDisplay.MainWindow(), NowMs(), records);
     if (mSingleInstance) {
         int notices = mSingleInstance->PollNotices("Notify" + mProductName);
         for (int i = 0; i < notices; ++i) {
@@ -86,10 +86,10 @@ void OlvarnAppBase::PumpPlatformEvents()
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplayWindowed && mAllowMonitorPowersave);
+    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplay.DisplayWindowed() && mAllowMonitorPowersave);
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
-    if (mDDInterface && !mShutdown)
-        mDDInterface->UpdateCursor();
+    if (mDisplay.Device() && !mShutdown)
+        mDisplay.Device()->UpdateCursor();
 }
 
 // ---- The window procedure ------------------------------------------------------------------------
@@ -117,10 +117,10 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     case AppMessageKind::SysChar:
         return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : DefaultWindowProc(message);
     case AppMessageKind::Notify:
-        if (mMainWindow) {
-            if (mMainWindow->IsMinimized())
-                mMainWindow->Restore();
-            mMainWindow->Raise();
+        if (mDisplay.MainWindow()) {
+            if (mDisplay.MainWindow()->IsMinimized())
+                mDisplay.MainWindow()->Restore();
+            mDisplay.MainWindow()->Raise();
         }
         return 0;
     default:
@@ -158,10 +158,10 @@ int64_t OlvarnAppBase::WindowProcQueued(const AppMessage& message)
     if (timerCollapsed)
         return DefaultWindowProc(message);
     if (kind == AppMessageKind::SysKeyDown) {
-        if (key == VK_RETURN && !mWindowedUnavailable && !mFullScreenUnavailable) {
+        if (key == VK_RETURN && !mDisplay.WindowedUnavailable() && !mDisplay.FullScreenUnavailable()) {
             if (mMessageQueue.size() > before)
                 mMessageQueue.pop_back();
-            ChangeWindowedMode(!mIsWindowed);
+            ChangeWindowedMode(!mDisplay.IsWindowed());
             if (mWidgetManager)
                 mWidgetManager->ClearKeyTable();
             return 0;
@@ -298,12 +298,12 @@ void OlvarnAppBase::RouteMessage(const AppMessage& message)
     const bool main = message.mWindow == AppWindowRole::Main;
     switch (message.mKind) {
     case AppMessageKind::Move:
-        if (main && mIsWindowed && mMainWindow && !mMainWindow->IsMinimized() && !mMainWindow->IsFullScreen()) {
+        if (main && mDisplay.IsWindowed() && mDisplay.MainWindow() && !mDisplay.MainWindow()->IsMinimized() &&
+            !mDisplay.MainWindow()->IsFullScreen()) {
             int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-            mMainWindow->GetPosition(x, y);
-            mMainWindow->GetBorders(top, left, bottom, right);
-            mPreferredX = x - left;
-            mPreferredY = y - top;
+            mDisplay.MainWindow()->GetPosition(x, y);
+            mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
+            mDisplay.SetPreferredPosition(x - left, y - top);
         }
         break;
     case AppMessageKind::Timer:
@@ -341,7 +341,8 @@ void OlvarnAppBase::RouteTimer()
             OnUrlOpenFailed(mOpeningURL);
     }
     const int x = mEventPump->MouseX(), y = mEventPump->MouseY();
-    const bool inside = mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mWidth && y < mHeight;
+    const bool inside =
+        mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mDisplay.Width() && y < mDisplay.Height();
     if (inside == mMouseIn)
         return;
     DemoEvent event;
@@ -368,8 +369,8 @@ void OlvarnAppBase::UpdateFocusState()
         if (mWidgetManager)
             mWidgetManager->OnAppDeactivated();
         OnAppDeactivated();
-        if (mMainWindow)
-            mMainWindow->CaptureMouse(false);
+        if (mDisplay.MainWindow())
+            mDisplay.MainWindow()->CaptureMouse(false);
         if (mWidgetManager)
             mWidgetManager->ReleaseMouseButtons();
     }
@@ -399,16 +400,16 @@ void OlvarnAppBase::SetCustomCursorsEnabled(bool enabled)
 
 void OlvarnAppBase::ApplyCursor()
 {
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return;
     bool changed = false;
     bool shown = true;
     DDImage* custom = mCursorNum >= 0 && mCursorNum < Cursor::kCount ? mCursorImages[mCursorNum] : nullptr;
     if (mIsHidden || !mMouseIn) {
         Cursor::Show(Cursor::kPointer);
-        changed = mDDInterface->SetCursorImage(nullptr);
+        changed = mDisplay.Device()->SetCursorImage(nullptr);
     } else if (custom && (mCustomCursorsEnabled || mDemo.Playing())) {
-        changed = mDDInterface->SetCursorImage(custom);
+        changed = mDisplay.Device()->SetCursorImage(custom);
         if (mDemo.Playing()) {
             // The software cursor shows the recorded position; the real mouse is marked as idle.
             shown = Cursor::Show(Cursor::kNo);
@@ -418,7 +419,7 @@ void OlvarnAppBase::ApplyCursor()
         }
     } else {
         shown = Cursor::Show(mCursorNum);
-        changed = mDDInterface->SetCursorImage(nullptr);
+        changed = mDisplay.Device()->SetCursorImage(nullptr);
     }
     if (changed)
         mCursorChanged = true;
@@ -427,13 +428,13 @@ void OlvarnAppBase::ApplyCursor()
 
 void OlvarnAppBase::PublishCursorPosition(int& lastX, int& lastY)
 {
-    if (!mDDInterface)
+    if (!mDisplay.Device())
         return;
     int x = mDemo.Playing() ? mRecordedMouseX.load() : mEventPump->MouseX();
     int y = mDemo.Playing() ? mRecordedMouseY.load() : mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
-    mDDInterface->SetCursorPos(x, y);
+    mDisplay.Device()->SetCursorPos(x, y);
     lastX = x;
     lastY = y;
 }

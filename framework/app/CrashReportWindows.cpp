@@ -308,8 +308,7 @@ void CrashReportWindows::Draw(Graphics& g)
 CrashReportApp::CrashReportApp()
 {
     mTitle = "Fatal Error!";
-    mWidth = 400;
-    mHeight = 300;
+    DisplayControl().SetSize(400, 300);
     mNoSound = true;
     mOnlyAllowOneCopyToRun = false;
     mCmdLineParsed = true;

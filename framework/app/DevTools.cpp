@@ -343,19 +343,20 @@ void OlvarnAppBase::UpdateDeveloperOverlays()
     if (!mDevTools)
         mDevTools = std::make_unique<DevTools>();
     if (mOverlayMode == 0)
-        mDevTools->UpdateFpsOverlay(mDDInterface, this);
+        mDevTools->UpdateFpsOverlay(mDisplay.Device(), this);
     else if (mWidgetManager)
-        mDevTools->UpdateMouseOverlay(mDDInterface, this, mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+        mDevTools->UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX,
+                                      mWidgetManager->mLastMouseY);
     if (mDemo.Playing())
-        mDevTools->UpdateDemoTimeOverlay(mDDInterface, this, mDemo.State().mTotalUpdates - mUpdateCount, mFrameTime,
-                                         mUpdateMultiplier, static_cast<int>(mClock->TickCount()));
+        mDevTools->UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mUpdateCount,
+                                         mFrameTime, mUpdateMultiplier, static_cast<int>(mClock->TickCount()));
 }
 
 void OlvarnAppBase::DrawDeveloperOverlays()
 {
-    if (!mOverlaysOn || !mDevTools || !mDDInterface)
+    if (!mOverlaysOn || !mDevTools || !mDisplay.Device())
         return;
-    DDImage* screen = mDDInterface->GetScreenImage();
+    DDImage* screen = mDisplay.Device()->GetScreenImage();
     DDImage* first = mDevTools->OverlayImage();
     if (!screen || !first)
         return;
@@ -443,17 +444,17 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
 
 std::string OlvarnAppBase::TakeScreenshot()
 {
-    if (!mDDInterface || !mDDInterface->mDrawSurface)
+    if (!mDisplay.Device() || !mDisplay.Device()->mDrawSurface)
         return std::string();
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     // The frame as it was shown; a display that cannot read back gives the picture it was made from.
-    Display* display = mDDInterface->GetDisplay();
+    Display* display = mDisplay.Device()->GetDisplay();
     if (!display || !display->ReadPresentedFrame(pixels, width, height)) {
-        DDImage* screen = mDDInterface->GetScreenImage();
+        DDImage* screen = mDisplay.Device()->GetScreenImage();
         if (!screen)
             return std::string();
-        CriticalSectionLock lock(mDDInterface->mCritSect);
+        CriticalSectionLock lock(mDisplay.Device()->mCritSect);
         // A copy reads the surface and leaves the screen image in the form it was in.
         MemoryImage copy(*screen);
         const uint32_t* bits = copy.GetBits();
@@ -538,8 +539,8 @@ bool OlvarnAppBase::DumpImages()
 void OlvarnAppBase::ShowVideoStats()
 {
     uint64_t total = 0, free = 0;
-    if (mDDInterface && mDDInterface->GetDisplay())
-        mDDInterface->GetDisplay()->GetVideoMemory(total, free);
+    if (mDisplay.Device() && mDisplay.Device()->GetDisplay())
+        mDisplay.Device()->GetDisplay()->GetVideoMemory(total, free);
 
     // Per texture format (1, 2, 4, 8): images and bytes.
     int64_t textureBytes = 0;
@@ -559,7 +560,7 @@ void OlvarnAppBase::ShowVideoStats()
         }
     }
     // The hardware acceptance test's verdict; without a test there is no hardware path to offer.
-    const D3DTester* tester = mDDInterface ? mDDInterface->Get3DTester() : nullptr;
+    const D3DTester* tester = mDisplay.Device() ? mDisplay.Device()->Get3DTester() : nullptr;
     const char* verdict = !tester || !tester->mFailureReason.empty() ? "Unsupported"
                           : !tester->mWarning.empty()                ? "Supported"
                                                                      : "Recommended";

@@ -15,7 +15,6 @@
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/ThreadNumber.h"
-#include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
 #include "platform/files/Paths.h"
 #include "platform/files/SettingsStore.h"
@@ -60,7 +59,7 @@ OlvarnAppBase::OlvarnAppBase()
 OlvarnAppBase::~OlvarnAppBase()
 {
     OlvarnAppBase::ShutDownApp();
-    ConfirmHardwareAcceleration();
+    mDisplay.ConfirmHardwareAcceleration();
     EndDemo();
     StopCursorThread();
     DeleteAllDialogs();
@@ -78,17 +77,15 @@ OlvarnAppBase::~OlvarnAppBase()
     mWidgetManager = nullptr;
     // The overlay images live on the display device and must go before it.
     mDevTools.reset();
-    delete mDDInterface;
-    mDDInterface = nullptr;
+    mDisplay.DestroyDevice();
     delete mMusicInterface;
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
     delete mResourceManager;
     mResourceManager = nullptr;
-    mMainWindow.reset();
-    if (mVideoAcquired)
-        VideoSystem::Release();
+    mDisplay.DestroyMainWindow();
+    mDisplay.ReleaseVideo();
     if (gOlvarnApp == this)
         gOlvarnApp = nullptr;
     if (DemoSession::Current() == this)
@@ -132,7 +129,7 @@ std::string OlvarnAppBase::GetStringProperty(const std::string& name, const std:
 void OlvarnAppBase::ExitProcessClean(int code)
 {
     // A desktop display-mode change is the display device's; nothing was changed without it.
-    mDesktopFullScreen = false;
+    mDisplay.SetDesktopFullScreen(false);
     Process::Exit(code);
 }
 
@@ -177,13 +174,13 @@ void OlvarnAppBase::InitApp()
     SeedRand(static_cast<uint32_t>(mRandSeed));
     LoadSettings();
     // The desktop is asked about before any window is made (its size may rule out a window).
-    AcquireVideo();
+    mDisplay.AcquireVideo();
     OnBeforeWindowCreation();
     if (mWidgetManager)
-        mWidgetManager->SetScreenSize(mWidth, mHeight);
-    DecideFullScreen();
+        mWidgetManager->SetScreenSize(mDisplay.Width(), mDisplay.Height());
+    mDisplay.DecideFullScreen();
     // A demo replays the display as it was recorded: it starts whole.
-    mHardware3DDeferred = !mDemo.Playing() && !mDemo.Recording();
+    mDisplay.SetHardware3DDeferred(!mDemo.Playing() && !mDemo.Recording());
     CreateMainWindow();
     StartDemoDisplay();
     if (mIsScreenSaver) {
@@ -232,10 +229,10 @@ void OlvarnAppBase::ChangeToExecutableFolder()
 void OlvarnAppBase::CreateSoundAndMusic()
 {
     if (!mSoundManager)
-        mSoundManager = new DSoundManager(mNoSound ? nullptr : mMainWindow.get(), mUseFMOD);
+        mSoundManager = new DSoundManager(mNoSound ? nullptr : mDisplay.MainWindow(), mUseFMOD);
     SetSfxVolume(mSfxVolume);
     if (!mMusicInterface)
-        mMusicInterface = NewMusicInterface(mMainWindow.get());
+        mMusicInterface = NewMusicInterface(mDisplay.MainWindow());
     SetMusicVolume(mMusicVolume);
 }
 
@@ -248,27 +245,31 @@ MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
     return new BassMusicInterface(window);
 }
 
-void OlvarnAppBase::AcquireVideo()
+// ---- The display's operations, kept on the application for the game to replace ----------------------
+
+void OlvarnAppBase::CreateMainWindow()
 {
-    std::string error;
-    if (!mVideoAcquired) {
-        if (!VideoSystem::Acquire(error)) {
-            ShowFatalMessage("Failed to start the display: " + error);
-            ExitProcessClean(1);
-        }
-        mVideoAcquired = true;
-    }
+    mDisplay.CreateMainWindow();
 }
 
-void OlvarnAppBase::DecideFullScreen()
+void OlvarnAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force)
 {
-    AcquireVideo();
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    if (mIsWindowed && !mDesktopFullScreen && Window::UsableDesktopArea(areaX, areaY, areaW, areaH) &&
-        (mWidth >= areaW || mHeight >= areaH)) {
-        mIsWindowed = false;
-        mFullScreenForced = true;
-    }
+    mDisplay.ChangeScreenMode(windowed, is3D, force);
+}
+
+void OlvarnAppBase::ChangeWindowedMode(bool windowed)
+{
+    ChangeScreenMode(windowed, mDisplay.Device() && mDisplay.Device()->Is3DEnabled(), false);
+}
+
+void OlvarnAppBase::ReapplyScreenMode()
+{
+    ChangeScreenMode(mDisplay.IsWindowed(), mDisplay.Device() && mDisplay.Device()->Is3DEnabled(), true);
+}
+
+void OlvarnAppBase::Set3DEnabled(bool on, bool restartDisplay)
+{
+    mDisplay.Set3DEnabled(on, restartDisplay);
 }
 
 void OlvarnAppBase::ShutDownApp()
@@ -289,9 +290,9 @@ void OlvarnAppBase::ShutDownApp()
     StopCursorThread();
     if (mMusicInterface)
         mMusicInterface->StopAll();
-    if (mMainWindow)
-        mMainWindow->Hide();
-    mDesktopFullScreen = false;
+    if (mDisplay.MainWindow())
+        mDisplay.MainWindow()->Hide();
+    mDisplay.SetDesktopFullScreen(false);
     if (mLoadedSettings)
         SaveSettings();
 }

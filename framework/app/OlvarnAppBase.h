@@ -19,6 +19,7 @@
 #include "app/DemoRecorder.h"
 #include "app/DemoSession.h"
 #include "app/DialogRegistry.h"
+#include "app/DisplayController.h"
 #include "app/FramePacer.h"
 #include "app/LoadingProgress.h"
 #include "app/SettingsRegistry.h"
@@ -183,14 +184,14 @@ public:
     virtual void SetVideoMemoryScreenImage(bool videoMemory);
 
     // What the lower layers reach the application through (their host interfaces).
-    DDInterface* GetDisplayDevice() override { return mDDInterface; }
+    DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
     const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
     bool InSystemPopup() override { return mInSystemPopup; }
     void OnVSyncBroken() override { mVSyncBroken = true; }
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
-    // The display device's options from the application's current fields.
-    DisplayOptions GetDisplayOptions() const;
+    // The display device's options from the current screen mode.
+    DisplayOptions GetDisplayOptions() const { return mDisplay.Options(); }
     bool Is3DEnabled() override;
 
     // The window procedure: messages of the main and the invisible window, from the event pump.
@@ -223,9 +224,12 @@ public:
     virtual void ReapplyScreenMode();
     void Set3DEnabled(bool on, bool restartDisplay);
     virtual void On3DTestRun() {}
-    // The acceptance test's verdict (AppHardware3D.cpp): false without a test.
-    bool Is3DSupported();
-    bool Is3DRecommended();
+    // The acceptance test's verdict: false without a test.
+    bool Is3DSupported() { return mDisplay.Is3DSupported(); }
+    bool Is3DRecommended() { return mDisplay.Is3DRecommended(); }
+    // The display: screen mode, main window, display device.
+    DisplayController& DisplayControl() { return mDisplay; }
+    const DisplayController& DisplayControl() const { return mDisplay; }
     // The hardware renderer's host services (AppHardware3D.cpp).
     bool ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override;
     bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
@@ -341,29 +345,6 @@ public:
     std::string mProductVersion;
     std::map<std::string, std::string> mStringProperties;
 
-    // Window and display.
-    int mWidth = 640;
-    int mHeight = 480;
-    int mColorDepth = 16;
-    int mPreferredX = -1;
-    int mPreferredY = -1;
-    bool mIsWindowed = true;
-    bool mDisplayWindowed = true;
-    bool mDesktopFullScreen = false;
-    bool mWindowedUnavailable = false;
-    // Full screen because a window could not be had (the desktop too small, its depth refused),
-    // not because the user chose it: the saved screen mode keeps the user's windowed choice.
-    bool mFullScreenForced = false;
-    bool mFullScreenUnavailable = false;
-    int mRefreshRate = 100;
-    bool mUsePageFlipping = true;
-    bool mAuto3D = false;
-    bool mTest3D = false;
-    int mMinVidMemory = 6;
-    int mRecommendedVidMemory = 14;
-    std::unique_ptr<Window> mMainWindow;
-    DDInterface* mDDInterface = nullptr;
-
     // Sound.
     double mMusicVolume = 0.85;
     double mSfxVolume = 0.85;
@@ -437,8 +418,6 @@ public:
     int mFPSFlipCount = 0;
     int mUpdateChangedCount = 0;
     bool mIdleSuspended = false;
-    bool mDisplayLost = false;
-    int mLastDisplayRestartTick = 0;
     int mLastIdleCheckTick = 0;
     // The desktop's screen-saver settings as the idle check last read them.
     bool mScreenSaverActive = true;
@@ -479,12 +458,6 @@ public:
     // Read by the cursor thread during demo playback.
     std::atomic<int> mRecordedMouseX{0};
     std::atomic<int> mRecordedMouseY{0};
-    bool m3DSwitchedWhileRunning = false;
-    // The first start of the display leaves the hardware renderer (its acceptance test, a stored
-    // choice of 3D) until the first frame is on the screen: the player sees the loading screen at
-    // once instead of a black window while the graphics library loads.
-    bool mHardware3DDeferred = false;
-    bool mDeferred3DOn = false;
     // Screensaver mode: closing has begun, the start position and moves seen, last power-off tick.
     bool mScreenSaverClosing = false;
     int mScreenSaverMouseX = -1;
@@ -537,31 +510,6 @@ protected:
     void NoteDemoEndSession();
     void RunDemoOverlay(DemoOverlay& overlay);
     bool OfferToDemoOverlay(const AppMessage& message);
-    // Steps of the display start (AppDisplay.cpp).
-    void MakeMainWindow();
-    // An OpenGL main window while 3D is on, a plain one otherwise.
-    bool WantsOpenGLWindow() const;
-    // Starts the display on the main window and settles what its result asks for.
-    void StartDisplayOnMainWindow();
-    // The part of the display start left for after the first frame (see mHardware3DDeferred).
-    void StartDeferredHardware3D();
-    bool StartDisplay();
-    // Hands the current options to the display device and starts it; the device's result.
-    int StartDisplayDevice();
-    bool HandleDisplayInitResult(int result);
-    void OnDisplayStarted();
-    void RestartLostDisplay();
-    [[noreturn]] void FailDisplayStart(int result);
-    void ConfirmHardwareAcceleration();
-    // The exit's second question: the renderer could not draw at some point of the run.
-    void ConfirmAfterSceneFailure();
-    // A failed redraw starts the display again, which forgets that a scene could not be drawn.
-    void ClearSceneFailure();
-    int mDisplayInitResult = 0;
-    // Starts the desktop's video once; the program cannot go on without it.
-    void AcquireVideo();
-    // The InitApp step that goes to full screen when the window would not fit the desktop.
-    void DecideFullScreen();
 
 private:
     // Steps of InitApp, in order.
@@ -598,11 +546,13 @@ private:
     std::condition_variable mCursorWake;
     bool mCursorWakePending = false;
     std::thread mLoadingThread;
-    bool mVideoAcquired = false;
     DialogRegistry mDialogs;
     DemoRecorder mDemo{mUpdateCount};
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
+    DisplayController mDisplay{*this};
+
+    friend class DisplayController;
 };
 
 } // namespace Olvarn

@@ -70,13 +70,12 @@ CGameApp::CGameApp()
     mProductVersion = kVersion;
     mTitle = mProductName + "  " + mProductVersion;
     Settings().SetKey(kRegistryKey);
-    mWidth = 1024;
-    mHeight = 768;
-    mColorDepth = 16;
+    DisplayControl().SetSize(1024, 768);
+    DisplayControl().SetColorDepth(16);
     mOnlyAllowOneCopyToRun = true;
     mVSyncUpdates = true;
     // Hardware drawing comes on by itself on a card its acceptance test recommends.
-    mAuto3D = true;
+    DisplayControl().SetAuto3D(true);
     SetCursor(kCursorNone);
 
     ReadLoadingLayout();
@@ -131,7 +130,7 @@ void CGameApp::OnBeforeWindowCreation()
 {
     int x = 0, y = 0, width = 0, height = 0;
     if (Olvarn::Window::UsableDesktopArea(x, y, width, height) && DesktopForcesFullScreen(width, height))
-        mWindowedUnavailable = true;
+        DisplayControl().SetWindowedUnavailable(true);
 }
 
 void CGameApp::OnInitDone()
@@ -292,8 +291,8 @@ void CGameApp::AddScreenPause(bool add)
 
 void CGameApp::MinimizeWindow()
 {
-    if (mMainWindow)
-        mMainWindow->Minimize();
+    if (Olvarn::Window* window = DisplayControl().MainWindow())
+        window->Minimize();
 }
 
 void CGameApp::RemoveScreen()

@@ -133,12 +133,12 @@ Olvarn::MusicInterface* Music()
 
 int ScreenWidth()
 {
-    return gFramework ? gFramework->mWidth : kDefaultWidth;
+    return gFramework ? gFramework->DisplayControl().Width() : kDefaultWidth;
 }
 
 int ScreenHeight()
 {
-    return gFramework ? gFramework->mHeight : kDefaultHeight;
+    return gFramework ? gFramework->DisplayControl().Height() : kDefaultHeight;
 }
 
 bool Is3DEnabled()
@@ -271,18 +271,20 @@ void SaveOptionSettings()
     auto hundredths = [](double volume) { return uint32_t(std::lround(StoredVolume(volume) * 100)); };
     gFramework->WriteRegistryDWORD("MusicVolume", hundredths(gFramework->GetMusicVolume()));
     gFramework->WriteRegistryDWORD("SfxVolume", hundredths(gFramework->GetSfxVolume()));
-    gFramework->WriteRegistryDWORD("ScreenMode", gFramework->mIsWindowed || gFramework->mFullScreenForced ? 0 : 1);
+    gFramework->WriteRegistryDWORD(
+        "ScreenMode",
+        gFramework->DisplayControl().IsWindowed() || gFramework->DisplayControl().FullScreenForced() ? 0 : 1);
     gFramework->WriteRegistryDWORD("CustomCursors", gFramework->mCustomCursorsEnabled ? 1 : 0);
 }
 
 bool IsWindowed()
 {
-    return gFramework ? gFramework->mIsWindowed : true;
+    return gFramework ? gFramework->DisplayControl().IsWindowed() : true;
 }
 
 bool IsWindowedUnavailable()
 {
-    return gFramework && gFramework->mWindowedUnavailable;
+    return gFramework && gFramework->DisplayControl().WindowedUnavailable();
 }
 
 bool CustomCursorsEnabled()

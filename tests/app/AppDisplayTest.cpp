@@ -56,8 +56,7 @@ public:
     DisplayApp()
     {
         Settings().SetKey("Tests\\AppDisplay");
-        mWidth = 640;
-        mHeight = 480;
+        DisplayControl().SetSize(640, 480);
     }
     // The base destructor asks its exit question through the clock; this one's clock dies first.
     ~DisplayApp() override { SetClock(nullptr); }
@@ -66,19 +65,18 @@ public:
     {
         auto display = std::make_unique<RefusingDisplay>();
         RefusingDisplay* raw = display.get();
-        mDDInterface = new DDInterface(this, GetDisplayOptions(), std::move(display));
+        DisplayControl().SetDevice(new DDInterface(this, GetDisplayOptions(), std::move(display)));
         return raw;
     }
     void OnBeforeDisplayInit() override { ++mDisplayStarts; }
-    using OlvarnAppBase::DecideFullScreen;
     int mDisplayStarts = 0;
 };
 
 void WindowOuterPosition(const DisplayApp& app, int& x, int& y)
 {
     int top = 0, left = 0, bottom = 0, right = 0;
-    app.mMainWindow->GetPosition(x, y);
-    app.mMainWindow->GetBorders(top, left, bottom, right);
+    app.DisplayControl().MainWindow()->GetPosition(x, y);
+    app.DisplayControl().MainWindow()->GetBorders(top, left, bottom, right);
     x -= left;
     y -= top;
 }
@@ -110,16 +108,15 @@ TEST(MainWindow, PlacementCentresOrPullsTheStoredPositionIntoTheWorkArea)
     for (const Case& c : cases) {
         DisplayApp app;
         app.UseFakeDisplay();
-        app.mPreferredX = c.preferredX;
-        app.mPreferredY = c.preferredY;
+        app.DisplayControl().SetPreferredPosition(c.preferredX, c.preferredY);
         app.CreateMainWindow();
-        ASSERT_TRUE(app.mMainWindow);
+        ASSERT_TRUE(app.DisplayControl().MainWindow());
         int x = 0, y = 0;
         WindowOuterPosition(app, x, y);
         EXPECT_EQ(x, c.expectedX) << c.preferredX;
         EXPECT_EQ(y, c.expectedY) << c.preferredY;
-        EXPECT_TRUE(app.mDisplayWindowed);
-        EXPECT_FALSE(app.mMainWindow->IsFullScreen());
+        EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
+        EXPECT_FALSE(app.DisplayControl().MainWindow()->IsFullScreen());
     }
 }
 
@@ -128,15 +125,15 @@ TEST(MainWindow, AMoveOfTheWindowBecomesThePreferredPosition)
     DisplayApp app;
     app.UseFakeDisplay();
     app.CreateMainWindow();
-    app.mMainWindow->SetPosition(300, 200);
+    app.DisplayControl().MainWindow()->SetPosition(300, 200);
     AppMessage move;
     move.mKind = AppMessageKind::Move;
     app.WindowProc(move);
     app.DrainQueuedMessages(false);
     int top = 0, left = 0, bottom = 0, right = 0;
-    app.mMainWindow->GetBorders(top, left, bottom, right);
-    EXPECT_EQ(app.mPreferredX, 300 - left);
-    EXPECT_EQ(app.mPreferredY, 200 - top);
+    app.DisplayControl().MainWindow()->GetBorders(top, left, bottom, right);
+    EXPECT_EQ(app.DisplayControl().PreferredX(), 300 - left);
+    EXPECT_EQ(app.DisplayControl().PreferredY(), 200 - top);
 }
 
 TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
@@ -146,11 +143,11 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
     app.mMinimized = true;
     app.Mute(true);
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_EQ(app.mDisplayStarts, 1);
     EXPECT_NE(app.mWidgetManager->mScreenImage, nullptr);
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mDDInterface->GetScreenImage());
-    EXPECT_EQ(app.mRefreshRate, app.mDDInterface->mRefreshRate);
+    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
+    EXPECT_EQ(app.DisplayControl().RefreshRate(), app.GetDisplayDevice()->mRefreshRate);
     EXPECT_FALSE(app.mMinimized);
     EXPECT_FALSE(app.IsMuted());
 }
@@ -174,14 +171,14 @@ TEST(DisplayStart, TheFallbackMatrix)
         if (c.refuseFullScreen)
             display->RefuseFullScreen();
         display->mRefuseWindowDepth = c.refuseWindowDepth;
-        app.mIsWindowed = c.windowed;
+        app.DisplayControl().SetWindowed(c.windowed);
         app.CreateMainWindow();
-        EXPECT_TRUE(app.mDDInterface->IsInitialized()) << c.name;
-        EXPECT_EQ(app.mIsWindowed, c.expectWindowed) << c.name;
-        EXPECT_EQ(app.mDisplayWindowed, c.expectWindowed) << c.name;
-        EXPECT_EQ(app.mWindowedUnavailable, c.expectWindowedUnavailable) << c.name;
-        EXPECT_EQ(app.mFullScreenUnavailable, c.expectFullScreenUnavailable) << c.name;
-        EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mDDInterface->GetScreenImage()) << c.name;
+        EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized()) << c.name;
+        EXPECT_EQ(app.DisplayControl().IsWindowed(), c.expectWindowed) << c.name;
+        EXPECT_EQ(app.DisplayControl().DisplayWindowed(), c.expectWindowed) << c.name;
+        EXPECT_EQ(app.DisplayControl().WindowedUnavailable(), c.expectWindowedUnavailable) << c.name;
+        EXPECT_EQ(app.DisplayControl().FullScreenUnavailable(), c.expectFullScreenUnavailable) << c.name;
+        EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage()) << c.name;
     }
 }
 
@@ -192,7 +189,7 @@ TEST(DisplayStartDeathTest, NeitherModeStartingEndsTheProgramWithAMessage)
         {
             DisplayApp app;
             app.UseFakeDisplay()->mRefuseWindowDepth = true;
-            app.mFullScreenUnavailable = true;
+            app.DisplayControl().SetFullScreenUnavailable(true);
             app.CreateMainWindow();
         },
         ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
@@ -226,21 +223,21 @@ TEST(ScreenMode, AltEnterTwiceReturnsToTheFirstModeAndWindowedUnavailableStaysFu
     altEnter.mKind = AppMessageKind::SysKeyDown;
     altEnter.mParam1 = VK_RETURN;
     app.WindowProc(altEnter);
-    EXPECT_FALSE(app.mIsWindowed);
-    EXPECT_FALSE(app.mDisplayWindowed);
-    EXPECT_TRUE(app.mMainWindow->IsFullScreen());
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
+    EXPECT_FALSE(app.DisplayControl().IsWindowed());
+    EXPECT_FALSE(app.DisplayControl().DisplayWindowed());
+    EXPECT_TRUE(app.DisplayControl().MainWindow()->IsFullScreen());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
     app.WindowProc(altEnter);
-    EXPECT_TRUE(app.mIsWindowed);
-    EXPECT_TRUE(app.mDisplayWindowed);
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mDDInterface->GetScreenImage());
+    EXPECT_TRUE(app.DisplayControl().IsWindowed());
+    EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
+    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
     EXPECT_TRUE(app.mMessageQueue.empty());
 
     app.ChangeWindowedMode(false);
-    app.mWindowedUnavailable = true;
+    app.DisplayControl().SetWindowedUnavailable(true);
     app.ChangeWindowedMode(true);
-    EXPECT_FALSE(app.mIsWindowed);
-    EXPECT_FALSE(app.mDisplayWindowed);
+    EXPECT_FALSE(app.DisplayControl().IsWindowed());
+    EXPECT_FALSE(app.DisplayControl().DisplayWindowed());
 }
 
 TEST(ScreenMode, ReapplyRestartsTheDisplayInTheSameMode)
@@ -250,8 +247,8 @@ TEST(ScreenMode, ReapplyRestartsTheDisplayInTheSameMode)
     app.CreateMainWindow();
     app.ReapplyScreenMode();
     EXPECT_EQ(app.mDisplayStarts, 2);
-    EXPECT_TRUE(app.mIsWindowed);
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
+    EXPECT_TRUE(app.DisplayControl().IsWindowed());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
 }
 
 TEST(HardwareAcceleration, SwitchingOnWithoutARendererFallsBackAndKeepsTheDisplayRunning)
@@ -260,10 +257,10 @@ TEST(HardwareAcceleration, SwitchingOnWithoutARendererFallsBackAndKeepsTheDispla
     app.UseFakeDisplay();
     app.CreateMainWindow();
     app.Set3DEnabled(true, true);
-    EXPECT_FALSE(app.mDDInterface->Is3DEnabled());
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
-    EXPECT_TRUE(app.m3DSwitchedWhileRunning);
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mDDInterface->GetScreenImage());
+    EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
+    EXPECT_TRUE(app.DisplayControl().Switched3DWhileRunning());
+    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
 }
 
 TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
@@ -273,12 +270,12 @@ TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
         writer.WriteRegistryDWORD("Is3D", 1);
     }
     DisplayApp app;
-    app.mAuto3D = true;
+    app.DisplayControl().SetAuto3D(true);
     app.CreateMainWindow(); // the real display device on the dummy driver
-    EXPECT_TRUE(app.mTest3D);
-    EXPECT_FALSE(app.mAuto3D);
-    EXPECT_FALSE(app.mDDInterface->Is3DEnabled());
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
+    EXPECT_TRUE(app.DisplayControl().Test3D());
+    EXPECT_FALSE(app.DisplayControl().Auto3D());
+    EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
     app.DeleteRegistryValue("Is3D");
 }
 
@@ -311,8 +308,8 @@ TEST(HardwareAcceleration, TheExitQuestionIsAskedOnlyWhenNothingWasStored)
         {
             DisplayApp app;
             app.UseFakeDisplay();
-            app.m3DSwitchedWhileRunning = true;
-            app.mDDInterface->Set3DEnabled(c.on);
+            app.DisplayControl().SetSwitched3DWhileRunning(true);
+            app.GetDisplayDevice()->Set3DEnabled(c.on);
         }
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find(" Hardware Acceleration Confirmation") != std::string::npos, c.expectAsked)
@@ -332,23 +329,23 @@ TEST(LostDisplay, AFailedPresentRestartsTheDisplayWhileFocusedButNotWhileMinimis
     DisplayApp app;
     RefusingDisplay* display = app.UseFakeDisplay();
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
 
     app.mMinimized = true;
     display->LoseSurfaces();
     app.RepaintWindow(nullptr);
-    EXPECT_TRUE(app.mDisplayLost);
+    EXPECT_TRUE(app.DisplayControl().Lost());
     EXPECT_EQ(app.mDisplayStarts, 1) << "no restart while minimised";
 
     app.mMinimized = false;
     app.RepaintWindow(nullptr);
     EXPECT_EQ(app.mDisplayStarts, 2);
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mDDInterface->GetScreenImage());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
+    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
 
     // The next present works and clears the lost state.
     app.RepaintWindow(nullptr);
-    EXPECT_FALSE(app.mDisplayLost);
+    EXPECT_FALSE(app.DisplayControl().Lost());
 }
 
 TEST(LostDisplay, WithoutFocusAWindowedRestartIsTriedAtMostOnceASecond)
@@ -369,7 +366,7 @@ TEST(LostDisplay, WithoutFocusAWindowedRestartIsTriedAtMostOnceASecond)
     display->mRefuseAllSurfaces = false;
     app.RepaintWindow(nullptr);
     EXPECT_EQ(app.mDisplayStarts, 3);
-    EXPECT_TRUE(app.mDDInterface->IsInitialized());
+    EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
 }
 
 TEST(Screenshot, AHeadlessRunWritesThePresentedFrameAsPng)
@@ -378,13 +375,13 @@ TEST(Screenshot, AHeadlessRunWritesThePresentedFrameAsPng)
     // renderer and keep it as a PNG file.
     DisplayApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized()) << app.mDDInterface->mErrorString;
-    auto* display = dynamic_cast<DisplaySdl*>(app.mDDInterface->GetDisplay());
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
+    auto* display = dynamic_cast<DisplaySdl*>(app.GetDisplayDevice()->GetDisplay());
     ASSERT_NE(display, nullptr);
-    DDImage* screen = app.mDDInterface->GetScreenImage();
+    DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
     screen->FillRect(Rect(0, 0, 640, 480), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
     screen->FillRect(Rect(320, 240, 320, 240), Color(255, 255, 0), Graphics::DRAWMODE_NORMAL);
-    ASSERT_TRUE(app.mDDInterface->Redraw(nullptr)) << app.mDDInterface->mErrorString;
+    ASSERT_TRUE(app.GetDisplayDevice()->Redraw(nullptr)) << app.GetDisplayDevice()->mErrorString;
 
     std::vector<uint32_t> frame;
     int width = 0, height = 0;
@@ -421,16 +418,16 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     // updates may not outrun the refresh (60 Hz when the display does not tell).
     DisplayApp app;
     app.RecordWidgets();
-    app.mIsWindowed = false;
+    app.DisplayControl().SetWindowed(false);
     app.mVSyncUpdates = true;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized()) << app.mDDInterface->mErrorString;
-    ASSERT_FALSE(app.mDisplayWindowed);
-    ASSERT_NE(dynamic_cast<DisplaySdl*>(app.mDDInterface->GetDisplay()), nullptr);
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
+    ASSERT_FALSE(app.DisplayControl().DisplayWindowed());
+    ASSERT_NE(dynamic_cast<DisplaySdl*>(app.GetDisplayDevice()->GetDisplay()), nullptr);
     int hz = 0;
-    if (DisplayFailed(app.mDDInterface->GetDisplay()->GetMonitorFrequency(hz)) || hz <= 0)
+    if (DisplayFailed(app.GetDisplayDevice()->GetDisplay()->GetMonitorFrequency(hz)) || hz <= 0)
         hz = 60;
-    app.mRefreshRate = hz; // as a monitor that tells its rate: 100 updates a second in refresh steps
+    app.DisplayControl().SetRefreshRate(hz); // as a monitor that tells its rate: 100 updates a second in refresh steps
     app.mLoaded = true;
     const int updatesBefore = app.mUpdateCount, drawsBefore = app.mDrawCount;
     const auto start = std::chrono::steady_clock::now();
@@ -477,17 +474,16 @@ TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheCho
         }
         DisplayApp app;
         app.Settings().SetKey("Tests\\SmallDesktop");
-        app.mWidth = desktop.w + 256;
-        app.mHeight = desktop.h + 192;
+        app.DisplayControl().SetSize(desktop.w + 256, desktop.h + 192);
         app.LoadSettings();
-        app.DecideFullScreen();
+        app.DisplayControl().DecideFullScreen();
         app.UseFakeDisplay();
         app.CreateMainWindow();
-        ASSERT_TRUE(app.mMainWindow);
-        EXPECT_FALSE(app.mIsWindowed);
-        EXPECT_TRUE(app.mMainWindow->IsFullScreen());
+        ASSERT_TRUE(app.DisplayControl().MainWindow());
+        EXPECT_FALSE(app.DisplayControl().IsWindowed());
+        EXPECT_TRUE(app.DisplayControl().MainWindow()->IsFullScreen());
         // The window covers the desktop from its corner, not the program's size centred over it.
-        auto* window = static_cast<SDL_Window*>(app.mMainWindow->Native());
+        auto* window = static_cast<SDL_Window*>(app.DisplayControl().MainWindow()->Native());
         int x = -1, y = -1, w = 0, h = 0;
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &w, &h);
@@ -529,14 +525,14 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         if (demo)
             app.Demo().StartRecording();
         app.CreateMainWindow();
-        ASSERT_TRUE(app.mDDInterface->IsInitialized());
-        EXPECT_FALSE(app.mMainWindow->IsShown()) << "a captioned window is made hidden";
+        ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
+        EXPECT_FALSE(app.DisplayControl().MainWindow()->IsShown()) << "a captioned window is made hidden";
         RedFill fill;
         fill.Resize(0, 0, 640, 480);
         app.mWidgetManager->AddWidget(&fill);
         app.ShowFirstPicture();
         EXPECT_EQ(display->mPresentCount, demo ? 0 : 1);
-        EXPECT_EQ(app.mMainWindow->IsShown(), !demo);
+        EXPECT_EQ(app.DisplayControl().MainWindow()->IsShown(), !demo);
         if (!demo) {
             ASSERT_EQ(display->mPresented.size(), 640u * 480u);
             const uint32_t pixel = display->mPresented[240 * 640 + 320];

@@ -63,7 +63,7 @@ TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
     app.ShutDownApp(); // idempotent
     app.InitApp();
     EXPECT_FALSE(app.mInitialized);
-    EXPECT_EQ(app.mMainWindow, nullptr);
+    EXPECT_EQ(app.DisplayControl().MainWindow(), nullptr);
     EXPECT_FALSE(app.mLoadedSettings);
     app.RunApp(); // returns at once
     EXPECT_EQ(app.mUpdateCount, 0);

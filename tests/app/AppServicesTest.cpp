@@ -129,7 +129,7 @@ TEST(MessageBoxes, ScreensaverModeLogsInsteadOfShowing)
 TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
 {
     ServicesApp app;
-    app.mIsWindowed = false;
+    app.DisplayControl().SetWindowed(false);
     app.mWidgetManager->mKeyDown[65] = true;
     app.mPacer.mTimeAcc = 900;
     app.mTestClock.Advance(5000);
@@ -193,15 +193,15 @@ TEST(MessageBoxes, FullScreenPopupShowsTheDesktopFirst)
     auto display = std::make_unique<FlipCountingDisplay>(SurfaceFormat::Xrgb8888());
     display->mFlips = &flips;
     CountingApp app;
-    app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::move(display));
+    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::move(display)));
 
     // In a window the box sits beside the game; nothing is flipped and input keeps flowing.
-    app.mIsWindowed = true;
+    app.DisplayControl().SetWindowed(true);
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 0);
     EXPECT_FALSE(app.mInSystemPopup);
 
-    app.mIsWindowed = false;
+    app.DisplayControl().SetWindowed(false);
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 1);
     EXPECT_TRUE(app.mInSystemPopup);
@@ -346,7 +346,7 @@ TEST(CrashReport, DescribesProductVersionUptimeScreenAndThread)
     EXPECT_EQ(app.DescribeForCrashReport(), std::string("Product: Tamberlo\r\nVersion: 1.2.3\r\nTime Loaded: "
                                                         "26:02:03\r\nFullscreen: No\r\nPrimary ThreadId: ") +
                                                 thread + "\r\n");
-    app.mIsWindowed = false;
+    app.DisplayControl().SetWindowed(false);
     EXPECT_NE(app.DescribeForCrashReport().find("\r\nFullscreen: Yes\r\n"), std::string::npos);
     EXPECT_EQ(app.GetExtraCrashText(), "");
 }
@@ -381,8 +381,8 @@ class ImageServicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app.mDDInterface =
-            new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888()));
+        app.DisplayControl().SetDevice(
+            new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
     }
     CountingApp app;
 };

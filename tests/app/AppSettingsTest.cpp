@@ -62,8 +62,8 @@ TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
     app.LoadSettings();
     EXPECT_TRUE(app.mLoadedSettings);
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
-    EXPECT_TRUE(app.mIsWindowed);
-    EXPECT_EQ(app.mPreferredX, -1);
+    EXPECT_TRUE(app.DisplayControl().IsWindowed());
+    EXPECT_EQ(app.DisplayControl().PreferredX(), -1);
     EXPECT_TRUE(app.mLastShutdownWasGraceful);
     EXPECT_EQ(StoredDWord("Quendril\\Fresh", "InProgress"), 1u);
 }
@@ -79,9 +79,9 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.29);
     EXPECT_DOUBLE_EQ(app.mSfxVolume, 1.0); // clamped
     EXPECT_EQ(app.mMuteCount, 1);          // a flag, not a count
-    EXPECT_FALSE(app.mIsWindowed);
-    EXPECT_EQ(app.mPreferredX, -10);
-    EXPECT_EQ(app.mPreferredY, 40);
+    EXPECT_FALSE(app.DisplayControl().IsWindowed());
+    EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
+    EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
     EXPECT_TRUE(app.mCustomCursorsEnabled);
     EXPECT_TRUE(app.mWaitForVSync);
     EXPECT_FALSE(app.mLastShutdownWasGraceful);
@@ -96,8 +96,8 @@ TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
     app.LoadSettings();
     EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
     EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
-    EXPECT_FALSE(app.mIsWindowed);
-    EXPECT_EQ(app.mPreferredX, -1); // its line was cut
+    EXPECT_FALSE(app.DisplayControl().IsWindowed());
+    EXPECT_EQ(app.DisplayControl().PreferredX(), -1); // its line was cut
     app.SaveSettings();
     // The next save writes a whole, clean file.
     std::ifstream in(SettingsFile("Quendril\\Mixed"), std::ios::binary);
@@ -127,8 +127,8 @@ TEST(Settings, SavedValuesFollowTheApplicationState)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Save");
     app.LoadSettings();
-    app.mIsWindowed = false;
-    app.mPreferredX = 120;
+    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().SetPreferredPosition(120, app.DisplayControl().PreferredY());
     app.mWaitForVSync = true;
     app.Mute(false);
     app.Mute(true); // automatic mutes are not saved

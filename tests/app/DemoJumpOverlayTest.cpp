@@ -195,9 +195,9 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
 {
     DemoApp app;
     app.Settings().SetKey("Olvarn\\DemoOverlayTest");
-    app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>());
+    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mMainWindow);
+    ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();
     app.DrainQueuedMessages(false);
     app.mWidgets->mLog.clear();
@@ -208,12 +208,12 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     // A playback key asks for the box; it opens at the next step of the loop and takes the keys typed
     // from then on.
     auto open = [&app](const char* key) {
-        PushText(*app.mMainWindow, key);
+        PushText(*app.DisplayControl().MainWindow(), key);
         app.PumpPlatformEvents();
     };
     open("J");
-    PushText(*app.mMainWindow, "0:30");
-    PushKey(*app.mMainWindow, SDL_SCANCODE_RETURN);
+    PushText(*app.DisplayControl().MainWindow(), "0:30");
+    PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_RETURN);
     app.PlayDueDemoEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 56900);
     SettingsStore store(SettingsStore::PathForKey(app.Settings().Key()));
@@ -224,17 +224,17 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
 
     // The list: down to the second label, chosen with Enter.
     open("L");
-    PushKey(*app.mMainWindow, SDL_SCANCODE_DOWN);
-    PushKey(*app.mMainWindow, SDL_SCANCODE_DOWN);
-    PushKey(*app.mMainWindow, SDL_SCANCODE_RETURN);
+    PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_DOWN);
+    PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_DOWN);
+    PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_RETURN);
     app.PlayDueDemoEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 40000);
 
     // Escape closes without a jump.
     app.Demo().State().mJumpTarget = 0;
     open("j");
-    PushText(*app.mMainWindow, "1");
-    PushKey(*app.mMainWindow, SDL_SCANCODE_ESCAPE);
+    PushText(*app.DisplayControl().MainWindow(), "1");
+    PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_ESCAPE);
     app.PlayDueDemoEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 0);
     app.DrainQueuedMessages(false);

@@ -271,7 +271,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     replay.PlayStreamOf(recorder);
     // Paced by a slow refresh, a pass runs three or four updates.
     replay.mVSyncUpdates = true;
-    replay.mRefreshRate = 30;
+    replay.DisplayControl().SetRefreshRate(30);
     std::vector<std::string>& log = replay.mWidgets->mLog;
     // Each pass that played an event: the event's update, and the update count the pass ended at.
     std::vector<std::pair<int, int>> passes;
@@ -328,7 +328,7 @@ TEST(DemoPlayback, ANestedLoopRunsOneUpdateAPassSoItsAnswerComesAfterTheSameUpda
     app.mWidgetManager = app.mWidgets = widgets;
     // Paced by a slow refresh, a top-level pass runs three or four updates.
     app.mVSyncUpdates = true;
-    app.mRefreshRate = 30;
+    app.DisplayControl().SetRefreshRate(30);
     app.PumpUntil(1000);
     ASSERT_EQ(widgets->mSteps.size(), 60u);
     EXPECT_EQ(*std::max_element(widgets->mSteps.begin(), widgets->mSteps.end()), 1);
@@ -370,11 +370,11 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
 TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
 {
     DemoApp app;
-    app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>());
-    app.mDDInterface->mRefreshRate = 60;
+    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    app.GetDisplayDevice()->mRefreshRate = 60;
     app.Demo().StartRecording();
     app.UpdateDisplayState();
-    EXPECT_EQ(app.mRefreshRate, 60);
+    EXPECT_EQ(app.DisplayControl().RefreshRate(), 60);
     std::vector<DemoEvent> events = EventsOf(app);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].mKind, DemoEventKind::Display);
@@ -382,8 +382,9 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     EXPECT_TRUE(events[0].mFlag);
 
     DemoApp replay;
-    replay.mDDInterface = new DDInterface(&replay, replay.GetDisplayOptions(), std::make_unique<DisplayFake>());
-    replay.mDDInterface->mRefreshRate = 85;
+    replay.DisplayControl().SetDevice(
+        new DDInterface(&replay, replay.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    replay.GetDisplayDevice()->mRefreshRate = 85;
     DemoEvent display;
     display.mKind = DemoEventKind::Display;
     display.mFlag = false;
@@ -391,8 +392,8 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     replay.Demo().StartPlaying();
     replay.PlayDemoEvent(display);
     replay.UpdateDisplayState();
-    EXPECT_EQ(replay.mRefreshRate, 60);
-    EXPECT_FALSE(replay.mIsWindowed);
+    EXPECT_EQ(replay.DisplayControl().RefreshRate(), 60);
+    EXPECT_FALSE(replay.DisplayControl().IsWindowed());
 }
 
 TEST(DemoStart, LoadingADemoSeedsTheGeneratorsFromIt)

@@ -48,8 +48,7 @@ public:
     DevApp()
     {
         Settings().SetKey("Tests\\DevTools");
-        mWidth = 640;
-        mHeight = 480;
+        DisplayControl().SetSize(640, 480);
     }
     ~DevApp() override { SetClock(nullptr); }
     int ShowMessageBox(const std::string& text, const std::string& title, int flags) override
@@ -70,7 +69,7 @@ public:
             event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.scancode = code;
             event.key.keysym.mod = mods;
-            event.key.windowID = mMainWindow->Id();
+            event.key.windowID = DisplayControl().MainWindow()->Id();
             ASSERT_EQ(SDL_PushEvent(&event), 1);
         };
         auto modBit = [](SDL_Scancode code) -> Uint16 {
@@ -126,7 +125,7 @@ TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
     ModVal::Reset();
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
     const auto shift = SDL_SCANCODE_LSHIFT, ctrl = SDL_SCANCODE_LCTRL, alt = SDL_SCANCODE_LALT;
 
     struct Step {
@@ -207,7 +206,7 @@ TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
          [&](DevApp& a) {
              lastBox(a, "Mode Switch", "3D-Mode: ");
              EXPECT_EQ(a.mBoxes.back().mText, a.Is3DEnabled() ? "3D-Mode: ON" : "3D-Mode: OFF");
-             EXPECT_TRUE(a.mDDInterface->IsInitialized()) << "the display runs after the switch";
+             EXPECT_TRUE(a.GetDisplayDevice()->IsInitialized()) << "the display runs after the switch";
          }},
         {"F11 takes a screenshot",
          {},
@@ -259,9 +258,9 @@ TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
 {
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
-    Display* display = app.mDDInterface->GetDisplay();
-    DDImage* screen = app.mDDInterface->GetScreenImage();
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
+    Display* display = app.GetDisplayDevice()->GetDisplay();
+    DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
     auto presentWithOverlays = [&](std::vector<uint32_t>& frame) {
         // A draw that changes nothing is not put on the screen; the overlays ride on a real frame.
         screen->FillRect(Rect(0, 0, 640, 480), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
@@ -360,12 +359,12 @@ TEST(Screenshot, TheFileIsAPngOfThePresentedFrameWithTheNextNumber)
     DataHomeOverride data(home.Path());
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
-    DDImage* screen = app.mDDInterface->GetScreenImage();
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
+    DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
     screen->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 200), Graphics::DRAWMODE_NORMAL);
     screen->FillRect(Rect(100, 50, 300, 200), Color(250, 240, 30), Graphics::DRAWMODE_NORMAL);
     screen->DrawLine(0, 479, 639, 0, Color(0, 255, 0), Graphics::DRAWMODE_NORMAL);
-    ASSERT_TRUE(app.mDDInterface->Redraw(nullptr)) << app.mDDInterface->mErrorString;
+    ASSERT_TRUE(app.GetDisplayDevice()->Redraw(nullptr)) << app.GetDisplayDevice()->mErrorString;
 
     const std::string folder = UserFolder() + "/_screenshots";
     fs::create_directories(folder);
@@ -376,7 +375,7 @@ TEST(Screenshot, TheFileIsAPngOfThePresentedFrameWithTheNextNumber)
 
     std::vector<uint32_t> frame;
     int width = 0, height = 0;
-    ASSERT_TRUE(app.mDDInterface->GetDisplay()->ReadPresentedFrame(frame, width, height));
+    ASSERT_TRUE(app.GetDisplayDevice()->GetDisplay()->ReadPresentedFrame(frame, width, height));
     std::unique_ptr<ImageLib::Image> png = ImageLib::ReadPng(path);
     ASSERT_NE(png, nullptr) << "a valid PNG file";
     ASSERT_EQ(png->GetWidth(), width);
@@ -407,7 +406,7 @@ TEST(ImageDump, ThePageListsEveryImageLargestFirstWithItsFiles)
     DataHomeOverride data(home.Path());
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
 
     // A 100 x 50 memory image with a left and a right half, and one on a display surface as well.
     MemoryImage plain(&app);
@@ -415,7 +414,7 @@ TEST(ImageDump, ThePageListsEveryImageLargestFirstWithItsFiles)
     plain.FillRect(Rect(0, 0, 50, 50), Color(255, 0, 0), Graphics::DRAWMODE_NORMAL);
     plain.FillRect(Rect(50, 0, 50, 50), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
     plain.SetVolatile(true);
-    DDImage surfaced(app.mDDInterface);
+    DDImage surfaced(app.GetDisplayDevice());
     surfaced.Create(100, 50);
     surfaced.GetBits();
     ASSERT_NE(surfaced.GetSurface(), nullptr);
@@ -486,15 +485,15 @@ TEST(DeveloperOutput, AFolderThatCannotBeWrittenIsALoggedFailure)
     home.WriteFile("file", "not a folder");
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
     MemoryImage image(&app);
     image.Create(8, 8);
-    ASSERT_TRUE(app.mDDInterface->Redraw(nullptr));
+    ASSERT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
     DataHomeOverride data(home.File("file"));
     EXPECT_EQ(app.TakeScreenshot(), "");
     EXPECT_FALSE(app.DumpImages());
     // and the program goes on
-    EXPECT_TRUE(app.mDDInterface->Redraw(nullptr));
+    EXPECT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
 }
 
 TEST(VideoStats, TheReportCountsTextureMemoryPerFormat)
@@ -503,7 +502,7 @@ TEST(VideoStats, TheReportCountsTextureMemoryPerFormat)
     DataHomeOverride data(home.Path());
     DevApp app;
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface && app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
     // Two images as the hardware renderer leaves them after uploading their textures.
     MemoryImage first(&app), second(&app);
     first.Create(128, 128);

@@ -69,7 +69,7 @@ TEST(Pacer, RefreshPacingAt60HzKeepsOneHundredUpdatesWithFractions)
     CountingApp app;
     auto* widgets = app.RecordWidgets();
     app.mVSyncUpdates = true;
-    app.mRefreshRate = 60;
+    app.DisplayControl().SetRefreshRate(60);
     ASSERT_TRUE(app.PumpUntil(3000));
     EXPECT_NEAR(app.mUpdateCount, 300, 3);
     EXPECT_NEAR(widgets->mFractions.size(), 180u, 2);
@@ -209,7 +209,7 @@ TEST(IdleSuspension, OnlyAWindowWhoseDesktopHasAScreenSaverStopsAfterItsTimeOutL
         IdleApp app;
         app.mTells = c.tells;
         app.mActive = c.active;
-        app.mDisplayWindowed = c.windowed;
+        app.DisplayControl().SetDisplayWindowed(c.windowed);
         app.mIsScreenSaver = c.screensaverMode;
         // A time-out of 10 s gives a limit of 8 s without input; the check runs once a second.
         ASSERT_TRUE(app.PumpUntil(7990));

@@ -53,9 +53,9 @@ public:
     void ChangeScreenMode(bool windowed, bool is3D, bool force) override
     {
         mModeRequests.push_back(windowed);
-        if (mWindowedUnavailable)
+        if (DisplayControl().WindowedUnavailable())
             windowed = false;
-        mIsWindowed = windowed;
+        DisplayControl().SetWindowed(windowed);
     }
     void OnCloseQueued() override { ++mClosesQueued; }
     bool HandleDeveloperKey(int key) override
@@ -111,11 +111,11 @@ TEST(WindowProcQueue, AltEnterSwitchesTheModeUnlessAModeIsUnavailable)
     EXPECT_FALSE(app.mWidgetManager->IsKeyDown(VK_MENU)) << "the key table is cleared";
     app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
     EXPECT_EQ(app.mModeRequests, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(app.mIsWindowed) << "twice returns to the first mode";
+    EXPECT_TRUE(app.DisplayControl().IsWindowed()) << "twice returns to the first mode";
 
-    for (bool* unavailable : {&app.mWindowedUnavailable, &app.mFullScreenUnavailable}) {
-        app.mWindowedUnavailable = app.mFullScreenUnavailable = false;
-        *unavailable = true;
+    for (bool windowedUnavailable : {true, false}) {
+        app.DisplayControl().SetWindowedUnavailable(windowedUnavailable);
+        app.DisplayControl().SetFullScreenUnavailable(!windowedUnavailable);
         app.mMessageQueue.clear();
         app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
         EXPECT_EQ(app.mMessageQueue.size(), 1u) << "queued like any system key";
@@ -199,9 +199,9 @@ TEST(WindowProcRouting, KeysCharactersMouseAndWheelReachTheWidgetsInOrder)
 TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
 {
     ProcApp app;
-    app.mDDInterface = new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>());
+    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mMainWindow);
+    ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();
     app.DrainQueuedMessages(false);
     app.mWidgets->Take();
@@ -224,7 +224,7 @@ TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
     events[3].key.keysym.mod = KMOD_LALT;
     events[4] = events[0];
     for (SDL_Event& event : events) {
-        event.key.windowID = app.mMainWindow->Id(); // the same place in every event kind used here
+        event.key.windowID = app.DisplayControl().MainWindow()->Id(); // the same place in every event kind used here
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
     app.PumpPlatformEvents();
@@ -436,12 +436,13 @@ class CursorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mApp.mDDInterface = new DDInterface(&mApp, mApp.GetDisplayOptions(), std::make_unique<DisplayFake>());
-        mImage = std::make_unique<DDImage>(mApp.mDDInterface);
+        mApp.DisplayControl().SetDevice(
+            new DDInterface(&mApp, mApp.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+        mImage = std::make_unique<DDImage>(mApp.GetDisplayDevice());
     }
     void TearDown() override
     {
-        mApp.mDDInterface->SetCursorImage(nullptr);
+        mApp.GetDisplayDevice()->SetCursorImage(nullptr);
         mImage.reset();
     }
     ProcApp mApp;
@@ -473,24 +474,24 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
 {
     mApp.SetCursor(1);
     mApp.SetCursorImage(1, mImage.get());
-    EXPECT_EQ(mApp.mDDInterface->mCursorImage, nullptr);
+    EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
     mApp.mCursorChanged = false;
     mApp.SetCustomCursorsEnabled(true);
-    EXPECT_EQ(mApp.mDDInterface->mCursorImage, mImage.get());
+    EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, mImage.get());
     EXPECT_TRUE(mApp.mCursorChanged);
     EXPECT_FALSE(mApp.mSystemCursorShown);
     EXPECT_EQ(Cursor::Current(), -1);
 
     // A number without its own image falls back to the system cursor.
     mApp.SetCursor(0);
-    EXPECT_EQ(mApp.mDDInterface->mCursorImage, nullptr);
+    EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
     EXPECT_EQ(Cursor::Current(), 0);
 
     // Hidden, the arrow and no software cursor.
     mApp.SetCursor(1);
     mApp.mIsHidden = true;
     mApp.ApplyCursor();
-    EXPECT_EQ(mApp.mDDInterface->mCursorImage, nullptr);
+    EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
     EXPECT_TRUE(mApp.mSystemCursorShown);
 
     // Indices outside 0..5 are ignored.
@@ -502,7 +503,7 @@ TEST_F(CursorTest, DuringPlaybackTheSoftwareCursorShowsAndTheSystemShowsNo)
 {
     mApp.Demo().StartPlaying();
     mApp.SetCursorImage(0, mImage.get());
-    EXPECT_EQ(mApp.mDDInterface->mCursorImage, mImage.get());
+    EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, mImage.get());
     EXPECT_EQ(Cursor::Current(), Cursor::kNo);
 }
 

@@ -26,14 +26,13 @@ public:
     HardwareApp()
     {
         Settings().SetKey("Tests\\Hardware3D");
-        mWidth = 320;
-        mHeight = 240;
+        DisplayControl().SetSize(320, 240);
     }
     ~HardwareApp() override { SetClock(nullptr); }
     void UseFakeDisplay()
     {
-        mDDInterface =
-            new DDInterface(this, GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888()));
+        DisplayControl().SetDevice(
+            new DDInterface(this, GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
     }
     void On3DTestRun() override { ++mFreshTests; }
     int mFreshTests = 0;
@@ -52,10 +51,10 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
     {
         HardwareApp app;
         // As a stored choice leaves it: test the card, switch nothing on by itself.
-        app.mTest3D = true;
+        app.DisplayControl().SetTest3D(true);
         app.UseFakeDisplay();
         app.CreateMainWindow();
-        ASSERT_TRUE(app.mDDInterface->IsInitialized());
+        ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
         EXPECT_EQ(app.mFreshTests, 1);
         EXPECT_TRUE(app.Is3DSupported());
         EXPECT_TRUE(app.Is3DRecommended());
@@ -66,9 +65,9 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
 
         app.Set3DEnabled(true, true);
         ASSERT_TRUE(app.Is3DEnabled());
-        DDImage* screen = app.mDDInterface->GetScreenImage();
+        DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
         screen->FillRect(Rect(0, 0, 320, 240), Color(1, 2, 3), Graphics::DRAWMODE_NORMAL);
-        EXPECT_TRUE(app.mDDInterface->Redraw(nullptr));
+        EXPECT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
         EXPECT_TRUE(app.Is3DEnabled());
     }
     // The card was recommended: the exit keeps the switch without asking.
@@ -92,21 +91,21 @@ TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
     app.UseFakeDisplay();
     app.RecordWidgets();
     // As a stored choice of 3D leaves it, at the program's start.
-    app.mTest3D = true;
-    app.mDDInterface->Set3DEnabled(true);
-    app.mHardware3DDeferred = true;
+    app.DisplayControl().SetTest3D(true);
+    app.GetDisplayDevice()->Set3DEnabled(true);
+    app.DisplayControl().SetHardware3DDeferred(true);
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_FALSE(app.Is3DEnabled());
     EXPECT_EQ(app.mFreshTests, 0);
-    EXPECT_FALSE(app.mMainWindow->AskedForOpenGL());
+    EXPECT_FALSE(app.DisplayControl().MainWindow()->AskedForOpenGL());
 
     ASSERT_TRUE(app.DrawFrame()); // the first frame, then what waited
     EXPECT_EQ(app.mFreshTests, 1);
     EXPECT_TRUE(app.Is3DEnabled());
-    ASSERT_TRUE(app.mDDInterface->IsInitialized());
-    EXPECT_FALSE(app.mHardware3DDeferred);
-    EXPECT_FALSE(app.mMainWindow->AskedForOpenGL()) << "the window the first frame went to stays";
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
+    EXPECT_FALSE(app.DisplayControl().Hardware3DDeferred());
+    EXPECT_FALSE(app.DisplayControl().MainWindow()->AskedForOpenGL()) << "the window the first frame went to stays";
     app.DeleteRegistryValue("Is3D");
 }
 
@@ -115,7 +114,7 @@ uint32_t PresentedCorner(HardwareApp& app)
 {
     std::vector<uint32_t> argb;
     int width = 0, height = 0;
-    if (!app.mDDInterface->GetDisplay()->ReadPresentedFrame(argb, width, height) || argb.empty())
+    if (!app.GetDisplayDevice()->GetDisplay()->ReadPresentedFrame(argb, width, height) || argb.empty())
         return 0;
     return argb[0];
 }
@@ -137,9 +136,9 @@ TEST(AppHardware3D, TheMainWindowHasOpenGLOnlyWhile3DIsOn)
     HardwareApp app;
     app.DeleteRegistryValue("Is3D");
     app.CreateMainWindow();
-    ASSERT_TRUE(app.mDDInterface->IsInitialized());
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     ASSERT_FALSE(app.Is3DEnabled());
-    EXPECT_FALSE(app.mMainWindow->HasOpenGL());
+    EXPECT_FALSE(app.DisplayControl().MainWindow()->HasOpenGL());
 
     struct Step {
         bool m3D;
@@ -153,11 +152,11 @@ TEST(AppHardware3D, TheMainWindowHasOpenGLOnlyWhile3DIsOn)
         SCOPED_TRACE(step.m3D ? "3D on" : "3D off");
         app.Set3DEnabled(step.m3D, true);
         ASSERT_EQ(app.Is3DEnabled(), step.m3D);
-        ASSERT_TRUE(app.mDDInterface->IsInitialized());
-        EXPECT_EQ(app.mMainWindow->HasOpenGL(), step.m3D);
-        DDImage* screen = app.mDDInterface->GetScreenImage();
+        ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
+        EXPECT_EQ(app.DisplayControl().MainWindow()->HasOpenGL(), step.m3D);
+        DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
         screen->FillRect(Rect(0, 0, 320, 240), step.mColor, Graphics::DRAWMODE_NORMAL);
-        ASSERT_TRUE(app.mDDInterface->Redraw(nullptr));
+        ASSERT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
         EXPECT_PRED2(NearlyEqual, PresentedCorner(app), step.mExpected);
     }
     app.DeleteRegistryValue("Is3D");
@@ -170,7 +169,7 @@ TEST(AppHardware3D, WithoutATestNothingIsSupported)
     app.CreateMainWindow();
     EXPECT_FALSE(app.Is3DSupported());
     EXPECT_FALSE(app.Is3DRecommended());
-    EXPECT_STREQ(D3DTester::Verdict(app.mDDInterface->Get3DTester()), "Unsupported");
+    EXPECT_STREQ(D3DTester::Verdict(app.GetDisplayDevice()->Get3DTester()), "Unsupported");
 }
 
 } // namespace

@@ -23,7 +23,8 @@ class FuzzApp : public Olvarn::OlvarnAppBase
 public:
     FuzzApp()
     {
-        mDDInterface = new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+        DisplayControl().SetDevice(
+            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
     }
     void ShowFatalMessage(const std::string&) override { ++mFatalMessages; }
     int mFatalMessages = 0;

@@ -34,9 +34,9 @@ class ShotApp : public Olvarn::OlvarnAppBase
 public:
     ShotApp()
     {
-        mWidth = 1024;
-        mHeight = 768;
-        mDDInterface = new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+        DisplayControl().SetSize(1024, 768);
+        DisplayControl().SetDevice(
+            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
         tilvan::services::InstallFrameworkApp(this);
     }
     ~ShotApp() override { tilvan::services::InstallFrameworkApp(nullptr); }

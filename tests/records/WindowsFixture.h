@@ -54,8 +54,7 @@ protected:
     void SetUp() override
     {
         RecordsFolder::SetUp();
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
         mApp.mResourceManager = &mResources;
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);

@@ -62,7 +62,8 @@ class TestApp : public Olvarn::OlvarnAppBase
 public:
     TestApp()
     {
-        mDDInterface = new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+        DisplayControl().SetDevice(
+            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
         mSounds = new RecordingSounds();
         mSoundManager = mSounds;
     }

@@ -91,8 +91,7 @@ class InfoPanelTest : public testing::Test
 protected:
     InfoPanelTest() : script(dir)
     {
-        app.mWidth = 1024;
-        app.mHeight = 768;
+        app.DisplayControl().SetSize(1024, 768);
         ownResources = app.mResourceManager;
         app.mResourceManager = &resources;
         resources.AddImage("IMAGE_GUI_INFO_PANEL", 147, 768);

@@ -35,8 +35,7 @@ class Menu : public testing::Test
 protected:
     Menu()
     {
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
         mApp.mResourceManager = &mResources;
         mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52);

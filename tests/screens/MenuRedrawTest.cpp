@@ -76,8 +76,7 @@ class MenuRedraw : public testing::Test
 protected:
     MenuRedraw()
     {
-        mApp.mWidth = kWidth;
-        mApp.mHeight = kHeight;
+        mApp.DisplayControl().SetSize(kWidth, kHeight);
         mOwnResources = mApp.mResourceManager;
         mApp.mResourceManager = &mResources;
         Paint(mResources.AddImage("IMAGE_BACKGROUND", kWidth, kHeight), 1, true);

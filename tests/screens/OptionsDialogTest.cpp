@@ -71,8 +71,7 @@ class Options : public testing::Test
 protected:
     Options()
     {
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
         mApp.mResourceManager = &mResources;
         mResources.AddImage("IMAGE_TRACK", 48, 14, 3);
@@ -204,7 +203,7 @@ TEST_F(Options, DisplayChoicesTheMachineCannotHaveAreTakenBackWithAWord)
     COptionsDialog* dialog = Open(nullptr);
     dialog->HardwareAccelerateCheckbox()->SetChecked(true, true);
     EXPECT_FALSE(dialog->HardwareAccelerateCheckbox()->IsChecked());
-    mApp.mWindowedUnavailable = true;
+    mApp.DisplayControl().SetWindowedUnavailable(true);
     dialog->FullscreenCheckbox()->mChecked = true;
     dialog->FullscreenCheckbox()->SetChecked(false, true);
     EXPECT_TRUE(dialog->FullscreenCheckbox()->IsChecked());
@@ -220,9 +219,9 @@ TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
 {
     for (bool storedWindowed : {true, false}) {
         SCOPED_TRACE(storedWindowed ? "stored windowed" : "stored full screen");
-        mApp.mWindowedUnavailable = true;
-        mApp.mIsWindowed = false;
-        mApp.mFullScreenForced = storedWindowed;
+        mApp.DisplayControl().SetWindowedUnavailable(true);
+        mApp.DisplayControl().SetWindowed(false);
+        mApp.DisplayControl().SetFullScreenForced(storedWindowed);
         COptionsDialog* dialog = Open(nullptr);
         Olvarn::Checkbox* box = dialog->FullscreenCheckbox();
         ASSERT_NE(box, nullptr);
@@ -237,7 +236,7 @@ TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
         EXPECT_TRUE(box->IsChecked());
         EXPECT_TRUE(mApp.mBoxes.empty());
         dialog->OnButtonRelease(dialog->MenuButton()->mId);
-        EXPECT_FALSE(mApp.mIsWindowed);
+        EXPECT_FALSE(mApp.DisplayControl().IsWindowed());
         EXPECT_FALSE(IsOpen());
     }
 }

@@ -26,8 +26,7 @@ class Windows : public testing::Test
 protected:
     Windows()
     {
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
         mApp.mResourceManager = &mResources;
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
@@ -253,7 +252,8 @@ TEST_F(Windows, TheBalanceSplitsTheRowAndTheBoxIsCentredOnTheFixedScreen)
     EXPECT_EQ(half.RightButton()->blinkFlags, 0);
     EXPECT_EQ(half.mX, 312);
 
-    mApp.mWidth = 640; // the box is centred on 1024 x 768 whatever the window
+    mApp.DisplayControl().SetSize(
+        640, mApp.DisplayControl().Height()); // the box is centred on 1024 x 768 whatever the window
     CDialogBuilder none("none", false);
     EXPECT_EQ(none.mX, 362);
     EXPECT_EQ(none.LeftButton()->mWidth, 0);

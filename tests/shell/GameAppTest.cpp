@@ -119,8 +119,8 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     QuietGameApp app;
     EXPECT_EQ(app.mTitle, "Tamberlo  1.01");
     EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
-    EXPECT_EQ(app.mWidth, 1024);
-    EXPECT_EQ(app.mHeight, 768);
+    EXPECT_EQ(app.DisplayControl().Width(), 1024);
+    EXPECT_EQ(app.DisplayControl().Height(), 768);
     EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
     EXPECT_TRUE(app.mVSyncUpdates);
     EXPECT_EQ(app.GetCursor(), 5);
@@ -209,7 +209,8 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_BACK" pos="0 0"/></data>)");
     Write("properties/branches", R"(<data><loading_image image="IMAGE_LOGO" pos="100.7 50"/></data>)");
     QuietGameApp app;
-    app.mDDInterface = new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+    app.DisplayControl().SetDevice(
+        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
     shelltest::TestResources resources;
     resources.AddImage("IMAGE_BACK", 1024, 768);
     resources.AddImage("IMAGE_LOGO", 300, 100);
@@ -262,7 +263,8 @@ TEST_F(InFolder, TheLoadingScreenIsDrawnAgainOnlyWhenItsPictureChanges)
     Write("game.ini", "[debug]\nno_check=1\n");
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_STRIP" pos="0 0"/></data>)");
     QuietGameApp app;
-    app.mDDInterface = new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+    app.DisplayControl().SetDevice(
+        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
     shelltest::TestResources resources;
     resources.Animate(resources.AddImage("IMAGE_STRIP", 120, 30, 3, 1), 3, 100); // 100 ms a frame
     resources.AddImage("IMAGE_GUI_LOADING_PROGRESS", 400, 26);

@@ -142,8 +142,7 @@ class HelpWindow : public shelltest::InFolder
 protected:
     HelpWindow()
     {
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mResources.AddImage("IMAGE_GUI_STANDARDBUTTON", 140, 40);
         mResources.AddImage("IMAGE_A", 10, 10);
         mResources.AddImage("IMAGE_B", 20, 20);

@@ -42,8 +42,7 @@ protected:
     Screens()
     {
         gLog = &mLog;
-        mApp.mWidth = 1024;
-        mApp.mHeight = 768;
+        mApp.DisplayControl().SetSize(1024, 768);
         mApp.mWidgetManager->AddWidget(&mHolder);
     }
     ~Screens() override

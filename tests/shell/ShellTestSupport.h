@@ -32,7 +32,8 @@ class TestApp : public Olvarn::OlvarnAppBase
 public:
     TestApp()
     {
-        mDDInterface = new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>());
+        DisplayControl().SetDevice(
+            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
         tilvan::services::InstallFrameworkApp(this);
     }
     ~TestApp() override { tilvan::services::InstallFrameworkApp(nullptr); }
@@ -67,7 +68,7 @@ public:
     Olvarn::DDImage* AddImage(const std::string& id, int width, int height, int cols = 1, int rows = 1)
     {
         auto res = std::make_unique<ImageRes>();
-        res->mImage = new Olvarn::DDImage(Olvarn::gOlvarnApp->mDDInterface);
+        res->mImage = new Olvarn::DDImage(Olvarn::gOlvarnApp->GetDisplayDevice());
         res->mImage->Create(width, height);
         res->mImage->mNumCols = cols;
         res->mImage->mNumRows = rows;

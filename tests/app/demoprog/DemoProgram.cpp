@@ -170,8 +170,7 @@ public:
         mProductName = "DemoProgram";
         mProductVersion = "DemoProgram 1";
         Settings().SetKey("Olvarn\\DemoProgram");
-        mWidth = kWidth;
-        mHeight = kHeight;
+        DisplayControl().SetSize(kWidth, kHeight);
         mNoSound = true;
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;

@@ -82,8 +82,7 @@ public:
         mProductName = "ParticleShow";
         mProductVersion = "ParticleShow 1";
         Settings().SetKey("Quendril\\ParticleShow");
-        mWidth = kWidth;
-        mHeight = kHeight;
+        DisplayControl().SetSize(kWidth, kHeight);
         mNoSound = true;
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;

@@ -1,0 +1,476 @@
+// The main window and the display device on it: placement, start-up with its fallbacks (full screen
+// refused, desktop depth unusable, hardware acceleration failing), screen-mode switches, restarts of
+// a lost display and the hardware-acceleration questions at exit.
+#include "app/DisplayController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/OlvarnAppBase.h"
+#include "core/CriticalSection.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/D3DTester.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "platform/Clock.h"
+#include "platform/display/VideoSystem.h"
+#include "platform/display/Window.h"
+#include "platform/input/EventPump.h"
+#include "sound/DSoundManager.h"
+#include "widgets/WidgetManager.h"
+
+namespace Olvarn
+{
+
+namespace
+{
+
+// Where a new captioned window is first made, before it is moved to its place.
+constexpr int kInitialWindowPos = 64;
+constexpr int kWorkAreaMargin = 4;
+constexpr double kGoldenRatioFraction = 0.382;
+constexpr int kRestartIntervalMs = 1000;
+
+} // namespace
+
+DisplayController::DisplayController(OlvarnAppBase& app) : mApp(app) {}
+
+DisplayController::~DisplayController()
+{
+    DestroyDevice();
+    DestroyMainWindow();
+    ReleaseVideo();
+}
+
+void DisplayController::SetSize(int width, int height)
+{
+    mWidth = width;
+    mHeight = height;
+}
+
+void DisplayController::SetPreferredPosition(int x, int y)
+{
+    mPreferredX = x;
+    mPreferredY = y;
+}
+
+void DisplayController::SetVideoMemory(int minimumMb, int recommendedMb)
+{
+    mMinVidMemory = minimumMb;
+    mRecommendedVidMemory = recommendedMb;
+}
+
+void DisplayController::SetDevice(DDInterface* device)
+{
+    if (device != mDevice)
+        delete mDevice;
+    mDevice = device;
+}
+
+void DisplayController::DestroyDevice()
+{
+    delete mDevice;
+    mDevice = nullptr;
+}
+
+void DisplayController::DestroyMainWindow()
+{
+    mMainWindow.reset();
+}
+
+void DisplayController::MarkPresented()
+{
+    mLost = false;
+    mLastRestartTick = 0;
+}
+
+void DisplayController::AcquireVideo()
+{
+    std::string error;
+    if (!mVideoAcquired) {
+        if (!VideoSystem::Acquire(error)) {
+            mApp.ShowFatalMessage("Failed to start the display: " + error);
+            mApp.ExitProcessClean(1);
+        }
+        mVideoAcquired = true;
+    }
+}
+
+void DisplayController::ReleaseVideo()
+{
+    if (mVideoAcquired)
+        VideoSystem::Release();
+    mVideoAcquired = false;
+}
+
+void DisplayController::DecideFullScreen()
+{
+    AcquireVideo();
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    if (mIsWindowed && !mDesktopFullScreen && Window::UsableDesktopArea(areaX, areaY, areaW, areaH) &&
+        (mWidth >= areaW || mHeight >= areaH)) {
+        mIsWindowed = false;
+        mFullScreenForced = true;
+    }
+}
+
+// ---- The main window -----------------------------------------------------------------------------
+
+void DisplayController::CreateMainWindow()
+{
+    if (mMainWindow) {
+        // The display device presents into the old window: let go of it before the window goes.
+        if (mDevice)
+            mDevice->ReleaseWindow();
+        mMainWindow.reset();
+        if (mApp.mWidgetManager)
+            mApp.mWidgetManager->mScreenImage = nullptr;
+    }
+    // The device comes first: the stored 3D choice decides what kind of window is made.
+    if (!mDevice) {
+        mDevice = new DDInterface(&mApp, Options());
+        uint32_t is3D = 0;
+        if (mApp.ReadRegistryDWORD("Is3D", is3D)) {
+            if (mAuto3D) {
+                mAuto3D = false;
+                mTest3D = true;
+            }
+            if (is3D != 0)
+                mTest3D = true;
+            mDevice->Set3DEnabled(is3D != 0);
+        }
+    }
+    // Only a start with something of 3D to do waits (a second pass, after a refused mode, keeps the
+    // choice the first one put aside).
+    if (mHardware3DDeferred && !mDevice->Is3DEnabled() && !mDeferred3DOn && !mTest3D && !mAuto3D)
+        mHardware3DDeferred = false;
+    if (mHardware3DDeferred) {
+        mDeferred3DOn = mDeferred3DOn || mDevice->Is3DEnabled();
+        mDevice->Set3DEnabled(false);
+    }
+    MakeMainWindow();
+    StartOnMainWindow();
+}
+
+void DisplayController::StartOnMainWindow()
+{
+    // The loading thread makes surfaces for the pictures it loads. One made between the release
+    // below and the device's start belongs to the old device and would draw as nothing afterwards,
+    // so the image set stays locked until every picture has been restored on the new one.
+    CriticalSectionLock imageSetLock(*mApp.mImageSetLock);
+    mApp.OnBeforeDisplayInit();
+    mApp.ReleaseImageNativeData();
+    mInitResult = StartDevice();
+    // A freshly run 3D acceptance test replaces the stored choice.
+    if (mDevice->Get3DTester() && mDevice->Get3DTester()->mFreshResult)
+        mApp.DeleteRegistryValue("Is3D");
+    if (HandleInitResult(mInitResult))
+        OnStarted();
+}
+
+void DisplayController::StartDeferredHardware3D()
+{
+    if (!mHardware3DDeferred)
+        return;
+    mHardware3DDeferred = false;
+    if (!mDevice || !mMainWindow)
+        return;
+    // A 3D start keeps the plain window the first frame went to: the device draws in a context of its
+    // own, and a new window now would make the loading screen blink.
+    mDevice->Set3DEnabled(mDeferred3DOn);
+    StartOnMainWindow();
+}
+
+void DisplayController::MakeMainWindow()
+{
+    WindowSpec spec;
+    spec.mTitle = mApp.mTitle;
+    spec.mWidth = mWidth;
+    spec.mHeight = mHeight;
+    const bool captioned = mApp.mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
+    spec.mFullScreen = !captioned;
+    spec.mShown = !captioned;
+    spec.mOpenGL = WantsOpenGLWindow();
+    if (captioned) {
+        spec.mX = kInitialWindowPos;
+        spec.mY = kInitialWindowPos;
+    }
+    std::string error;
+    mMainWindow = Window::Create(spec, error);
+    if (!mMainWindow) {
+        mApp.ShowFatalMessage("Failed to create the main window: " + error);
+        mApp.ExitProcessClean(1);
+    }
+    mDisplayWindowed = captioned;
+    if (captioned) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        mMainWindow->GetBorders(top, left, bottom, right);
+        int outerWidth = mWidth + left + right;
+        int outerHeight = mHeight + top + bottom;
+        int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+        if (Window::UsableDesktopArea(workX, workY, workWidth, workHeight)) {
+            int x = 0, y = 0;
+            if (mPreferredX == -1 && mPreferredY == -1) {
+                x = workX + (workWidth - outerWidth) / 2;
+                y = workY + static_cast<int>(kGoldenRatioFraction * (workHeight - outerHeight));
+            } else {
+                x = std::max(mPreferredX, workX + kWorkAreaMargin);
+                y = std::max(mPreferredY, workY + kWorkAreaMargin);
+                int workRight = workX + workWidth, workBottom = workY + workHeight;
+                if (x + outerWidth >= workRight - kWorkAreaMargin)
+                    x = workRight - kWorkAreaMargin - outerWidth;
+                if (y + outerHeight >= workBottom - kWorkAreaMargin)
+                    y = workBottom - kWorkAreaMargin - outerHeight;
+            }
+            // The desktop places the client area; the frame lies around it.
+            mMainWindow->SetPosition(x + left, y + top);
+        }
+    }
+    // The window timer: one tick per update step.
+    mApp.mEventPump->SetTimer(mApp.mFrameTime, mApp.NowMs());
+}
+
+bool DisplayController::WantsOpenGLWindow() const
+{
+    // The 3D device draws in a context of its own; only its frames' present gains from an OpenGL
+    // window. Without 3D the window's own surface is the cheapest way to the screen.
+    return mDevice && mDevice->Is3DEnabled();
+}
+
+// ---- Starting the display --------------------------------------------------------------------------
+
+DisplayOptions DisplayController::Options() const
+{
+    DisplayOptions options;
+    options.mWidth = mWidth;
+    options.mHeight = mHeight;
+    options.mColorDepth = mColorDepth;
+    options.mWaitForVSync = mApp.mWaitForVSync;
+    options.mSoftVSyncWait = mApp.mSoftVSyncWait;
+    options.mRefreshWaits = mApp.mRefreshWaits;
+    options.mUsePageFlipping = mUsePageFlipping;
+    options.mTest3D = mTest3D && !mHardware3DDeferred;
+    options.mAuto3D = mAuto3D && !mHardware3DDeferred;
+    options.mMinVidMemory = unsigned(std::max(mMinVidMemory, 0));
+    options.mRecVidMemory = unsigned(std::max(mRecommendedVidMemory, 0));
+    return options;
+}
+
+int DisplayController::StartDevice()
+{
+    // Settings and screen-mode changes since the last start reach the device here.
+    mDevice->mOptions = Options();
+    const int result = mDevice->Init(mMainWindow.get(), mDisplayWindowed);
+    mApp.UpdateDisplayState();
+    return result;
+}
+
+bool DisplayController::HandleInitResult(int result)
+{
+    if (mIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+        if (mFullScreenUnavailable) {
+            mApp.ShowFatalMessage("Please set your desktop color depth to 16 bit.");
+            mApp.ExitProcessClean(1);
+        }
+        mWindowedUnavailable = true;
+        mApp.ChangeWindowedMode(false);
+        mFullScreenForced = true;
+        return false;
+    }
+    if (!mIsWindowed &&
+        (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+        mFullScreenUnavailable = true;
+        mApp.ChangeWindowedMode(true);
+        // A window may be just as impossible (its depth refused before); then nothing started and
+        // there is nothing to go on with.
+        if (!mDevice->IsInitialized())
+            FailStart(result);
+        return true;
+    }
+    if (result == DDInterface::RESULT_3D_INIT_FAIL || (result != DDInterface::RESULT_OK && mDevice->Is3DEnabled())) {
+        Set3DEnabled(false, true);
+        return false;
+    }
+    if (result != DDInterface::RESULT_OK)
+        FailStart(result);
+    return true;
+}
+
+void DisplayController::FailStart(int result)
+{
+    mApp.ShowFatalMessage("Failed to initialize DirectDraw: " + DDInterface::GetResultName(result) + " " +
+                          mDevice->mErrorString);
+    mApp.ExitProcessClean(1);
+}
+
+void DisplayController::OnStarted()
+{
+    if (mApp.mMinimized) {
+        mApp.mMinimized = false;
+        if (mApp.mMuteOnLostFocus)
+            mApp.Unmute(true);
+        mApp.UpdateFocusState();
+    }
+    mApp.RestoreImagesAfterDisplayInit();
+    if (mApp.mWidgetManager) {
+        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
+        mApp.mWidgetManager->InvalidateTree();
+    }
+}
+
+// ---- Screen modes ----------------------------------------------------------------------------------
+
+void DisplayController::ChangeScreenMode(bool windowed, bool is3D, bool force)
+{
+    if (mWindowedUnavailable && windowed) {
+        windowed = false;
+        mFullScreenForced = true;
+    } else if (windowed != mIsWindowed) {
+        // A switch asked for is the user's choice from now on.
+        mFullScreenForced = false;
+    }
+    if (windowed == mIsWindowed && !force) {
+        Set3DEnabled(is3D, true);
+        return;
+    }
+    Set3DEnabled(is3D, false);
+    mIsWindowed = windowed;
+    mApp.CreateMainWindow();
+    if (mMainWindow) {
+        if (mApp.mIsOpeningURL) {
+            mMainWindow->ShowWithoutActivating();
+        } else {
+            mMainWindow->Show();
+            mMainWindow->Raise();
+        }
+    }
+    if (mApp.mSoundManager)
+        mApp.mSoundManager->SetWindow(mMainWindow.get(), mIsWindowed);
+}
+
+void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
+{
+    if (!mDevice || mDevice->Is3DEnabled() == on)
+        return;
+    m3DSwitchedWhileRunning = true;
+    mDevice->Set3DEnabled(on);
+    if (!restartDisplay)
+        return;
+    if (mMainWindow && mMainWindow->AskedForOpenGL() != WantsOpenGLWindow()) {
+        // The window is of the wrong kind for the new mode: it is made anew, and the display with it.
+        mApp.ReapplyScreenMode();
+        return;
+    }
+    mApp.OnBeforeDisplayInit();
+    mApp.ReleaseImageDerivedData();
+    int result = StartDevice();
+    if (result != DDInterface::RESULT_OK) {
+        if (on) {
+            Set3DEnabled(false, restartDisplay);
+            return;
+        }
+        FailStart(result);
+    }
+    mApp.RestoreImagesAfterDisplayInit();
+    if (mApp.mWidgetManager) {
+        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
+        mApp.mWidgetManager->InvalidateTree();
+    }
+}
+
+// ---- A lost display ------------------------------------------------------------------------------
+
+void DisplayController::RestartLost()
+{
+    if (!mDevice || !mMainWindow || mApp.mMinimized)
+        return;
+    const int now = static_cast<int>(mApp.mClock->TickCount());
+    bool due = mApp.mHasFocus || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
+    if (!due)
+        return;
+    mLastRestartTick = now;
+    if (mApp.mWidgetManager)
+        mApp.mWidgetManager->mScreenImage = nullptr;
+    mApp.OnBeforeDisplayInit();
+    mApp.ReleaseImageNativeData();
+    int result = StartDevice();
+    if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mIsWindowed) {
+        if (mApp.mHasFocus) {
+            mApp.ChangeWindowedMode(false);
+            mWindowedUnavailable = true;
+            mFullScreenForced = true;
+        }
+        return;
+    }
+    if (result == DDInterface::RESULT_3D_INIT_FAIL) {
+        Set3DEnabled(false, true);
+        return;
+    }
+    if (result != DDInterface::RESULT_OK)
+        return; // the next draw tries again
+    mApp.RestoreImagesAfterDisplayInit();
+    if (mApp.mWidgetManager) {
+        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
+        mApp.mWidgetManager->InvalidateTree();
+    }
+    ++mApp.mFPSFlipCount;
+}
+
+// ---- Hardware acceleration -------------------------------------------------------------------------
+
+bool DisplayController::Is3DSupported() const
+{
+    const D3DTester* tester = mDevice ? mDevice->Get3DTester() : nullptr;
+    return tester && tester->IsSupported();
+}
+
+bool DisplayController::Is3DRecommended() const
+{
+    const D3DTester* tester = mDevice ? mDevice->Get3DTester() : nullptr;
+    return tester && tester->IsRecommended();
+}
+
+void DisplayController::ClearSceneFailure()
+{
+    D3DInterface::SceneFailed() = false;
+}
+
+void DisplayController::ConfirmAfterSceneFailure()
+{
+    if (!D3DInterface::SceneFailed() || mApp.mIsScreenSaver)
+        return;
+    int answer = mApp.ShowMessageBox(
+        "Hardware Acceleration may not have been working correctly during this session.\r\n"
+        "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+        "Would you like to keep Hardware Acceleration switched on?",
+        mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation", MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDNO)
+        mApp.WriteRegistryDWORD("Is3D", 0);
+}
+
+void DisplayController::ConfirmHardwareAcceleration()
+{
+    if (!mDevice)
+        return;
+    if (m3DSwitchedWhileRunning) {
+        const bool on = mDevice->Is3DEnabled();
+        uint32_t stored = 0;
+        if (!mApp.ReadRegistryDWORD("Is3D", stored) && !Is3DRecommended()) {
+            if (on) {
+                int answer = mApp.ShowMessageBox(
+                    "Hardware Acceleration was switched on during this session.\r\n"
+                    "If this resulted in slower performance, it should be switched off.\r\n"
+                    "Would you like to keep Hardware Acceleration switched on?",
+                    mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation", MB_YESNO | MB_ICONQUESTION);
+                if (answer == IDYES)
+                    mApp.WriteRegistryDWORD("Is3D", 1);
+                return;
+            }
+        } else {
+            mApp.WriteRegistryDWORD("Is3D", on ? 1 : 0);
+        }
+    }
+    ConfirmAfterSceneFailure();
+}
+
+} // namespace Olvarn
