@@ -59,24 +59,22 @@ void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area)
     auto areaOf = [](const Rect& r) { return long(r.mWidth) * long(r.mHeight); };
     Rect added = area;
     for (;;) {
+        // Pieces never overlap: each widget is drawn piece after piece, so a translucent one would be
+        // blended twice over a shared part. Touching ones join when the union costs nothing more;
+        // past the bound the cheapest join is taken whatever it costs.
         size_t best = pieces.size();
         long bestGrowth = 0;
-        for (size_t i = 0; i < pieces.size(); ++i) {
+        for (size_t i = 0; i < pieces.size() && best == pieces.size(); ++i)
+            if (RectsOverlap(pieces[i], added))
+                best = i;
+        const bool overlaps = best < pieces.size();
+        for (size_t i = 0; i < pieces.size() && !overlaps; ++i) {
             const long growth = areaOf(RectUnion(pieces[i], added)) - areaOf(pieces[i]) - areaOf(added);
             if (best == pieces.size() || growth < bestGrowth) {
                 best = i;
                 bestGrowth = growth;
             }
         }
-        // Pieces never overlap: each widget is drawn piece after piece, so a translucent one would be
-        // blended twice over a shared part. Touching ones join when the union costs nothing more;
-        // past the bound the cheapest join is taken whatever it costs.
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (RectsOverlap(pieces[i], added)) {
-                best = i;
-                bestGrowth = 0;
-                break;
-            }
         const bool join = best < pieces.size() && (bestGrowth <= 0 || pieces.size() >= kMaxPieces);
         if (!join) {
             pieces.push_back(added);
