@@ -290,6 +290,66 @@ bool RowSpan(int32_t u, int32_t du, int size, int& first, int& last, bool vAxis)
     return true;
 }
 
+// Floor and ceiling of a / b for b != 0, whatever the signs.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+// Narrows [first, last] to the steps i at which the source cell (s + i * ds) >> 16 lies in [lo, hi];
+// false when none does. Exact: it keeps every step the row's own stepping would reach in there.
+bool KeepCells(int32_t s, int32_t ds, int lo, int hi, int& first, int& last)
+{
+    const int64_t low = int64_t(lo) * 65536 - s, high = int64_t(hi) * 65536 + 65535 - s;
+    if (ds == 0)
+        return low <= 0 && high >= 0;
+    if (ds > 0) {
+        first = int(std::max<int64_t>(first, CeilDiv(low, ds)));
+        last = int(std::min<int64_t>(last, FloorDiv(high, ds)));
+    } else {
+        first = int(std::max<int64_t>(first, CeilDiv(high, ds)));
+        last = int(std::min<int64_t>(last, FloorDiv(low, ds)));
+    }
+    return first <= last;
+}
+
+// The part of row `yRow` of the rotation's box to draw, and the source position at its first pixel.
+// Only pixels whose four filter taps may touch a texel that is not clear are kept: every draw below
+// leaves a pixel alone when all four are clear, and a light's picture is mostly clear.
+struct RotateSpan {
+    int first = 0, last = 0;
+    int32_t u = 0, v = 0;
+};
+
+bool SpanOfRow(const FRect& box, int yRow, float x, float y, double cosA, double sinA, float centerX, float centerY,
+               const Rect& srcRect, const Rect& opaque, int surfaceWidth, RotateSpan& span)
+{
+    const int x0 = int(box.mX);
+    const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
+    const double dx0 = x0 - double(centerX) - double(x), dy = yRow - double(centerY) - double(y);
+    int32_t u = int32_t((cosA * dx0 - sinA * dy + centerX) * 65536);
+    int32_t v = int32_t((sinA * dx0 + cosA * dy + centerY) * 65536);
+    int first = 0, last = int(box.mWidth - 1.0);
+    if (!RowSpan(u, du, srcRect.mWidth, first, last, false) || !RowSpan(v, dv, srcRect.mHeight, first, last, true))
+        return false;
+    const int left = opaque.mX - srcRect.mX, top = opaque.mY - srcRect.mY;
+    if (!KeepCells(u, du, left - 1, left + opaque.mWidth - 1, first, last) ||
+        !KeepCells(v, dv, top - 1, top + opaque.mHeight - 1, first, last))
+        return false;
+    first = std::max(first, -x0);
+    last = std::min(last, surfaceWidth - 1 - x0);
+    if (first > last)
+        return false;
+    span = {first, last, u + first * du, v + first * dv};
+    return true;
+}
+
 struct RotateTaps {
     uint32_t p[4];
     uint32_t cov[4];
@@ -449,26 +509,21 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
         return palette ? palette[indices[i]] : bits[i];
     };
 
+    const Rect opaque = src->AlphaBounds(srcRect);
+    if (opaque.mWidth <= 0)
+        return;
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
-    const int x0 = int(box.mX), y0 = int(box.mY), e = int(box.mWidth - 1.0);
+    const int x0 = int(box.mX), y0 = int(box.mY);
     for (int r = 0; r < box.mHeight; ++r) {
         const int yRow = y0 + r;
+        RotateSpan part;
         // Stay inside the surface whatever the box says.
-        if (yRow < 0 || yRow >= lock.mHeight)
+        if (yRow < 0 || yRow >= lock.mHeight ||
+            !SpanOfRow(box, yRow, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
             continue;
-        const double dx0 = x0 - double(centerX) - double(x), dy = yRow - double(centerY) - double(y);
-        int32_t u = int32_t((cosA * dx0 - sinA * dy + centerX) * 65536);
-        int32_t v = int32_t((sinA * dx0 + cosA * dy + centerY) * 65536);
-        int first = 0, last = e;
-        if (!RowSpan(u, du, W, first, last, false) || !RowSpan(v, dv, H, first, last, true))
-            continue;
-        first = std::max(first, -x0);
-        last = std::min(last, lock.mWidth - 1 - x0);
-        if (first > last)
-            continue;
-        u += first * du;
-        v += first * dv;
+        const int first = part.first, last = part.last;
+        const int32_t u = part.u, v = part.v;
         uint8_t* row = lock.mBits + ptrdiff_t(yRow) * lock.mPitch;
         if (kernel) {
             const kernels::RotateRow span{origin, src->mWidth, u, v, du, dv};

@@ -2,6 +2,7 @@
 // paths write (fills, lines, blits, mirrored, stretched, rotated, matrix).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DDTestSupport.h"
@@ -583,4 +584,69 @@ TEST(DDImageDrawTest, FloatBlitGoesThroughTheRotatedPath)
     px = RawPixels(*shifted->mSurface);
     uint32_t mixed = px[size_t(20) * 24 + 12] >> 8 & 0xFF;
     EXPECT_NEAR(int(mixed), 60, 3);
+}
+
+TEST(DDImageDrawTest, RotationVisitsOnlyPixelsThatReadTexelsNotClear)
+{
+    // A picture clear but for a small middle part, as the pieces' light pictures are: the rotation may
+    // leave out the pixels whose taps read clear texels only. The reference picture adds black texels
+    // of alpha 1 at its corners, which add nothing to any pixel but make every texel one to visit; both
+    // must leave the same pixels, whatever the angle, sub-pixel position, clip and surface's order.
+    const int W = 30, H = 26, S = 48;
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> pixels(size_t(W) * H, 0x00FFFFFF);
+    for (int y = 9; y < 15; ++y)
+        for (int x = 12; x < 17; ++x)
+            pixels[size_t(y) * W + x] = (next() & 0xFFFFFF) | ((1 + next() % 255) << 24);
+    std::vector<uint32_t> reached = pixels;
+    for (size_t i : {size_t(0), size_t(W - 1), size_t(W) * (H - 1), size_t(W) * H - 1})
+        reached[i] = 0x01000000;
+    auto argb = Source(W, H, pixels);
+    auto palette = Source(W, H, pixels);
+    ASSERT_TRUE(palette->Palettize());
+    auto reference = Source(W, H, reached);
+    std::vector<uint32_t> before(size_t(S) * S);
+    for (uint32_t& p : before)
+        p = next() & 0xFFFFFF;
+    struct Case {
+        Color color;
+        double angle;
+        float x, y;
+        Rect clip;
+    } cases[] = {
+        {Color::White, 0.0, 9, 11, Rect(0, 0, S, S)},
+        {Color(255, 200, 40, 90), 0.3, 9, 11, Rect(0, 0, S, S)},
+        {Color::White, 2.2, 7.5f, 10.25f, Rect(0, 0, S, S)},
+        {Color(10, 255, 128, 255), -1.1, 12, 6, Rect(20, 12, 9, 8)},
+        {Color::White, 1.5708, -14, 30, Rect(0, 0, S, S)},
+        {Color::White, -2.5133, 20, 4, Rect(0, 0, S, S)},
+        {Color::White, 3.14159, 30, -8, Rect(0, 0, S, S)},
+    };
+    for (SurfaceFormat format : {SurfaceFormat::Xrgb8888(), SurfaceFormat{32, 0x000000FF, 0x0000FF00, 0x00FF0000}}) {
+        FakeDevice dev(format);
+        ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+        for (const Case& c : cases)
+            for (MemoryImage* src : {argb.get(), palette.get()}) {
+                SCOPED_TRACE(testing::Message() << "red mask " << format.mRedMask << ", angle " << c.angle << ", at "
+                                                << c.x << "," << c.y << ", palette " << src->IsPalettized());
+                std::vector<uint32_t> got, want;
+                for (MemoryImage* picture : {src, reference.get()}) {
+                    auto target = OpaqueTarget(dev, S, S);
+                    SurfaceLock lock;
+                    ASSERT_FALSE(DisplayFailed(target->mSurface->Lock(lock)));
+                    for (int y = 0; y < S; ++y)
+                        std::copy_n(&before[size_t(y) * S], S,
+                                    reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch));
+                    target->mSurface->Unlock();
+                    // Twice: the second draw adds onto the first as any other would.
+                    for (int n = 0; n < 2; ++n)
+                        target->BlitImageRotated(picture, c.x, c.y, Rect(0, 0, W, H), c.clip, c.color, kAdditive,
+                                                 c.angle, 15, 12);
+                    (picture == src ? got : want) = RawPixels(*target->mSurface);
+                }
+                ASSERT_EQ(got, want);
+                EXPECT_NE(got, before);
+            }
+    }
 }
