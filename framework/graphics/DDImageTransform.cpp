@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -419,34 +420,145 @@ void RotateRowScalar(Pixel* row, int first, int last, int32_t u, int32_t v, int3
     }
 }
 
-// RotateRowScalar and RotatePixel for the additive rotation of a picture onto an X8R8G8B8 surface, with
-// the format's masks, shifts and saturation (min with 255) as constants: the light rings of the pieces
-// (palette pictures) are drawn this way every frame. It writes the same values as the generic formula.
-// `texel(i)`: the ARGB texel at offset i from the source rectangle's first, `stride` texels a row.
+// The filtered sums of one pixel of an additive rotation onto X8R8G8B8: red's top 8 bits and green's
+// 24 in `redGreen` (green above), blue's 16 bits, or kClearTaps when all four taps are clear and the
+// pixel stays as it is. They do not depend on the colour, which multiplies them as they are added.
+struct AdditiveSum {
+    uint32_t redGreen = 0;
+    uint16_t blue = 0;
+};
+constexpr uint16_t kClearTaps = 0xFFFF; // more than 255 times a full coverage of 255
+
+// RotateRowScalar's filter for the additive rotation of a picture onto an X8R8G8B8 surface, with the
+// format's masks and shifts as constants: the light rings of the pieces (palette pictures) are drawn
+// this way every frame. `texel(i)`: the ARGB texel at offset i from the source rectangle's first,
+// `stride` texels a row.
+template <typename Texel> AdditiveSum FilterTaps(const Texel& texel, size_t stride, int32_t u, int32_t v)
+{
+    const size_t t = size_t(v >> 16) * stride + size_t(u >> 16);
+    const uint32_t p[4] = {texel(t), texel(t + 1), texel(t + stride), texel(t + stride + 1)};
+    if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
+        return {0, kClearTaps};
+    const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
+    const uint32_t weight[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
+                                ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
+    uint32_t red = 0, green = 0, blue = 0;
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t cov = (weight[n] * (p[n] >> 24)) >> 16;
+        red += (p[n] & 0xFF0000) * cov;
+        green += (p[n] & 0xFF00) * cov;
+        blue += (p[n] & 0xFF) * cov;
+    }
+    return {(red >> 24) | (green << 8), uint16_t(blue)};
+}
+
+// RotatePixel's additive sum with saturation (min with 255); it writes the same values as the generic
+// formula.
+inline uint32_t AddSum(uint32_t d, AdditiveSum s, const uint32_t (&cm)[3])
+{
+    const uint32_t r = std::min<uint32_t>((((s.redGreen & 0xFF) * cm[0]) >> 8) + ((d >> 16) & 0xFF), 255);
+    const uint32_t g = std::min<uint32_t>((((s.redGreen >> 8) * cm[1]) >> 24) + ((d >> 8) & 0xFF), 255);
+    const uint32_t b = std::min<uint32_t>(((uint32_t(s.blue) * cm[2]) >> 16) + (d & 0xFF), 255);
+    return (r << 16) | (g << 8) | b;
+}
+
+// The row of pixels from first to last (surface columns x0 + first on); each pixel's sums go to `keep`
+// as well when it is given.
 template <typename Texel>
 void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t v, int32_t du, int32_t dv,
-                         const Texel& texel, size_t stride, const uint32_t (&cm)[3])
+                         const Texel& texel, size_t stride, const uint32_t (&cm)[3], std::vector<AdditiveSum>* keep)
 {
     for (int i = first; i <= last; ++i, u += du, v += dv) {
-        const size_t t = size_t(v >> 16) * stride + size_t(u >> 16);
-        const uint32_t p[4] = {texel(t), texel(t + 1), texel(t + stride), texel(t + stride + 1)};
-        if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
-            continue;
-        const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
-        const uint32_t weight[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
-                                    ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
-        uint32_t red = 0, green = 0, blue = 0;
-        for (int n = 0; n < 4; ++n) {
-            const uint32_t cov = (weight[n] * (p[n] >> 24)) >> 16;
-            red += (p[n] & 0xFF0000) * cov;
-            green += (p[n] & 0xFF00) * cov;
-            blue += (p[n] & 0xFF) * cov;
+        const AdditiveSum s = FilterTaps(texel, stride, u, v);
+        if (keep)
+            keep->push_back(s);
+        if (s.blue != kClearTaps)
+            row[i] = AddSum(row[i], s, cm);
+    }
+}
+
+// Every input that decides which texels each pixel of a rotation filters and how.
+struct RotationKey {
+    uint64_t picture = 0;
+    int changes = 0;
+    Rect srcRect;
+    float x = 0, y = 0;
+    double angle = 0;
+    float centerX = 0, centerY = 0;
+    FRect box;
+    int surfaceWidth = 0, surfaceHeight = 0;
+
+    bool operator==(const RotationKey& o) const
+    {
+        return picture == o.picture && changes == o.changes && srcRect == o.srcRect && x == o.x && y == o.y &&
+               angle == o.angle && centerX == o.centerX && centerY == o.centerY && box == o.box &&
+               surfaceWidth == o.surfaceWidth && surfaceHeight == o.surfaceHeight;
+    }
+};
+
+// The sums of an additive rotation drawn before, row by row: a piece at rest glows with the same light
+// cells at the same place frame after frame, and adding kept sums costs a fraction of filtering again.
+struct KeptRotation {
+    struct Row {
+        int y, x, count;
+    };
+    RotationKey key;
+    bool kept = false;
+    uint64_t lastUse = 0;
+    std::vector<Row> rows;
+    std::vector<AdditiveSum> sums;
+
+    size_t Bytes() const { return sizeof(*this) + rows.size() * sizeof(Row) + sums.size() * sizeof(AdditiveSum); }
+};
+
+// A rotation's sums are kept the second time it is drawn, so a piece that moves every frame costs
+// nothing more; the least recently drawn go first past a few megabytes. One list a drawing thread.
+class KeptRotations
+{
+public:
+    // The rotation drawn with `key` before: its sums when kept, or an empty entry to keep them in; null
+    // the first time, when only the key is noted.
+    KeptRotation* Find(const RotationKey& key)
+    {
+        ++mUses;
+        for (KeptRotation& r : mList)
+            if (r.key == key) {
+                r.lastUse = mUses;
+                return &r;
+            }
+        Trim();
+        mList.push_back(KeptRotation{key, false, mUses, {}, {}});
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t kBudget = 4 << 20;
+    void Trim()
+    {
+        size_t bytes = 0;
+        for (const KeptRotation& r : mList)
+            bytes += r.Bytes();
+        while (!mList.empty() && (bytes > kBudget || mList.size() >= 64)) {
+            auto oldest =
+                std::min_element(mList.begin(), mList.end(),
+                                 [](const KeptRotation& a, const KeptRotation& b) { return a.lastUse < b.lastUse; });
+            bytes -= oldest->Bytes();
+            mList.erase(oldest);
         }
-        const uint32_t d = row[i];
-        const uint32_t r = std::min<uint32_t>((((red >> 24) * cm[0]) >> 8) + ((d >> 16) & 0xFF), 255);
-        const uint32_t g = std::min<uint32_t>(((green * cm[1]) >> 24) + ((d >> 8) & 0xFF), 255);
-        const uint32_t b = std::min<uint32_t>(((blue * cm[2]) >> 16) + (d & 0xFF), 255);
-        row[i] = (r << 16) | (g << 8) | b;
+    }
+
+    std::vector<KeptRotation> mList;
+    uint64_t mUses = 0;
+};
+
+void AddKeptSums(const SurfaceLock& lock, const KeptRotation& kept, const uint32_t (&cm)[3])
+{
+    const AdditiveSum* s = kept.sums.data();
+    for (const KeptRotation::Row& r : kept.rows) {
+        uint32_t* dest = reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(r.y) * lock.mPitch) + r.x;
+        for (int i = 0; i < r.count; ++i, ++s)
+            if (s->blue != kClearTaps)
+                dest[i] = AddSum(dest[i], *s, cm);
     }
 }
 
@@ -512,6 +624,16 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const Rect opaque = src->AlphaBounds(srcRect);
     if (opaque.mWidth <= 0)
         return;
+    KeptRotation* kept = nullptr;
+    if (additive32) {
+        thread_local KeptRotations rotations;
+        kept = rotations.Find({src->mIdentity, src->mBitsChangedCount, srcRect, x, y, angle, centerX, centerY, box,
+                               lock.mWidth, lock.mHeight});
+        if (kept && kept->kept) {
+            AddKeptSums(lock, *kept, k.cm);
+            return;
+        }
+    }
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
     const int x0 = int(box.mX), y0 = int(box.mY);
@@ -533,16 +655,21 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
                 table.rotate32(reinterpret_cast<uint32_t*>(row) + x0 + first, last - first + 1, span, blend);
         } else if (additive32) {
             uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + x0;
+            std::vector<AdditiveSum>* keep = kept ? &kept->sums : nullptr;
+            if (kept)
+                kept->rows.push_back({yRow, x0 + first, last - first + 1});
             if (palette)
-                RotateRowAdditive32(dest, first, last, u, v, du, dv, paletteTexel, size_t(src->mWidth), k.cm);
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, paletteTexel, size_t(src->mWidth), k.cm, keep);
             else
-                RotateRowAdditive32(dest, first, last, u, v, du, dv, argbTexel, size_t(src->mWidth), k.cm);
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, argbTexel, size_t(src->mWidth), k.cm, keep);
         } else if (sixteen) {
             RotateRowScalar(reinterpret_cast<uint16_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         } else {
             RotateRowScalar(reinterpret_cast<uint32_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         }
     }
+    if (kept)
+        kept->kept = true;
 }
 
 } // namespace Olvarn

@@ -2,6 +2,7 @@
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -100,6 +101,12 @@ uint32_t UnpremultiplyChannel(uint32_t v, uint32_t mask, uint32_t d, int shift, 
 }
 
 } // namespace
+
+uint64_t MemoryImage::NewIdentity()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 MemoryImage::MemoryImage(GraphicsHost* app) : mApp(app)
 {

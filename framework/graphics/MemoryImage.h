@@ -92,6 +92,9 @@ public:
 
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount = 0;
+    // Tells this image from every other one, a copy or a later image at the same address included:
+    // what is kept of a picture elsewhere is kept under it and mBitsChangedCount.
+    const uint64_t mIdentity = NewIdentity();
     ImageTextureSet* mTextureSet = nullptr;
     int mTextureFlags = 0;
     std::unique_ptr<uint32_t[]> mPalette;
@@ -125,6 +128,8 @@ protected:
                                       bool bilinear, void* bits, uint32_t pitchBytes, uint32_t format);
 
 private:
+    static uint64_t NewIdentity();
+
     struct AlphaBoundsEntry {
         Rect area, bounds;
         int changes = 0;
