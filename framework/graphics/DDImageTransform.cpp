@@ -511,13 +511,13 @@ struct KeptRotation {
     size_t Bytes() const { return sizeof(*this) + rows.size() * sizeof(Row) + sums.size() * sizeof(AdditiveSum); }
 };
 
-// A rotation's sums are kept the second time it is drawn, so a piece that moves every frame costs
-// nothing more; the least recently drawn go first past a few megabytes. One list a drawing thread.
+// The sums of the last rotations drawn, kept as they are drawn: the two lights of a ring that share a
+// cell draw it twice in one frame. The least recently drawn go first past a few megabytes or a few
+// dozen, so pieces that move every frame push out only each other. One list a drawing thread.
 class KeptRotations
 {
 public:
-    // The rotation drawn with `key` before: its sums when kept, or an empty entry to keep them in; null
-    // the first time, when only the key is noted.
+    // The rotation drawn with `key`: its sums when they are kept, or else a new entry to keep them in.
     KeptRotation* Find(const RotationKey& key)
     {
         ++mUses;
@@ -528,7 +528,7 @@ public:
             }
         Trim();
         mList.push_back(KeptRotation{key, false, mUses, {}, {}});
-        return nullptr;
+        return &mList.back();
     }
 
 private:
@@ -550,6 +550,12 @@ private:
     std::vector<KeptRotation> mList;
     uint64_t mUses = 0;
 };
+
+KeptRotation* FindKeptRotation(const RotationKey& key)
+{
+    thread_local KeptRotations rotations;
+    return rotations.Find(key);
+}
 
 void AddKeptSums(const SurfaceLock& lock, const KeptRotation& kept, const uint32_t (&cm)[3])
 {
@@ -573,6 +579,15 @@ RotateConsts MakeRotateConsts(const DDInterface& dd, const SurfaceFormat& format
                         additive,
                         {uint32_t(color.mRed * color.mAlpha / 255), uint32_t(color.mGreen * color.mAlpha / 255),
                          uint32_t(color.mBlue * color.mAlpha / 255)}};
+}
+
+kernels::RotateBlend MakeRotateBlend(const RotateConsts& k, const Color& color)
+{
+    return {{k.shift[0], k.shift[1], k.shift[2]},
+            {k.bits[0], k.bits[1], k.bits[2]},
+            k.white,
+            uint32_t(color.mAlpha),
+            {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue)}};
 }
 
 bool IsXrgb8888(const RotateConsts& k)
@@ -605,11 +620,7 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const bool additive32 = k.additive && !sixteen && IsXrgb8888(k);
     for (int c = 0; c < 3; ++c)
         kernel = kernel && k.bits[c] > 0 && k.bits[c] <= 8;
-    const kernels::RotateBlend blend{{k.shift[0], k.shift[1], k.shift[2]},
-                                     {k.bits[0], k.bits[1], k.bits[2]},
-                                     k.white,
-                                     uint32_t(color.mAlpha),
-                                     {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue)}};
+    const kernels::RotateBlend blend = MakeRotateBlend(k, color);
     const kernels::Table& table = kernels::Active();
     const uint32_t* origin = bits ? bits + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX) : nullptr;
     const unsigned char* firstIndex =
@@ -624,16 +635,11 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const Rect opaque = src->AlphaBounds(srcRect);
     if (opaque.mWidth <= 0)
         return;
-    KeptRotation* kept = nullptr;
-    if (additive32) {
-        thread_local KeptRotations rotations;
-        kept = rotations.Find({src->mIdentity, src->mBitsChangedCount, srcRect, x, y, angle, centerX, centerY, box,
-                               lock.mWidth, lock.mHeight});
-        if (kept && kept->kept) {
-            AddKeptSums(lock, *kept, k.cm);
-            return;
-        }
-    }
+    KeptRotation* kept = additive32 ? FindKeptRotation({src->mIdentity, src->mBitsChangedCount, srcRect, x, y, angle,
+                                                        centerX, centerY, box, lock.mWidth, lock.mHeight})
+                                    : nullptr;
+    if (kept && kept->kept)
+        return AddKeptSums(lock, *kept, k.cm);
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
     const int x0 = int(box.mX), y0 = int(box.mY);
