@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -290,6 +291,66 @@ bool RowSpan(int32_t u, int32_t du, int size, int& first, int& last, bool vAxis)
     return true;
 }
 
+// Floor and ceiling of a / b for b != 0, whatever the signs.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+// Narrows [first, last] to the steps i at which the source cell (s + i * ds) >> 16 lies in [lo, hi];
+// false when none does. Exact: it keeps every step the row's own stepping would reach in there.
+bool KeepCells(int32_t s, int32_t ds, int lo, int hi, int& first, int& last)
+{
+    const int64_t low = int64_t(lo) * 65536 - s, high = int64_t(hi) * 65536 + 65535 - s;
+    if (ds == 0)
+        return low <= 0 && high >= 0;
+    if (ds > 0) {
+        first = int(std::max<int64_t>(first, CeilDiv(low, ds)));
+        last = int(std::min<int64_t>(last, FloorDiv(high, ds)));
+    } else {
+        first = int(std::max<int64_t>(first, CeilDiv(high, ds)));
+        last = int(std::min<int64_t>(last, FloorDiv(low, ds)));
+    }
+    return first <= last;
+}
+
+// The part of row `yRow` of the rotation's box to draw, and the source position at its first pixel.
+// Only pixels whose four filter taps may touch a texel that is not clear are kept: every draw below
+// leaves a pixel alone when all four are clear, and a light's picture is mostly clear.
+struct RotateSpan {
+    int first = 0, last = 0;
+    int32_t u = 0, v = 0;
+};
+
+bool SpanOfRow(const FRect& box, int yRow, float x, float y, double cosA, double sinA, float centerX, float centerY,
+               const Rect& srcRect, const Rect& opaque, int surfaceWidth, RotateSpan& span)
+{
+    const int x0 = int(box.mX);
+    const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
+    const double dx0 = x0 - double(centerX) - double(x), dy = yRow - double(centerY) - double(y);
+    int32_t u = int32_t((cosA * dx0 - sinA * dy + centerX) * 65536);
+    int32_t v = int32_t((sinA * dx0 + cosA * dy + centerY) * 65536);
+    int first = 0, last = int(box.mWidth - 1.0);
+    if (!RowSpan(u, du, srcRect.mWidth, first, last, false) || !RowSpan(v, dv, srcRect.mHeight, first, last, true))
+        return false;
+    const int left = opaque.mX - srcRect.mX, top = opaque.mY - srcRect.mY;
+    if (!KeepCells(u, du, left - 1, left + opaque.mWidth - 1, first, last) ||
+        !KeepCells(v, dv, top - 1, top + opaque.mHeight - 1, first, last))
+        return false;
+    first = std::max(first, -x0);
+    last = std::min(last, surfaceWidth - 1 - x0);
+    if (first > last)
+        return false;
+    span = {first, last, u + first * du, v + first * dv};
+    return true;
+}
+
 struct RotateTaps {
     uint32_t p[4];
     uint32_t cov[4];
@@ -359,34 +420,151 @@ void RotateRowScalar(Pixel* row, int first, int last, int32_t u, int32_t v, int3
     }
 }
 
-// RotateRowScalar and RotatePixel for the additive rotation of a picture onto an X8R8G8B8 surface, with
-// the format's masks, shifts and saturation (min with 255) as constants: the light rings of the pieces
-// (palette pictures) are drawn this way every frame. It writes the same values as the generic formula.
-// `texel(i)`: the ARGB texel at offset i from the source rectangle's first, `stride` texels a row.
+// The filtered sums of one pixel of an additive rotation onto X8R8G8B8: red's top 8 bits and green's
+// 24 in `redGreen` (green above), blue's 16 bits, or kClearTaps when all four taps are clear and the
+// pixel stays as it is. They do not depend on the colour, which multiplies them as they are added.
+struct AdditiveSum {
+    uint32_t redGreen = 0;
+    uint16_t blue = 0;
+};
+constexpr uint16_t kClearTaps = 0xFFFF; // more than 255 times a full coverage of 255
+
+// RotateRowScalar's filter for the additive rotation of a picture onto an X8R8G8B8 surface, with the
+// format's masks and shifts as constants: the light rings of the pieces (palette pictures) are drawn
+// this way every frame. `texel(i)`: the ARGB texel at offset i from the source rectangle's first,
+// `stride` texels a row.
+template <typename Texel> AdditiveSum FilterTaps(const Texel& texel, size_t stride, int32_t u, int32_t v)
+{
+    const size_t t = size_t(v >> 16) * stride + size_t(u >> 16);
+    const uint32_t p[4] = {texel(t), texel(t + 1), texel(t + stride), texel(t + stride + 1)};
+    if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
+        return {0, kClearTaps};
+    const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
+    const uint32_t weight[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
+                                ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
+    uint32_t red = 0, green = 0, blue = 0;
+    for (int n = 0; n < 4; ++n) {
+        const uint32_t cov = (weight[n] * (p[n] >> 24)) >> 16;
+        red += (p[n] & 0xFF0000) * cov;
+        green += (p[n] & 0xFF00) * cov;
+        blue += (p[n] & 0xFF) * cov;
+    }
+    return {(red >> 24) | (green << 8), uint16_t(blue)};
+}
+
+// RotatePixel's additive sum with saturation (min with 255); it writes the same values as the generic
+// formula.
+inline uint32_t AddSum(uint32_t d, AdditiveSum s, const uint32_t (&cm)[3])
+{
+    const uint32_t r = std::min<uint32_t>((((s.redGreen & 0xFF) * cm[0]) >> 8) + ((d >> 16) & 0xFF), 255);
+    const uint32_t g = std::min<uint32_t>((((s.redGreen >> 8) * cm[1]) >> 24) + ((d >> 8) & 0xFF), 255);
+    const uint32_t b = std::min<uint32_t>(((uint32_t(s.blue) * cm[2]) >> 16) + (d & 0xFF), 255);
+    return (r << 16) | (g << 8) | b;
+}
+
+// The row of pixels from first to last (surface columns x0 + first on); each pixel's sums go to `keep`
+// as well when it is given.
 template <typename Texel>
 void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t v, int32_t du, int32_t dv,
-                         const Texel& texel, size_t stride, const uint32_t (&cm)[3])
+                         const Texel& texel, size_t stride, const uint32_t (&cm)[3], std::vector<AdditiveSum>* keep)
 {
     for (int i = first; i <= last; ++i, u += du, v += dv) {
-        const size_t t = size_t(v >> 16) * stride + size_t(u >> 16);
-        const uint32_t p[4] = {texel(t), texel(t + 1), texel(t + stride), texel(t + stride + 1)};
-        if ((p[0] | p[1] | p[2] | p[3]) < 0x01000000u)
-            continue;
-        const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1, fy = (uint32_t(v) & 0xFFFE) + 1;
-        const uint32_t weight[4] = {((65536 - fx) * (65536 - fy)) >> 16, (fx * (65536 - fy)) >> 16,
-                                    ((65536 - fx) * fy) >> 16, (fx * fy) >> 16};
-        uint32_t red = 0, green = 0, blue = 0;
-        for (int n = 0; n < 4; ++n) {
-            const uint32_t cov = (weight[n] * (p[n] >> 24)) >> 16;
-            red += (p[n] & 0xFF0000) * cov;
-            green += (p[n] & 0xFF00) * cov;
-            blue += (p[n] & 0xFF) * cov;
+        const AdditiveSum s = FilterTaps(texel, stride, u, v);
+        if (keep)
+            keep->push_back(s);
+        if (s.blue != kClearTaps)
+            row[i] = AddSum(row[i], s, cm);
+    }
+}
+
+// Every input that decides which texels each pixel of a rotation filters and how.
+struct RotationKey {
+    uint64_t picture = 0;
+    int changes = 0;
+    Rect srcRect;
+    float x = 0, y = 0;
+    double angle = 0;
+    float centerX = 0, centerY = 0;
+    FRect box;
+    int surfaceWidth = 0, surfaceHeight = 0;
+
+    bool operator==(const RotationKey& o) const
+    {
+        return picture == o.picture && changes == o.changes && srcRect == o.srcRect && x == o.x && y == o.y &&
+               angle == o.angle && centerX == o.centerX && centerY == o.centerY && box == o.box &&
+               surfaceWidth == o.surfaceWidth && surfaceHeight == o.surfaceHeight;
+    }
+};
+
+// The sums of an additive rotation drawn before, row by row: a piece at rest glows with the same light
+// cells at the same place frame after frame, and adding kept sums costs a fraction of filtering again.
+struct KeptRotation {
+    struct Row {
+        int y, x, count;
+    };
+    RotationKey key;
+    bool kept = false;
+    uint64_t lastUse = 0;
+    std::vector<Row> rows;
+    std::vector<AdditiveSum> sums;
+
+    size_t Bytes() const { return sizeof(*this) + rows.size() * sizeof(Row) + sums.size() * sizeof(AdditiveSum); }
+};
+
+// The sums of the last rotations drawn, kept as they are drawn: the two lights of a ring that share a
+// cell draw it twice in one frame. The least recently drawn go first past a few megabytes or a few
+// dozen, so pieces that move every frame push out only each other. One list a drawing thread.
+class KeptRotations
+{
+public:
+    // The rotation drawn with `key`: its sums when they are kept, or else a new entry to keep them in.
+    KeptRotation* Find(const RotationKey& key)
+    {
+        ++mUses;
+        for (KeptRotation& r : mList)
+            if (r.key == key) {
+                r.lastUse = mUses;
+                return &r;
+            }
+        Trim();
+        mList.push_back(KeptRotation{key, false, mUses, {}, {}});
+        return &mList.back();
+    }
+
+private:
+    static constexpr size_t kBudget = 4 << 20;
+    void Trim()
+    {
+        size_t bytes = 0;
+        for (const KeptRotation& r : mList)
+            bytes += r.Bytes();
+        while (!mList.empty() && (bytes > kBudget || mList.size() >= 64)) {
+            auto oldest =
+                std::min_element(mList.begin(), mList.end(),
+                                 [](const KeptRotation& a, const KeptRotation& b) { return a.lastUse < b.lastUse; });
+            bytes -= oldest->Bytes();
+            mList.erase(oldest);
         }
-        const uint32_t d = row[i];
-        const uint32_t r = std::min<uint32_t>((((red >> 24) * cm[0]) >> 8) + ((d >> 16) & 0xFF), 255);
-        const uint32_t g = std::min<uint32_t>(((green * cm[1]) >> 24) + ((d >> 8) & 0xFF), 255);
-        const uint32_t b = std::min<uint32_t>(((blue * cm[2]) >> 16) + (d & 0xFF), 255);
-        row[i] = (r << 16) | (g << 8) | b;
+    }
+
+    std::vector<KeptRotation> mList;
+    uint64_t mUses = 0;
+};
+
+KeptRotation* FindKeptRotation(const RotationKey& key)
+{
+    thread_local KeptRotations rotations;
+    return rotations.Find(key);
+}
+
+void AddKeptSums(const SurfaceLock& lock, const KeptRotation& kept, const uint32_t (&cm)[3])
+{
+    const AdditiveSum* s = kept.sums.data();
+    for (const KeptRotation::Row& r : kept.rows) {
+        uint32_t* dest = reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(r.y) * lock.mPitch) + r.x;
+        for (int i = 0; i < r.count; ++i, ++s)
+            if (s->blue != kClearTaps)
+                dest[i] = AddSum(dest[i], *s, cm);
     }
 }
 
@@ -401,6 +579,15 @@ RotateConsts MakeRotateConsts(const DDInterface& dd, const SurfaceFormat& format
                         additive,
                         {uint32_t(color.mRed * color.mAlpha / 255), uint32_t(color.mGreen * color.mAlpha / 255),
                          uint32_t(color.mBlue * color.mAlpha / 255)}};
+}
+
+kernels::RotateBlend MakeRotateBlend(const RotateConsts& k, const Color& color)
+{
+    return {{k.shift[0], k.shift[1], k.shift[2]},
+            {k.bits[0], k.bits[1], k.bits[2]},
+            k.white,
+            uint32_t(color.mAlpha),
+            {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue)}};
 }
 
 bool IsXrgb8888(const RotateConsts& k)
@@ -433,11 +620,7 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const bool additive32 = k.additive && !sixteen && IsXrgb8888(k);
     for (int c = 0; c < 3; ++c)
         kernel = kernel && k.bits[c] > 0 && k.bits[c] <= 8;
-    const kernels::RotateBlend blend{{k.shift[0], k.shift[1], k.shift[2]},
-                                     {k.bits[0], k.bits[1], k.bits[2]},
-                                     k.white,
-                                     uint32_t(color.mAlpha),
-                                     {uint32_t(color.mRed), uint32_t(color.mGreen), uint32_t(color.mBlue)}};
+    const kernels::RotateBlend blend = MakeRotateBlend(k, color);
     const kernels::Table& table = kernels::Active();
     const uint32_t* origin = bits ? bits + size_t(srcRect.mY) * size_t(src->mWidth) + size_t(srcRect.mX) : nullptr;
     const unsigned char* firstIndex =
@@ -449,26 +632,26 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
         return palette ? palette[indices[i]] : bits[i];
     };
 
+    const Rect opaque = src->AlphaBounds(srcRect);
+    if (opaque.mWidth <= 0)
+        return;
+    KeptRotation* kept = additive32 ? FindKeptRotation({src->mIdentity, src->mBitsChangedCount, srcRect, x, y, angle,
+                                                        centerX, centerY, box, lock.mWidth, lock.mHeight})
+                                    : nullptr;
+    if (kept && kept->kept)
+        return AddKeptSums(lock, *kept, k.cm);
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
-    const int x0 = int(box.mX), y0 = int(box.mY), e = int(box.mWidth - 1.0);
+    const int x0 = int(box.mX), y0 = int(box.mY);
     for (int r = 0; r < box.mHeight; ++r) {
         const int yRow = y0 + r;
+        RotateSpan part;
         // Stay inside the surface whatever the box says.
-        if (yRow < 0 || yRow >= lock.mHeight)
+        if (yRow < 0 || yRow >= lock.mHeight ||
+            !SpanOfRow(box, yRow, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
             continue;
-        const double dx0 = x0 - double(centerX) - double(x), dy = yRow - double(centerY) - double(y);
-        int32_t u = int32_t((cosA * dx0 - sinA * dy + centerX) * 65536);
-        int32_t v = int32_t((sinA * dx0 + cosA * dy + centerY) * 65536);
-        int first = 0, last = e;
-        if (!RowSpan(u, du, W, first, last, false) || !RowSpan(v, dv, H, first, last, true))
-            continue;
-        first = std::max(first, -x0);
-        last = std::min(last, lock.mWidth - 1 - x0);
-        if (first > last)
-            continue;
-        u += first * du;
-        v += first * dv;
+        const int first = part.first, last = part.last;
+        const int32_t u = part.u, v = part.v;
         uint8_t* row = lock.mBits + ptrdiff_t(yRow) * lock.mPitch;
         if (kernel) {
             const kernels::RotateRow span{origin, src->mWidth, u, v, du, dv};
@@ -478,16 +661,21 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
                 table.rotate32(reinterpret_cast<uint32_t*>(row) + x0 + first, last - first + 1, span, blend);
         } else if (additive32) {
             uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + x0;
+            std::vector<AdditiveSum>* keep = kept ? &kept->sums : nullptr;
+            if (kept)
+                kept->rows.push_back({yRow, x0 + first, last - first + 1});
             if (palette)
-                RotateRowAdditive32(dest, first, last, u, v, du, dv, paletteTexel, size_t(src->mWidth), k.cm);
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, paletteTexel, size_t(src->mWidth), k.cm, keep);
             else
-                RotateRowAdditive32(dest, first, last, u, v, du, dv, argbTexel, size_t(src->mWidth), k.cm);
+                RotateRowAdditive32(dest, first, last, u, v, du, dv, argbTexel, size_t(src->mWidth), k.cm, keep);
         } else if (sixteen) {
             RotateRowScalar(reinterpret_cast<uint16_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         } else {
             RotateRowScalar(reinterpret_cast<uint32_t*>(row) + x0, first, last, u, v, du, dv, tap, k);
         }
     }
+    if (kept)
+        kept->kept = true;
 }
 
 } // namespace Olvarn

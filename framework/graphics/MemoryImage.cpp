@@ -2,6 +2,7 @@
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -100,6 +101,12 @@ uint32_t UnpremultiplyChannel(uint32_t v, uint32_t mask, uint32_t d, int shift, 
 }
 
 } // namespace
+
+uint64_t MemoryImage::NewIdentity()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 MemoryImage::MemoryImage(GraphicsHost* app) : mApp(app)
 {
@@ -244,6 +251,34 @@ void MemoryImage::ClearBits()
     uint32_t* bits = GetBits();
     std::fill(bits, bits + PixelCount(), 0u);
     BitsChanged();
+}
+
+Rect MemoryImage::AlphaBounds(const Rect& area)
+{
+    const Rect inside = area.Intersection(Rect(0, 0, mWidth, mHeight));
+    for (const AlphaBoundsEntry& e : mAlphaBounds)
+        if (e.area == inside && e.changes == mBitsChangedCount)
+            return e.bounds;
+    const uint32_t* palette = IsPalettized() ? mPalette.get() : nullptr;
+    const uint32_t* bits = palette ? nullptr : GetBits();
+    int left = inside.mX + inside.mWidth, right = inside.mX - 1, top = inside.mY + inside.mHeight,
+        bottom = inside.mY - 1;
+    for (int y = inside.mY; y < inside.mY + inside.mHeight; ++y) {
+        const size_t row = size_t(y) * size_t(mWidth);
+        for (int x = inside.mX; x < inside.mX + inside.mWidth; ++x) {
+            const uint32_t texel = palette ? palette[mColorIndices[row + size_t(x)]] : bits[row + size_t(x)];
+            if (texel < 0x01000000u)
+                continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    const Rect bounds = right < left ? Rect() : Rect(left, top, right - left + 1, bottom - top + 1);
+    // A picture drawn by ever other areas would grow the list without end.
+    if (mAlphaBounds.size() >= 64)
+        mAlphaBounds.clear();
+    mAlphaBounds.push_back({inside, bounds, mBitsChangedCount});
+    return bounds;
 }
 
 uint32_t* MemoryImage::GetBits()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/Image.h"
 #include "graphics/NativeDisplay.h"
@@ -80,12 +81,20 @@ public:
     // The 512-entry saturation table: entry i = min(i, 255).
     const unsigned char* SaturationTable() const;
 
+    // The smallest rectangle inside `area` holding every pixel whose alpha is not 0; empty when there
+    // is none. A draw that leaves the screen alone where it reads only clear pixels need not visit the
+    // rest. Kept for each area asked until the pixels change: pictures' cells are asked every frame.
+    Rect AlphaBounds(const Rect& area);
+
     bool IsPalettized() const { return mColorIndices != nullptr; }
     // Number of pixels, 0 for a degenerate size.
     int PixelCount() const { return mWidth > 0 && mHeight > 0 ? mWidth * mHeight : 0; }
 
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount = 0;
+    // Tells this image from every other one, a copy or a later image at the same address included:
+    // what is kept of a picture elsewhere is kept under it and mBitsChangedCount.
+    const uint64_t mIdentity = NewIdentity();
     ImageTextureSet* mTextureSet = nullptr;
     int mTextureFlags = 0;
     std::unique_ptr<uint32_t[]> mPalette;
@@ -119,6 +128,14 @@ protected:
                                       bool bilinear, void* bits, uint32_t pitchBytes, uint32_t format);
 
 private:
+    static uint64_t NewIdentity();
+
+    struct AlphaBoundsEntry {
+        Rect area, bounds;
+        int changes = 0;
+    };
+    std::vector<AlphaBoundsEntry> mAlphaBounds;
+
     void CopyPixelsFrom(MemoryImage& other);
     void ForgetNativeDataOfOtherFormat(const NativeDisplay& format);
     void BuildBitsFromNativeAlpha(uint32_t* bits) const;

@@ -2,6 +2,7 @@
 // paths write (fills, lines, blits, mirrored, stretched, rotated, matrix).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DDTestSupport.h"
@@ -583,4 +584,86 @@ TEST(DDImageDrawTest, FloatBlitGoesThroughTheRotatedPath)
     px = RawPixels(*shifted->mSurface);
     uint32_t mixed = px[size_t(20) * 24 + 12] >> 8 & 0xFF;
     EXPECT_NEAR(int(mixed), 60, 3);
+}
+
+TEST(DDImageDrawTest, RotationVisitsOnlyPixelsThatReadTexelsNotClearAndKeepsWhatItAdds)
+{
+    // A picture clear but for a small middle part, as the pieces' light pictures are: the rotation may
+    // leave out the pixels whose taps read clear texels only. The reference picture adds black texels
+    // of alpha 1 at its corners, which add nothing to any pixel but make every texel one to visit. The
+    // same rotation drawn again (a glowing piece at rest) may add what it kept of the last one, with
+    // another colour. The reference is drawn in the generic formula, on a surface with red and blue
+    // swapped: whatever the angle, sub-pixel position and clip, every pixel must come out the same.
+    const int W = 30, H = 26, S = 48;
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<uint32_t> pixels(size_t(W) * H, 0x00FFFFFF);
+    for (int y = 9; y < 15; ++y)
+        for (int x = 12; x < 17; ++x)
+            pixels[size_t(y) * W + x] = (next() & 0xFFFFFF) | ((1 + next() % 255) << 24);
+    std::vector<uint32_t> reached = pixels;
+    for (size_t i : {size_t(0), size_t(W - 1), size_t(W) * (H - 1), size_t(W) * H - 1})
+        reached[i] = 0x01000000;
+    auto argb = Source(W, H, pixels);
+    auto palette = Source(W, H, pixels);
+    ASSERT_TRUE(palette->Palettize());
+    auto reference = Source(W, H, reached);
+    std::vector<uint32_t> before(size_t(S) * S);
+    for (uint32_t& p : before)
+        p = next() & 0xFFFFFF;
+    auto swap = [](uint32_t p) { return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16); };
+    const SurfaceFormat xbgr{32, 0x000000FF, 0x0000FF00, 0x00FF0000};
+    FakeDevice fast(SurfaceFormat::Xrgb8888()), generic(xbgr);
+    ASSERT_EQ(fast.Start(), DDInterface::RESULT_OK);
+    ASSERT_EQ(generic.Start(), DDInterface::RESULT_OK);
+    // The picture drawn with each colour in turn onto a copy of `before`, in the surface's own order.
+    auto draw = [&](FakeDevice& dev, MemoryImage* picture, const std::vector<Color>& colors, float x, float y,
+                    const Rect& clip, double angle) {
+        auto target = OpaqueTarget(dev, S, S);
+        SurfaceLock lock;
+        EXPECT_FALSE(DisplayFailed(target->mSurface->Lock(lock)));
+        for (int row = 0; row < S; ++row)
+            for (int col = 0; col < S; ++col)
+                reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(row) * lock.mPitch)[col] =
+                    &dev == &fast ? before[size_t(row) * S + col] : swap(before[size_t(row) * S + col]);
+        target->mSurface->Unlock();
+        for (const Color& color : colors)
+            target->BlitImageRotated(picture, x, y, Rect(0, 0, W, H), clip, color, kAdditive, angle, 15, 12);
+        std::vector<uint32_t> out = RawPixels(*target->mSurface);
+        if (&dev == &generic)
+            for (uint32_t& p : out)
+                p = swap(p);
+        return out;
+    };
+    struct Case {
+        double angle;
+        float x, y;
+        Rect clip;
+    } cases[] = {
+        {0.0, 9, 11, Rect(0, 0, S, S)},      {0.3, 9, 11, Rect(0, 0, S, S)},      {2.2, 7.5f, 10.25f, Rect(0, 0, S, S)},
+        {-1.1, 12, 6, Rect(20, 12, 9, 8)},   {1.5708, -14, 30, Rect(0, 0, S, S)}, {-2.5133, 20, 4, Rect(0, 0, S, S)},
+        {3.14159, 30, -8, Rect(0, 0, S, S)},
+    };
+    const std::vector<Color> colors = {Color::White, Color(255, 200, 40, 90), Color(10, 255, 128, 255),
+                                       Color(90, 90, 255, 0), Color(255, 255, 255, 60)};
+    for (const Case& c : cases)
+        for (MemoryImage* src : {argb.get(), palette.get()}) {
+            SCOPED_TRACE(testing::Message()
+                         << "angle " << c.angle << ", at " << c.x << "," << c.y << ", palette " << src->IsPalettized());
+            const std::vector<uint32_t> want = draw(generic, reference.get(), colors, c.x, c.y, c.clip, c.angle);
+            EXPECT_NE(want, before);
+            ASSERT_EQ(draw(generic, src, colors, c.x, c.y, c.clip, c.angle), want);
+            ASSERT_EQ(draw(fast, src, colors, c.x, c.y, c.clip, c.angle), want);
+        }
+
+    // A picture changed since is filtered afresh, not taken from what was kept of it.
+    const Case& c = cases[2];
+    draw(fast, argb.get(), colors, c.x, c.y, c.clip, c.angle);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] >= 0x01000000u)
+            argb->GetBits()[i] ^= 0x00FF00FF;
+    argb->BitsChanged();
+    auto changed = Source(W, H, std::vector<uint32_t>(argb->GetBits(), argb->GetBits() + pixels.size()));
+    EXPECT_EQ(draw(fast, argb.get(), colors, c.x, c.y, c.clip, c.angle),
+              draw(generic, changed.get(), colors, c.x, c.y, c.clip, c.angle));
 }

@@ -333,3 +333,41 @@ TEST(MemoryImageStorage, CopiesAreIndependentInEveryForm)
     EXPECT_EQ(purged.mBits, nullptr);
     EXPECT_EQ(At(purgedCopy, 0, 0), pixel);
 }
+
+TEST(MemoryImageAlphaBounds, HoldsEveryTexelThatIsNotClearAndFollowsChanges)
+{
+    // 6 x 4, clear but for (1,1), a nearly clear (4,2) and an opaque (2,3); the colour of a clear
+    // texel does not count.
+    std::vector<uint32_t> pixels(24, 0x00FFFFFF);
+    pixels[1 * 6 + 1] = Argb(255, 1, 2, 3);
+    pixels[2 * 6 + 4] = Argb(1, 0, 0, 0);
+    pixels[3 * 6 + 2] = Argb(200, 9, 9, 9);
+    struct Case {
+        Rect area, bounds;
+    } cases[] = {
+        {Rect(0, 0, 6, 4), Rect(1, 1, 4, 3)},   {Rect(0, 0, 3, 2), Rect(1, 1, 1, 1)},
+        {Rect(3, 0, 3, 4), Rect(4, 2, 1, 1)},   {Rect(0, 0, 6, 1), Rect()},
+        {Rect(-5, 2, 20, 9), Rect(2, 2, 3, 2)}, // only the picture's part of the area
+    };
+    MemoryImage argb;
+    argb.SetBits(pixels.data(), 6, 4);
+    MemoryImage palette;
+    palette.SetBits(pixels.data(), 6, 4);
+    ASSERT_TRUE(palette.Palettize());
+    for (MemoryImage* image : {&argb, &palette})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "palette " << image->IsPalettized() << ", area " << c.area.mX << ","
+                                            << c.area.mY << " " << c.area.mWidth << "x" << c.area.mHeight);
+            EXPECT_EQ(image->AlphaBounds(c.area), c.bounds);
+            EXPECT_EQ(image->AlphaBounds(c.area), c.bounds); // asked again, from what it kept
+        }
+    EXPECT_TRUE(palette.IsPalettized()); // asking does not unpack the palette
+
+    // Pixels changed through the image are seen at the next question.
+    argb.GetBits()[0] = Argb(7, 1, 1, 1);
+    argb.BitsChanged();
+    EXPECT_EQ(argb.AlphaBounds(Rect(0, 0, 6, 4)), Rect(0, 0, 5, 4));
+    pixels.assign(24, 0);
+    argb.SetBits(pixels.data(), 6, 4);
+    EXPECT_EQ(argb.AlphaBounds(Rect(0, 0, 6, 4)), Rect());
+}
