@@ -85,10 +85,12 @@ function(olvarn_pch_options target)
   endif()
 endfunction()
 
-# olvarn_test(NAME LIBS lib... [PCH header...]): one GoogleTest program from the .cpp files of the
-# calling folder; GoogleTest and the given headers are precompiled for it.
+# olvarn_test(NAME LIBS lib... [PCH header...] [SEPARATE file...]): one GoogleTest program from the
+# .cpp files of the calling folder; GoogleTest and the given headers are precompiled for it. The
+# SEPARATE files are compiled on their own in a unity build: their file-local names clash with another
+# file's of the program.
 function(olvarn_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PCH;SEPARATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -102,6 +104,12 @@ function(olvarn_test name)
     olvarn_precompile(${name} <gtest/gtest.h> ${ARG_PCH})
   else()
     olvarn_precompile_own(${name} <gtest/gtest.h>)
+  endif()
+  if(TAMBERLO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(ARG_SEPARATE)
+      set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
   # The shared test main sets the headless drivers and scratch folders itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)

@@ -41,7 +41,9 @@ run_config() {
   echo "stage: $dir tested in $((SECONDS - start)) s"
 }
 
-run_config build
+# Test programs are compiled a few files to a unit: on two cores that parses GoogleTest and the
+# game's headers far fewer times.
+run_config build -DTAMBERLO_UNITY=ON
 start=$SECONDS
 # Benchmarks run briefly so they stay working; their figures are read by people, never asserted.
 for b in build/bench/bench_*; do
@@ -56,7 +58,7 @@ echo "stage: benchmarks ran in $((SECONDS - start)) s"
 # One clang tree under AddressSanitizer and UndefinedBehaviorSanitizer runs every test again and
 # holds the fuzz targets, so the code is compiled twice in all, not three times.
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_config build-asan -DTAMBERLO_FUZZ=ON
+  run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON
 
 start=$SECONDS
 bash tools/fuzz.sh build-asan
