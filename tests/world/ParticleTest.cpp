@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/Random.h"
 #include "graphics/Graphics.h"
@@ -177,19 +179,26 @@ TEST(Particle, DrawsTintedOnlyWhenNotWhiteAndNothingWhenClear)
     }
 }
 
-TEST(ParticleActions, ColoursOverTime)
+namespace
 {
-    Dot dot;
-    const Color red(255, 0, 0, 255), clear(255, 0, 0, 0), blue(0, 0, 255, 255);
-    struct Case {
-        const char* what;
-        ParticleActionPtr action;
-        std::vector<float> steps;
-        int lifetime;
-        float age;
-        Color expected;
-        bool finished;
-    } cases[] = {
+
+// A colour action, the steps it is advanced by, the particle's life and age, and what it leaves.
+struct ColourCase {
+    const char* what;
+    ParticleActionPtr action;
+    std::vector<float> steps;
+    int lifetime;
+    float age;
+    Color expected;
+    bool finished;
+};
+
+const Color kRed(255, 0, 0, 255), kClear(255, 0, 0, 0), kBlue(0, 0, 255, 255);
+
+std::vector<ColourCase> FadeAndDelayCases()
+{
+    const Color red = kRed, clear = kClear, blue = kBlue;
+    return {
         {"a fade a quarter in",
          std::make_shared<CColorParticleAction>(red, clear, 1000),
          {250},
@@ -215,6 +224,14 @@ TEST(ParticleActions, ColoursOverTime)
          blue,
          true},
         {"a delayed colour of no time", std::make_shared<CDealyedColorParticleAction>(blue, 0), {10}, 0, 0, blue, true},
+    };
+}
+
+// A decay colours a particle over the last part of its life, or over all of it.
+std::vector<ColourCase> DecayCases()
+{
+    const Color red = kRed, clear = kClear, blue = kBlue;
+    return {
         {"a decay before its last part",
          std::make_shared<CColorDecayParticleAction>(red, clear, 500),
          {0},
@@ -252,7 +269,22 @@ TEST(ParticleActions, ColoursOverTime)
          Color(0, 0, 255, 255),
          false},
     };
-    for (const Case& c : cases) {
+}
+
+std::vector<ColourCase> ColourCases()
+{
+    std::vector<ColourCase> cases = FadeAndDelayCases();
+    for (ColourCase& c : DecayCases())
+        cases.push_back(std::move(c));
+    return cases;
+}
+
+} // namespace
+
+TEST(ParticleActions, ColoursOverTime)
+{
+    Dot dot;
+    for (const ColourCase& c : ColourCases()) {
         SCOPED_TRACE(c.what);
         CParticle p = MakeParticle(dot, c.lifetime);
         p.age = c.age;
