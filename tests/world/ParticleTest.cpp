@@ -92,8 +92,8 @@ TEST(Particle, LifeScaleAndTrembleOverSteps)
             p.SetTremble(c.period, c.amplitude);
         for (float ms : c.steps)
             p.Update(ms);
-        EXPECT_EQ(p.dead, c.dead);
-        EXPECT_FLOAT_EQ(p.age, c.age);
+        EXPECT_EQ(p.mDead, c.dead);
+        EXPECT_FLOAT_EQ(p.mAge, c.age);
         EXPECT_NEAR(p.scale, c.scale, 1e-5);
         EXPECT_NEAR(p.image.GetScale(), c.scale, 1e-5);
         EXPECT_NEAR(p.tremble_offset, c.tremble, 1e-3);
@@ -124,16 +124,16 @@ TEST(Particle, MotionOfStepsAndOfAnExactAdvance)
     EXPECT_FLOAT_EQ(exact.vel.y, 100);
     EXPECT_FLOAT_EQ(exact.angle, 0.25f);
     // A particle without a lifetime lives on under steps, but an advance at once spends it.
-    EXPECT_TRUE(exact.dead);
-    EXPECT_FLOAT_EQ(exact.age, 0);
-    EXPECT_FALSE(stepped.dead);
+    EXPECT_TRUE(exact.mDead);
+    EXPECT_FLOAT_EQ(exact.mAge, 0);
+    EXPECT_FALSE(stepped.mDead);
 
     CParticle mortal = MakeParticle(dot, 300);
     mortal.MoveInTime(299);
-    EXPECT_FALSE(mortal.dead);
+    EXPECT_FALSE(mortal.mDead);
     mortal.MoveInTime(1);
-    EXPECT_TRUE(mortal.dead);
-    EXPECT_FLOAT_EQ(mortal.age, 300);
+    EXPECT_TRUE(mortal.mDead);
+    EXPECT_FLOAT_EQ(mortal.mAge, 300);
 }
 
 TEST(Particle, FromAResourceNameMirrorsOnOddDraws)
@@ -287,7 +287,7 @@ TEST(ParticleActions, ColoursOverTime)
     for (const ColourCase& c : ColourCases()) {
         SCOPED_TRACE(c.what);
         CParticle p = MakeParticle(dot, c.lifetime);
-        p.age = c.age;
+        p.mAge = c.age;
         for (float ms : c.steps)
             c.action->Update(ms);
         c.action->Apply(p);
