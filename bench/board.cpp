@@ -123,7 +123,7 @@ const Stages& FillStages()
                     for (int dc = 0; dc < 5; ++dc)
                         for (int dr = 0; dr < 5; ++dr)
                             if (ge->element.GetShape()[dc * 5 + dr])
-                                const_cast<CGridCell*>(copy->GetCell(ge->x + dc, ge->y + dr))->free = false;
+                                const_cast<CGridCell*>(copy->GetCell(ge->x + dc, ge->y + dr))->mFree = false;
                 s.boards.push_back(std::move(copy));
             }
         }

@@ -118,9 +118,9 @@ struct Scene {
             a->pos = FPoint(float(20 + i * 16), 300);
         }
         CBirdKind kind;
-        kind.miny = 40;
-        kind.maxy = 220;
-        kind.deltay = 60;
+        kind.mMiny = 40;
+        kind.mMaxy = 220;
+        kind.mDeltay = 60;
         kind.speed = 60;
         CBirdController::Kinds() = {kind};
         KeepBirds();

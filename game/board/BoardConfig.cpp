@@ -147,8 +147,8 @@ void RegisterBoardProperties()
 CChanceTable ToChanceTable(const CDropTable& table, const std::string& rowName)
 {
     CChanceTable out;
-    for (const auto& r : table.ranges)
-        out.ranges.push_back({r.element, r.first, r.last});
+    for (const auto& r : table.mRanges)
+        out.mRanges.push_back({r.element, r.mFirst, r.mLast});
     out.total = table.total;
     out.from_level = table.from_level;
     out.filter_max_repeat = table.filter_max_repeat;
@@ -158,17 +158,17 @@ CChanceTable ToChanceTable(const CDropTable& table, const std::string& rowName)
 
 CCreatorLevel ToCreatorLevel(const CLevelInfo& level, const CChanceTable* table)
 {
-    return CCreatorLevel{level.number, level.bonus, level.speed, level.gravity, level.creation_time, table};
+    return CCreatorLevel{level.mNumber, level.mBonus, level.speed, level.mGravity, level.creation_time, table};
 }
 
 void ValidateLevelData()
 {
     auto& defs = CLevelDefinitions::Instance();
-    for (const auto& t : defs.drops)
+    for (const auto& t : defs.mDrops)
         ToChanceTable(t, RowName(t.mSourceFile, "config_drop", t.mSourceRow));
     for (const auto& t : defs.bonus_drops)
         ToChanceTable(t, RowName(t.mSourceFile, "config_bonus_drop", t.mSourceRow));
-    for (const auto& level : defs.levels) {
+    for (const auto& level : defs.mLevels) {
         const std::string name = RowName(level.mSourceFile, "level", level.mSourceRow);
         CChanceTable table;
         if (level.drop_table)
@@ -182,12 +182,12 @@ void CGrid::Configure(const CLevelInfo& level)
     std::array<bool, kCells> enabled;
     for (int i = 0; i < kCells; ++i)
         enabled[i] = level.grid[i];
-    Configure(FPoint(level.offx, level.offy), enabled);
+    Configure(FPoint(level.mOffx, level.mOffy), enabled);
 }
 
 void CElementCreator::Begin(const CLevelInfo& level, CCreatorPlayer& player)
 {
-    std::string name = "level " + std::to_string(level.number);
+    std::string name = "level " + std::to_string(level.mNumber);
     CChanceTable table;
     if (level.drop_table)
         table = ToChanceTable(*level.drop_table, name);

@@ -101,7 +101,7 @@ template <typename T, typename List> void LoadList(const std::string& rows, List
 int CElement::Save()
 {
     const CElementType* type = GetType();
-    return SaveWriter().WriteRow(kElement.element, mId, type ? mId : -1, mPos, mRotation, mBonus.kind, mIsRotating,
+    return SaveWriter().WriteRow(kElement.element, mId, type ? mId : -1, mPos, mRotation, mBonus.mKind, mIsRotating,
                                  mTimeLeft, mFAngle, mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving,
                                  mSpeed, mTargetPos,
                                  SavePicture(type ? type->mImageId : std::string(), mPos, mAnimTime), mRotateSign);
@@ -126,8 +126,8 @@ void CElement::Load(int row)
         bonus = kBonusNone;
     mBonus = CBonus(mId, bonus);
     mEffects.clear();
-    if (mBonus.kind != kBonusNone && mBonus.kind != kBonusRandom && element_effects::EffectMakers().bonus)
-        AddEffect(element_effects::EffectMakers().bonus(*this));
+    if (mBonus.mKind != kBonusNone && mBonus.mKind != kBonusRandom && element_effects::EffectMakers().mBonus)
+        AddEffect(element_effects::EffectMakers().mBonus(*this));
 }
 
 int CGridElement::Save()
@@ -142,12 +142,12 @@ void CGridElement::Load(int row)
 
 int CGridPearl::Save()
 {
-    return SaveWriter().WriteRow(kGridPearl.element, save::Child(pearl), x, y, min_percent);
+    return SaveWriter().WriteRow(kGridPearl.element, save::Child(mPearl), x, y, min_percent);
 }
 
 void CGridPearl::Load(int row)
 {
-    SaveReader().GetRow(kGridPearl.element, row, save::Child(pearl), x, y, min_percent);
+    SaveReader().GetRow(kGridPearl.element, row, save::Child(mPearl), x, y, min_percent);
 }
 
 int CGrid::Save()
@@ -155,9 +155,9 @@ int CGrid::Save()
     std::vector<int> flags;
     flags.reserve(2 * kCells);
     for (const auto& cell : mCells)
-        flags.push_back(cell.free);
+        flags.push_back(cell.mFree);
     for (const auto& cell : mCells)
-        flags.push_back(cell.enabled);
+        flags.push_back(cell.mEnabled);
     std::string elements, pearls;
     for (auto& ge : mElements)
         elements += std::to_string(ge->Save()) + " ";
@@ -181,8 +181,8 @@ void CGrid::Load(int row)
     LoadList<CGridPearl>(pearls, mPearls);
     ApplyOffset();
     for (int i = 0; i < kCells; ++i) {
-        mCells[i].free = flags[i] != 0;
-        mCells[i].enabled = flags[kCells + i] != 0;
+        mCells[i].mFree = flags[i] != 0;
+        mCells[i].mEnabled = flags[kCells + i] != 0;
     }
     mBackground.Build(mCells, mOffset);
 }
@@ -228,7 +228,7 @@ void CPipelineElement::Load(int row)
 int CPipeline::Save()
 {
     std::string list, row;
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         list += std::to_string(pe->Save()) + " ";
     for (auto& e : bonus_elements)
         row += std::to_string(e.Save()) + " ";
@@ -242,14 +242,14 @@ void CPipeline::Load(int row)
     Reset();
     std::string list, floating;
     SaveReader().GetRow(kPipeline.element, row, list, floating, is_full, is_nearly_full, free_space);
-    LoadList<CPipelineElement>(list, elements);
+    LoadList<CPipelineElement>(list, mElements);
     save::LoadChildList(floating, [&](int r) {
         CElement e;
         save::CLoadGuard guard(CElement::kClassId, r);
         e.Load(r);
         bonus_elements.push_back(e);
     });
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         pe->owner = this;
     ReoccupySlots();
 }

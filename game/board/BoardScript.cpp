@@ -16,7 +16,7 @@ namespace
 
 // A piece's bonus as scripts see it: a value, so a script holding it cannot change the piece.
 struct ScriptBonus {
-    int type = kBonusNone;
+    int mType = kBonusNone;
 };
 
 ScriptBonus BonusOf(const CElement& e)
@@ -26,7 +26,7 @@ ScriptBonus BonusOf(const CElement& e)
 
 int ScriptBonusType(const ScriptBonus& b)
 {
-    return b.type;
+    return b.mType;
 }
 
 void RegisterBonusClass(lua_State* L)
@@ -182,7 +182,7 @@ void CScriptBoardEvents::OnPearlCreation(int controlId)
 
 void CScriptBoardEvents::OnPearlCollected()
 {
-    int count = mPlayer.gainPearl ? mPlayer.gainPearl() : 0;
+    int count = mPlayer.mGainPearl ? mPlayer.mGainPearl() : 0;
     mHost.CallFunction("on_pearl_count_changed", 0, count, true);
 }
 
@@ -194,8 +194,8 @@ void CScriptBoardEvents::AddScore(int score)
 
 void CScriptBoardEvents::OnPipelineSpace(int freeSpace, int elementCount)
 {
-    if (mPlayer.pipelineSpace)
-        mPlayer.pipelineSpace(freeSpace, elementCount);
+    if (mPlayer.mPipelineSpace)
+        mPlayer.mPipelineSpace(freeSpace, elementCount);
 }
 
 } // namespace tilvan

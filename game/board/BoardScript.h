@@ -26,9 +26,9 @@ class CScriptBoardEvents : public CBoardEvents
 public:
     struct PlayerLink {
         // Adds one pearl and answers the count after it.
-        std::function<int()> gainPearl;
+        std::function<int()> mGainPearl;
         std::function<void(int)> addScore;
-        std::function<void(int, int)> pipelineSpace;
+        std::function<void(int, int)> mPipelineSpace;
     };
 
     CScriptBoardEvents(CScript& host, PlayerLink player);

@@ -125,12 +125,12 @@ void AddBonusRow(const std::string& animals, int chance, int cost, int count, in
     // A negative chance would make the ranges overlap; it counts as none.
     if (chance < 0)
         chance = 0;
-    row.lo = gTotal;
+    row.mLo = gTotal;
     gTotal += chance;
-    row.hi = gTotal - 1;
+    row.mHi = gTotal - 1;
     row.from_level = fromLevel - 1 < 0 ? 0 : fromLevel - 1;
     row.min_percent = minPercent;
-    row.cost = cost;
+    row.mCost = cost;
     row.count = count;
     row.score = score;
     gRows.push_back(row);
@@ -155,7 +155,7 @@ int BonusTotalChance()
 int GetBonusCost(int kind)
 {
     const CBonusRow* row = RowOf(kind);
-    return row ? row->cost : 0;
+    return row ? row->mCost : 0;
 }
 
 int GetBonusCount(int kind)
@@ -194,16 +194,16 @@ std::string DrawBonusAnimal(int kind)
     return row->animals[static_cast<size_t>(Olvarn::Rand()) % row->animals.size()];
 }
 
-CBonus::CBonus(int typeId, int kind_) : kind(typeId == 0 ? kBonusNone : kind_)
+CBonus::CBonus(int typeId, int kind_) : mKind(typeId == 0 ? kBonusNone : kind_)
 {
     if (typeId == 0)
         return;
-    if (kind == kBonusRandom)
-        kind = DrawBonusForNewPiece();
-    animal = DrawBonusAnimal(kind);
+    if (mKind == kBonusRandom)
+        mKind = DrawBonusForNewPiece();
+    animal = DrawBonusAnimal(mKind);
 }
 
-CBonus::CBonus(const CBonus& other) : kind(other.kind), animal(DrawBonusAnimal(other.kind)) {}
+CBonus::CBonus(const CBonus& other) : mKind(other.mKind), animal(DrawBonusAnimal(other.mKind)) {}
 
 int PickRandomBonusKind(int levelIndex, float fullness)
 {
@@ -214,7 +214,7 @@ int PickRandomBonusKind(int levelIndex, float fullness)
         int r = Olvarn::Rand() % gTotal;
         for (size_t kind = 0; kind < gRows.size(); ++kind) {
             const CBonusRow& row = gRows[kind];
-            if (r < row.lo || r > row.hi)
+            if (r < row.mLo || r > row.mHi)
                 continue;
             if (levelIndex >= row.from_level && row.min_percent <= fullness && kind <= kBonusGoldy)
                 result = static_cast<int>(kind);

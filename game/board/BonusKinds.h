@@ -47,10 +47,10 @@ int CursorStateToBonusKind(int state);
 
 struct CBonusRow {
     std::vector<std::string> animals;
-    int lo = 0, hi = -1;
+    int mLo = 0, mHi = -1;
     int from_level = 0;
     float min_percent = 0;
-    int cost = 0, count = 0, score = 0;
+    int mCost = 0, count = 0, score = 0;
 };
 
 void DeclareBonusConfig(CXmlDataReader& reader);
@@ -104,7 +104,7 @@ public:
     CBonus(const CBonus& other);
     CBonus& operator=(const CBonus& other) = default;
 
-    int kind = kBonusNone;
+    int mKind = kBonusNone;
     std::string animal;
 };
 

@@ -30,7 +30,7 @@ const double kSqrt3 = std::sqrt(3.0);
 // The copy is drawn at a whole-pixel shift of the turned draw, so it samples the same source pixels.
 struct TurnedPicture {
     std::unique_ptr<Olvarn::MemoryImage> image;
-    int dx = 0, dy = 0;
+    int mDx = 0, mDy = 0;
 };
 
 // Keyed by the picture's resource id, not its address: a group unloaded and loaded again gives the
@@ -62,14 +62,14 @@ const TurnedPicture* Turned(Olvarn::Image* picture, const std::string& id, int r
         minY = std::min(minY, Y), maxY = std::max(maxY, Y);
     }
     TurnedPicture turned;
-    turned.dx = static_cast<int>(std::floor(minX)) - 1;
-    turned.dy = static_cast<int>(std::floor(minY)) - 1;
-    int w = static_cast<int>(std::ceil(maxX)) - turned.dx + 2, h = static_cast<int>(std::ceil(maxY)) - turned.dy + 2;
+    turned.mDx = static_cast<int>(std::floor(minX)) - 1;
+    turned.mDy = static_cast<int>(std::floor(minY)) - 1;
+    int w = static_cast<int>(std::ceil(maxX)) - turned.mDx + 2, h = static_cast<int>(std::ceil(maxY)) - turned.mDy + 2;
     turned.image = std::make_unique<Olvarn::MemoryImage>();
     turned.image->Create(w, h);
     {
         Olvarn::Graphics g(turned.image.get());
-        g.DrawImageRotatedAroundInt(picture, -turned.dx, -turned.dy, a, cx, cy);
+        g.DrawImageRotatedAroundInt(picture, -turned.mDx, -turned.mDy, a, cx, cy);
     }
     return &cache.emplace(key, std::move(turned)).first->second;
 }
@@ -102,8 +102,8 @@ void CElement::SetLights(const std::vector<CBoardLight>* lights)
 CElement::CElement(int typeId, int bonusKind)
     : mId(typeId), mBonus(typeId, bonusKind), mControl(std::make_shared<lua_private::control_id>(-1))
 {
-    if (mBonus.kind != kBonusNone && element_effects::EffectMakers().bonus)
-        AddEffect(element_effects::EffectMakers().bonus(*this));
+    if (mBonus.mKind != kBonusNone && element_effects::EffectMakers().mBonus)
+        AddEffect(element_effects::EffectMakers().mBonus(*this));
 }
 
 CElement::~CElement() = default;
@@ -138,21 +138,21 @@ int CElement::FilledCellCount() const
 
 const std::array<CellMask, 6>& CElement::GetShapes() const
 {
-    return RequireType().masks;
+    return RequireType().mMasks;
 }
 const CellMask& CElement::GetShape() const
 {
     const auto& t = RequireType();
-    return t.masks[mRotation % t.positions];
+    return t.mMasks[mRotation % t.mPositions];
 }
 const std::array<FPoint, 6>& CElement::GetCenters() const
 {
-    return RequireType().centers;
+    return RequireType().mCenters;
 }
 FPoint CElement::GetCenter() const
 {
     const auto& t = RequireType();
-    return t.centers[mRotation % t.positions];
+    return t.mCenters[mRotation % t.mPositions];
 }
 FPoint CElement::GetImageCenter() const
 {
@@ -160,7 +160,7 @@ FPoint CElement::GetImageCenter() const
 }
 FPoint CElement::GetOffset() const
 {
-    return RequireType().offsets[mRotation];
+    return RequireType().mOffsets[mRotation];
 }
 int CElement::GetSinkDepth() const
 {
@@ -181,11 +181,11 @@ int CElement::GetWidth() const
 }
 int CElement::GetPositions() const
 {
-    return GetType() ? GetType()->positions : 0;
+    return GetType() ? GetType()->mPositions : 0;
 }
 int CElement::GetPositionIndex() const
 {
-    return GetType() ? mRotation % GetType()->positions : 0;
+    return GetType() ? mRotation % GetType()->mPositions : 0;
 }
 Olvarn::Image* CElement::GetImage() const
 {
@@ -326,14 +326,14 @@ void CElement::AddEffect(element_effects::EffectPtr effect)
 
 void CElement::AddBlink(float ms)
 {
-    if (element_effects::EffectMakers().blink)
-        AddEffect(element_effects::EffectMakers().blink(*this, ms));
+    if (element_effects::EffectMakers().mBlink)
+        AddEffect(element_effects::EffectMakers().mBlink(*this, ms));
 }
 
 void CElement::AddDelayedOnInsertEffect(float delay)
 {
-    if (element_effects::EffectMakers().delayedOnInsert)
-        AddEffect(element_effects::EffectMakers().delayedOnInsert(*this, delay));
+    if (element_effects::EffectMakers().mDelayedOnInsert)
+        AddEffect(element_effects::EffectMakers().mDelayedOnInsert(*this, delay));
 }
 
 void CElement::NotifyCreated()
@@ -356,8 +356,8 @@ void CElement::NotifyPickedUp(bool fits, bool onWater)
 
 void CElement::NotifyInserted(bool inserted)
 {
-    if (inserted && element_effects::EffectMakers().onInsert)
-        AddEffect(element_effects::EffectMakers().onInsert(*this));
+    if (inserted && element_effects::EffectMakers().mOnInsert)
+        AddEffect(element_effects::EffectMakers().mOnInsert(*this));
     if (BoardEvents())
         BoardEvents()->OnInsertElement(*this, inserted);
 }
@@ -373,7 +373,7 @@ void CElement::CollectBonus()
 {
     // What a collected bonus releases (its creature, score and tool) belongs to the bonus itself; here
     // the piece stops carrying it.
-    if (mBonus.kind == kBonusNone || mBonus.kind == kBonusRandom)
+    if (mBonus.mKind == kBonusNone || mBonus.mKind == kBonusRandom)
         return;
     CollectBonusKind(*this);
     mBonus = CBonus(mId, kBonusNone);
@@ -405,7 +405,7 @@ void CElement::Draw(Olvarn::Graphics& g)
         } else if (atStep && wholePicture && gTurnCache) {
             const TurnedPicture* t = Turned(picture, type->mImageId, mRotation, static_cast<int>(type->image_center.x),
                                             static_cast<int>(type->image_center.y));
-            g.DrawImage(t->image.get(), static_cast<int>(x0) + t->dx, static_cast<int>(y0) + t->dy);
+            g.DrawImage(t->image.get(), static_cast<int>(x0) + t->mDx, static_cast<int>(y0) + t->mDy);
         } else {
             Olvarn::Rect src = picture->GetCellRect(cell);
             g.DrawImageRotatedAroundInt(picture, static_cast<int>(x0), static_cast<int>(y0), a,
@@ -425,13 +425,13 @@ CElement::LightCells CElement::LightCellsForDirection(int d)
     int A = 270 - d;
     A = ((A % 360) + 360) % 360;
     LightCells out;
-    out.even = 2 * (A / 90);
-    out.evenWeight = 1 - std::fabs(static_cast<float>(A % 90) - 45) / 45.01f;
+    out.mEven = 2 * (A / 90);
+    out.mEvenWeight = 1 - std::fabs(static_cast<float>(A % 90) - 45) / 45.01f;
     int B = A - 45;
     if (B < 0)
         B += 360;
-    out.odd = 2 * (B / 90) + 1;
-    out.oddWeight = 1 - std::fabs(static_cast<float>(B % 90) - 45) / 45.01f;
+    out.mOdd = 2 * (B / 90) + 1;
+    out.mOddWeight = 1 - std::fabs(static_cast<float>(B % 90) - 45) / 45.01f;
     return out;
 }
 
@@ -461,7 +461,7 @@ void CElement::DrawLight(Olvarn::Graphics& g, const CBoardLight& light)
     }
     LightCells cells = LightCellsForDirection(d);
     float f = mAlpha / 255.0f;
-    float wo = std::max(0.0f, cells.oddWeight * f), we = std::max(0.0f, cells.evenWeight * f);
+    float wo = std::max(0.0f, cells.mOddWeight * f), we = std::max(0.0f, cells.mEvenWeight * f);
     g.SetDrawMode(1);
     g.SetModulateImages(true);
     auto drawCell = [&](int cell, float weight) {
@@ -475,8 +475,8 @@ void CElement::DrawLight(Olvarn::Graphics& g, const CBoardLight& light)
                                         &src);
         }
     };
-    drawCell(cells.odd, wo);
-    drawCell(cells.even, we);
+    drawCell(cells.mOdd, wo);
+    drawCell(cells.mEven, we);
 }
 
 bool CElement::HitTest(float px, float py, float reach) const

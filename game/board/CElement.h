@@ -66,7 +66,7 @@ public:
 
     int GetId() const { return mId; }
     const CElementType* GetType() const { return FindElementType(mId); }
-    int GetBonusKind() const { return mBonus.kind; }
+    int GetBonusKind() const { return mBonus.mKind; }
     const CBonus& GetBonus() const { return mBonus; }
     // A bonus made anew for this piece (its creature drawn again).
     void SetBonusKind(int kind) { mBonus = CBonus(mId, kind); }
@@ -128,8 +128,8 @@ public:
 
     // The two light cells and their weights for a light direction (whole degrees, 0 = to the right).
     struct LightCells {
-        int odd = 1, even = 0;
-        float oddWeight = 0, evenWeight = 0;
+        int mOdd = 1, mEven = 0;
+        float mOddWeight = 0, mEvenWeight = 0;
     };
     static LightCells LightCellsForDirection(int degrees);
 

@@ -24,7 +24,7 @@ CChanceTable MakeChanceTable(const std::vector<int>& elements, const std::vector
     CChanceTable table;
     table.filter_max_repeat = filterMaxRepeat;
     for (size_t j = 0; j < elements.size(); ++j) {
-        table.ranges.push_back({elements[j], table.total, table.total + weights[j] - 1});
+        table.mRanges.push_back({elements[j], table.total, table.total + weights[j] - 1});
         table.total += weights[j];
     }
     ValidateChanceTable(table, rowName);
@@ -34,11 +34,11 @@ CChanceTable MakeChanceTable(const std::vector<int>& elements, const std::vector
 void ValidateChanceTable(const CChanceTable& table, const std::string& rowName)
 {
     const int types = static_cast<int>(ElementTypes().size());
-    for (const auto& range : table.ranges) {
+    for (const auto& range : table.mRanges) {
         if (range.element < 0 || range.element > types)
             throw std::runtime_error(rowName + ": element " + std::to_string(range.element) +
                                      " names no element type (there are " + std::to_string(types) + ")");
-        if (range.last < range.first - 1)
+        if (range.mLast < range.mFirst - 1)
             throw std::runtime_error(rowName + ": negative weight for element " + std::to_string(range.element));
     }
     if (table.filter_max_repeat < 0)
@@ -47,14 +47,14 @@ void ValidateChanceTable(const CChanceTable& table, const std::string& rowName)
 
 void ValidateCreatorLevel(const CCreatorLevel& level, const std::string& rowName)
 {
-    if (!(level.interval > 0))
+    if (!(level.mInterval > 0))
         throw std::runtime_error(rowName + ": creation time must be above 0");
     if (!(level.speed > 0))
         throw std::runtime_error(rowName + ": fall speed must be above 0");
-    if (!(level.gravity >= 0))
+    if (!(level.mGravity >= 0))
         throw std::runtime_error(rowName + ": gravity must not be below 0");
-    if (level.table)
-        ValidateChanceTable(*level.table, rowName);
+    if (level.mTable)
+        ValidateChanceTable(*level.mTable, rowName);
 }
 
 CCreatorConfig& CElementCreator::Config()
@@ -87,29 +87,29 @@ void CElementCreator::Begin(const CCreatorLevel& level, CCreatorPlayer& player)
 {
     mLastElem = -1;
     mMaxRepeat = -1;
-    mLevel = level.number - 1;
-    ApplyPlayerBoosts(level.table, player);
+    mLevel = level.mNumber - 1;
+    ApplyPlayerBoosts(level.mTable, player);
     mSpeed = level.speed;
-    mGravity = level.gravity;
-    mInterval = level.interval;
-    mBonusLevel = level.bonus;
+    mGravity = level.mGravity;
+    mInterval = level.mInterval;
+    mBonusLevel = level.mBonus;
     mTimeLeft = mInterval;
 }
 
 bool CElementCreator::Tilt(CChanceTable& table, FPoint ab)
 {
-    if (table.ranges.size() < 2)
+    if (table.mRanges.size() < 2)
         return false;
     std::vector<int> w;
-    for (const auto& r : table.ranges)
-        w.push_back(r.last - r.first + 1);
+    for (const auto& r : table.mRanges)
+        w.push_back(r.mLast - r.mFirst + 1);
     const int T = table.total;
     int rest = T - w[0] - w[1];
     int x = static_cast<int>(T * ab.x), y = static_cast<int>(T * ab.y);
     int rest2 = rest - x - y;
     // The tilt takes its weight from the ranges after the first two; when they have none, or less than
     // asked, the proportions are undefined or negative, and the table stays as it is.
-    if (x < 0 || y < 0 || (table.ranges.size() > 2 && (rest <= 0 || rest2 < 0)))
+    if (x < 0 || y < 0 || (table.mRanges.size() > 2 && (rest <= 0 || rest2 < 0)))
         return false;
     w[0] += x;
     w[1] += y;
@@ -117,9 +117,9 @@ bool CElementCreator::Tilt(CChanceTable& table, FPoint ab)
         w[i] = static_cast<int>(w[i] * (static_cast<float>(rest2) / static_cast<float>(rest)));
     int s = 0;
     for (size_t i = 0; i < w.size(); ++i) {
-        table.ranges[i].first = s;
+        table.mRanges[i].mFirst = s;
         s += w[i];
-        table.ranges[i].last = s - 1;
+        table.mRanges[i].mLast = s - 1;
     }
     table.total = s;
     return true;
@@ -172,8 +172,8 @@ int CElementCreator::DrawType(const CChanceTable& table)
     for (int tries = 0;;) {
         int r = Olvarn::Rand() % table.total;
         type = -1;
-        for (const auto& range : table.ranges)
-            if (range.first <= r && r <= range.last) {
+        for (const auto& range : table.mRanges)
+            if (range.mFirst <= r && r <= range.mLast) {
                 type = range.element - 1;
                 break;
             }

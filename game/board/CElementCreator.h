@@ -18,11 +18,11 @@ class CLevelInfo;
 
 struct CChanceRange {
     int element = 0; // type id + 1; 0 makes nothing
-    int first = 0, last = -1;
+    int mFirst = 0, mLast = -1;
 };
 
 struct CChanceTable {
-    std::vector<CChanceRange> ranges;
+    std::vector<CChanceRange> mRanges;
     int total = 0;
     int from_level = 0;
     int filter_max_repeat = 0;
@@ -36,10 +36,10 @@ void ValidateChanceTable(const CChanceTable& table, const std::string& rowName);
 
 // What the creator needs of a level definition.
 struct CCreatorLevel {
-    int number = 1; // 1-based
-    bool bonus = false;
-    float speed = 0, gravity = 0, interval = 0;
-    const CChanceTable* table = nullptr;
+    int mNumber = 1; // 1-based
+    bool mBonus = false;
+    float speed = 0, mGravity = 0, mInterval = 0;
+    const CChanceTable* mTable = nullptr;
 };
 // Throws std::runtime_error for values the creator cannot run with (interval or speed not above 0,
 // gravity or repeat limit below 0).

@@ -51,10 +51,10 @@ using EffectPtr = std::shared_ptr<CElementEffect>;
 // The effect family lives with the scenery; it installs its makers here. A kind whose maker is not
 // installed is not added.
 struct CEffectMakers {
-    std::function<EffectPtr(CElement&)> bonus;
-    std::function<EffectPtr(CElement&)> onInsert;
-    std::function<EffectPtr(CElement&, float ms)> blink;
-    std::function<EffectPtr(CElement&, float delay)> delayedOnInsert;
+    std::function<EffectPtr(CElement&)> mBonus;
+    std::function<EffectPtr(CElement&)> mOnInsert;
+    std::function<EffectPtr(CElement&, float ms)> mBlink;
+    std::function<EffectPtr(CElement&, float delay)> mDelayedOnInsert;
 };
 void SetEffectMakers(CEffectMakers makers);
 const CEffectMakers& EffectMakers();

@@ -103,27 +103,27 @@ static CElementType ReadType(const AttributeRow& row, size_t index)
     CElementType type;
     for (int k = 0; k < 6; ++k) {
         std::string n = std::to_string(k + 1);
-        ParseFloatPairInto(Get(row, "center" + n), type.centers[k]);
-        type.masks[k] = ParseMask(Get(row, "grid" + n));
+        ParseFloatPairInto(Get(row, "center" + n), type.mCenters[k]);
+        type.mMasks[k] = ParseMask(Get(row, "grid" + n));
     }
     ParseFloatPairInto(Get(row, "image_center", "0 0"), type.image_center);
-    type.positions = ParseIntText(Get(row, "positions", "6"));
+    type.mPositions = ParseIntText(Get(row, "positions", "6"));
     type.score = ParseIntText(Get(row, "score"));
     type.sink_depth = ParseIntText(Get(row, "sink_depth"));
     std::string where = "element row " + std::to_string(index);
     // The rotation index is reduced modulo positions and stepped that many times.
-    if (type.positions < 1 || type.positions > 6)
-        throw std::runtime_error(where + ": positions must be 1 to 6, not " + std::to_string(type.positions));
-    for (int k = 0; k < type.positions; ++k) {
+    if (type.mPositions < 1 || type.mPositions > 6)
+        throw std::runtime_error(where + ": positions must be 1 to 6, not " + std::to_string(type.mPositions));
+    for (int k = 0; k < type.mPositions; ++k) {
         bool any = false;
-        for (bool b : type.masks[k])
+        for (bool b : type.mMasks[k])
             any = any || b;
         if (!any)
             throw std::runtime_error(where + ": grid" + std::to_string(k + 1) + " covers no cell");
     }
     type.mImageId = Get(row, "image");
     type.mLightImageId = type.mImageId + "_LIGHT";
-    type.width = MaskWidth(type.masks[0]);
+    type.width = MaskWidth(type.mMasks[0]);
     return type;
 }
 
@@ -136,7 +136,7 @@ void LoadElementTypes(const std::vector<AttributeRow>& elementRows, const std::v
     types.insert(types.end(), added.begin(), added.end());
     for (size_t i = 0; i < offsetRows.size() && i < types.size(); ++i)
         for (int k = 0; k < 6; ++k)
-            ParseFloatPairInto(Get(offsetRows[i], "offset" + std::to_string(k + 1)), types[i].offsets[k]);
+            ParseFloatPairInto(Get(offsetRows[i], "offset" + std::to_string(k + 1)), types[i].mOffsets[k]);
     if (!offsetRows.empty())
         StoredOffsets() = FormatOffsetsFile();
 }
@@ -148,8 +148,8 @@ std::string FormatOffsetsFile()
     for (const auto& type : ElementTypes()) {
         out += "\t<element_offset ";
         for (int k = 0; k < 6; ++k) {
-            std::snprintf(buf, sizeof buf, "offset%i=\"%3i %3i\" ", k + 1, static_cast<int>(type.offsets[k].x),
-                          static_cast<int>(type.offsets[k].y));
+            std::snprintf(buf, sizeof buf, "offset%i=\"%3i %3i\" ", k + 1, static_cast<int>(type.mOffsets[k].x),
+                          static_cast<int>(type.mOffsets[k].y));
             out += buf;
         }
         out += "/>\r\n";

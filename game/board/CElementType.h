@@ -28,10 +28,10 @@ struct CElementType {
     std::string mImageId;
     std::string mLightImageId;
     FPoint image_center;
-    std::array<CellMask, 6> masks{};
-    std::array<FPoint, 6> centers{};
-    std::array<FPoint, 6> offsets{};
-    int positions = 6;
+    std::array<CellMask, 6> mMasks{};
+    std::array<FPoint, 6> mCenters{};
+    std::array<FPoint, 6> mOffsets{};
+    int mPositions = 6;
     int width = 0;
     int sink_depth = 0;
     int score = 0;

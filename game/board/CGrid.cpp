@@ -53,16 +53,16 @@ void CGrid::BuildCells()
         for (int r = 0; r < kRows; ++r) {
             CGridCell& cell = mCells[c * kRows + r];
             float x0 = c * 20.0f, y0 = r * 35.0f;
-            cell.up = (c + r) % 2 == 0;
-            if (cell.up) {
+            cell.mUp = (c + r) % 2 == 0;
+            if (cell.mUp) {
                 cell.vertices = {FPoint(x0, y0 + 35), FPoint(x0 + 20, y0), FPoint(x0 + 40, y0 + 35)};
                 cell.center = FPoint(x0 + 20, y0 + 23);
             } else {
                 cell.vertices = {FPoint(x0, y0), FPoint(x0 + 40, y0), FPoint(x0 + 20, y0 + 35)};
                 cell.center = FPoint(x0 + 20, y0 + 12);
             }
-            cell.free = true;
-            cell.enabled = true;
+            cell.mFree = true;
+            cell.mEnabled = true;
         }
 }
 
@@ -80,7 +80,7 @@ void CGrid::Configure(FPoint offset, const std::array<bool, kCells>& enabled)
     Reset();
     mOffset = offset;
     for (int i = 0; i < kCells; ++i)
-        mCells[i].enabled = enabled[i];
+        mCells[i].mEnabled = enabled[i];
     ApplyOffset();
     mBackground.Build(mCells, mOffset);
 }
@@ -91,7 +91,7 @@ void CGrid::ApplyOffset()
         for (auto& v : cell.vertices)
             v = FPoint(v.x + mOffset.x, v.y + mOffset.y);
         cell.center = FPoint(cell.center.x + mOffset.x, cell.center.y + mOffset.y);
-        cell.free = true;
+        cell.mFree = true;
     }
 }
 
@@ -135,7 +135,7 @@ bool CGrid::Fits(const CellMask& mask, int c, int r) const
             if (!mask[dc * 5 + dr])
                 continue;
             const CGridCell* cell = GetCell(c + dc, r + dr);
-            if (!cell || !cell->enabled || !cell->free)
+            if (!cell || !cell->mEnabled || !cell->mFree)
                 return false;
         }
     return true;
@@ -144,12 +144,12 @@ bool CGrid::Fits(const CellMask& mask, int c, int r) const
 void CGrid::TakeCell(int c, int r, bool& pearlTaken)
 {
     CGridCell* cell = GetCell(c, r);
-    if (!cell || !cell->enabled || !cell->free)
+    if (!cell || !cell->mEnabled || !cell->mFree)
         throw std::runtime_error("Ошибка при вставке элемента!");
-    cell->free = false;
+    cell->mFree = false;
     for (size_t i = 0; i < mPearls.size();) {
         CGridPearl& gp = *mPearls[i];
-        if (gp.pearl.IsShown() && gp.x == c && gp.y == r) {
+        if (gp.mPearl.IsShown() && gp.x == c && gp.y == r) {
             pearlTaken = true;
             mPearls.erase(mPearls.begin() + i);
             if (BoardEvents())
@@ -200,7 +200,7 @@ bool CGrid::InsertElement(const CElement& element, bool* pearlTaken, bool* outsi
             for (int dr = 0; dr < 5; ++dr)
                 if (mask[dc * 5 + dr]) {
                     const CGridCell* cell = GetCell(c + dc, r + dr);
-                    if (cell && cell->enabled)
+                    if (cell && cell->mEnabled)
                         return true;
                 }
         return false;
@@ -245,13 +245,13 @@ bool CGrid::FindFit(const CElement& element, int& rotation, int& column, int& ro
     for (int c = 0; c < kColumns; ++c)
         for (int r = 0; r < kRows; ++r) {
             const CGridCell& cell = mCells[c * kRows + r];
-            if (cell.enabled && cell.free)
+            if (cell.mEnabled && cell.mFree)
                 open[c] |= 1u << r;
         }
     const int start = element.GetRotation();
     for (int step = 1; step <= 6; ++step) {
         int k = (start + step) % 6;
-        auto cols = MaskColumns(type->masks[k % type->positions]);
+        auto cols = MaskColumns(type->mMasks[k % type->mPositions]);
         int lastCol = 0, height = 0;
         for (int dc = 0; dc < 5; ++dc)
             if (cols[dc]) {
@@ -287,7 +287,7 @@ bool CGrid::RemoveElement(const CElement* element)
             for (int dr = 0; dr < 5; ++dr)
                 if (mask[dc * 5 + dr])
                     if (CGridCell* cell = GetCell(ge.x + dc, ge.y + dr))
-                        cell->free = true;
+                        cell->mFree = true;
         mElements.erase(mElements.begin() + i);
         mIsFull = false;
         UpdateCompletion();
@@ -308,26 +308,26 @@ void CGrid::UpdateCompletion()
 {
     int enabled = 0, occupied = 0;
     for (const auto& cell : mCells) {
-        enabled += cell.enabled;
-        occupied += !cell.free;
+        enabled += cell.mEnabled;
+        occupied += !cell.mFree;
     }
     // A board without cells has nothing to fill; it counts as empty rather than dividing by zero.
     mCompletePercents = enabled > 0 ? static_cast<float>(occupied) / enabled : 0.0f;
     for (auto& gp : mPearls) {
-        if (gp->pearl.IsDead() || gp->pearl.IsShown())
+        if (gp->mPearl.IsDead() || gp->mPearl.IsShown())
             continue;
         if (gp->min_percent > mCompletePercents || occupied == enabled || enabled == 0)
             continue;
-        gp->pearl.SetShown(true);
+        gp->mPearl.SetShown(true);
         int n = Olvarn::Rand() % (enabled - occupied);
         for (int i = 0; i < kCells; ++i) {
             const CGridCell& cell = mCells[i];
-            if (!cell.enabled || !cell.free)
+            if (!cell.mEnabled || !cell.mFree)
                 continue;
             if (n-- == 0) {
                 gp->x = i / kRows;
                 gp->y = i % kRows;
-                gp->pearl.SetPosition(cell.center);
+                gp->mPearl.SetPosition(cell.center);
                 break;
             }
         }
@@ -351,16 +351,16 @@ void CGrid::Update(float ms)
     for (auto& ge : mElements)
         ge->element.Update(ms, ms);
     for (auto& gp : mPearls)
-        if (!gp->pearl.IsDead())
-            gp->pearl.Update(ms);
+        if (!gp->mPearl.IsDead())
+            gp->mPearl.Update(ms);
     for (size_t i = 0; i < mPearls.size();)
-        if (mPearls[i]->pearl.IsDead())
+        if (mPearls[i]->mPearl.IsDead())
             mPearls.erase(mPearls.begin() + i);
         else
             ++i;
     mIsFull = true;
     for (const auto& cell : mCells)
-        if (cell.enabled && cell.free)
+        if (cell.mEnabled && cell.mFree)
             mIsFull = false;
     mBlinkTimer -= ms;
     if (mBlinkTimer <= 0 && !mElements.empty()) {

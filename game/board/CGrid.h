@@ -24,9 +24,9 @@ class CLevelInfo;
 struct CGridCell {
     std::array<FPoint, 3> vertices;
     FPoint center;
-    bool free = true;
-    bool enabled = true;
-    bool up = true;
+    bool mFree = true;
+    bool mEnabled = true;
+    bool mUp = true;
 };
 
 struct CGridElement : public save::CSaveObject {
@@ -47,7 +47,7 @@ struct CGridPearl : public save::CSaveObject {
     void Load(int row) override;
     int GetClassId() const override { return kClassId; }
 
-    CPearl pearl;
+    CPearl mPearl;
     int x = 0, y = 0;
     float min_percent = 0;
 };

@@ -16,7 +16,7 @@ namespace
 {
 bool Present(const std::array<CGridCell, 800>& cells, int c, int r)
 {
-    return c >= 0 && c < CGrid::kColumns && r >= 0 && r < CGrid::kRows && cells[c * CGrid::kRows + r].enabled;
+    return c >= 0 && c < CGrid::kColumns && r >= 0 && r < CGrid::kRows && cells[c * CGrid::kRows + r].mEnabled;
 }
 
 // Alpha of the 21 x 21 box mean times 1.5, white, for the pixels at least 10 from the border.
@@ -56,7 +56,7 @@ void CGridBackground::Build(const std::array<CGridCell, 800>& cells, FPoint offs
     bool any = false;
     for (int c = 0; c < CGrid::kColumns; ++c)
         for (int r = 0; r < CGrid::kRows; ++r)
-            if (cells[c * CGrid::kRows + r].enabled) {
+            if (cells[c * CGrid::kRows + r].mEnabled) {
                 any = true;
                 minC = std::min(minC, c), maxC = std::max(maxC, c);
                 minR = std::min(minR, r), maxR = std::max(maxR, r);
@@ -88,9 +88,9 @@ std::vector<const char*> CGridBackground::CellPictures(const std::array<CGridCel
 {
     std::vector<const char*> ids;
     const CGridCell& cell = cells[c * CGrid::kRows + r];
-    if (!cell.enabled)
+    if (!cell.mEnabled)
         return ids;
-    if (cell.up) {
+    if (cell.mUp) {
         ids.push_back("IMAGE_GRID_TRI_UP");
         if (!Present(cells, c - 1, r))
             ids.push_back("IMAGE_GRID_TRI_EDGE03");
@@ -153,7 +153,7 @@ void CGrid::Draw(Olvarn::Graphics& g)
     for (auto& ge : mElements)
         ge->element.Draw(g);
     for (auto& gp : mPearls)
-        gp->pearl.Draw(g);
+        gp->mPearl.Draw(g);
 }
 
 void CGrid::DrawOverlay(Olvarn::Graphics& g)
@@ -163,13 +163,13 @@ void CGrid::DrawOverlay(Olvarn::Graphics& g)
     Olvarn::Image* up = FindBoardImage("IMAGE_GRID_TRI_UP");
     Olvarn::Image* down = FindBoardImage("IMAGE_GRID_TRI_DOWN");
     for (const auto& cell : mCells) {
-        if (cell.free)
+        if (cell.mFree)
             continue;
-        Olvarn::Image* image = cell.up ? up : down;
+        Olvarn::Image* image = cell.mUp ? up : down;
         if (!image)
             continue;
         g.SetColor(Olvarn::Color(0, 0, 0, 128));
-        int cx = static_cast<int>(cell.center.x), cy = static_cast<int>(cell.center.y + (cell.up ? -5 : 5));
+        int cx = static_cast<int>(cell.center.x), cy = static_cast<int>(cell.center.y + (cell.mUp ? -5 : 5));
         g.DrawImage(image, cx - image->GetWidth() / 2, cy - image->GetHeight() / 2);
     }
 }

@@ -41,17 +41,17 @@ using FPoint = Olvarn::OlvarnVector2;
 // The makers are given the level itself; effects that keep it hold its link (CLevelView::GetLink).
 struct CLevelEffectMakers {
     std::function<EffectPtr(CLevelView& level)> startLevel;
-    std::function<EffectPtr(CLevelView& level)> levelComplete;
-    std::function<EffectPtr(int score, FPoint pos)> floatingScore;
-    std::function<EffectPtr(FPoint pos)> pearl;
-    std::function<EffectPtr(int pearls)> scorePearl;
+    std::function<EffectPtr(CLevelView& level)> mLevelComplete;
+    std::function<EffectPtr(int score, FPoint pos)> mFloatingScore;
+    std::function<EffectPtr(FPoint pos)> mPearl;
+    std::function<EffectPtr(int pearls)> mScorePearl;
     // maxCount -1: as many splinters as the piece's size gives.
-    std::function<EffectPtr(const CElement& e, int lifeMs, float factor, int maxCount)> spread;
-    std::function<EffectPtr(CLevelView& level, int totalMs)> bonusClock;
+    std::function<EffectPtr(const CElement& e, int lifeMs, float factor, int maxCount)> mSpread;
+    std::function<EffectPtr(CLevelView& level, int totalMs)> mBonusClock;
     // A removed piece fading where it was.
-    std::function<EffectPtr(const CElement& e, int ms)> fadeElement;
+    std::function<EffectPtr(const CElement& e, int ms)> mFadeElement;
     // A picture fading out where it was, as a caught bird leaves the sky.
-    std::function<EffectPtr(const CImage& image, FPoint pos, int ms)> fadeImage;
+    std::function<EffectPtr(const CImage& image, FPoint pos, int ms)> mFadeImage;
 };
 
 CLevelEffectMakers& LevelEffectMakers();

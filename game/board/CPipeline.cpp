@@ -38,7 +38,7 @@ void CPipeline::Reset()
     // A level that starts again is not ending any more.
     mFading = false;
     mSlots = {};
-    elements.clear();
+    mElements.clear();
     bonus_elements.clear();
     free_space = kSlots;
 }
@@ -49,10 +49,10 @@ bool CPipeline::OccupySlots(CPipelineElement* e, int s)
         return false;
     int w = e->element.GetWidth();
     for (int i = s; i < s + w && i < kSlots; ++i) {
-        if (!mSlots[i].free)
+        if (!mSlots[i].mFree)
             return false;
-        mSlots[i].free = false;
-        mSlots[i].occupant = e;
+        mSlots[i].mFree = false;
+        mSlots[i].mOccupant = e;
     }
     return true;
 }
@@ -60,7 +60,7 @@ bool CPipeline::OccupySlots(CPipelineElement* e, int s)
 bool CPipeline::FreeSlots(CPipelineElement* e)
 {
     for (int i = 0; i < kSlots; ++i)
-        if (mSlots[i].occupant == e) {
+        if (mSlots[i].mOccupant == e) {
             int w = e->element.GetWidth();
             for (int j = i; j < i + w && j < kSlots; ++j)
                 mSlots[j] = Slot{};
@@ -71,10 +71,10 @@ bool CPipeline::FreeSlots(CPipelineElement* e)
 
 int CPipeline::SlotOf(int slot) const
 {
-    if (slot < 0 || slot >= kSlots || mSlots[slot].free)
+    if (slot < 0 || slot >= kSlots || mSlots[slot].mFree)
         return -1;
-    for (size_t i = 0; i < elements.size(); ++i)
-        if (elements[i].get() == mSlots[slot].occupant)
+    for (size_t i = 0; i < mElements.size(); ++i)
+        if (mElements[i].get() == mSlots[slot].mOccupant)
             return static_cast<int>(i);
     return -1;
 }
@@ -83,9 +83,9 @@ void CPipeline::UpdateFreeSpace()
 {
     free_space = 0;
     for (const auto& s : mSlots)
-        free_space += s.free;
+        free_space += s.mFree;
     if (BoardEvents())
-        BoardEvents()->OnPipelineSpace(free_space, static_cast<int>(elements.size()));
+        BoardEvents()->OnPipelineSpace(free_space, static_cast<int>(mElements.size()));
 }
 
 // Every piece at or past the slot moves by delta slots. A piece covers several slots, so each is
@@ -95,7 +95,7 @@ void CPipeline::ShiftPiecesFrom(int first, int delta)
 {
     std::vector<CPipelineElement*> moved;
     auto shift = [&](int i) {
-        CPipelineElement* o = mSlots[i].occupant;
+        CPipelineElement* o = mSlots[i].mOccupant;
         if (!o || o->space_pos < first || std::find(moved.begin(), moved.end(), o) != moved.end())
             return;
         moved.push_back(o);
@@ -120,11 +120,11 @@ void CPipeline::MoveToSlot(CPipelineElement* e, int slot)
 void CPipeline::PlacePendingElements()
 {
     bool waiting = false;
-    for (auto& pe : elements) {
+    for (auto& pe : mElements) {
         if (pe->space_pos != -1)
             continue;
         int b = kSlots;
-        while (b > 0 && mSlots[b - 1].free)
+        while (b > 0 && mSlots[b - 1].mFree)
             --b;
         int w = pe->element.GetWidth();
         if (kSlots - b < w) {
@@ -142,11 +142,11 @@ bool CPipeline::AddElement(const CElement& e, float vel, float acc, bool onWater
 {
     if (mFading)
         return false;
-    for (const auto& pe : elements)
+    for (const auto& pe : mElements)
         if (pe->space_pos == -1)
             return false;
     int i = 0;
-    while (i < kSlots && !mSlots[i].free)
+    while (i < kSlots && !mSlots[i].mFree)
         ++i;
     int w = e.GetWidth();
     FPoint c = e.GetImageCenter();
@@ -163,8 +163,8 @@ bool CPipeline::AddElement(const CElement& e, float vel, float acc, bool onWater
     float y = -c.y;
     if (onWater)
         y = static_cast<float>(SurfaceY(static_cast<int>(x0)) + e.GetSinkDepth());
-    elements.push_back(std::make_unique<CPipelineElement>(this, e, x0 + c.x, y, vel, acc, spacePos, x0 + c.x));
-    CPipelineElement* added = elements.back().get();
+    mElements.push_back(std::make_unique<CPipelineElement>(this, e, x0 + c.x, y, vel, acc, spacePos, x0 + c.x));
+    CPipelineElement* added = mElements.back().get();
     if (spacePos >= 0)
         OccupySlots(added, spacePos);
     UpdateFreeSpace();
@@ -177,15 +177,15 @@ bool CPipeline::InsertElementAt(const CElement& e, float vel, float acc)
     int w = e.GetWidth();
     int freeSlots = 0;
     for (const auto& s : mSlots)
-        freeSlots += s.free;
+        freeSlots += s.mFree;
     if (mFading || freeSlots < w)
         return false;
     FPoint p = e.GetPosition();
     float best = 1754.0f;
     int chosen = 0;
     for (int i = 0; i < kSlots; ++i) {
-        if (!mSlots[i].free) {
-            CPipelineElement* o = mSlots[i].occupant;
+        if (!mSlots[i].mFree) {
+            CPipelineElement* o = mSlots[i].mOccupant;
             float d = std::fabs(p.x - o->element.GetPosition().x);
             if (d < best)
                 best = d, chosen = o->space_pos;
@@ -197,10 +197,10 @@ bool CPipeline::InsertElementAt(const CElement& e, float vel, float acc)
         }
     }
     ShiftPiecesFrom(chosen, w);
-    elements.push_back(
+    mElements.push_back(
         std::make_unique<CPipelineElement>(this, e, p.x, p.y, vel, acc, chosen, 20.0f * chosen + e.GetImageCenter().x));
-    elements.back()->inserted = true;
-    OccupySlots(elements.back().get(), chosen);
+    mElements.back()->inserted = true;
+    OccupySlots(mElements.back().get(), chosen);
     UpdateFreeSpace();
     return true;
 }
@@ -215,16 +215,16 @@ bool CPipeline::RemoveElement(const CElement* e, bool fade, bool collectBonus)
             return true;
         }
     size_t index = 0;
-    while (index < elements.size() && &elements[index]->element != e)
+    while (index < mElements.size() && &mElements[index]->element != e)
         ++index;
-    if (index == elements.size())
+    if (index == mElements.size())
         return false;
-    CPipelineElement* pe = elements[index].get();
+    CPipelineElement* pe = mElements[index].get();
     FreeSlots(pe);
     int s = pe->space_pos, w = pe->element.GetWidth();
     if (collectBonus)
         pe->element.CollectBonus();
-    elements.erase(elements.begin() + index);
+    mElements.erase(mElements.begin() + index);
     if (s >= 0) {
         ShiftPiecesFrom(s, -w);
     }
@@ -235,14 +235,14 @@ bool CPipeline::RemoveElement(const CElement* e, bool fade, bool collectBonus)
 
 void CPipeline::Update(float ms)
 {
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         pe->Update(ms);
     UpdateBonusRow(ms);
 }
 
 void CPipeline::Draw(Olvarn::Graphics& g)
 {
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         pe->element.Draw(g);
     for (auto& e : bonus_elements)
         e.Draw(g);
@@ -251,7 +251,7 @@ void CPipeline::Draw(Olvarn::Graphics& g)
 void CPipeline::FadeOut(int ms)
 {
     mFading = true;
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         pe->element.FadeOut(ms);
     for (auto& e : bonus_elements)
         e.FadeOut(ms);
@@ -261,7 +261,7 @@ CElement* CPipeline::FindElementAt(int x, int y)
 {
     if (mFading)
         return nullptr;
-    for (auto& pe : elements)
+    for (auto& pe : mElements)
         if (pe->element.HitTest(static_cast<float>(x), static_cast<float>(y), 8))
             return &pe->element;
     for (auto& e : bonus_elements)
@@ -272,7 +272,7 @@ CElement* CPipeline::FindElementAt(int x, int y)
 
 bool CPipeline::IsInWater(const CElement* e) const
 {
-    for (const auto& pe : elements)
+    for (const auto& pe : mElements)
         if (&pe->element == e)
             return pe->in_water;
     for (const auto& b : bonus_elements)
@@ -283,7 +283,7 @@ bool CPipeline::IsInWater(const CElement* e) const
 
 bool CPipeline::IsInserted(const CElement* e) const
 {
-    for (const auto& pe : elements)
+    for (const auto& pe : mElements)
         if (&pe->element == e)
             return pe->inserted;
     return false;
@@ -291,7 +291,7 @@ bool CPipeline::IsInserted(const CElement* e) const
 
 bool CPipeline::HasBonusElement() const
 {
-    for (const auto& pe : elements)
+    for (const auto& pe : mElements)
         if (pe->element.GetBonusKind() != 0 && pe->element.GetBonusKind() != 8)
             return true;
     return false;
@@ -299,7 +299,7 @@ bool CPipeline::HasBonusElement() const
 
 void CPipeline::FindWaterElementsInRect(int x, int y, int width, int height, std::vector<CElement*>& out)
 {
-    for (auto& pe : elements) {
+    for (auto& pe : mElements) {
         if (!pe->in_water)
             continue;
         Olvarn::Image* img = pe->element.GetImage();
@@ -315,7 +315,7 @@ void CPipeline::CollectWaterBonuses()
 {
     bool changed = false;
     for (int i = 0; i < kSlots; ++i) {
-        CPipelineElement* pe = mSlots[i].occupant;
+        CPipelineElement* pe = mSlots[i].mOccupant;
         if (!pe || pe->space_pos != i || !pe->in_water || pe->element.GetId() == 0)
             continue;
         const int oldWidth = pe->element.GetWidth();
@@ -329,7 +329,7 @@ void CPipeline::CollectWaterBonuses()
         // starts with the last piece, so no piece is moved onto one that has not moved yet.
         std::vector<CPipelineElement*> later;
         for (int j = i + oldWidth; j < kSlots; ++j) {
-            CPipelineElement* o = mSlots[j].occupant;
+            CPipelineElement* o = mSlots[j].mOccupant;
             if (o && o != pe && o->space_pos == j)
                 later.push_back(o);
         }
@@ -364,7 +364,7 @@ void CPipeline::ReoccupySlots()
 {
     std::array<Slot, kSlots> saved = mSlots;
     mSlots = {};
-    for (auto& pe : elements) {
+    for (auto& pe : mElements) {
         if (pe->space_pos < 0)
             continue;
         int w = pe->element.GetWidth();
@@ -378,9 +378,9 @@ void CPipeline::ReoccupySlots()
 
 CPipelineElement& CPipeline::AppendLoaded(const CPipelineElement& e)
 {
-    elements.push_back(std::make_unique<CPipelineElement>(e));
-    elements.back()->owner = this;
-    return *elements.back();
+    mElements.push_back(std::make_unique<CPipelineElement>(e));
+    mElements.back()->owner = this;
+    return *mElements.back();
 }
 
 bool CPipeline::AddBonusElement(const CElement& e)

@@ -62,7 +62,7 @@ public:
     int SurfaceY(int x) const { return mWater->GetSurfaceY(x); }
     bool IsFading() const { return mFading; }
     int SlotOf(int slot) const; // index in elements of the slot's occupant, -1 when free
-    const std::vector<std::unique_ptr<CPipelineElement>>& GetElements() const { return elements; }
+    const std::vector<std::unique_ptr<CPipelineElement>>& GetElements() const { return mElements; }
     std::deque<CElement>& GetBonusElements() { return bonus_elements; }
 
     bool is_full = false;
@@ -71,8 +71,8 @@ public:
 
 private:
     struct Slot {
-        bool free = true;
-        CPipelineElement* occupant = nullptr;
+        bool mFree = true;
+        CPipelineElement* mOccupant = nullptr;
     };
 
     bool OccupySlots(CPipelineElement* e, int s);
@@ -84,7 +84,7 @@ private:
     void UpdateBonusRow(float ms);
 
     std::array<Slot, kSlots> mSlots{};
-    std::vector<std::unique_ptr<CPipelineElement>> elements;
+    std::vector<std::unique_ptr<CPipelineElement>> mElements;
     std::deque<CElement> bonus_elements;
     const CWaterSurface* mWater;
     bool mFading = false;

@@ -22,8 +22,8 @@ CPlayerInfo::PearlHook gPearlHook;
 std::vector<bool> BonusFlagsOfLevels()
 {
     std::vector<bool> flags;
-    for (const CLevelInfo& level : CLevelDefinitions::Instance().levels)
-        flags.push_back(level.bonus);
+    for (const CLevelInfo& level : CLevelDefinitions::Instance().mLevels)
+        flags.push_back(level.mBonus);
     return flags;
 }
 
@@ -56,8 +56,8 @@ template <typename T> std::array<T, 4> ParseFour(const std::string& text)
 std::string FormatStatistic(const CLevelStatistic& s)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%i %i %f %i %i %i %i", s.score, s.pearls, static_cast<double>(s.time), s.bonuses,
-                  s.bonus_lost ? 1 : 0, s.bonus_used ? 1 : 0, s.feedback ? 1 : 0);
+    std::snprintf(text, sizeof text, "%i %i %f %i %i %i %i", s.score, s.mPearls, static_cast<double>(s.time),
+                  s.mBonuses, s.bonus_lost ? 1 : 0, s.bonus_used ? 1 : 0, s.feedback ? 1 : 0);
     return text;
 }
 
@@ -65,7 +65,7 @@ CLevelStatistic ParseStatistic(const std::string& text)
 {
     CLevelStatistic s;
     int lost = 0, used = 0, feedback = 0;
-    std::sscanf(text.c_str(), "%i %i %f %i %i %i %i", &s.score, &s.pearls, &s.time, &s.bonuses, &lost, &used,
+    std::sscanf(text.c_str(), "%i %i %f %i %i %i %i", &s.score, &s.mPearls, &s.time, &s.mBonuses, &lost, &used,
                 &feedback);
     s.bonus_lost = lost != 0;
     s.bonus_used = used != 0;
@@ -113,7 +113,7 @@ void CPlayerInfo::Reset()
     is_bonus_level = new_record = false;
     custom_data.clear();
     statistic = CLevelStatistic();
-    currentLevel = nullptr;
+    mCurrentLevel = nullptr;
     last_lost_level = -1;
     pearl_creator.Reset(BonusFlagsOfLevels());
 }
@@ -130,19 +130,19 @@ void CPlayerInfo::AddScore(int amount, bool withPearls)
     if (n == 0)
         return;
     if (n > 0)
-        statistic.pearls += n;
+        statistic.mPearls += n;
     points += n;
     if (gPearlHook)
         gPearlHook(points);
-    if (currentLevel)
-        currentLevel->OnScorePearls(n);
+    if (mCurrentLevel)
+        mCurrentLevel->OnScorePearls(n);
 }
 
 void CPlayerInfo::AddPearls(int n)
 {
     points += n;
     if (n > 0)
-        statistic.pearls += n;
+        statistic.mPearls += n;
 }
 
 int CPlayerInfo::GetBonusCount(int slot) const

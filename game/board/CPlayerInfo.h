@@ -17,9 +17,9 @@ namespace tilvan
 
 struct CLevelStatistic {
     int score = 0;
-    int pearls = 0;
+    int mPearls = 0;
     float time = 0;
-    int bonuses = 0;
+    int mBonuses = 0;
     bool bonus_lost = false;
     bool bonus_used = false;
     bool feedback = false;
@@ -97,14 +97,14 @@ public:
     CCreatorPlayer CreatorView() const;
     void TakeCreatorFlags(const CCreatorPlayer& view) { flags = view.flags; }
 
-    void SetCurrentLevel(CPlayerLevel* level) { currentLevel = level; }
+    void SetCurrentLevel(CPlayerLevel* level) { mCurrentLevel = level; }
     // Only the level that set itself may withdraw; a newer level stays.
     void WithdrawCurrentLevel(CPlayerLevel* level)
     {
-        if (currentLevel == level)
-            currentLevel = nullptr;
+        if (mCurrentLevel == level)
+            mCurrentLevel = nullptr;
     }
-    CPlayerLevel* GetCurrentLevel() const { return currentLevel; }
+    CPlayerLevel* GetCurrentLevel() const { return mCurrentLevel; }
 
     // Where the record's pearl-count hook goes (the events script, installed by play).
     using PearlHook = std::function<void(int points)>;
@@ -135,7 +135,7 @@ private:
     // Throws when a loaded value lies outside what the game can reach.
     void CheckLoadedRanges() const;
 
-    CPlayerLevel* currentLevel = nullptr;
+    CPlayerLevel* mCurrentLevel = nullptr;
 };
 
 // The statistic as the save writes it ("%i %i %f %i %i %i %i") and reads it back.

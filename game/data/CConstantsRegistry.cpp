@@ -66,7 +66,7 @@ std::runtime_error CConstantsRegistry::BadValue(const std::string& group, const 
     const std::string field = group + "/" + name;
     if (source.row < 0)
         return std::runtime_error("constants: " + field + " is not given; it " + reason);
-    return CDataError(source.file, "constant", source.row, field, reason);
+    return CDataError(source.mFile, "constant", source.row, field, reason);
 }
 
 namespace

@@ -26,7 +26,7 @@ public:
     // Where a value was read: the file and the 0-based index of its "constant" row; row -1 and an
     // empty file for a value no file gave.
     struct Source {
-        std::string file;
+        std::string mFile;
         int row = -1;
     };
     Source SourceOf(const std::string& group, const std::string& name) const;

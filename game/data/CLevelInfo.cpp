@@ -59,7 +59,7 @@ void ReadLevels(CXmlDataReader& reader, CLevelDefinitions& lists)
     for (int i = 0; i < rows; ++i) {
         CLevelInfo level;
         std::string location, grid;
-        reader.GetRow("level", i, location, level.name, level.offx, level.offy, level.color, level.bonus, level.time,
+        reader.GetRow("level", i, location, level.name, level.mOffx, level.mOffy, level.color, level.mBonus, level.time,
                       grid);
         const int cells = ReadGrid(grid, level);
         if (!HasCell(level))
@@ -73,29 +73,29 @@ void ReadLevels(CXmlDataReader& reader, CLevelDefinitions& lists)
                                             " rows of " + std::to_string(kGridColumns) +
                                             "); the missing ones are off, extra ones are not read")
                                  .what());
-        if (!OffsetInRange(level.offx) || !OffsetInRange(level.offy))
-            throw CDataError(reader.Source(), "level", i, OffsetInRange(level.offx) ? "offy" : "offx",
+        if (!OffsetInRange(level.mOffx) || !OffsetInRange(level.mOffy))
+            throw CDataError(reader.Source(), "level", i, OffsetInRange(level.mOffx) ? "offy" : "offx",
                              "the board offset lies past " + std::to_string(static_cast<int>(kMaxBoardOffset)) +
                                  " pixels");
 
         std::string place = Localize(location);
-        if (lists.locations.empty() || lists.locations.back().name.Get() != place) {
-            lists.locations.emplace_back();
-            AssignLocalized(lists.locations.back().name, location);
+        if (lists.mLocations.empty() || lists.mLocations.back().name.Get() != place) {
+            lists.mLocations.emplace_back();
+            AssignLocalized(lists.mLocations.back().name, location);
         }
-        level.location = &lists.locations.back();
+        level.location = &lists.mLocations.back();
 
-        const std::deque<CDropTable>& tables = level.bonus ? lists.bonus_drops : lists.drops;
+        const std::deque<CDropTable>& tables = level.mBonus ? lists.bonus_drops : lists.mDrops;
         if (!tables.empty()) {
             level.drop_table = &tables.front();
             for (const CDropTable& table : tables)
                 if (table.from_level <= i)
                     level.drop_table = &table;
         }
-        level.number = n++;
+        level.mNumber = n++;
         level.mSourceFile = reader.Source();
         level.mSourceRow = i;
-        lists.levels.push_back(level);
+        lists.mLevels.push_back(level);
     }
 }
 
@@ -119,7 +119,7 @@ void ReadDrops(CXmlDataReader& reader, const char* element, std::deque<CDropTabl
             long long weight = weights[j];
             if (start + weight > 0x7FFFFFFF)
                 throw CDataError(reader.Source(), element, i, "distribution", "the weights add up past the int range");
-            table.ranges.push_back({elements[j], static_cast<int>(start), static_cast<int>(start + weight - 1)});
+            table.mRanges.push_back({elements[j], static_cast<int>(start), static_cast<int>(start + weight - 1)});
             start += weight;
         }
         table.total = static_cast<int>(start);
@@ -134,9 +134,9 @@ void ReadDrops(CXmlDataReader& reader, const char* element, std::deque<CDropTabl
 
 CLocationInfo* LocationByNumber(CLevelDefinitions& lists, int number)
 {
-    if (number < 1 || static_cast<size_t>(number) > lists.locations.size())
+    if (number < 1 || static_cast<size_t>(number) > lists.mLocations.size())
         return nullptr;
-    return &lists.locations[static_cast<size_t>(number - 1)];
+    return &lists.mLocations[static_cast<size_t>(number - 1)];
 }
 
 void ReadLocationRows(CXmlDataReader& reader, CLevelDefinitions& lists)
@@ -153,14 +153,14 @@ void ReadLocationRows(CXmlDataReader& reader, CLevelDefinitions& lists)
         reader.GetRow("location_config", i, number);
         if (CLocationInfo* location = LocationByNumber(lists, number))
             reader.GetRow("location_config", i, number, location->level_z, location->fire_pos, location->min_fish_y,
-                          location->max_fish_y, location->night);
+                          location->max_fish_y, location->mNight);
     }
     for (int i = 0, rows = reader.GetRowCount("path"); i < rows; ++i) {
         int number = 0;
         std::string path;
         reader.GetRow("path", i, number, path);
         if (CLocationInfo* location = LocationByNumber(lists, number))
-            location->paths.push_back(path);
+            location->mPaths.push_back(path);
     }
 }
 
@@ -170,12 +170,12 @@ void ReadElementCreation(CXmlDataReader& reader, CLevelDefinitions& lists)
         int number = 0;
         float time = 0, speed = 0, gravity = 0;
         reader.GetRow("config_element_creation", i, number, time, speed, gravity);
-        if (number < 1 || static_cast<size_t>(number) > lists.levels.size())
+        if (number < 1 || static_cast<size_t>(number) > lists.mLevels.size())
             continue;
-        CLevelInfo& level = lists.levels[static_cast<size_t>(number - 1)];
+        CLevelInfo& level = lists.mLevels[static_cast<size_t>(number - 1)];
         level.creation_time = time;
         level.speed = speed;
-        level.gravity = gravity;
+        level.mGravity = gravity;
     }
 }
 
@@ -188,11 +188,11 @@ CLevelDefinitions& CLevelDefinitions::Instance()
 
 void CLevelDefinitions::Clear()
 {
-    levels.clear();
-    locations.clear();
-    drops.clear();
+    mLevels.clear();
+    mLocations.clear();
+    mDrops.clear();
     bonus_drops.clear();
-    edges.clear();
+    mEdges.clear();
 }
 
 void SetFireConfiguration(FireConfigDeclareFn declare, FireConfigLoadFn load)
@@ -229,42 +229,42 @@ void LoadLevels(CXmlDataReader& reader, Olvarn::ResourceManager* resources)
         gFireLoad(reader, resources);
     CLevelDefinitions& lists = CLevelDefinitions::Instance();
     ReadLevels(reader, lists);
-    ReadDrops(reader, "config_drop", lists.drops);
+    ReadDrops(reader, "config_drop", lists.mDrops);
     ReadDrops(reader, "config_bonus_drop", lists.bonus_drops);
     for (int i = 0, rows = reader.GetRowCount("edge"); i < rows; ++i) {
         std::string matrix, image;
         reader.GetRow("edge", i, matrix, image);
-        lists.edges.emplace_back(matrix, image);
+        lists.mEdges.emplace_back(matrix, image);
     }
     ReadLocationRows(reader, lists);
     ReadElementCreation(reader, lists);
     int number = 1;
-    for (CLocationInfo& location : lists.locations)
-        location.number = number++;
+    for (CLocationInfo& location : lists.mLocations)
+        location.mNumber = number++;
 }
 
 const CLevelInfo* GetLevelInfo(int index)
 {
-    const auto& levels = CLevelDefinitions::Instance().levels;
+    const auto& levels = CLevelDefinitions::Instance().mLevels;
     return static_cast<size_t>(static_cast<unsigned>(index)) < levels.size() ? &levels[static_cast<size_t>(index)]
                                                                              : nullptr;
 }
 
 int GetLevelCount()
 {
-    return static_cast<int>(CLevelDefinitions::Instance().levels.size());
+    return static_cast<int>(CLevelDefinitions::Instance().mLevels.size());
 }
 
 const CLocationInfo* GetLocationInfo(int index)
 {
-    const auto& locations = CLevelDefinitions::Instance().locations;
+    const auto& locations = CLevelDefinitions::Instance().mLocations;
     return static_cast<size_t>(static_cast<unsigned>(index)) < locations.size() ? &locations[static_cast<size_t>(index)]
                                                                                 : nullptr;
 }
 
 int GetLocationCount()
 {
-    return static_cast<int>(CLevelDefinitions::Instance().locations.size());
+    return static_cast<int>(CLevelDefinitions::Instance().mLocations.size());
 }
 
 } // namespace tilvan

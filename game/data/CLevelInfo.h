@@ -34,28 +34,28 @@ class CLocationInfo
 {
 public:
     CLocalizedText name;
-    int number = 0;
+    int mNumber = 0;
     int level_z = 0;
     CFloatPair fire_pos;
     int min_fish_y = 0;
     int max_fish_y = 0;
     // A place shown by night: its water takes the night wave picture.
-    bool night = false;
+    bool mNight = false;
     std::vector<CLocationImage> images;
-    std::vector<std::string> paths;
+    std::vector<std::string> mPaths;
 };
 
 struct CDropRange {
     int element = 0;
-    int first = 0;
-    int last = 0;
+    int mFirst = 0;
+    int mLast = 0;
 };
 
 class CDropTable
 {
 public:
     int from_level = 0;
-    std::vector<CDropRange> ranges;
+    std::vector<CDropRange> mRanges;
     // Never 0: a table whose weights add up to nothing is rejected at load.
     int total = 0;
     int filter_max_repeat = 0;
@@ -77,15 +77,15 @@ public:
     }
 
     CLocalizedText name;
-    int number = 0;
+    int mNumber = 0;
     bool grid[kGridCells];
-    float offx = 0;
-    float offy = 0;
+    float mOffx = 0;
+    float mOffy = 0;
     int color = 0;
-    bool bonus = false;
+    bool mBonus = false;
     int time = 0;
     float speed = 0;
-    float gravity = 0;
+    float mGravity = 0;
     float creation_time = 0;
     CLocationInfo* location = nullptr;
     const CDropTable* drop_table = nullptr;
@@ -100,11 +100,11 @@ class CLevelDefinitions
 public:
     static CLevelDefinitions& Instance();
 
-    std::deque<CLevelInfo> levels;
-    std::deque<CLocationInfo> locations;
-    std::deque<CDropTable> drops;
+    std::deque<CLevelInfo> mLevels;
+    std::deque<CLocationInfo> mLocations;
+    std::deque<CDropTable> mDrops;
     std::deque<CDropTable> bonus_drops;
-    std::vector<std::pair<std::string, std::string>> edges;
+    std::vector<std::pair<std::string, std::string>> mEdges;
 
     // Empties every list (tests and a reload start from nothing).
     void Clear();

@@ -34,7 +34,7 @@ CPropertyLoader::CPropertyLoader(Olvarn::ResourceManager* resources)
     : mResources(resources), mReader(new CXmlDataReader)
 {
     auto declare = [this](EPropertyComponent component) {
-        if (auto fn = GetPropertyComponent(component).declare)
+        if (auto fn = GetPropertyComponent(component).mDeclare)
             fn(*mReader);
     };
     declare(C::ElementConfig);
@@ -63,9 +63,9 @@ void CPropertyLoader::LoadFile(const char* file, bool required, std::initializer
     }
     try {
         for (const Step& step : steps) {
-            if (step.levels) {
+            if (step.mLevels) {
                 LoadLevels(*mReader, mResources);
-            } else if (auto fn = GetPropertyComponent(step.component).load) {
+            } else if (auto fn = GetPropertyComponent(step.mComponent).load) {
                 fn(*mReader, mResources);
             }
         }
@@ -117,8 +117,8 @@ void CPropertyLoader::Load()
     LoadFile("properties\\branches", false, {{C::MainMenuLogo, false}, {C::MainMenuImages, false}});
     CConstantsRegistry::Instance().Load(PathOf("properties\\branches"));
     for (const CPropertyComponent& component : gComponents)
-        if (component.check)
-            component.check();
+        if (component.mCheck)
+            component.mCheck();
 }
 
 } // namespace tilvan

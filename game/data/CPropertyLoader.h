@@ -37,11 +37,11 @@ enum class EPropertyComponent {
 };
 
 struct CPropertyComponent {
-    void (*declare)(CXmlDataReader& reader) = nullptr;
+    void (*mDeclare)(CXmlDataReader& reader) = nullptr;
     void (*load)(CXmlDataReader& reader, Olvarn::ResourceManager* resources) = nullptr;
     // Runs once every file is read: rows of one file may refer to rows of any other, so whole
     // definitions (levels and their tables) are only checked here. Throws what it rejects.
-    void (*check)() = nullptr;
+    void (*mCheck)() = nullptr;
 };
 
 void SetPropertyComponent(EPropertyComponent component, CPropertyComponent functions);
@@ -70,8 +70,8 @@ public:
 private:
     // A loader of a file: a component, or the level definitions.
     struct Step {
-        EPropertyComponent component;
-        bool levels;
+        EPropertyComponent mComponent;
+        bool mLevels;
     };
     void LoadFile(const char* file, bool required, std::initializer_list<Step> steps);
     std::string PathOf(const char* file) const;

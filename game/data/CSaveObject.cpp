@@ -33,8 +33,8 @@ std::set<std::pair<int, int>>& RowsInProgress()
 } // namespace
 
 struct CSaveObjectRegistry::Impl {
-    Loki::Factory<CSaveObject, int> factory;
-    std::set<int> registered;
+    Loki::Factory<CSaveObject, int> mFactory;
+    std::set<int> mRegistered;
 };
 
 CSaveObjectRegistry::CSaveObjectRegistry() : mImpl(new Impl)
@@ -59,10 +59,10 @@ CSaveObjectRegistry& CSaveObjectRegistry::Instance()
 void CSaveObjectRegistry::Register(CreatorFn creator, int classId, ReaderSchemaFn readerSchema,
                                    WriterSchemaFn writerSchema)
 {
-    if (mImpl->registered.insert(classId).second) {
+    if (mImpl->mRegistered.insert(classId).second) {
         mOrder.push_back(classId);
         if (creator)
-            mImpl->factory.Register(classId, creator);
+            mImpl->mFactory.Register(classId, creator);
     }
     if (readerSchema)
         readerSchema(mReader);
@@ -72,19 +72,19 @@ void CSaveObjectRegistry::Register(CreatorFn creator, int classId, ReaderSchemaF
 
 CSaveObject* CSaveObjectRegistry::CreateObject(int classId)
 {
-    if (mImpl->registered.count(classId) && !HasCreator(classId))
+    if (mImpl->mRegistered.count(classId) && !HasCreator(classId))
         throw "The saved data names a class that cannot be created from it";
-    return mImpl->factory.CreateObject(classId);
+    return mImpl->mFactory.CreateObject(classId);
 }
 
 bool CSaveObjectRegistry::IsRegistered(int classId) const
 {
-    return mImpl->registered.count(classId) != 0;
+    return mImpl->mRegistered.count(classId) != 0;
 }
 
 bool CSaveObjectRegistry::HasCreator(int classId) const
 {
-    for (int id : mImpl->factory.RegisteredIds())
+    for (int id : mImpl->mFactory.RegisteredIds())
         if (id == classId)
             return true;
     return false;

@@ -82,7 +82,7 @@ CXmlDataWriter& SaveWriter();
 // Row getter outs for children: an existing child that loads the row named by the text, and a
 // child created by the class id in the text ("id row ").
 struct CChildOut {
-    CSaveObject& child;
+    CSaveObject& mChild;
 };
 inline CChildOut Child(CSaveObject& child)
 {
@@ -113,7 +113,7 @@ CSaveObject* LoadPolymorphicObject(const std::string& text, bool& present);
 
 inline void ConvertText(const std::string& text, const CChildOut& child)
 {
-    LoadChildObject(text, child.child);
+    LoadChildObject(text, child.mChild);
 }
 template <typename T> void ConvertText(const std::string& text, const CPolymorphicOut<T>& child)
 {
@@ -131,7 +131,7 @@ template <typename T> void ConvertText(const std::string& text, const COwnedPoly
 // that holds children passes them as save::Child(...) / save::PolymorphicChild(...): the writer
 // then saves them in attribute order, and two children of one element get rows 0 and 1 in order.
 struct CPolymorphicIn {
-    CSaveObject* child;
+    CSaveObject* mChild;
 };
 inline CPolymorphicIn PolymorphicChild(CSaveObject* child)
 {
@@ -141,11 +141,11 @@ std::string SaveObjectRowText(CSaveObject& child);
 std::string PolymorphicChildText(CSaveObject* child);
 inline std::string DataValueText(const CChildOut& child)
 {
-    return SaveObjectRowText(child.child);
+    return SaveObjectRowText(child.mChild);
 }
 inline std::string DataValueText(const CPolymorphicIn& child)
 {
-    return PolymorphicChildText(child.child);
+    return PolymorphicChildText(child.mChild);
 }
 template <typename T> std::string DataValueText(const CPolymorphicOut<T>& child)
 {

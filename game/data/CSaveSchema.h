@@ -13,20 +13,20 @@ namespace tilvan::save
 
 struct CSaveSchema {
     const char* element;
-    std::vector<const char*> attributes;
+    std::vector<const char*> mAttributes;
 };
 
 template <const CSaveSchema& S> void DeclareSchemaReader(CXmlDataReader& reader)
 {
     reader.DeclareElement(S.element);
-    for (const char* attribute : S.attributes)
+    for (const char* attribute : S.mAttributes)
         reader.DeclareAttribute(S.element, attribute, "");
 }
 
 template <const CSaveSchema& S> void DeclareSchemaWriter(CXmlDataWriter& writer)
 {
     writer.DeclareElement(S.element);
-    for (const char* attribute : S.attributes)
+    for (const char* attribute : S.mAttributes)
         writer.DeclareAttribute(S.element, attribute);
 }
 

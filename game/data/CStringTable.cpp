@@ -46,7 +46,7 @@ void ReportLoadFailure(const std::string& text)
 }
 
 struct CGlobalStringTable {
-    CStringTable table;
+    CStringTable mTable;
     bool loaded = false;
 };
 
@@ -120,9 +120,9 @@ CStringTable& GetStringTable()
     CGlobalStringTable& global = Loki::SingletonHolder<CGlobalStringTable>::Instance();
     if (!global.loaded) {
         global.loaded = true;
-        global.table.Load(StringTablePath());
+        global.mTable.Load(StringTablePath());
     }
-    return global.table;
+    return global.mTable;
 }
 
 void LoadStringTable(CStringTable& table, const std::string& path)

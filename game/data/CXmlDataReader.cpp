@@ -158,7 +158,7 @@ void CXmlDataReader::ParseAndWalk(const char* text, bool fromFile, const std::st
     std::map<std::string, IndexEntry> index;
     for (const auto& [element, attributes] : mSchema) {
         IndexEntry entry;
-        entry.first = static_cast<int>(rows.size());
+        entry.mFirst = static_cast<int>(rows.size());
         for (const TiXmlElement* child = root->FirstChildElement(element.c_str()); child;
              child = child->NextSiblingElement(element.c_str())) {
             std::vector<std::string> row;
@@ -204,7 +204,7 @@ const std::vector<std::string>* CXmlDataReader::FindRow(const std::string& eleme
     if (mLoaded && row >= 0) {
         auto it = mIndex.find(element);
         if (it != mIndex.end() && row < it->second.count)
-            return &mRows[static_cast<size_t>(it->second.first + row)];
+            return &mRows[static_cast<size_t>(it->second.mFirst + row)];
     }
     if (mStrictRows)
         throw kMissingRow;

@@ -68,7 +68,7 @@ private:
     void ParseAndWalk(const char* text, bool fromFile, const std::string& path);
 
     struct IndexEntry {
-        int first = 0;
+        int mFirst = 0;
         int count = 0;
     };
 

@@ -18,12 +18,12 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 const unsigned char kSkip = 0xFF;
 
 struct DecodeTable {
-    unsigned char value[256];
+    unsigned char mValue[256];
     DecodeTable()
     {
-        std::memset(value, kSkip, sizeof value);
+        std::memset(mValue, kSkip, sizeof mValue);
         for (int i = 0; i < 64; ++i)
-            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+            mValue[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
     }
 };
 
@@ -37,7 +37,7 @@ bool DecodeWith(const DecodeTable& table, const char* text, size_t length, std::
 {
     size_t n = 0;
     for (size_t i = 0; i < length; ++i)
-        if (table.value[static_cast<unsigned char>(text[i])] != kSkip)
+        if (table.mValue[static_cast<unsigned char>(text[i])] != kSkip)
             ++n;
     size_t expected = 3 * (n / 4) + (n % 4 == 3 ? 2 : 0) + (n % 4 == 2 ? 1 : 0);
     out.clear();
@@ -45,7 +45,7 @@ bool DecodeWith(const DecodeTable& table, const char* text, size_t length, std::
     unsigned accumulator = 0;
     int pending = 0;
     for (size_t i = 0; i < length; ++i) {
-        unsigned char v = table.value[static_cast<unsigned char>(text[i])];
+        unsigned char v = table.mValue[static_cast<unsigned char>(text[i])];
         if (v == kSkip)
             continue;
         accumulator = ((accumulator << 6) | v) & 0xFFFFFF;

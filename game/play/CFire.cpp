@@ -35,7 +35,7 @@ CFireConfig& FireConfig()
 
 int get_fire_upgrade_cost(int n)
 {
-    return n >= 1 && n <= 3 ? FireConfig().cost[n] : 0;
+    return n >= 1 && n <= 3 ? FireConfig().mCost[n] : 0;
 }
 
 void CFire::DeclareConfig(CXmlDataReader& reader)
@@ -69,8 +69,8 @@ void CFire::LoadConfig(CXmlDataReader& reader)
     CFireConfig& c = FireConfig();
     for (int i = 0, n = reader.GetRowCount("fire"); i < n; ++i) {
         CFloatPair fo, wo;
-        reader.GetRow("fire", i, c.image, c.image_on, c.delay[0], c.cost[1], c.delay[1], c.cost[2], c.delay[2],
-                      c.cost[3], c.delay[3], c.fireplace_image[0], fo, c.fireplace_image[1], c.fireplace_image[2],
+        reader.GetRow("fire", i, c.image, c.image_on, c.delay[0], c.mCost[1], c.delay[1], c.mCost[2], c.delay[2],
+                      c.mCost[3], c.delay[3], c.fireplace_image[0], fo, c.fireplace_image[1], c.fireplace_image[2],
                       c.fireplace_image[3], c.wood_image[0], wo, c.wood_image[1], c.wood_image[2], c.wood_image[3],
                       c.wood_light);
         c.fireplace_offset = Olvarn::OlvarnVector2(fo.x, fo.y);
@@ -101,13 +101,13 @@ void CFire::Begin(const CLevelInfo& level)
     pos = Olvarn::OlvarnVector2(level.location->fire_pos.x, level.location->fire_pos.y);
     rect.mX = static_cast<int>(pos.x);
     rect.mY = static_cast<int>(pos.y);
-    is_bonus = level.bonus;
+    is_bonus = level.mBonus;
     firepos = pos;
     if (image.GetImage())
         firepos = Olvarn::OlvarnVector2(pos.x + image.GetDimensions().x / image.GetScale() / 2,
                                         pos.y + image.GetDimensions().y / image.GetScale());
-    fireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
-                            static_cast<float>(rect.mY + rect.mHeight / 2));
+    mFireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
+                             static_cast<float>(rect.mY + rect.mHeight / 2));
     SetLevel(CPlayerInfo::Instance().fire_level);
     PlaceWoodControl();
 }
@@ -115,7 +115,7 @@ void CFire::Begin(const CLevelInfo& level)
 void CFire::PlaceWoodControl()
 {
     const Olvarn::Rect w = WoodRect();
-    woodControl.SetPosition(static_cast<float>(w.mX + w.mWidth / 2), static_cast<float>(w.mY + w.mHeight / 2));
+    mWoodControl.SetPosition(static_cast<float>(w.mX + w.mWidth / 2), static_cast<float>(w.mY + w.mHeight / 2));
 }
 
 void CFire::SetLevel(int level)
@@ -183,18 +183,18 @@ void CFire::Update(float ms)
     image.Update(ms);
     fireplace.Update(ms);
     glow.Update(ms);
-    glowPhase += ms;
-    if (glowPhase > 1000)
-        glowPhase = static_cast<float>(static_cast<int>(glowPhase) % 1000);
-    glow.SetAlpha(static_cast<int>(std::floor(180 + 70 * std::sin(6.28 * glowPhase / 1000))));
+    mGlowPhase += ms;
+    if (mGlowPhase > 1000)
+        mGlowPhase = static_cast<float>(static_cast<int>(mGlowPhase) % 1000);
+    glow.SetAlpha(static_cast<int>(std::floor(180 + 70 * std::sin(6.28 * mGlowPhase / 1000))));
     wood.Update(ms);
-    fireControl.Update(ms);
-    woodControl.Update(ms);
-    for (const level_effects::EffectPtr& effect : effects)
+    mFireControl.Update(ms);
+    mWoodControl.Update(ms);
+    for (const level_effects::EffectPtr& effect : mEffects)
         effect->Update(ms);
-    effects.erase(std::remove_if(effects.begin(), effects.end(),
-                                 [](const level_effects::EffectPtr& effect) { return effect->IsFinished(); }),
-                  effects.end());
+    mEffects.erase(std::remove_if(mEffects.begin(), mEffects.end(),
+                                  [](const level_effects::EffectPtr& effect) { return effect->IsFinished(); }),
+                   mEffects.end());
 }
 
 Olvarn::Rect CFire::WoodRect()
@@ -216,7 +216,7 @@ void CFire::Draw(Olvarn::Graphics& g)
     if (is_light_wood && CPlayerInfo::Instance().fire_level < 3)
         light_wood.DrawAt(g, w.mX, w.mY);
     wood.DrawAt(g, w.mX, w.mY);
-    for (const level_effects::EffectPtr& effect : effects)
+    for (const level_effects::EffectPtr& effect : mEffects)
         effect->Draw(g);
 }
 
@@ -233,12 +233,12 @@ bool CFire::MouseDown(int x, int y, int clicks, CCursor& cursor)
     CPlayerInfo& player = CPlayerInfo::Instance();
     if (Inside(rect, x, y)) {
         const bool burning = delay_time_left <= 0;
-        fireControl.MouseClick(x, y, &cursor, !burning);
+        mFireControl.MouseClick(x, y, &cursor, !burning);
         if (burning && cursor.IsCarrying())
             Burn(cursor);
     }
     if (Inside(WoodRect(), x, y) && cursor.GetState() == CCursor::free) {
-        woodControl.MouseClick(x, y, &cursor, false);
+        mWoodControl.MouseClick(x, y, &cursor, false);
         int next = player.fire_level + 1;
         if (player.fire_level < 3 && player.points >= get_fire_upgrade_cost(next)) {
             player.AddPearls(-get_fire_upgrade_cost(next));
@@ -257,7 +257,7 @@ void CFire::Burn(CCursor& cursor)
     if (CElement::Uses3D()) {
         CElement shown = cursor.Element();
         shown.SetPosition(cursor.DrawnCarriedPosition());
-        effects.push_back(std::make_shared<CMeltEffect>(shown));
+        mEffects.push_back(std::make_shared<CMeltEffect>(shown));
     }
     // The octopus lifts pieces without using the fire up.
     if (!lifted)
@@ -292,8 +292,8 @@ bool CFire::MouseMove(int x, int y, CCursor& cursor)
     bool overFire = Inside(rect, x, y);
     if (overFire) {
         bool burning = delay_time_left <= 0;
-        if (!fireHovered && burning)
-            CallMouseEnter(fireControl.id, cursor);
+        if (!mFireHovered && burning)
+            CallMouseEnter(mFireControl.id, cursor);
         bool wantOn = burning && cursor.IsCarrying() && !c.image_on.empty();
         const std::string& want = wantOn ? c.image_on : c.image;
         if (image.GetId() != want) {
@@ -302,30 +302,30 @@ bool CFire::MouseMove(int x, int y, CCursor& cursor)
             image.SetTime(static_cast<int>(t));
             UpdateLook();
         }
-        fireControl.MouseEnter();
-        fireControl.MouseMove(x, y);
-        fireHovered = true;
+        mFireControl.MouseEnter();
+        mFireControl.MouseMove(x, y);
+        mFireHovered = true;
     } else {
-        if (fireHovered) {
+        if (mFireHovered) {
             image.SetImage(c.image);
             UpdateLook();
         }
-        fireHovered = false;
-        fireControl.MouseLeave();
+        mFireHovered = false;
+        mFireControl.MouseLeave();
     }
     if (Inside(WoodRect(), x, y) && cursor.GetState() == CCursor::free) {
         is_light_wood = true;
-        if (!woodHovered)
-            CallMouseEnter(woodControl.id, cursor);
+        if (!mWoodHovered)
+            CallMouseEnter(mWoodControl.id, cursor);
         services::SetAppCursor(kHand);
-        woodControl.MouseEnter();
-        woodControl.MouseMove(x, y);
-        woodHovered = true;
+        mWoodControl.MouseEnter();
+        mWoodControl.MouseMove(x, y);
+        mWoodHovered = true;
         return true;
     }
     is_light_wood = false;
-    woodControl.MouseLeave();
-    woodHovered = false;
+    mWoodControl.MouseLeave();
+    mWoodHovered = false;
     return overFire;
 }
 

@@ -23,7 +23,7 @@ class CXmlDataReader;
 struct CFireConfig {
     std::string image, image_on;
     int delay[4] = {0, 0, 0, 0};
-    int cost[4] = {0, 0, 0, 0};
+    int mCost[4] = {0, 0, 0, 0};
     std::string fireplace_image[4];
     Olvarn::OlvarnVector2 fireplace_offset;
     std::string wood_image[4];
@@ -69,9 +69,9 @@ public:
     bool IsBonus() const { return is_bonus; }
     Olvarn::OlvarnVector2 GetPos() const { return pos; }
     int GetAlpha() const { return image.GetAlpha(); }
-    const lua_private::control_id& FireControl() const { return fireControl; }
-    const lua_private::control_id& WoodControl() const { return woodControl; }
-    const std::vector<level_effects::EffectPtr>& Effects() const { return effects; }
+    const lua_private::control_id& FireControl() const { return mFireControl; }
+    const lua_private::control_id& WoodControl() const { return mWoodControl; }
+    const std::vector<level_effects::EffectPtr>& Effects() const { return mEffects; }
 
 private:
     void UpdateLook();
@@ -90,12 +90,12 @@ private:
     bool is_bonus = false;
     float delay_time_left = 0;
     bool is_faded = false;
-    bool fireHovered = false, woodHovered = false, pressed = false;
-    float glowPhase = 0;
+    bool mFireHovered = false, mWoodHovered = false, pressed = false;
+    float mGlowPhase = 0;
     // The melt of burnt pieces, drawn over the fire.
-    std::vector<level_effects::EffectPtr> effects;
-    lua_private::control_id fireControl{CONTROL_FIRE};
-    lua_private::control_id woodControl{CONTROL_WOOD};
+    std::vector<level_effects::EffectPtr> mEffects;
+    lua_private::control_id mFireControl{CONTROL_FIRE};
+    lua_private::control_id mWoodControl{CONTROL_WOOD};
 };
 
 } // namespace tilvan

@@ -36,7 +36,7 @@ CLevel::CLevel(CPlay* owner) : CLayerObject(true, 0), owner(owner), pipeline(&wa
 
 CLevel::~CLevel()
 {
-    effects.clear();
+    mEffects.clear();
     environment.reset();
     if (CurrentLevelView() == this)
         SetCurrentLevelView(nullptr);
@@ -48,7 +48,7 @@ CLevel::~CLevel()
 
 bool CLevel::Begin(int index)
 {
-    winning = false;
+    mWinning = false;
     pipeline.Reset();
     definition = GetLevelInfo(index);
     if (!definition)
@@ -56,13 +56,13 @@ bool CLevel::Begin(int index)
     state = started ? normal : before_start;
     if (definition->location)
         SetLayer(definition->location->level_z);
-    water.SetNight(definition->location && definition->location->night);
+    water.SetNight(definition->location && definition->location->mNight);
     CPlayerInfo& player = CPlayerInfo::Instance();
-    player.is_bonus_level = definition->bonus;
+    player.is_bonus_level = definition->mBonus;
     time_left = 0;
-    if (definition->bonus) {
+    if (definition->mBonus) {
         time_left = static_cast<float>(definition->time) * 1000.0f;
-        if (auto& make = level_effects::LevelEffectMakers().bonusClock)
+        if (auto& make = level_effects::LevelEffectMakers().mBonusClock)
             AddEffect(make(*this, static_cast<int>(time_left)));
     }
     grid.Configure(*definition);
@@ -110,23 +110,23 @@ void CLevel::BringNextElement()
 
 bool CLevel::is_bonus() const
 {
-    return definition && definition->bonus;
+    return definition && definition->mBonus;
 }
 
 int CLevel::get_number() const
 {
-    return definition ? definition->number : -1;
+    return definition ? definition->mNumber : -1;
 }
 
 void CLevel::AddEffect(level_effects::EffectPtr effect)
 {
     if (effect)
-        effects.push_back(std::move(effect));
+        mEffects.push_back(std::move(effect));
 }
 
 void CLevel::OnScorePearls(int pearls)
 {
-    if (auto& make = level_effects::LevelEffectMakers().scorePearl)
+    if (auto& make = level_effects::LevelEffectMakers().mScorePearl)
         AddEffect(make(pearls));
 }
 
@@ -139,9 +139,9 @@ void CLevel::Update(float scaled, float real)
         creator.Update(scaled);
         CPlayerInfo::Instance().AddPlayTime(real);
     }
-    for (auto& e : effects)
+    for (auto& e : mEffects)
         e->Update(scaled);
-    effects.remove_if([](const level_effects::EffectPtr& e) { return e->IsFinished(); });
+    mEffects.remove_if([](const level_effects::EffectPtr& e) { return e->IsFinished(); });
     water.Update(scaled);
     birds.Update(scaled);
     grid.Update(scaled);
@@ -185,7 +185,7 @@ void CLevel::EndCheck(float scaled)
     if (!started || state == win || state == lose)
         return;
     const int result = BoardResult(scaled);
-    const int next = NextState(state, result, !effects.empty());
+    const int next = NextState(state, result, !mEffects.empty());
     if (next == ending && state != ending)
         EnterEnding(result);
     else
@@ -196,18 +196,18 @@ void CLevel::EnterEnding(int result)
 {
     // The script's hook sees the result the level ended with.
     state = result;
-    winning = result == win;
+    mWinning = result == win;
     CallPlayHook("on_end_level", this);
     if (owner)
         owner->AddPause(1.0f, 0);
     state = ending;
     // A won level and any end of a bonus level show the level-complete sequence in place of the
     // running effects; the loss of an ordinary level lets them finish first.
-    if (winning || is_bonus()) {
+    if (mWinning || is_bonus()) {
         if (pipeline.HasBonusElement())
             CPlayerInfo::Instance().statistic.bonus_lost = true;
-        effects.clear();
-        if (auto& make = level_effects::LevelEffectMakers().levelComplete)
+        mEffects.clear();
+        if (auto& make = level_effects::LevelEffectMakers().mLevelComplete)
             AddEffect(make(*this));
     }
 }
@@ -216,7 +216,7 @@ void CLevel::Draw(Olvarn::Graphics& g)
 {
     water.DrawBack(g);
     grid.Draw(g);
-    if (gridOverlay)
+    if (mGridOverlay)
         grid.DrawOverlay(g);
     fire.Draw(g);
     birds.Draw(g);
@@ -226,7 +226,7 @@ void CLevel::Draw(Olvarn::Graphics& g)
 void CLevel::DrawFront(Olvarn::Graphics& g)
 {
     water.DrawFront(g);
-    for (auto& e : effects)
+    for (auto& e : mEffects)
         e->Draw(g);
 }
 
@@ -235,12 +235,12 @@ void CLevel::FillGrid()
     for (int c = 0; c < CGrid::kColumns; ++c)
         for (int r = 0; r < CGrid::kRows; ++r) {
             CGridCell* cell = grid.GetCell(c, r);
-            if (!cell || !cell->enabled || !cell->free)
+            if (!cell || !cell->mEnabled || !cell->mFree)
                 continue;
             CElement e(14, 0);
             // Insertion snaps the shape 35 pixels lower than its anchor.
             e.SetPosition(cell->center.x, cell->center.y - 35);
-            if (!cell->up)
+            if (!cell->mUp)
                 e.StepRotation();
             grid.InsertElement(e);
         }

@@ -73,10 +73,10 @@ public:
     int get_state() const { return state; }
     bool is_bonus() const;
     int get_number() const;
-    bool is_winning() const { return winning; }
+    bool is_winning() const { return mWinning; }
     bool IsStarted() const { return started; }
     float GetTimeLeft() const { return time_left; }
-    void ToggleGridOverlay() { gridOverlay = !gridOverlay; }
+    void ToggleGridOverlay() { mGridOverlay = !mGridOverlay; }
     void FillGrid();
 
     // The level as the scenery sees it.
@@ -102,7 +102,7 @@ public:
     CBirdController& Birds() { return birds; }
     CEnvironment& Environment() { return *environment; }
     const CLevelInfo* Definition() const { return definition; }
-    const std::list<level_effects::EffectPtr>& Effects() const { return effects; }
+    const std::list<level_effects::EffectPtr>& Effects() const { return mEffects; }
     void SetOwner(CPlay* play) { owner = play; }
 
 private:
@@ -131,12 +131,12 @@ private:
     // The scenery: location pictures, creatures, sun and the feedback script; it sees this level
     // through the level view, so it is made after everything it may ask about.
     std::unique_ptr<CEnvironment> environment;
-    std::list<level_effects::EffectPtr> effects;
+    std::list<level_effects::EffectPtr> mEffects;
     int state = before_start;
     float time_left = 0;
     bool started = false;
-    bool winning = false;
-    bool gridOverlay = false;
+    bool mWinning = false;
+    bool mGridOverlay = false;
 };
 
 } // namespace tilvan

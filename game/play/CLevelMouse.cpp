@@ -25,7 +25,7 @@ int AirScore()
 
 void CLevel::ShowScore(int score, FPoint pos)
 {
-    if (auto& make = level_effects::LevelEffectMakers().floatingScore)
+    if (auto& make = level_effects::LevelEffectMakers().mFloatingScore)
         AddEffect(make(score, pos));
 }
 
@@ -50,8 +50,8 @@ void CLevel::UseTool(CCursor& cursor, int slot)
 void CLevel::ShowCrabCatch(const CElement& e)
 {
     const auto& makers = level_effects::LevelEffectMakers();
-    if (makers.spread)
-        AddEffect(makers.spread(e, 3000, 0.5f, 12));
+    if (makers.mSpread)
+        AddEffect(makers.mSpread(e, 3000, 0.5f, 12));
     if (int s = GetBonusScore(e.GetBonusKind())) {
         CPlayerInfo::Instance().AddScore(s, true);
         ShowScore(s, e.GetPosition());
@@ -73,7 +73,7 @@ void CLevel::CatchBird(int x, int y)
     if (!bird)
         return;
     const FPoint at = bird->GetPosition();
-    if (auto& make = level_effects::LevelEffectMakers().fadeImage)
+    if (auto& make = level_effects::LevelEffectMakers().mFadeImage)
         AddEffect(make(bird->GetImage(), at, 500));
     ShowScore(bird->GetScore(), at);
     CPlayerInfo::Instance().AddScore(bird->GetScore(), true);
@@ -134,7 +134,7 @@ bool CLevel::DropCarried(int x, int y, CCursor& cursor)
             ShowScore(s, at);
         }
         if (pearlTaken)
-            if (auto& make = level_effects::LevelEffectMakers().pearl)
+            if (auto& make = level_effects::LevelEffectMakers().mPearl)
                 AddEffect(make(at));
         cursor.SetState(after);
         cursor.EmptyElement();
@@ -150,19 +150,19 @@ bool CLevel::DropCarried(int x, int y, CCursor& cursor)
 bool CLevel::UsePufferfish(int x, int y, CCursor& cursor)
 {
     CGridCell* cell = grid.CellAtPoint(x, y);
-    if (!cell || !cell->enabled || !cell->free)
+    if (!cell || !cell->mEnabled || !cell->mFree)
         return false;
     CElement piece(14, 0);
     // Insertion snaps a shape 35 pixels below its anchor; the anchor goes that much higher so the
     // one-cell piece lands on the clicked cell.
     piece.SetPosition(cell->center.x, cell->center.y - 35);
-    if (!cell->up)
+    if (!cell->mUp)
         piece.StepRotation();
     bool pearlTaken = false;
     if (!grid.InsertElement(piece, &pearlTaken))
         return false;
     if (pearlTaken)
-        if (auto& make = level_effects::LevelEffectMakers().pearl)
+        if (auto& make = level_effects::LevelEffectMakers().mPearl)
             AddEffect(make(cell->center));
     UseTool(cursor, kSlotPufferfish);
     return true;
@@ -170,7 +170,7 @@ bool CLevel::UsePufferfish(int x, int y, CCursor& cursor)
 
 bool CLevel::UseHammerfish(int x, int y, CCursor& cursor)
 {
-    auto& spread = level_effects::LevelEffectMakers().spread;
+    auto& spread = level_effects::LevelEffectMakers().mSpread;
     if (CElement* e = pipeline.FindElementAt(x, y)) {
         if (spread)
             AddEffect(spread(*e, 4000, 1.0f, -1));

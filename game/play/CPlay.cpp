@@ -57,8 +57,8 @@ CPlay::CPlay(CGameStateHost* host)
         InstallPlayEvents();
     level = std::make_unique<CLevel>(this);
     cursor = std::make_unique<CCursor>();
-    if (PlayMakers().panel)
-        panel = PlayMakers().panel(*this);
+    if (PlayMakers().mPanel)
+        mPanel = PlayMakers().mPanel(*this);
     if (Olvarn::MusicInterface* music = services::Music())
         music->FadeOut(0, true, 0.008);
     // The group "Game" holds the level's pictures; a failed load would never finish.
@@ -75,7 +75,7 @@ CPlay::CPlay(CGameStateHost* host)
 CPlay::~CPlay()
 {
     SetShutdownBlocked(false);
-    panel.reset();
+    mPanel.reset();
     cursor.reset();
     level.reset();
 }
@@ -118,12 +118,12 @@ void CPlay::Activate()
     cursor->Reset();
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.TakeLevelStartSnapshot();
-    if (panel)
-        panel->Init();
+    if (mPanel)
+        mPanel->Init();
     level->Begin(player.level);
     level->StartEnvironment();
-    if (panel)
-        panel->SetBonusLevel(level->is_bonus());
+    if (mPanel)
+        mPanel->SetBonusLevel(level->is_bonus());
     player.StartLevel();
     OfferHelp(player);
     const int number = level->get_number();
@@ -163,8 +163,8 @@ void CPlay::Draw(Olvarn::Graphics& g)
 {
     CLayerRegistry::Instance().DrawAll(g);
     level->DrawFront(g);
-    if (panel)
-        panel->Draw(g);
+    if (mPanel)
+        mPanel->Draw(g);
     cursor->DrawElement(g);
 }
 
@@ -179,21 +179,21 @@ void CPlay::FollowPauseWithMusic()
     // it to the level's script and the win flow.
     const int state = level->get_state();
     const bool held = flag && (state == CLevel::normal || state == CLevel::danger);
-    if (held == musicHeld)
+    if (held == mMusicHeld)
         return;
-    musicHeld = held;
+    mMusicHeld = held;
     Olvarn::MusicInterface* music = services::Music();
     for (int id = kFirstLevelTrack; music && id <= kLastLevelTrack; ++id) {
         const unsigned bit = 1u << id;
         if (held && music->IsPlaying(id)) {
-            heldTracks |= bit;
+            mHeldTracks |= bit;
             music->FadeOut(id, false, kPauseFade);
-        } else if (!held && (heldTracks & bit)) {
+        } else if (!held && (mHeldTracks & bit)) {
             music->SetFadeSpeed(id, kPauseFade);
         }
     }
     if (!held)
-        heldTracks = 0;
+        mHeldTracks = 0;
 }
 
 void CPlay::Update()
@@ -201,8 +201,8 @@ void CPlay::Update()
     FollowPauseWithMusic();
     if (flag)
         return;
-    if (inactive && panel)
-        panel->OnButton(kMenuButton, *cursor);
+    if (mInactive && mPanel)
+        mPanel->OnButton(kMenuButton, *cursor);
     const int state = level->get_state();
     if (state == CLevel::ending && cursor->GetState() != CCursor::free)
         cursor->SetState(CCursor::free);
@@ -260,8 +260,8 @@ void CPlay::WinFlow()
     }
     cursor->SetState(CCursor::free);
     pause = 0;
-    if (owner && PlayMakers().map)
-        owner->SetState(PlayMakers().map(owner, false));
+    if (owner && PlayMakers().mMap)
+        owner->SetState(PlayMakers().mMap(owner, false));
     SetFlags(false);
 }
 
@@ -287,9 +287,9 @@ void CPlay::UpdateF(float ms)
             max_pause = 0;
         scaled = ms * c;
     }
-    lastScaled = scaled;
-    if (panel)
-        panel->Update(ms);
+    mLastScaled = scaled;
+    if (mPanel)
+        mPanel->Update(ms);
     level->Update(scaled, ms);
     cursor->Update(scaled, ms);
 }
@@ -304,7 +304,7 @@ void CPlay::AddStateHash(CStateHash& hash) const
     const CGrid& grid = level->Grid();
     hash.AddFloat(grid.GetCompletion());
     for (const CGridCell& cell : grid.GetCells())
-        hash.AddBool(cell.free);
+        hash.AddBool(cell.mFree);
     for (const auto& placed : grid.GetElements()) {
         hash.AddInt(placed->element.GetId());
         hash.AddInt(placed->x);
@@ -339,8 +339,8 @@ void CPlay::AddPause(float factor, float ms)
 
 void CPlay::ButtonDepress(int id)
 {
-    if (panel)
-        panel->OnButton(id, *cursor);
+    if (mPanel)
+        mPanel->OnButton(id, *cursor);
 }
 
 void CPlay::MouseDown(int x, int y, int clicks)
@@ -393,8 +393,8 @@ void CPlay::KeyDown(int key)
             player.TakeLevelStartSnapshot();
             Activate();
         } else if (key == 0x76) {
-            if (owner && PlayMakers().map)
-                owner->SetState(PlayMakers().map(owner, true));
+            if (owner && PlayMakers().mMap)
+                owner->SetState(PlayMakers().mMap(owner, true));
             return;
         } else if (key == 0x79) {
             level->FillGrid();
@@ -408,8 +408,8 @@ void CPlay::KeyDown(int key)
             player.AddScore(1000, true);
         }
     }
-    if (panel)
-        panel->KeyDown(key, *cursor);
+    if (mPanel)
+        mPanel->KeyDown(key, *cursor);
 }
 
 } // namespace tilvan

@@ -37,9 +37,9 @@ public:
 };
 
 struct CPlayMakers {
-    std::function<std::unique_ptr<CPlayPanel>(CPlay&)> panel;
+    std::function<std::unique_ptr<CPlayPanel>(CPlay&)> mPanel;
     // The level map that follows a won level.
-    std::function<CGameState*(CGameStateHost*, bool newGame)> map;
+    std::function<CGameState*(CGameStateHost*, bool newGame)> mMap;
 };
 CPlayMakers& PlayMakers();
 
@@ -49,9 +49,9 @@ CPlayMakers& PlayMakers();
 // statistics windows award the medals and the crown and enter the score. Until they are installed
 // the play state enters the level's result itself, without a window, and shows no records table.
 struct CRecordsWindowMakers {
-    std::function<void(int levelIndex)> statistics;
-    std::function<void(bool completed, int timeLeftMs)> bonusStatistics;
-    std::function<void(bool highlight)> records;
+    std::function<void(int levelIndex)> mStatistics;
+    std::function<void(bool completed, int timeLeftMs)> mBonusStatistics;
+    std::function<void(bool highlight)> mRecords;
 };
 CRecordsWindowMakers& RecordsWindowMakers();
 
@@ -68,8 +68,8 @@ public:
     int GetClassId() const override { return kClassId; }
     int Save() override;
     void Load(int row) override;
-    void GotFocus() override { inactive = false; }
-    void LostFocus() override { inactive = true; }
+    void GotFocus() override { mInactive = false; }
+    void LostFocus() override { mInactive = true; }
     void OnLoaded() override;
     void Activate() override;
     void Deactivate() override;
@@ -85,19 +85,19 @@ public:
     void KeyDown(int key) override;
     void MouseWheel(int delta) override;
     // A level without a definition is never written: its save could not be continued.
-    bool IsSaveable() const override { return saveable && level->Definition(); }
+    bool IsSaveable() const override { return mSaveable && level->Definition(); }
     void AddStateHash(CStateHash& hash) const override;
 
     void AddPause(float factor, float ms);
     float GetPause() const { return pause < 0 ? 0 : pause; }
     // The scaled step of the last frame (what the level's slowed parts got).
-    float LastScaledStep() const { return lastScaled; }
+    float LastScaledStep() const { return mLastScaled; }
     bool IsBusy() const { return flag; }
-    bool IsInactive() const { return inactive; }
+    bool IsInactive() const { return mInactive; }
 
     CLevel& Level() { return *level; }
     CCursor& Cursor() { return *cursor; }
-    CPlayPanel* Panel() { return panel.get(); }
+    CPlayPanel* Panel() { return mPanel.get(); }
 
 private:
     void LoseFlow();
@@ -114,16 +114,16 @@ private:
 
     std::unique_ptr<CLevel> level;
     std::unique_ptr<CCursor> cursor;
-    std::unique_ptr<CPlayPanel> panel;
-    bool inactive = false;
+    std::unique_ptr<CPlayPanel> mPanel;
+    bool mInactive = false;
     float pause = 0;
     float max_pause = 0;
     float pause_k = 0;
-    bool saveable = true;
-    float lastScaled = 0;
-    bool musicHeld = false;
+    bool mSaveable = true;
+    float mLastScaled = 0;
+    bool mMusicHeld = false;
     // Bit n: track n was sounding when play was held, so it comes back when play goes on.
-    unsigned heldTracks = 0;
+    unsigned mHeldTracks = 0;
 };
 
 } // namespace tilvan

@@ -32,12 +32,12 @@ records::CLevelOutcome Outcome(const CLevel& level)
     const CPlayerInfo& player = CPlayerInfo::Instance();
     records::CLevelOutcome outcome;
     outcome.levelIndex = level.get_number() - 1;
-    outcome.levelCount = GetLevelCount();
-    outcome.bonus = level.is_bonus();
+    outcome.mLevelCount = GetLevelCount();
+    outcome.mBonus = level.is_bonus();
     outcome.score = player.score;
-    outcome.fishLost = player.statistic.bonus_lost;
-    outcome.starLost = player.statistic.bonus_used;
-    outcome.sunLost = player.statistic.feedback;
+    outcome.mFishLost = player.statistic.bonus_lost;
+    outcome.mStarLost = player.statistic.bonus_used;
+    outcome.mSunLost = player.statistic.feedback;
     return outcome;
 }
 
@@ -67,12 +67,12 @@ void CPlay::RecordLevelEnd()
     const CRecordsWindowMakers& windows = RecordsWindowMakers();
     const bool completed = level->get_state() == CLevel::win;
     const int timeLeft = std::max(0, static_cast<int>(level->GetTimeLeft()));
-    const bool shown = level->is_bonus() ? bool(windows.bonusStatistics) : bool(windows.statistics);
+    const bool shown = level->is_bonus() ? bool(windows.mBonusStatistics) : bool(windows.mStatistics);
     if (shown) {
         if (level->is_bonus())
-            windows.bonusStatistics(completed, timeLeft);
+            windows.mBonusStatistics(completed, timeLeft);
         else
-            windows.statistics(level->get_number() - 1);
+            windows.mStatistics(level->get_number() - 1);
         records::RaiseProgress(profiles, Outcome(*level));
     } else {
         if (level->is_bonus())
@@ -80,7 +80,7 @@ void CPlay::RecordLevelEnd()
         records::CLevelOutcome outcome = Outcome(*level);
         records::CLevelAwards awards = records::EnterLevelResult(profiles, records, outcome, SystemTimeTicks());
         // The records table after the game shows the last level's record highlighted.
-        if (!outcome.bonus && records::IsLastLevel(outcome) && awards.recordPosition != -1)
+        if (!outcome.mBonus && records::IsLastLevel(outcome) && awards.mRecordPosition != -1)
             player.new_record = true;
     }
     if (!records::SavePlayerFiles(profiles, records))
@@ -90,12 +90,12 @@ void CPlay::RecordLevelEnd()
 void CPlay::FinishGame()
 {
     CPlayerInfo& player = CPlayerInfo::Instance();
-    if (RecordsWindowMakers().records)
-        RecordsWindowMakers().records(player.new_record);
+    if (RecordsWindowMakers().mRecords)
+        RecordsWindowMakers().mRecords(player.new_record);
     CProfiles& profiles = CProfiles::Instance();
     if (CProfile* profile = profiles.EnsureCurrentProfile())
         profile->DeleteSavedGame();
-    saveable = false;
+    mSaveable = false;
     if (profiles.Save() < 0)
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles could not be written");
 }

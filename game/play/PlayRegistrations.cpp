@@ -45,13 +45,13 @@ FPoint CursorPos(const CCursor& cursor)
 int LevelLocation(const CLevel& level)
 {
     const CLevelInfo* definition = level.Definition();
-    return definition && definition->location ? definition->location->number : 0;
+    return definition && definition->location ? definition->location->mNumber : 0;
 }
 
 bool LevelIsNight(const CLevel& level)
 {
     const CLevelInfo* definition = level.Definition();
-    return definition && definition->location && definition->location->night;
+    return definition && definition->location && definition->location->mNight;
 }
 
 void RegisterPlayScriptClasses(lua_State* L)
@@ -101,7 +101,7 @@ public:
     void Collect(const CElement& e, int kind) override
     {
         CPlayerInfo& player = CPlayerInfo::Instance();
-        ++player.statistic.bonuses;
+        ++player.statistic.mBonuses;
         services::PlaySound("SOUND_BONUS_GET");
         ReleaseCreature(e);
         player.AddScore(GetBonusScore(kind), true);

@@ -66,10 +66,10 @@ void CPlay::Load(int row)
 {
     SaveReader().GetRow(kPlay.element, row, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
     level->SetOwner(this);
-    if (panel) {
-        panel->Init();
+    if (mPanel) {
+        mPanel->Init();
         // The panel shows the bonus clock's tools only on a bonus level, as a begun level tells it.
-        panel->SetBonusLevel(level->is_bonus());
+        mPanel->SetBonusLevel(level->is_bonus());
     }
     cursor->Update(0, 0);
 }
@@ -108,19 +108,19 @@ void CLevel::Load(int row)
     time_left = savedTimeLeft;
     started = savedStarted;
     // The effects of the end sequence are not saved: a level saved while it ended ends again.
-    winning = state == win || (state == ending && grid.IsFull());
+    mWinning = state == win || (state == ending && grid.IsFull());
     if (definition->location)
         SetLayer(definition->location->level_z);
-    water.SetNight(definition->location && definition->location->night);
+    water.SetNight(definition->location && definition->location->mNight);
     // The creator's tables and rates come from the definition and the player's record as loaded;
     // without them it would never make a piece.
     CPlayerInfo& player = CPlayerInfo::Instance();
     CCreatorPlayer view = player.CreatorView();
     creator.Restore(*definition, view);
     player.TakeCreatorFlags(view);
-    effects.clear();
-    if (definition->bonus)
-        if (auto& make = level_effects::LevelEffectMakers().bonusClock)
+    mEffects.clear();
+    if (definition->mBonus)
+        if (auto& make = level_effects::LevelEffectMakers().mBonusClock)
             AddEffect(make(*this, definition->time * 1000));
     // A level saved during its start sequence goes on at once: the titles are not shown again.
     if (!started)
@@ -163,11 +163,11 @@ void CFire::Load(int row)
                         delay_time_left, add_y);
     rect = ParseRect(rectText);
     image.SetImage(FireConfig().image);
-    fireHovered = false;
-    woodHovered = false;
+    mFireHovered = false;
+    mWoodHovered = false;
     pressed = false;
-    fireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
-                            static_cast<float>(rect.mY + rect.mHeight / 2));
+    mFireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
+                             static_cast<float>(rect.mY + rect.mHeight / 2));
     PlaceWoodControl();
 }
 

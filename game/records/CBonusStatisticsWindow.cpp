@@ -50,7 +50,7 @@ void CBonusStatisticsWindow::Update()
     if (!mCountDown.IsDone()) {
         CTimeCountDown::Step step = mCountDown.Update();
         mPlayer.AddScore(step.points, true);
-        if (step.tick)
+        if (step.mTick)
             services::PlaySound("SOUND_COUNT");
         return;
     }
@@ -61,7 +61,7 @@ void CBonusStatisticsWindow::Update()
 std::vector<std::string> CBonusStatisticsWindow::Texts() const
 {
     return {std::to_string(mPlayer.score), std::to_string(int(mLevelScore)), FormatMinutes(mPlayer.statistic.time),
-            FormatMinutes(float(mCountDown.TimeLeft())), std::to_string(mPlayer.statistic.pearls)};
+            FormatMinutes(float(mCountDown.TimeLeft())), std::to_string(mPlayer.statistic.mPearls)};
 }
 
 void CBonusStatisticsWindow::Draw(Olvarn::Graphics& g)

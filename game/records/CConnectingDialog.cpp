@@ -9,13 +9,13 @@ namespace tilvan
 CConnectingDialog::CConnectingDialog(CRecords& records, uint64_t now)
     : CDialogBuilder("connecting", false), mRecords(records)
 {
-    if (mRecords.submission.State() != CRecordsSubmission::EState::Running)
-        mRecords.submission.Start(mRecords, CRecords::RecordsUrl(), now);
+    if (mRecords.mSubmission.State() != CRecordsSubmission::EState::Running)
+        mRecords.mSubmission.Start(mRecords, CRecords::RecordsUrl(), now);
 }
 
 CConnectingDialog::~CConnectingDialog()
 {
-    mRecords.submission.Abort();
+    mRecords.mSubmission.Abort();
 }
 
 void CConnectingDialog::Update()
@@ -23,7 +23,7 @@ void CConnectingDialog::Update()
     CDialogBuilder::Update();
     if (mResult != kNoResult)
         return;
-    switch (mRecords.submission.Poll(mRecords)) {
+    switch (mRecords.mSubmission.Poll(mRecords)) {
     case CRecordsSubmission::EState::Succeeded:
         mResult = kSucceeded;
         break;
@@ -39,7 +39,7 @@ void CConnectingDialog::Update()
 void CConnectingDialog::OnButtonRelease(int id)
 {
     CDialogBuilder::OnButtonRelease(id);
-    mRecords.submission.Abort();
+    mRecords.mSubmission.Abort();
     mResult = kFailed;
 }
 

@@ -42,12 +42,12 @@ bool CProfile::IsSaveNumber(int number)
 int CProfile::Save()
 {
     return SaveWriter().WriteRow("profile", Base64EncodeString(name), max_level, is_saved, save_file_num, save_path,
-                                 show_hints, MedalsText(), crown);
+                                 show_hints, MedalsText(), mCrown);
 }
 
 void CProfile::Load(int row)
 {
-    medals.clear();
+    mMedals.clear();
     std::string encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown;
     SaveReader().GetRow("profile", row, encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown);
     name = Base64DecodeToString(encodedName.c_str());
@@ -57,14 +57,14 @@ void CProfile::Load(int row)
     save_path = path;
     show_hints = ParseInt(hints) != 0;
     SetMedalsText(medalsText);
-    crown = ParseInt(hasCrown) != 0;
+    mCrown = ParseInt(hasCrown) != 0;
     // The map and the medal counts index the campaign by these: a value the game never wrote
     // makes the whole file suspect.
     if (!IsCampaignLevel(max_level))
         throw "A profile's level is outside the campaign";
     if (save_file_num < -1 || save_file_num >= kMaxSaveNumbers)
         throw "A profile's saved game number is out of range";
-    for (const auto& [level, bits] : medals)
+    for (const auto& [level, bits] : mMedals)
         if (!IsCampaignLevel(level) || bits < 0 || bits > (kFishMedal | kStarMedal | kSunMedal))
             throw "A profile's medals are out of range";
     // The game only ever writes its saves as "saves/N": any other path would have it write, move and
@@ -84,18 +84,18 @@ void CProfile::Load(int row)
 
 int CProfile::GetMedals(int level)
 {
-    return medals[level];
+    return mMedals[level];
 }
 
 void CProfile::AddMedals(int level, int bits)
 {
-    medals[level] |= bits;
+    mMedals[level] |= bits;
 }
 
 std::string CProfile::MedalsText() const
 {
     std::vector<int> numbers;
-    for (const auto& [level, bits] : medals) {
+    for (const auto& [level, bits] : mMedals) {
         numbers.push_back(level);
         numbers.push_back(bits);
     }
@@ -104,12 +104,12 @@ std::string CProfile::MedalsText() const
 
 void CProfile::SetMedalsText(const std::string& text)
 {
-    medals.clear();
+    mMedals.clear();
     std::vector<int> numbers;
     ParseIntList(text, numbers);
     // An unpaired last number is dropped; a later pair for a level replaces the earlier one.
     for (size_t i = 0; i + 1 < numbers.size(); i += 2)
-        medals[numbers[i]] = numbers[i + 1];
+        mMedals[numbers[i]] = numbers[i + 1];
 }
 
 bool CProfile::PrepareSave(int freeNumber)
@@ -169,11 +169,11 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game %s is damaged: %s", path.c_str(), error.c_str());
     records::CPlayerFileRead read;
     read.result = records::EPlayerFile::Damaged;
-    read.movedTo = records::MoveAside(path);
+    read.mMovedTo = records::MoveAside(path);
     // The backup is the last save that was replaced: the game goes on from there, and it becomes the
     // save again so that the next save keeps it as the backup.
     std::string backup;
-    if (!read.movedTo.empty() && Olvarn::ReadWholeFile(path + ".bak", backup, records::kMaxPlayerFileBytes)) {
+    if (!read.mMovedTo.empty() && Olvarn::ReadWholeFile(path + ".bak", backup, records::kMaxPlayerFileBytes)) {
         std::string backupError;
         if (save::LoadSaveBytes(backup, game, &backupError) == save::ESaveLoad::Loaded) {
             read.result = records::EPlayerFile::FromBackup;

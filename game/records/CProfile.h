@@ -29,8 +29,8 @@ public:
     // The level's medal bits; a level never asked for gets an entry 0, so it is listed when saved.
     int GetMedals(int level);
     void AddMedals(int level, int bits);
-    bool HasCrown() const { return crown; }
-    void SetCrown() { crown = true; }
+    bool HasCrown() const { return mCrown; }
+    void SetCrown() { mCrown = true; }
 
     bool HasSavedGame() const { return is_saved && save_file_num >= 0; }
     // "saves/N", the only form of a saved game's path.
@@ -65,8 +65,8 @@ public:
     bool show_hints = true;
     int save_file_num = -1;
     std::string save_path;
-    std::map<int, int> medals;
-    bool crown = false;
+    std::map<int, int> mMedals;
+    bool mCrown = false;
 };
 
 } // namespace tilvan

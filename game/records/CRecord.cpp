@@ -10,10 +10,10 @@ namespace tilvan
 int CRecord::Save()
 {
     // The halves are stored as signed decimal: a half of 2^31 or more is written negative.
-    int32_t low = static_cast<int32_t>(static_cast<uint32_t>(date & 0xFFFFFFFFu));
-    int32_t high = static_cast<int32_t>(static_cast<uint32_t>(date >> 32));
+    int32_t low = static_cast<int32_t>(static_cast<uint32_t>(mDate & 0xFFFFFFFFu));
+    int32_t high = static_cast<int32_t>(static_cast<uint32_t>(mDate >> 32));
     return save::SaveWriter().WriteRow("record", Base64EncodeString(name), score, sun_medal, star_medal, fish_medal,
-                                       crown, sended, low, high, generated);
+                                       mCrown, mSended, low, high, mGenerated);
 }
 
 void CRecord::Load(int row)
@@ -26,12 +26,12 @@ void CRecord::Load(int row)
     sun_medal = ParseInt(sun);
     star_medal = ParseInt(star);
     fish_medal = ParseInt(fish);
-    crown = ParseInt(crownText) != 0;
-    sended = ParseInt(sent) != 0;
+    mCrown = ParseInt(crownText) != 0;
+    mSended = ParseInt(sent) != 0;
     uint32_t lowBits = static_cast<uint32_t>(ParseInt(low));
     uint32_t highBits = static_cast<uint32_t>(ParseInt(high));
-    date = (static_cast<uint64_t>(highBits) << 32) | lowBits;
-    generated = ParseInt(placeholder) != 0;
+    mDate = (static_cast<uint64_t>(highBits) << 32) | lowBits;
+    mGenerated = ParseInt(placeholder) != 0;
     // A count of medals is a count of levels.
     const int levels = GetLevelCount();
     for (int count : {sun_medal, star_medal, fish_medal})
@@ -43,8 +43,8 @@ CRecord CRecord::Placeholder(const std::string& playerName)
 {
     CRecord record;
     record.name = playerName;
-    record.sended = true;
-    record.generated = true;
+    record.mSended = true;
+    record.mGenerated = true;
     return record;
 }
 

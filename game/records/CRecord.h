@@ -21,14 +21,14 @@ public:
 
     std::string name;
     int score = 0;
-    bool crown = false;
+    bool mCrown = false;
     int star_medal = 0;
     int fish_medal = 0;
     int sun_medal = 0;
-    bool sended = false;
+    bool mSended = false;
     // 100-nanosecond units since 1601-01-01 UTC.
-    uint64_t date = 0;
-    bool generated = false;
+    uint64_t mDate = 0;
+    bool mGenerated = false;
 };
 
 } // namespace tilvan

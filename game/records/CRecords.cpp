@@ -68,15 +68,15 @@ std::string CRecords::PlaceholderName()
 void CRecords::Reset()
 {
     last_record = -1;
-    local.assign(kLocalSize, Placeholder());
-    daily.assign(kOnlineSize, Placeholder());
-    global.assign(kOnlineSize, Placeholder());
+    mLocal.assign(kLocalSize, Placeholder());
+    mDaily.assign(kOnlineSize, Placeholder());
+    mGlobal.assign(kOnlineSize, Placeholder());
 }
 
 void CRecords::ClearLocalRecords()
 {
     last_record = -1;
-    local.assign(kLocalSize, Placeholder());
+    mLocal.assign(kLocalSize, Placeholder());
 }
 
 int CRecords::AddResult(CProfile& profile, int score, int levelCount, uint64_t now)
@@ -84,26 +84,26 @@ int CRecords::AddResult(CProfile& profile, int score, int levelCount, uint64_t n
     CRecord record;
     record.name = profile.name;
     record.score = score;
-    record.crown = profile.HasCrown();
+    record.mCrown = profile.HasCrown();
     for (int level = 0; level < levelCount; ++level) {
         int bits = profile.GetMedals(level);
         record.star_medal += (bits & CProfile::kStarMedal) ? 1 : 0;
         record.fish_medal += (bits & CProfile::kFishMedal) ? 1 : 0;
         record.sun_medal += (bits & CProfile::kSunMedal) ? 1 : 0;
     }
-    record.date = now;
+    record.mDate = now;
 
     auto lower = [&](const CRecord& r) { return r.score < score; };
     send_records.insert(std::find_if(send_records.begin(), send_records.end(), lower), record);
     while (send_records.size() > static_cast<size_t>(kMaxQueued))
         send_records.pop_back();
 
-    auto place = std::partition_point(local.begin(), local.end(), [&](const CRecord& r) { return r.score >= score; });
-    if (place == local.end())
+    auto place = std::partition_point(mLocal.begin(), mLocal.end(), [&](const CRecord& r) { return r.score >= score; });
+    if (place == mLocal.end())
         return -1;
-    last_record = static_cast<int>(place - local.begin()) + 1;
-    local.insert(place, record);
-    local.resize(kLocalSize);
+    last_record = static_cast<int>(place - mLocal.begin()) + 1;
+    mLocal.insert(place, record);
+    mLocal.resize(kLocalSize);
     return last_record;
 }
 
@@ -156,7 +156,7 @@ bool CRecords::Parse(const std::string& stored)
         freshLocal.resize(std::max<size_t>(freshLocal.size(), kLocalSize), Placeholder());
         SortByScore(freshLocal);
         freshLocal.resize(kLocalSize);
-        local = std::move(freshLocal);
+        mLocal = std::move(freshLocal);
         last_record = ParseInt(lastText);
         if (!sorted || last_record < 1 || last_record > kLocalSize)
             last_record = -1;
@@ -194,7 +194,7 @@ int CRecords::SaveTo(const std::string& path)
         return -1;
     }
     std::vector<int> localRows, queueRows;
-    for (CRecord& r : local)
+    for (CRecord& r : mLocal)
         localRows.push_back(r.Save());
     for (CRecord& r : send_records)
         queueRows.push_back(r.Save());

@@ -58,13 +58,13 @@ public:
     // The problem once: the text, after which it is "" (the player is told only once).
     std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
 
-    std::vector<CRecord> local;
-    std::vector<CRecord> daily;
-    std::vector<CRecord> global;
+    std::vector<CRecord> mLocal;
+    std::vector<CRecord> mDaily;
+    std::vector<CRecord> mGlobal;
     std::list<CRecord> send_records;
     int last_record = -1;
     // Declared after the tables so that it goes before them: its transfer is joined while they exist.
-    CRecordsSubmission submission;
+    CRecordsSubmission mSubmission;
 
 private:
     CRecord Placeholder() const { return CRecord::Placeholder(mPlaceholderName); }

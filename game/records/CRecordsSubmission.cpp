@@ -12,7 +12,7 @@ namespace
 {
 bool SameResult(const CRecord& a, const CRecord& b)
 {
-    return a.name == b.name && a.score == b.score && a.date == b.date;
+    return a.name == b.name && a.score == b.score && a.mDate == b.mDate;
 }
 } // namespace
 
@@ -20,7 +20,7 @@ void CRecordsSubmission::Start(CRecords& records, const std::string& url, uint64
 {
     records::PruneQueue(records.send_records, now);
     mSentQueue = records.send_records;
-    mBody = records::EncodeSubmissionBody(records::BuildSubmissionText(records.send_records, records.local, now));
+    mBody = records::EncodeSubmissionBody(records::BuildSubmissionText(records.send_records, records.mLocal, now));
     if (url.empty()) {
         mState = EState::Failed;
         return;
@@ -47,9 +47,9 @@ CRecordsSubmission::EState CRecordsSubmission::Poll(CRecords& records)
                 records.send_records.erase(it);
                 break;
             }
-    for (CRecord& r : records.local)
-        r.sended = true;
-    if (!records::ParseRecordsReply(mTransfer.GetContent(), records.daily, records.global))
+    for (CRecord& r : records.mLocal)
+        r.mSended = true;
+    if (!records::ParseRecordsReply(mTransfer.GetContent(), records.mDaily, records.mGlobal))
         Olvarn::LogWrite(Olvarn::LogLevel::Warning, "The score server's reply was refused");
     mState = EState::Succeeded;
     return mState;

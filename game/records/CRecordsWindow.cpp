@@ -77,7 +77,7 @@ CRecordsWindow::CRecordsWindow(bool highlight, CRecords& records, CProfiles& pro
     auto* scrollbar = new CRecordsScrollbar(0, this);
     CGuiWindow::AddWidget(scrollbar);
     scrollbar->SetInvisibleWhenNoScroll(true);
-    scrollbar->SetMaxValue(double(mRecords.local.size()));
+    scrollbar->SetMaxValue(double(mRecords.mLocal.size()));
     scrollbar->SetPageSize(kShownRows);
     scrollbar->ResizeScrollbar(int(layout.scroll_pos.x), int(layout.scroll_pos.y), int(layout.scroll_size.x),
                                int(layout.scroll_size.y));
@@ -112,7 +112,7 @@ CGameButton* CRecordsWindow::TabButton(int tab) const
 
 const std::vector<CRecord>& CRecordsWindow::Table() const
 {
-    return mTab == kDaily ? mRecords.daily : mTab == kGlobal ? mRecords.global : mRecords.local;
+    return mTab == kDaily ? mRecords.mDaily : mTab == kGlobal ? mRecords.mGlobal : mRecords.mLocal;
 }
 
 void CRecordsWindow::SetTabLook(CGameButton* tab, bool active, int top)
@@ -151,7 +151,7 @@ void CRecordsWindow::BuildIcons()
     const std::vector<CRecord>& table = Table();
     mCrownIcons.clear();
     for (int i = 0; i < kShownRows && mFirstRow >= 0 && mFirstRow + i < int(table.size()); ++i)
-        if (table[size_t(mFirstRow + i)].crown)
+        if (table[size_t(mFirstRow + i)].mCrown)
             mCrownIcons.push_back(Icon("IMAGE_GUI_MEDALS_CROWN", layout.crown_start_pos, i));
     if (!mMedalIcons.empty())
         return;
@@ -191,7 +191,7 @@ void CRecordsWindow::SwitchTab(int tab)
         CProfile* current = mProfiles.GetCurrentProfile();
         if (online && current) {
             for (int i = 0; i < size; ++i)
-                if (!table[size_t(i)].generated && table[size_t(i)].name == current->name) {
+                if (!table[size_t(i)].mGenerated && table[size_t(i)].name == current->name) {
                     first = i;
                     break;
                 }
@@ -268,11 +268,11 @@ std::vector<CRecordsWindow::CShownRow> CRecordsWindow::ShownRows()
         const CRecord& r = table[size_t(mFirstRow + i)];
         const int rank = mFirstRow + i + 1;
         // A place nobody has reached yet stays an empty line instead of a made-up player.
-        if (r.generated) {
+        if (r.mGenerated) {
             rows.push_back({"", "", "", "", "", kWhite});
             continue;
         }
-        bool mine = mTab == kLocal ? rank == mHighlight : (current && !r.generated && r.name == current->name);
+        bool mine = mTab == kLocal ? rank == mHighlight : (current && !r.mGenerated && r.name == current->name);
         rows.push_back({RankAndName(rank, r.name), std::to_string(r.score), TwoDigits(r.star_medal),
                         TwoDigits(r.fish_medal), TwoDigits(r.sun_medal), mine ? kYellow : kWhite});
     }
@@ -296,10 +296,10 @@ void CRecordsWindow::Draw(Olvarn::Graphics& g)
     for (int i = 0; i < int(rows.size()); ++i) {
         const CShownRow& row = rows[size_t(i)];
         g.SetColor(row.color);
-        DrawText(g, row.rankAndName, layout.name_start_pos, i);
+        DrawText(g, row.mRankAndName, layout.name_start_pos, i);
         DrawText(g, row.score, layout.score_start_pos, i);
-        DrawCentredText(g, *font, row.star, layout.star_count_pos, i);
-        DrawCentredText(g, *font, row.fish, layout.fish_count_pos, i);
+        DrawCentredText(g, *font, row.mStar, layout.star_count_pos, i);
+        DrawCentredText(g, *font, row.mFish, layout.fish_count_pos, i);
         DrawCentredText(g, *font, row.sun, layout.sun_count_pos, i);
     }
 }

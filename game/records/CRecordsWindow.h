@@ -28,10 +28,10 @@ public:
 
     // One row as the window shows it.
     struct CShownRow {
-        std::string rankAndName;
+        std::string mRankAndName;
         std::string score;
-        std::string star;
-        std::string fish;
+        std::string mStar;
+        std::string mFish;
         std::string sun;
         Olvarn::Color color;
     };

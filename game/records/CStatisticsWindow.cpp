@@ -60,7 +60,7 @@ CStatisticsWindow::CStatisticsWindow(int levelIndex, int levelCount, CPlayerInfo
     struct Kind {
         const char* image;
         int control;
-        int bit;
+        int mBit;
     };
     const Kind kinds[] = {{"IMAGE_GUI_MEDALS_SUN", CONTROL_MEDAL_SUN, CProfile::kSunMedal},
                           {"IMAGE_GUI_MEDALS_STAR", CONTROL_MEDAL_STAR, CProfile::kStarMedal},
@@ -76,7 +76,7 @@ CStatisticsWindow::CStatisticsWindow(int levelIndex, int levelCount, CPlayerInfo
         image.RandomizeTime();
         mMedals.emplace_back(image, layout.medals_dark_color, kind.control);
         x += layout.medals_delta;
-        if (held & kind.bit)
+        if (held & kind.mBit)
             mMedals.back().ShowHeld();
     }
     CImage crown("IMAGE_GUI_MEDALS_CROWN");
@@ -125,8 +125,8 @@ void CStatisticsWindow::Finish()
             int index;
             int bit;
         } medals[] = {{lost.sun, kSun, CProfile::kSunMedal},
-                      {lost.star, kStar, CProfile::kStarMedal},
-                      {lost.fish, kFish, CProfile::kFishMedal}};
+                      {lost.mStar, kStar, CProfile::kStarMedal},
+                      {lost.mFish, kFish, CProfile::kFishMedal}};
         for (const auto& m : medals) {
             if (m.lost || (held & m.bit))
                 continue;
@@ -167,7 +167,7 @@ void CStatisticsWindow::Update()
 std::vector<std::string> CStatisticsWindow::Texts() const
 {
     return {std::to_string(mPlayer.score), std::to_string(mLevelScore), FormatMinutes(mPlayer.statistic.time),
-            std::to_string(mPlayer.statistic.bonuses), std::to_string(mPlayer.statistic.pearls)};
+            std::to_string(mPlayer.statistic.mBonuses), std::to_string(mPlayer.statistic.mPearls)};
 }
 
 void CStatisticsWindow::Draw(Olvarn::Graphics& g)

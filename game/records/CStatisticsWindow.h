@@ -23,8 +23,8 @@ struct CLevelStatistic;
 // Which medals the level lost, from the player's level statistic: a lost bonus creature costs the
 // fish, a bonus tool used the star, a mistake the level's feedback script reported the sun.
 struct CMedalsLost {
-    bool fish = false;
-    bool star = false;
+    bool mFish = false;
+    bool mStar = false;
     bool sun = false;
 };
 CMedalsLost MedalsLost(const CLevelStatistic& statistic);

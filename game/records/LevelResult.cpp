@@ -24,9 +24,9 @@ int MedalsWon(CProfile& profile, const CLevelOutcome& outcome)
     const struct {
         int bit;
         bool lost;
-    } medals[] = {{CProfile::kSunMedal, outcome.sunLost},
-                  {CProfile::kStarMedal, outcome.starLost},
-                  {CProfile::kFishMedal, outcome.fishLost}};
+    } medals[] = {{CProfile::kSunMedal, outcome.mSunLost},
+                  {CProfile::kStarMedal, outcome.mStarLost},
+                  {CProfile::kFishMedal, outcome.mFishLost}};
     int won = 0;
     for (const auto& medal : medals)
         if (!medal.lost && !(held & medal.bit))
@@ -38,13 +38,13 @@ int MedalsWon(CProfile& profile, const CLevelOutcome& outcome)
 
 bool IsLastLevel(const CLevelOutcome& outcome)
 {
-    return outcome.levelCount > 0 && outcome.levelIndex >= outcome.levelCount - 1;
+    return outcome.mLevelCount > 0 && outcome.levelIndex >= outcome.mLevelCount - 1;
 }
 
 void RaiseProgress(CProfiles& profiles, const CLevelOutcome& outcome)
 {
-    if (profiles.EnsureCurrentProfile() && outcome.levelCount > 0)
-        profiles.RaiseMaxLevel(std::min(outcome.levelIndex + 1, outcome.levelCount - 1));
+    if (profiles.EnsureCurrentProfile() && outcome.mLevelCount > 0)
+        profiles.RaiseMaxLevel(std::min(outcome.levelIndex + 1, outcome.mLevelCount - 1));
 }
 
 CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLevelOutcome& outcome, uint64_t now)
@@ -56,17 +56,17 @@ CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLev
                          outcome.levelIndex + 1);
         return awards;
     }
-    awards.entered = true;
+    awards.mEntered = true;
     RaiseProgress(profiles, outcome);
-    if (!outcome.bonus) {
-        awards.medals = MedalsWon(*profile, outcome);
-        profile->AddMedals(outcome.levelIndex, awards.medals);
+    if (!outcome.mBonus) {
+        awards.mMedals = MedalsWon(*profile, outcome);
+        profile->AddMedals(outcome.levelIndex, awards.mMedals);
         if (IsLastLevel(outcome) && !profile->HasCrown()) {
             profile->SetCrown();
-            awards.crown = true;
+            awards.mCrown = true;
         }
     }
-    awards.recordPosition = records.AddResult(*profile, outcome.score, outcome.levelCount, now);
+    awards.mRecordPosition = records.AddResult(*profile, outcome.score, outcome.mLevelCount, now);
     return awards;
 }
 

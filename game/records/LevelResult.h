@@ -16,23 +16,23 @@ namespace records
 struct CLevelOutcome {
     // 0-based index of the level played, and how many levels the game has.
     int levelIndex = 0;
-    int levelCount = 0;
-    bool bonus = false;
+    int mLevelCount = 0;
+    bool mBonus = false;
     // The player's score for the whole game so far.
     int score = 0;
     // The level statistic's three flags, each set during play when that medal was lost for the level
     // (in the statistic: bonus lost for the fish, bonus used for the star, feedback for the sun).
-    bool fishLost = false, starLost = false, sunLost = false;
+    bool mFishLost = false, mStarLost = false, mSunLost = false;
 };
 
 struct CLevelAwards {
     // False when there was no profile to enter the level for.
-    bool entered = false;
+    bool mEntered = false;
     // Medal bits (CProfile::EMedal) won in this level that the profile did not hold before.
-    int medals = 0;
-    bool crown = false;
+    int mMedals = 0;
+    bool mCrown = false;
     // 1-based place in the local records table; -1 when the score did not enter it.
-    int recordPosition = -1;
+    int mRecordPosition = -1;
 };
 
 bool IsLastLevel(const CLevelOutcome& outcome);

@@ -102,9 +102,9 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     std::error_code error;
     // Only a file is moved: a folder in its place is left alone, and writing fails on it anyway.
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::directory)
-        read.movedTo = MoveAside(path);
+        read.mMovedTo = MoveAside(path);
     // Without moving it, the next save would replace the player's only copy.
-    if (read.movedTo.empty())
+    if (read.mMovedTo.empty())
         return read;
     std::string backup;
     if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup)) {
@@ -118,7 +118,7 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
 {
     bool written = true;
     for (const CGroupWrite& file : files)
-        written = written && file.write(file.path + ".next");
+        written = written && file.mWrite(file.path + ".next");
     if (!written || !Olvarn::WriteFileAtomically(marker, "complete\n")) {
         for (const CGroupWrite& file : files)
             Olvarn::RemoveFile(file.path + ".next");
@@ -222,8 +222,8 @@ std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind
                                                                : kSavedGameText;
     std::string text = Text(what);
     text += " " + Text(read.result == EPlayerFile::FromBackup ? kBackupUsed : kNothingUsed);
-    if (!read.movedTo.empty())
-        text += " " + SubstituteTextCodes(Text(kKeptAs), {read.movedTo});
+    if (!read.mMovedTo.empty())
+        text += " " + SubstituteTextCodes(Text(kKeptAs), {read.mMovedTo});
     else
         text += " " + Text(kNotMoved);
     return WrapMessageText(text, kMessageLineLength);

@@ -25,10 +25,10 @@ enum class EPlayerFile { Loaded, Missing, Damaged, FromBackup };
 struct CPlayerFileRead {
     EPlayerFile result = EPlayerFile::Missing;
     // Where a damaged file was moved ("" when nothing was moved).
-    std::string movedTo;
+    std::string mMovedTo;
     // A damaged file still lies where it was (it could not be moved aside): writing the file would
     // replace the only copy, so it must not be written.
-    bool keepOff() const { return result == EPlayerFile::Damaged && movedTo.empty(); }
+    bool keepOff() const { return result == EPlayerFile::Damaged && mMovedTo.empty(); }
 };
 
 // Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
@@ -52,7 +52,7 @@ enum class EPlayerFileKind { Profiles, Records, SavedGame };
 // One file of a group written together: its path and how to write its contents to a given path.
 struct CGroupWrite {
     std::string path;
-    std::function<bool(const std::string& target)> write;
+    std::function<bool(const std::string& target)> mWrite;
 };
 
 // Writes the files so that a kill at any point leaves every one of them old or every one new: each

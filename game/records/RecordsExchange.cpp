@@ -72,7 +72,7 @@ void AppendResult(std::string& text, const CRecord& r)
     AppendLine(text, std::to_string(r.star_medal));
     AppendLine(text, std::to_string(r.fish_medal));
     AppendLine(text, std::to_string(r.sun_medal));
-    AppendLine(text, r.crown ? "1" : "0");
+    AppendLine(text, r.mCrown ? "1" : "0");
 }
 
 void ReadEntry(CLineReader& lines, CRecord& r)
@@ -82,8 +82,8 @@ void ReadEntry(CLineReader& lines, CRecord& r)
     r.star_medal = ParseInt(lines.Next());
     r.fish_medal = ParseInt(lines.Next());
     r.sun_medal = ParseInt(lines.Next());
-    r.crown = ParseInt(lines.Next()) != 0;
-    r.generated = false;
+    r.mCrown = ParseInt(lines.Next()) != 0;
+    r.mGenerated = false;
 }
 
 bool ReadTable(CLineReader& lines, std::vector<CRecord>& table)
@@ -96,8 +96,8 @@ bool ReadTable(CLineReader& lines, std::vector<CRecord>& table)
         ReadEntry(lines, entry);
         if (static_cast<size_t>(i) < table.size()) {
             CRecord& target = table[i];
-            entry.sended = target.sended;
-            entry.date = target.date;
+            entry.mSended = target.mSended;
+            entry.mDate = target.mDate;
             target = entry;
         }
     }
@@ -135,7 +135,7 @@ bool ReadResult(CLineReader& lines, CSubmittedResult& r, bool withAge)
     bool ok = ReadStrictInt(lines.Next(), r.score) && ReadStrictInt(lines.Next(), r.star_medal) &&
               ReadStrictInt(lines.Next(), r.fish_medal) && ReadStrictInt(lines.Next(), r.sun_medal) &&
               ReadStrictInt(lines.Next(), crown);
-    r.crown = crown != 0;
+    r.mCrown = crown != 0;
     if (ok && withAge)
         ok = ReadStrictInt(lines.Next(), r.age_minutes);
     return ok;
@@ -146,10 +146,10 @@ bool ReadResult(CLineReader& lines, CSubmittedResult& r, bool withAge)
 void PruneQueue(std::list<CRecord>& queue, uint64_t now)
 {
     for (auto it = queue.begin(); it != queue.end();) {
-        if (it->date > now) {
-            it->date = now;
+        if (it->mDate > now) {
+            it->mDate = now;
             ++it;
-        } else if (now - it->date >= kDayTicks) {
+        } else if (now - it->mDate >= kDayTicks) {
             it = queue.erase(it);
         } else {
             ++it;
@@ -163,7 +163,7 @@ std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vect
     AppendLine(text, std::to_string(queue.size()));
     for (const CRecord& r : queue) {
         AppendResult(text, r);
-        uint64_t age = r.date > now ? 0 : (now - r.date) / kMinuteTicks;
+        uint64_t age = r.mDate > now ? 0 : (now - r.mDate) / kMinuteTicks;
         AppendLine(text, std::to_string(static_cast<uint32_t>(age)));
     }
     std::set<std::string> names;
@@ -172,7 +172,7 @@ std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vect
     AppendLine(text, std::to_string(names.size()));
     std::set<std::string> written;
     for (const CRecord& r : local) {
-        if (r.sended || !written.insert(r.name).second)
+        if (r.mSended || !written.insert(r.name).second)
             continue;
         AppendResult(text, r);
     }
@@ -234,19 +234,19 @@ bool ParseSubmissionText(const std::string& text, CSubmission& submission)
         CSubmittedResult r;
         if (!ReadResult(lines, r, true))
             return false;
-        submission.queued.push_back(std::move(r));
+        submission.mQueued.push_back(std::move(r));
     }
     // The count line of the best results counts names, not the groups that follow: read to the end.
     int announced = 0;
     if (!lines.AtEnd() && !ReadStrictInt(lines.Next(), announced))
         return false;
     while (!lines.AtEnd()) {
-        if (submission.best.size() >= static_cast<size_t>(kMaxTableEntries))
+        if (submission.mBest.size() >= static_cast<size_t>(kMaxTableEntries))
             return false;
         CSubmittedResult r;
         if (!ReadResult(lines, r, false))
             return false;
-        submission.best.push_back(std::move(r));
+        submission.mBest.push_back(std::move(r));
     }
     return true;
 }
@@ -264,7 +264,7 @@ std::string FormatRecordsReply(const std::vector<CSubmittedResult>& daily, const
             AppendLine(text, std::to_string(r.star_medal));
             AppendLine(text, std::to_string(r.fish_medal));
             AppendLine(text, std::to_string(r.sun_medal));
-            AppendLine(text, r.crown ? "1" : "0");
+            AppendLine(text, r.mCrown ? "1" : "0");
         }
     }
     return text;

@@ -47,14 +47,14 @@ struct CSubmittedResult {
     int star_medal = 0;
     int fish_medal = 0;
     int sun_medal = 0;
-    bool crown = false;
+    bool mCrown = false;
     // Minutes since the result was played; 0 for the best local results.
     int age_minutes = 0;
 };
 
 struct CSubmission {
-    std::vector<CSubmittedResult> queued;
-    std::vector<CSubmittedResult> best;
+    std::vector<CSubmittedResult> mQueued;
+    std::vector<CSubmittedResult> mBest;
 };
 
 // The text of a body: "Data=" (the first field of that name when several are sent), base64 with

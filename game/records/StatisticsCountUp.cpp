@@ -43,7 +43,7 @@ CTimeCountDown::Step CTimeCountDown::Update()
     step.points = static_cast<int>(ms * mPointsPerMs);
     mTickMs += ms;
     if (mTickMs >= kTickEveryMs) {
-        step.tick = true;
+        step.mTick = true;
         mTickMs %= kTickEveryMs;
     }
     return step;

@@ -33,7 +33,7 @@ public:
     CTimeCountDown(int timeLeftMs, int msPerSecond, double pointsPerMs);
     struct Step {
         int points = 0;
-        bool tick = false;
+        bool mTick = false;
     };
     Step Update();
     bool IsDone() const { return mTimeLeft <= 0; }

@@ -84,17 +84,17 @@ uint64_t ImageLook(const CImage& image)
 
 bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)
 {
-    const bool comparable = known && parts.size() == last.size();
+    const bool comparable = mKnown && parts.size() == mLast.size();
     if (comparable) {
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (parts[i].look == last[i].look)
+            if (parts[i].mLook == mLast[i].mLook)
                 continue;
-            changed.push_back(last[i].area);
-            changed.push_back(parts[i].area);
+            changed.push_back(mLast[i].mArea);
+            changed.push_back(parts[i].mArea);
         }
     }
-    last = std::move(parts);
-    known = true;
+    mLast = std::move(parts);
+    mKnown = true;
     return comparable;
 }
 

@@ -21,8 +21,8 @@ uint64_t ImageLook(const CImage& image);
 
 // One part of a picture: where it draws and a number that changes when what it shows changes.
 struct CWatchedPart {
-    Olvarn::Rect area;
-    uint64_t look = 0;
+    Olvarn::Rect mArea;
+    uint64_t mLook = 0;
 };
 
 class CAreaWatch
@@ -32,11 +32,11 @@ public:
     // area of each that changed. False when there is nothing to compare with (the first call, after
     // Forget, or another number of parts): then all of the picture must be drawn again.
     bool Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed);
-    void Forget() { known = false; }
+    void Forget() { mKnown = false; }
 
 private:
-    std::vector<CWatchedPart> last;
-    bool known = false;
+    std::vector<CWatchedPart> mLast;
+    bool mKnown = false;
 };
 
 } // namespace tilvan

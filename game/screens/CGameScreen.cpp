@@ -97,15 +97,15 @@ void CGameScreen::RestoreSavedGame()
 {
     CProfiles& profiles = CProfiles::Instance();
     profiles.EnsureCurrentProfile();
-    if (!profiles.LoadGame(*this, &restoreProblem)) {
+    if (!profiles.LoadGame(*this, &mRestoreProblem)) {
         // Whatever a refused save left behind is dropped: the game starts anew from the map, and the
         // profile itself stays as it was (its save moved aside for the player).
         state.reset();
         CPlayerInfo::Instance().Reset();
     }
     // Also when the last good copy stood in: the player learns the newest save was lost.
-    if (!restoreProblem.empty())
-        services::ShowMessage(restoreProblem, records::DamagedFilesTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
+    if (!mRestoreProblem.empty())
+        services::ShowMessage(mRestoreProblem, records::DamagedFilesTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
 }
 
 void CGameScreen::SetState(CGameState* next)
@@ -115,17 +115,17 @@ void CGameScreen::SetState(CGameState* next)
 
 void CGameScreen::StartLoader()
 {
-    if (loader.joinable())
-        loader.join();
+    if (mLoader.joinable())
+        mLoader.join();
     loaderRunning = true;
-    loader = std::thread([this] {
+    mLoader = std::thread([this] {
         Olvarn::ResourceManager* resources = services::Resources();
         if (resources) {
             resources->BeginGroupLoad("Game");
             while (!abortLoading && resources->LoadNextPending()) {
             }
             if (!abortLoading && resources->HasFailed())
-                loadFailed = true;
+                mLoadFailed = true;
         }
         loaded = true;
         loaderRunning = false;
@@ -136,8 +136,8 @@ void CGameScreen::StartLoader()
 void CGameScreen::StopLoader()
 {
     abortLoading = true;
-    if (loader.joinable())
-        loader.join();
+    if (mLoader.joinable())
+        mLoader.join();
     abortLoading = false;
 }
 
@@ -211,15 +211,15 @@ void CGameScreen::Update()
 
 void CGameScreen::InvalidateStateAreas()
 {
-    changedAreas.clear();
+    mChangedAreas.clear();
     // The state is asked every update, so its next answer starts from the picture of this one.
-    const bool known = state && state->TakeChangedAreas(changedAreas);
-    if (!known || state.get() != areasState || IsPaused()) {
-        areasState = state.get();
+    const bool known = state && state->TakeChangedAreas(mChangedAreas);
+    if (!known || state.get() != mAreasState || IsPaused()) {
+        mAreasState = state.get();
         Invalidate();
         return;
     }
-    for (const Olvarn::Rect& area : changedAreas)
+    for (const Olvarn::Rect& area : mChangedAreas)
         InvalidateRect(area);
 }
 
@@ -233,7 +233,7 @@ void CGameScreen::AddStateHash(CStateHash& hash) const
     hash.AddInt(player.score);
     hash.AddInt(player.points);
     hash.AddInt(player.flags);
-    hash.AddInt(player.statistic.pearls);
+    hash.AddInt(player.statistic.mPearls);
     hash.AddFloat(player.statistic.time);
     for (int count : player.bonus_count)
         hash.AddInt(count);

@@ -40,12 +40,12 @@ public:
     void Load(int row) override;
     int GetClassId() const override { return kClassId; }
     // The problem shown to the player when the saved game could not be restored; "" otherwise.
-    const std::string& RestoreProblem() const { return restoreProblem; }
+    const std::string& RestoreProblem() const { return mRestoreProblem; }
 
     void SetState(CGameState* next) override;
     void ReturnToMainMenu() override { mainMenuPending = true; }
     bool IsLoaded() const override { return loaded; }
-    bool LoadingFailed() const override { return loadFailed; }
+    bool LoadingFailed() const override { return mLoadFailed; }
     void AbortLoading() override;
 
     CGameState* State() const { return state.get(); }
@@ -89,14 +89,14 @@ private:
     bool left = false;
     bool loadSaved;
     std::atomic<bool> loaded{false};
-    std::atomic<bool> loadFailed{false};
+    std::atomic<bool> mLoadFailed{false};
     std::atomic<bool> loaderRunning{false};
     std::atomic<bool> abortLoading{false};
-    std::thread loader;
-    std::string restoreProblem;
+    std::thread mLoader;
+    std::string mRestoreProblem;
     // The state whose areas the last update took; another one is drawn whole first.
-    const CGameState* areasState = nullptr;
-    std::vector<Olvarn::Rect> changedAreas;
+    const CGameState* mAreasState = nullptr;
+    std::vector<Olvarn::Rect> mChangedAreas;
 };
 
 } // namespace tilvan

@@ -39,8 +39,8 @@ constexpr float kClockMinimum = 10000;
 struct ButtonName {
     const char* name;
     int id;
-    int slot;
-    bool buy;
+    int mSlot;
+    bool mBuy;
 };
 
 const ButtonName kButtonNames[] = {
@@ -133,10 +133,10 @@ void CInfoPanel::LoadConfig(CXmlDataReader& reader)
         CInfoPanelButtonInfo info;
         CLocalizedText text;
         std::string countPos;
-        reader.GetRow("info_panel_button", i, name, info.pos, info.frontImage, info.image, info.pressImage,
-                      info.overImage, info.offImage, info.size, text, countPos);
+        reader.GetRow("info_panel_button", i, name, info.pos, info.mFrontImage, info.image, info.mPressImage,
+                      info.mOverImage, info.mOffImage, info.mSize, text, countPos);
         if (!countPos.empty())
-            ParseFloatPair(countPos.c_str(), info.countPos.x, info.countPos.y);
+            ParseFloatPair(countPos.c_str(), info.mCountPos.x, info.mCountPos.y);
         info.id = ButtonIdOf(name);
         if (info.id < 0) {
             // A misspelt id would make a button vanish without a trace.
@@ -156,16 +156,16 @@ void CInfoPanel::LoadConfig(CXmlDataReader& reader)
     for (int i = 0, n = reader.GetRowCount("info_panel_pointrect"); i < n; ++i) {
         CFloatPair lt, rb;
         reader.GetRow("info_panel_pointrect", i, lt, rb);
-        c.areaX = static_cast<int>(lt.x);
-        c.areaY = static_cast<int>(lt.y);
-        c.areaWidth = static_cast<int>(rb.x - lt.x);
-        c.areaHeight = static_cast<int>(rb.y - lt.y);
+        c.mAreaX = static_cast<int>(lt.x);
+        c.mAreaY = static_cast<int>(lt.y);
+        c.mAreaWidth = static_cast<int>(rb.x - lt.x);
+        c.mAreaHeight = static_cast<int>(rb.y - lt.y);
     }
     for (int i = 0, n = reader.GetRowCount("info_panel_label"); i < n; ++i) {
         std::string id;
         CLocalizedText text;
         CInfoPanelLabel label;
-        reader.GetRow("info_panel_label", i, id, text, label.textPos, label.infoPos);
+        reader.GetRow("info_panel_label", i, id, text, label.mTextPos, label.mInfoPos);
         label.text = text.Get();
         if (id == "score")
             c.score = label;
@@ -190,7 +190,7 @@ bool CInfoPanel::ButtonRect(int id, int& x, int& y, int& w, int& h)
     for (const CInfoPanelButtonInfo& info : Config().buttons) {
         if (info.id != id)
             continue;
-        float width = info.size.x, height = info.size.y;
+        float width = info.mSize.x, height = info.mSize.y;
         if (width == 0 && height == 0) {
             if (Olvarn::Image* image = services::FindImage(info.image)) {
                 width = static_cast<float>(image->GetCellWidth());
@@ -209,7 +209,7 @@ bool CInfoPanel::ButtonRect(int id, int& x, int& y, int& w, int& h)
 // --- buttons -----------------------------------------------------------------------------------
 
 CInfoPanelButton::CInfoPanelButton(int id, Olvarn::ButtonListener* listener, int bonusSlot, bool buyButton)
-    : CGameButton(id, listener), bonusSlot(bonusSlot), buyButton(buyButton), control(id),
+    : CGameButton(id, listener), mBonusSlot(bonusSlot), mBuyButton(buyButton), control(id),
       clock(services::FindImage("IMAGE_GUI_BUTTON_SHADOW"), Olvarn::OlvarnVector2(0, 0))
 {
 }
@@ -219,7 +219,7 @@ void CInfoPanelButton::UpdateFraction(float fraction)
     const float ms = fraction * 10;
     control.Update(ms);
     // The creature on the button only moves while the pointer is on a usable button.
-    if ((mIsHovered || mIsPressed) && !inactive && !locked) {
+    if ((mIsHovered || mIsPressed) && !mInactive && !mLocked) {
         normalLayer.RemoveFlags(CImage::STOP_ANIMATION);
     } else {
         normalLayer.AddFlags(CImage::STOP_ANIMATION);
@@ -231,41 +231,42 @@ void CInfoPanelButton::UpdateFraction(float fraction)
 
 void CInfoPanelButton::RefreshUse()
 {
-    if (bonusSlot < 0 || locked)
+    if (mBonusSlot < 0 || mLocked)
         return;
     const CPlayerInfo& player = CPlayerInfo::Instance();
-    inactive = buyButton ? !player.CanAffordBonus(bonusSlot) : player.GetBonusCount(bonusSlot) <= 0;
+    mInactive = mBuyButton ? !player.CanAffordBonus(mBonusSlot) : player.GetBonusCount(mBonusSlot) <= 0;
     // The snail's clock is the only sign of a running slow-down: its button stays in sight, in its
     // unusable look, until the clock has run out, even when that was the last snail.
-    SetVisible(!inactive || clockTotal != 0);
+    SetVisible(!mInactive || mClockTotal != 0);
 }
 
 void CInfoPanelButton::Draw(Olvarn::Graphics& g)
 {
     const bool wasDisabled = mIsDisabled;
-    if (inactive || locked)
+    if (mInactive || mLocked)
         mIsDisabled = true;
     CGameButton::Draw(g);
     mIsDisabled = wasDisabled;
-    if (clockTotal != 0) {
+    if (mClockTotal != 0) {
         Olvarn::GraphicsStateSaver saver(g);
         g.SetModulateImages(true);
         g.SetColor(Olvarn::Color(255, 255, 255, 100));
         clock.Draw(g);
     }
-    if (bonusSlot >= 0 && !buyButton) {
+    if (mBonusSlot >= 0 && !mBuyButton) {
         if (Olvarn::Font* font = services::FindFont("FONT_DEFAULT")) {
             Olvarn::GraphicsStateSaver saver(g);
             g.SetFont(font);
             g.SetColor(Olvarn::Color(10, 79, 130, 255));
-            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(bonusSlot)), int(countPos.x), int(countPos.y));
+            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(mBonusSlot)), int(mCountPos.x),
+                         int(mCountPos.y));
         }
     }
 }
 
 void CInfoPanelButton::SetDisabled(bool disabled)
 {
-    if (!locked)
+    if (!mLocked)
         CGameButton::SetDisabled(disabled);
 }
 
@@ -299,25 +300,25 @@ void CInfoPanelButton::OnMouseMove(int x, int y)
 
 void CInfoPanelButton::SetClock(float t, float total)
 {
-    clockLeft = std::max(clockLeft, 0.0f) + t;
-    clockTotal = total == -1 ? clockLeft : total;
+    mClockLeft = std::max(mClockLeft, 0.0f) + t;
+    mClockTotal = total == -1 ? mClockLeft : total;
     AdvanceClock(0);
 }
 
 void CInfoPanelButton::AdvanceClock(float ms)
 {
-    if (clockTotal == 0)
+    if (mClockTotal == 0)
         return;
-    clockLeft -= ms;
-    clock.SetAngles(static_cast<int>(std::floor(360 - clockLeft * 360 / clockTotal)), 360);
-    if (clockLeft <= 0)
-        clockLeft = clockTotal = 0;
+    mClockLeft -= ms;
+    clock.SetAngles(static_cast<int>(std::floor(360 - mClockLeft * 360 / mClockTotal)), 360);
+    if (mClockLeft <= 0)
+        mClockLeft = mClockTotal = 0;
 }
 
 void CInfoPanelButton::StopClock()
 {
-    clockLeft = std::max(clockLeft, 0.0f);
-    clockTotal = 0;
+    mClockLeft = std::max(mClockLeft, 0.0f);
+    mClockTotal = 0;
 }
 
 CInfoPanelArea::CInfoPanelArea() : control(CInfoPanel::kPearlCountArea) {}
@@ -338,8 +339,8 @@ void CInfoPanelArea::Resize(int x, int y, int width, int height)
 
 CInfoPanel::CInfoPanel(CPlay& play) : owner(play)
 {
-    panelX = kDesignWidth - panel.GetDimensions().x;
-    panelY = 0;
+    mPanelX = kDesignWidth - mPanel.GetDimensions().x;
+    mPanelY = 0;
     for (const CInfoPanelImageInfo& info : Config().images)
         images.emplace_back(info.id, static_cast<int>(info.pos.x), static_cast<int>(info.pos.y));
 }
@@ -352,11 +353,11 @@ CInfoPanel::~CInfoPanel()
 void CInfoPanel::RemoveButtons()
 {
     Olvarn::WidgetManager* widgets = services::Widgets();
-    if (area) {
+    if (mArea) {
         if (widgets)
-            widgets->RemoveWidget(area);
-        delete area;
-        area = nullptr;
+            widgets->RemoveWidget(mArea);
+        delete mArea;
+        mArea = nullptr;
     }
     for (CInfoPanelButton* button : buttons) {
         if (widgets)
@@ -364,31 +365,31 @@ void CInfoPanel::RemoveButtons()
         delete button;
     }
     buttons.clear();
-    nextButton = closeButton = minimizeButton = clockButton = nullptr;
+    mNextButton = mCloseButton = mMinimizeButton = mClockButton = nullptr;
 }
 
 void CInfoPanel::CreateButtons()
 {
     Olvarn::WidgetManager* widgets = services::Widgets();
     const CInfoPanelConfig& c = Config();
-    area = new CInfoPanelArea();
-    area->Resize(c.areaX, c.areaY, c.areaWidth, c.areaHeight);
+    mArea = new CInfoPanelArea();
+    mArea->Resize(c.mAreaX, c.mAreaY, c.mAreaWidth, c.mAreaHeight);
     if (widgets)
-        widgets->AddWidget(area);
+        widgets->AddWidget(mArea);
     Olvarn::Font* font = PanelFont();
     for (const CInfoPanelButtonInfo& info : c.buttons) {
         const ButtonName* name = FindName(info.id);
         if (!name)
             continue;
         Olvarn::Image* image = services::FindImage(info.image);
-        float width = info.size.x, height = info.size.y;
+        float width = info.mSize.x, height = info.mSize.y;
         if (width == 0 && height == 0 && image) {
             width = static_cast<float>(image->GetCellWidth());
             height = static_cast<float>(image->GetCellHeight());
         }
-        auto* button = new CInfoPanelButton(info.id, this, name->slot, name->buy);
-        button->countPos = info.countPos;
-        button->normalLayer = CImage(info.frontImage);
+        auto* button = new CInfoPanelButton(info.id, this, name->mSlot, name->mBuy);
+        button->mCountPos = info.mCountPos;
+        button->normalLayer = CImage(info.mFrontImage);
         if (info.id >= kCreate && button->normalLayer.GetDimensions().x > 0)
             button->normalLayer.SetScale(width / 2 / button->normalLayer.GetDimensions().x);
         if (info.id >= kCreate && info.id <= kMovePlus)
@@ -396,9 +397,9 @@ void CInfoPanel::CreateButtons()
         button->Resize(static_cast<int>(info.pos.x), static_cast<int>(info.pos.y), static_cast<int>(width),
                        static_cast<int>(height));
         button->mButtonImage = image;
-        button->mOverImage = services::FindImage(info.overImage);
-        button->mDownImage = services::FindImage(info.pressImage);
-        button->mDisabledImage = services::FindImage(info.offImage);
+        button->mOverImage = services::FindImage(info.mOverImage);
+        button->mDownImage = services::FindImage(info.mPressImage);
+        button->mDisabledImage = services::FindImage(info.mOffImage);
         button->SetColor(0, Olvarn::Color(0, 97, 146, 255));
         button->SetColor(1, Olvarn::Color(0, 95, 202, 255));
         button->SetColor(2, Olvarn::Color(0, 157, 206, 128));
@@ -410,27 +411,27 @@ void CInfoPanel::CreateButtons()
             widgets->AddWidget(button);
         buttons.push_back(button);
         if (info.id == kNextIce)
-            nextButton = button;
+            mNextButton = button;
         else if (info.id == kClose)
-            closeButton = button;
+            mCloseButton = button;
         else if (info.id == kMinimize)
-            minimizeButton = button;
+            mMinimizeButton = button;
         else if (info.id == kPause)
-            clockButton = button;
+            mClockButton = button;
     }
 }
 
 void CInfoPanel::Init()
 {
-    panel = std::string("IMAGE_GUI_INFO_PANEL");
+    mPanel = std::string("IMAGE_GUI_INFO_PANEL");
     RemoveButtons();
     CreateButtons();
     CHintRegistry::Instance().ScriptHost().CallFunction("hint_main");
     if (owner.Level().is_bonus())
         SetBonusLevel(true);
-    if (clockButton) {
+    if (mClockButton) {
         const float t = std::max(owner.GetPause(), 0.0f);
-        clockButton->SetClock(t, std::max(t, kClockMinimum));
+        mClockButton->SetClock(t, std::max(t, kClockMinimum));
     }
 }
 
@@ -439,14 +440,14 @@ void CInfoPanel::SetBonusLevel(bool bonus)
     for (CInfoPanelButton* button : buttons) {
         if (button->mId == kMenu || button->mId == kHelp)
             continue;
-        button->locked = bonus;
+        button->mLocked = bonus;
         button->SetVisible(!bonus);
     }
 }
 
 void CInfoPanel::Update(float ms)
 {
-    panel.Update(ms);
+    mPanel.Update(ms);
     for (CImage& image : images)
         image.Update(ms);
     const CLevel& level = owner.Level();
@@ -456,25 +457,25 @@ void CInfoPanel::Update(float ms)
         if (!lock && level.is_bonus()) {
             const int id = button->mId;
             if (id == kMenu || id == kHelp || id == kMinimize || id == kClose) {
-                button->locked = false;
+                button->mLocked = false;
                 button->SetVisible(true);
             }
         } else {
-            button->locked = lock;
+            button->mLocked = lock;
             button->SetVisible(!lock);
         }
         // A tool that cannot be used stays hidden rather than flashing up until its next update.
         button->RefreshUse();
     }
-    if (clockButton && state == CLevel::ending)
-        clockButton->StopClock();
-    if (nextButton && !nextButton->locked) {
+    if (mClockButton && state == CLevel::ending)
+        mClockButton->StopClock();
+    if (mNextButton && !mNextButton->mLocked) {
         const bool normal = state == CLevel::normal;
-        nextButton->inactive = !normal;
-        nextButton->SetVisible(normal);
+        mNextButton->mInactive = !normal;
+        mNextButton->SetVisible(normal);
     }
-    if (clockButton)
-        clockButton->AdvanceClock(ms);
+    if (mClockButton)
+        mClockButton->AdvanceClock(ms);
 }
 
 std::string CInfoPanel::ScoreText(int score)
@@ -490,7 +491,7 @@ std::string CInfoPanel::ScoreText(int score)
 
 void CInfoPanel::Draw(Olvarn::Graphics& g)
 {
-    panel.DrawAt(g, static_cast<int>(panelX), static_cast<int>(panelY));
+    mPanel.DrawAt(g, static_cast<int>(mPanelX), static_cast<int>(mPanelY));
     for (CImage& image : images)
         image.Draw(g);
     Olvarn::Font* font = services::FindFont("FONT_DEFAULT");
@@ -506,18 +507,18 @@ void CInfoPanel::Draw(Olvarn::Graphics& g)
         y = static_cast<int>(p.y);
     };
     int x = 0, y = 0;
-    at(c.score.textPos, x, y);
+    at(c.score.mTextPos, x, y);
     g.DrawString(c.score.text, x, y);
-    at(c.score.infoPos, x, y);
+    at(c.score.mInfoPos, x, y);
     g.DrawTextJustified(ScoreText(player.score), x, y, 0, Olvarn::Graphics::JUSTIFY_LEFT);
     g.SetColor(Olvarn::Color(255, 255, 255, 255));
-    at(c.level.textPos, x, y);
+    at(c.level.mTextPos, x, y);
     g.DrawString(c.level.text, x, y);
-    at(c.level.infoPos, x, y);
+    at(c.level.mInfoPos, x, y);
     g.DrawString(Format2(player.level + 1), x, y);
-    at(c.points.textPos, x, y);
+    at(c.points.mTextPos, x, y);
     g.DrawString(c.points.text, x, y);
-    at(c.points.infoPos, x, y);
+    at(c.points.mInfoPos, x, y);
     g.DrawString(Format2(player.points), x, y);
 }
 
@@ -543,8 +544,8 @@ bool CInfoPanel::ClickButton(int id, CCursor& cursor)
 
 void CInfoPanel::SetClock(float t, float total)
 {
-    if (clockButton)
-        clockButton->SetClock(t, total);
+    if (mClockButton)
+        mClockButton->SetClock(t, total);
 }
 
 void CInfoPanel::OnButtonRelease(int id)
@@ -569,14 +570,14 @@ void CInfoPanel::UseTool(int slot, int tool, CCursor& cursor)
 
 void CInfoPanel::OnButton(int id, CCursor& cursor)
 {
-    if (id == kClose && closeButton && !closeButton->IsInert()) {
+    if (id == kClose && mCloseButton && !mCloseButton->IsInert()) {
         // Offsets tuned in the running game are kept; nothing is written when none changed.
         if (!SaveOffsetsFile(""))
             Olvarn::LogWrite(Olvarn::LogLevel::Error, "The offsets file could not be written");
         services::Quit();
         return;
     }
-    if (id == kMinimize && minimizeButton && !minimizeButton->IsInert()) {
+    if (id == kMinimize && mMinimizeButton && !mMinimizeButton->IsInert()) {
         services::MinimizeWindow();
         return;
     }

@@ -25,10 +25,10 @@ struct CInfoPanelButtonInfo {
     int id = 0;
     CFloatPair pos;
     std::string text;
-    std::string frontImage, image, pressImage, overImage, offImage;
-    CFloatPair size;
+    std::string mFrontImage, image, mPressImage, mOverImage, mOffImage;
+    CFloatPair mSize;
     // Where a tool button writes how many of its tool the player holds (the text's baseline start).
-    CFloatPair countPos{5, 37};
+    CFloatPair mCountPos{5, 37};
 };
 
 struct CInfoPanelImageInfo {
@@ -38,13 +38,13 @@ struct CInfoPanelImageInfo {
 
 struct CInfoPanelLabel {
     std::string text;
-    CFloatPair textPos, infoPos;
+    CFloatPair mTextPos, mInfoPos;
 };
 
 struct CInfoPanelConfig {
     std::vector<CInfoPanelButtonInfo> buttons;
     std::vector<CInfoPanelImageInfo> images;
-    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    int mAreaX = 0, mAreaY = 0, mAreaWidth = 0, mAreaHeight = 0;
     CInfoPanelLabel score, level, points;
 };
 
@@ -62,7 +62,7 @@ public:
     void OnMouseLeave() override;
     void OnMouseMove(int x, int y) override;
 
-    bool IsInert() const { return mIsDisabled || inactive || locked; }
+    bool IsInert() const { return mIsDisabled || mInactive || mLocked; }
     // The snail's waiting time: t is added to what is left; total -1 takes the new time left.
     void SetClock(float t, float total);
     void AdvanceClock(float ms);
@@ -71,13 +71,13 @@ public:
     // the price; an unusable one is hidden.
     void RefreshUse();
 
-    int bonusSlot = -1;
-    bool buyButton = false;
-    CFloatPair countPos{5, 37};
-    bool locked = false;
-    bool inactive = false;
-    float clockLeft = 0;
-    float clockTotal = 0;
+    int mBonusSlot = -1;
+    bool mBuyButton = false;
+    CFloatPair mCountPos{5, 37};
+    bool mLocked = false;
+    bool mInactive = false;
+    float mClockLeft = 0;
+    float mClockTotal = 0;
     lua_private::control_id control;
     CImageSector clock;
 };
@@ -152,7 +152,7 @@ public:
 
     CInfoPanelButton* FindButton(int id) const;
     const std::list<CInfoPanelButton*>& Buttons() const { return buttons; }
-    CInfoPanelArea* Area() const { return area; }
+    CInfoPanelArea* Area() const { return mArea; }
     // The score as drawn: leading zeros to nine digits in a muted blue, the digits in white.
     static std::string ScoreText(int score);
 
@@ -164,13 +164,13 @@ private:
     CPlay& owner;
     std::list<CInfoPanelButton*> buttons;
     std::vector<CImage> images;
-    CInfoPanelButton* nextButton = nullptr;
-    CInfoPanelButton* closeButton = nullptr;
-    CInfoPanelButton* minimizeButton = nullptr;
-    CInfoPanelButton* clockButton = nullptr;
-    CImage panel{std::string("IMAGE_GUI_INFO_PANEL")};
-    float panelX = 0, panelY = 0;
-    CInfoPanelArea* area = nullptr;
+    CInfoPanelButton* mNextButton = nullptr;
+    CInfoPanelButton* mCloseButton = nullptr;
+    CInfoPanelButton* mMinimizeButton = nullptr;
+    CInfoPanelButton* mClockButton = nullptr;
+    CImage mPanel{std::string("IMAGE_GUI_INFO_PANEL")};
+    float mPanelX = 0, mPanelY = 0;
+    CInfoPanelArea* mArea = nullptr;
 };
 
 } // namespace tilvan

@@ -66,25 +66,25 @@ Olvarn::Dialog* Missing(const char* window)
 
 Olvarn::Dialog* OpenRecordsWindow()
 {
-    auto& maker = MainMenuWindows().records;
+    auto& maker = MainMenuWindows().mRecords;
     return maker ? maker() : Missing("records window");
 }
 
 Olvarn::Dialog* OpenHelpWindow(CScreen* owner)
 {
-    auto& maker = MainMenuWindows().help;
+    auto& maker = MainMenuWindows().mHelp;
     return maker ? maker(owner) : Missing("help window");
 }
 
 Olvarn::Dialog* OpenUserManagement()
 {
-    auto& maker = MainMenuWindows().userManagement;
+    auto& maker = MainMenuWindows().mUserManagement;
     return maker ? maker() : Missing("profile window");
 }
 
 Olvarn::Dialog* OpenCreateProfileDialog(const std::string& initialName)
 {
-    auto& maker = MainMenuWindows().createProfile;
+    auto& maker = MainMenuWindows().mCreateProfile;
     return maker ? maker(initialName) : Missing("create-profile dialog");
 }
 
@@ -194,7 +194,7 @@ void CMainMenu::BuildGreeting()
 {
     CProfile* profile = CProfiles::Instance().GetCurrentProfile();
     // Nobody has been here before who has not yet reached a level, won a medal or kept a game.
-    const bool newPlayer = profile && profile->max_level == 0 && profile->medals.empty() && !profile->HasSavedGame();
+    const bool newPlayer = profile && profile->max_level == 0 && profile->mMedals.empty() && !profile->HasSavedGame();
     greeting = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
     if (Olvarn::Font* font = services::FindFont("FONT_GREET")) {
         greetingX = 512 - float(font->TextWidth(greeting)) / 2;
@@ -303,13 +303,13 @@ void CMainMenu::Update()
 
 void CMainMenu::InvalidateChangedAreas(bool whole)
 {
-    changedAreas.clear();
+    mChangedAreas.clear();
     // The areas are taken every update, so the next ones start from this picture either way.
-    if (!scene.TakeChangedAreas(changedAreas) || whole) {
+    if (!scene.TakeChangedAreas(mChangedAreas) || whole) {
         Invalidate();
         return;
     }
-    for (const Olvarn::Rect& area : changedAreas)
+    for (const Olvarn::Rect& area : mChangedAreas)
         InvalidateRect(area);
 }
 

@@ -30,13 +30,13 @@ class CScreen;
 // window does not exist in this build; the menu then opens nothing and logs it.
 struct CMainMenuWindows {
     // The records table, its last record highlighted.
-    std::function<Olvarn::Dialog*()> records;
+    std::function<Olvarn::Dialog*()> mRecords;
     // The help window owned by the screen, at its first page.
-    std::function<Olvarn::Dialog*(CScreen* owner)> help;
+    std::function<Olvarn::Dialog*(CScreen* owner)> mHelp;
     // The profile list; the menu runs it until it is closed.
-    std::function<Olvarn::Dialog*()> userManagement;
+    std::function<Olvarn::Dialog*()> mUserManagement;
     // The first profile's dialog: no cancel, the name proposed.
-    std::function<Olvarn::Dialog*(const std::string& initialName)> createProfile;
+    std::function<Olvarn::Dialog*(const std::string& initialName)> mCreateProfile;
 };
 CMainMenuWindows& MainMenuWindows();
 
@@ -102,7 +102,7 @@ private:
     float greetingY = 0;
     CMainMenuScene scene;
     CGuiDescriptions::WindowDescription* description = nullptr;
-    std::vector<Olvarn::Rect> changedAreas;
+    std::vector<Olvarn::Rect> mChangedAreas;
 };
 
 } // namespace tilvan

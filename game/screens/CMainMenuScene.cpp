@@ -142,20 +142,20 @@ CMainMenuScene::CMainMenuScene()
                         if (particles)
                             particles->Draw(g);
                     }),
-      waterLayer(0, [this](Olvarn::Graphics& g) { water.DrawBack(g); }), snowWidget(std::make_unique<CSnowWidget>()),
+      mWaterLayer(0, [this](Olvarn::Graphics& g) { water.DrawBack(g); }), snowWidget(std::make_unique<CSnowWidget>()),
       sun(kSunX, kSunY), script(std::make_unique<CBasicScript>(kParticleScript, "")),
       sunLayer(kSunLayer, [this](Olvarn::Graphics& g) { sun.Draw(g); })
 {
     CMainMenuSceneMakers& makers = MainMenuSceneMakers();
-    if (makers.snow)
-        snowWidget->effect = makers.snow(kSnowScript);
+    if (makers.mSnow)
+        snowWidget->effect = makers.mSnow(kSnowScript);
     if (!snowWidget->effect)
         ReportMissing("snow");
 
     lua_State* L = script->State();
     CImage::RegisterLuaClass(L);
-    if (makers.registerParticleClasses)
-        makers.registerParticleClasses(L);
+    if (makers.mRegisterParticleClasses)
+        makers.mRegisterParticleClasses(L);
     script->Run();
     if (makers.particles)
         particles = makers.particles(*script);
@@ -203,10 +203,10 @@ void CMainMenuScene::Build()
         }
     }
     water.SetY(config.waterY);
-    waterLayer.SetLayer(config.waterZ);
+    mWaterLayer.SetLayer(config.waterZ);
     // A new set of pictures is drawn whole before areas are told again.
-    reachKnown = false;
-    pictureWatch.Forget();
+    mReachKnown = false;
+    mPictureWatch.Forget();
     if (manager)
         manager->AddWidget(snowWidget.get());
 }
@@ -257,14 +257,14 @@ bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
     for (const auto& picture : layerImages)
         parts.push_back(
             {ImageRect(picture->image, int(picture->position.x), int(picture->position.y)), ImageLook(picture->image)});
-    const bool answer = pictureWatch.Take(std::move(parts), areas) && known && reachKnown;
+    const bool answer = mPictureWatch.Take(std::move(parts), areas) && known && mReachKnown;
     if (answer) {
         // The moving parts are drawn again where they were and where they are.
-        areas.insert(areas.end(), lastReach.begin(), lastReach.end());
+        areas.insert(areas.end(), mLastReach.begin(), mLastReach.end());
         areas.insert(areas.end(), reach.begin(), reach.end());
     }
-    lastReach = std::move(reach);
-    reachKnown = known;
+    mLastReach = std::move(reach);
+    mReachKnown = known;
     return answer;
 }
 

@@ -74,11 +74,11 @@ public:
 // is missing the scene shows no snow or no particles and says so in the log once.
 struct CMainMenuSceneMakers {
     // A snow field run by the script at that path.
-    std::function<std::unique_ptr<CSceneEffect>(const std::string& scriptPath)> snow;
+    std::function<std::unique_ptr<CSceneEffect>(const std::string& scriptPath)> mSnow;
     // A particle system named "init" / "update" on the host, whose script has run; it calls "init".
     std::function<std::unique_ptr<CSceneEffect>(CScript& host)> particles;
     // Registers the particle classes in the host's state before its script runs.
-    std::function<void(lua_State* state)> registerParticleClasses;
+    std::function<void(lua_State* state)> mRegisterParticleClasses;
 };
 CMainMenuSceneMakers& MainMenuSceneMakers();
 
@@ -116,7 +116,7 @@ public:
     bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas);
 
     const CWater& Water() const { return water; }
-    int WaterLayer() const { return waterLayer.GetLayer(); }
+    int WaterLayer() const { return mWaterLayer.GetLayer(); }
     const CSun& Sun() const { return sun; }
     const std::vector<std::unique_ptr<CLayerImage>>& LayerImages() const { return layerImages; }
     const std::vector<std::unique_ptr<CMainMenuPicture>>& TopPictures() const { return topPictures; }
@@ -157,7 +157,7 @@ private:
 
     CDrawAt particleLayer;
     CWater water;
-    CDrawAt waterLayer;
+    CDrawAt mWaterLayer;
     std::unique_ptr<CSnowWidget> snowWidget;
     CSun sun;
     std::unique_ptr<CBasicScript> script;
@@ -166,9 +166,9 @@ private:
     std::vector<std::unique_ptr<CLayerImage>> layerImages;
     std::vector<std::unique_ptr<CMainMenuPicture>> topPictures;
     // The reach of the moving parts at the last TakeChangedAreas, and the pictures' looks then.
-    std::vector<Olvarn::Rect> lastReach;
-    bool reachKnown = false;
-    CAreaWatch pictureWatch;
+    std::vector<Olvarn::Rect> mLastReach;
+    bool mReachKnown = false;
+    CAreaWatch mPictureWatch;
 };
 
 } // namespace tilvan

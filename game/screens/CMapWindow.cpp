@@ -44,12 +44,12 @@ constexpr int kKeyEscape = 27;
 class CMapGui : public CGuiWindow
 {
 public:
-    explicit CMapGui(CMapWindow& map) : CGuiWindow("map_window"), map(map) {}
-    void OnButtonRelease(int id) override { map.ButtonDepress(id); }
+    explicit CMapGui(CMapWindow& map) : CGuiWindow("map_window"), mMap(map) {}
+    void OnButtonRelease(int id) override { mMap.ButtonDepress(id); }
     const std::vector<CImage>& Images() const { return images; }
 
 private:
-    CMapWindow& map;
+    CMapWindow& mMap;
 };
 
 int ConstantInt(const char* group, const char* key)
@@ -86,14 +86,14 @@ void LoadMapConfig(CXmlDataReader& reader)
         reader.GetRow("map_window_image", i, row.image, pos, from, to);
         row.x = static_cast<int>(pos.x);
         row.y = static_cast<int>(pos.y);
-        row.first = from - 1 < 0 ? 0 : from - 1;
-        row.last = to - 1 < 0 ? GetLevelCount() : to - 1;
+        row.mFirst = from - 1 < 0 ? 0 : from - 1;
+        row.mLast = to - 1 < 0 ? GetLevelCount() : to - 1;
         c.images.push_back(row);
     }
     for (int i = 0, n = reader.GetRowCount("map_window_dot"); i < n; ++i) {
         CMapDotRow row;
         CFloatPair pos;
-        reader.GetRow("map_window_dot", i, pos, row.big);
+        reader.GetRow("map_window_dot", i, pos, row.mBig);
         row.x = pos.x;
         row.y = pos.y;
         c.dots.push_back(row);
@@ -101,8 +101,8 @@ void LoadMapConfig(CXmlDataReader& reader)
     for (int i = 0, n = reader.GetRowCount("config_map"); i < n; ++i) {
         CFloatPair pos;
         reader.GetRow("config_map", i, pos);
-        c.textX = pos.x;
-        c.textY = pos.y;
+        c.mTextX = pos.x;
+        c.mTextY = pos.y;
     }
 }
 
@@ -139,10 +139,10 @@ void CMapWindow::Activate()
     } else {
         player.level += 1;
     }
-    window = std::make_unique<CMapGui>(*this);
-    window->CreateButton(menuButton, "menu");
-    window->CreateButton(replayButton, "replay");
-    window->CreateButton(playButton, "play");
+    mWindow = std::make_unique<CMapGui>(*this);
+    mWindow->CreateButton(menuButton, "menu");
+    mWindow->CreateButton(replayButton, "replay");
+    mWindow->CreateButton(playButton, "play");
     if (playButton)
         playButton->blinkFlags = 1;
     if (replayButton && newGame)
@@ -152,7 +152,7 @@ void CMapWindow::Activate()
     BuildDots();
     melted = true;
     if (Olvarn::WidgetManager* widgets = services::Widgets())
-        window->AddWidgetsToManager(widgets);
+        mWindow->AddWidgetsToManager(widgets);
     CProfiles& profiles = CProfiles::Instance();
     if (profiles.EnsureCurrentProfile())
         profiles.RaiseMaxLevel(player.level);
@@ -160,9 +160,9 @@ void CMapWindow::Activate()
 
 void CMapWindow::Deactivate()
 {
-    if (window)
+    if (mWindow)
         if (Olvarn::WidgetManager* widgets = services::Widgets())
-            window->RemoveWidgetsFromManager(widgets);
+            mWindow->RemoveWidgetsFromManager(widgets);
 }
 
 void CMapWindow::BuildBackground()
@@ -171,9 +171,9 @@ void CMapWindow::BuildBackground()
     meltImages.clear();
     const int level = CPlayerInfo::Instance().level;
     for (const CMapImageRow& row : MapConfig().images) {
-        if (row.first <= level && level <= row.last)
+        if (row.mFirst <= level && level <= row.mLast)
             images.emplace_back(row.image, row.x, row.y);
-        else if (!newGame && level == row.last + 1)
+        else if (!newGame && level == row.mLast + 1)
             meltImages.emplace_back(row.image, row.x, row.y);
     }
     if (!meltImages.empty() && !melted) {
@@ -221,14 +221,14 @@ void CMapWindow::BuildDots()
     // The loaders keep these inside the campaign; the dots are only ever looked up inside the rows.
     first = std::clamp(first, 0, n);
     int last = first + 1;
-    while (last < n && !rows[static_cast<size_t>(last)].big)
+    while (last < n && !rows[static_cast<size_t>(last)].mBig)
         ++last;
-    bool fadeIn = !newGame && !melted && p >= 0 && p < n && rows[static_cast<size_t>(p)].big;
+    bool fadeIn = !newGame && !melted && p >= 0 && p < n && rows[static_cast<size_t>(p)].mBig;
     int k = 0;
     for (int i = 0; i <= last && i < n; ++i) {
         const CMapDotRow& row = rows[static_cast<size_t>(i)];
         Dot dot;
-        dot.isBig = row.big;
+        dot.isBig = row.mBig;
         dot.x = row.x;
         dot.y = row.y;
         dot.off = i >= first;
@@ -273,7 +273,7 @@ Olvarn::Rect CaptionArea()
 {
     Olvarn::Font* font = services::FindFont("FONT_DEFAULT");
     const int height = font ? font->Height() : 0;
-    const int y = static_cast<int>(MapConfig().textY);
+    const int y = static_cast<int>(MapConfig().mTextY);
     return Olvarn::Rect(-height, y - 2 * height, 4096, 4 * height + 2);
 }
 
@@ -308,8 +308,8 @@ void CMapWindow::UpdateF(float ms)
                 image.SetAlpha(std::min(alpha, 255));
         }
     }
-    if (window)
-        window->UpdateImages(ms);
+    if (mWindow)
+        mWindow->UpdateImages(ms);
 }
 
 void CMapWindow::Draw(Olvarn::Graphics& g)
@@ -320,8 +320,8 @@ void CMapWindow::Draw(Olvarn::Graphics& g)
     if (meltTime != 0)
         for (CImage& image : meltImages)
             image.Draw(g);
-    if (window)
-        window->DrawWindow(g);
+    if (mWindow)
+        mWindow->DrawWindow(g);
     for (const Dot& dot : dots) {
         if (!dot.image)
             continue;
@@ -343,8 +343,8 @@ void CMapWindow::Draw(Olvarn::Graphics& g)
         g.SetFont(font);
         // Dark ink: the caption is written on the map's pale parchment.
         g.SetColor(kCaptionInk);
-        float x = MapConfig().textX - static_cast<float>(font->TextWidth(caption)) / 2;
-        float y = MapConfig().textY + static_cast<float>(font->Height()) / 2;
+        float x = MapConfig().mTextX - static_cast<float>(font->TextWidth(caption)) / 2;
+        float y = MapConfig().mTextY + static_cast<float>(font->Height()) / 2;
         g.DrawString(caption, static_cast<int>(x), static_cast<int>(y));
     }
 }
@@ -360,15 +360,15 @@ bool CMapWindow::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
         addImage(image, true);
     for (const CImage& image : meltImages)
         addImage(image, meltTime != 0);
-    if (window)
-        for (const CImage& image : static_cast<const CMapGui&>(*window).Images())
+    if (mWindow)
+        for (const CImage& image : static_cast<const CMapGui&>(*mWindow).Images())
             addImage(image, true);
     for (const Dot& dot : dots)
         parts.push_back({DotArea(dot), DotLook(dot)});
     // The caption is drawn again whole when its text changes; it never leaves its band.
     std::hash<std::string> hashText;
     parts.push_back({CaptionArea(), hashText(caption)});
-    return areaWatch.Take(std::move(parts), areas);
+    return mAreaWatch.Take(std::move(parts), areas);
 }
 
 void CMapWindow::StartLevel()

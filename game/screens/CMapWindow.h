@@ -25,18 +25,18 @@ class CXmlDataReader;
 struct CMapImageRow {
     std::string image;
     int x = 0, y = 0;
-    int first = 0, last = 0;
+    int mFirst = 0, mLast = 0;
 };
 
 struct CMapDotRow {
     float x = 0, y = 0;
-    bool big = false;
+    bool mBig = false;
 };
 
 struct CMapConfig {
     std::vector<CMapImageRow> images;
     std::vector<CMapDotRow> dots;
-    float textX = 512, textY = 60;
+    float mTextX = 512, mTextY = 60;
 };
 CMapConfig& MapConfig();
 void DeclareMapSchema(CXmlDataReader& reader);
@@ -93,7 +93,7 @@ private:
     void BuildDots();
     void ChooseDotImage(Dot& dot);
 
-    std::unique_ptr<CGuiWindow> window;
+    std::unique_ptr<CGuiWindow> mWindow;
     int lightDot = -1;
     bool newGame;
     bool melted = false;
@@ -105,7 +105,7 @@ private:
     CGameButton* menuButton = nullptr;
     CGameButton* playButton = nullptr;
     CGameButton* replayButton = nullptr;
-    CAreaWatch areaWatch;
+    CAreaWatch mAreaWatch;
 };
 
 } // namespace tilvan

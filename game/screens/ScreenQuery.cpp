@@ -47,25 +47,25 @@ CPlay* ScreenQuery::Play() const
 DialogView ScreenQuery::Describe(Olvarn::Widget* dialog)
 {
     DialogView view;
-    view.help = dynamic_cast<CHelpWindow*>(dialog) != nullptr;
+    view.mHelp = dynamic_cast<CHelpWindow*>(dialog) != nullptr;
     if (auto* stats = dynamic_cast<CStatisticsWindow*>(dialog)) {
-        view.records = true;
-        view.recordsOk = stats->IsFinished() ? stats->OkButton() : nullptr;
+        view.mRecords = true;
+        view.mRecordsOk = stats->IsFinished() ? stats->OkButton() : nullptr;
     } else if (auto* bonus = dynamic_cast<CBonusStatisticsWindow*>(dialog)) {
-        view.records = true;
-        view.recordsOk = bonus->IsFinished() ? bonus->OkButton() : nullptr;
+        view.mRecords = true;
+        view.mRecordsOk = bonus->IsFinished() ? bonus->OkButton() : nullptr;
     } else if (auto* records = dynamic_cast<CRecordsWindow*>(dialog)) {
-        view.records = true;
-        view.recordsOk = records->OkButton();
+        view.mRecords = true;
+        view.mRecordsOk = records->OkButton();
     }
-    view.box = dynamic_cast<CDialogBuilder*>(dialog);
+    view.mBox = dynamic_cast<CDialogBuilder*>(dialog);
     return view;
 }
 
 bool ScreenQuery::HelpShown() const
 {
     for (Olvarn::Dialog* dialog : mApp.Dialogs().All())
-        if (Describe(dialog).help)
+        if (Describe(dialog).mHelp)
             return true;
     return false;
 }

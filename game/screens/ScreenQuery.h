@@ -27,10 +27,10 @@ class CPlay;
 // One open dialog as a driver sees it: the rules' help window, a records window with the button
 // that closes it (none while its count-up runs), or a question box with its buttons.
 struct DialogView {
-    bool help = false;
-    bool records = false;
-    CGameButton* recordsOk = nullptr;
-    CDialogBuilder* box = nullptr;
+    bool mHelp = false;
+    bool mRecords = false;
+    CGameButton* mRecordsOk = nullptr;
+    CDialogBuilder* mBox = nullptr;
 };
 
 class ScreenQuery

@@ -63,7 +63,7 @@ private:
 void InstallSceneEffects()
 {
     CMainMenuSceneMakers& makers = MainMenuSceneMakers();
-    makers.snow = [](const std::string& scriptPath) -> std::unique_ptr<CSceneEffect> {
+    makers.mSnow = [](const std::string& scriptPath) -> std::unique_ptr<CSceneEffect> {
         std::unique_ptr<CSnowEffect> snow = CSnowEffect::Create(scriptPath);
         if (!snow)
             return nullptr;
@@ -74,7 +74,7 @@ void InstallSceneEffects()
         system->CallScript();
         return std::make_unique<CWorldSceneEffect<CParticleSystem>>(std::move(system));
     };
-    makers.registerParticleClasses = &RegisterParticleClasses;
+    makers.mRegisterParticleClasses = &RegisterParticleClasses;
 }
 
 } // namespace
@@ -96,19 +96,19 @@ void RegisterScreens(CStartupRegistrations& steps)
                              {&CInfoPanel::DeclareSchema,
                               [](CXmlDataReader& r, Olvarn::ResourceManager*) { CInfoPanel::LoadConfig(r); },
                               &CInfoPanel::CheckConfig});
-        PlayMakers().panel = [](CPlay& play) { return std::make_unique<CInfoPanel>(play); };
-        PlayMakers().map = [](CGameStateHost* host, bool newGame) -> CGameState* {
+        PlayMakers().mPanel = [](CPlay& play) { return std::make_unique<CInfoPanel>(play); };
+        PlayMakers().mMap = [](CGameStateHost* host, bool newGame) -> CGameState* {
             return new CMapWindow(host, newGame);
         };
         CScreenHolder::SetFirstScreenMaker([]() -> CScreen* { return new CMainMenu(); });
         CGameScreen::SetMainMenuMaker([]() -> CScreen* { return new CMainMenu(); });
         CMainMenuWindows& windows = MainMenuWindows();
-        windows.records = []() -> Olvarn::Dialog* {
+        windows.mRecords = []() -> Olvarn::Dialog* {
             return new CRecordsWindow(true, CRecords::Instance(), CProfiles::Instance());
         };
-        windows.help = [](CScreen* owner) -> Olvarn::Dialog* { return new CHelpWindow(owner, true); };
-        windows.userManagement = []() -> Olvarn::Dialog* { return new CUserManagementDialog(CProfiles::Instance()); };
-        windows.createProfile = [](const std::string& name) -> Olvarn::Dialog* {
+        windows.mHelp = [](CScreen* owner) -> Olvarn::Dialog* { return new CHelpWindow(owner, true); };
+        windows.mUserManagement = []() -> Olvarn::Dialog* { return new CUserManagementDialog(CProfiles::Instance()); };
+        windows.mCreateProfile = [](const std::string& name) -> Olvarn::Dialog* {
             return new CCreateProfileDialog(CProfiles::Instance(), true, name);
         };
         InstallSceneEffects();

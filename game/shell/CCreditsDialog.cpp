@@ -14,7 +14,7 @@ constexpr int kKeyEscape = 27;
 
 CCreditsDialog::CCreditsDialog() : CGameDialog(kDialogId, "credits", false)
 {
-    CreateButton(okButton, "ok");
+    CreateButton(mOkButton, "ok");
 }
 
 void CCreditsDialog::OnKeyDown(int key)
@@ -26,7 +26,7 @@ void CCreditsDialog::OnKeyDown(int key)
 void CCreditsDialog::OnButtonRelease(int id)
 {
     CGameDialog::OnButtonRelease(id);
-    if (okButton && id == okButton->mId)
+    if (mOkButton && id == mOkButton->mId)
         Close(0);
 }
 

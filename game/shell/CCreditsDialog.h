@@ -19,7 +19,7 @@ public:
     void OnKeyDown(int key) override;
     void OnButtonRelease(int id) override;
 
-    CGameButton* okButton = nullptr;
+    CGameButton* mOkButton = nullptr;
 };
 
 } // namespace tilvan

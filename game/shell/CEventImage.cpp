@@ -16,9 +16,9 @@ CEventImage::~CEventImage() = default;
 void CEventImage::Advance(float ms)
 {
     // A std::list: actions appended by the calls below are met later in this same pass.
-    for (auto it = actionList.begin(); it != actionList.end(); ++it)
+    for (auto it = mActionList.begin(); it != mActionList.end(); ++it)
         (*it)->Update(ms);
-    actionList.remove_if([](const std::shared_ptr<actions::CAction>& a) { return a->finished; });
+    mActionList.remove_if([](const std::shared_ptr<actions::CAction>& a) { return a->finished; });
     Update(ms);
 }
 
@@ -38,7 +38,7 @@ void CEventImage::SetPos(const Olvarn::OlvarnVector2& position)
 
 void CEventImage::SetAlphaValue(int value)
 {
-    alphaValue = value;
+    mAlphaValue = value;
     SetAlpha(value);
 }
 

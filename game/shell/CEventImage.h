@@ -24,7 +24,7 @@ public:
     ~CEventImage() override;
 
     // Appended actions run from the next update on; one appended during an update runs in it.
-    void AddAction(std::shared_ptr<actions::CAction> action) { actionList.push_back(std::move(action)); }
+    void AddAction(std::shared_ptr<actions::CAction> action) { mActionList.push_back(std::move(action)); }
     // Every action in order, then the finished ones go, then the picture's own animation.
     void Advance(float ms);
     // At the float position truncated, turned by the angle when it is not 0.
@@ -35,13 +35,13 @@ public:
     float GetAngle() const { return angle; }
     void SetAngle(float value) { angle = value; }
     // The value as the script set it; the picture is drawn with it limited to 0..255.
-    int GetAlphaValue() const { return alphaValue; }
+    int GetAlphaValue() const { return mAlphaValue; }
     void SetAlphaValue(int value);
     int GetLayer() const { return layer; }
     // A new picture, its animation from the start.
     void ChangeImage(const std::string& resourceId);
     CImage* AsImage() { return this; }
-    const std::list<std::shared_ptr<actions::CAction>>& Actions() const { return actionList; }
+    const std::list<std::shared_ptr<actions::CAction>>& Actions() const { return mActionList; }
 
     float x;
     float y;
@@ -49,8 +49,8 @@ public:
     float angle;
 
 private:
-    std::list<std::shared_ptr<actions::CAction>> actionList;
-    int alphaValue = 255;
+    std::list<std::shared_ptr<actions::CAction>> mActionList;
+    int mAlphaValue = 255;
 };
 
 } // namespace tilvan

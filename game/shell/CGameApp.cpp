@@ -53,7 +53,7 @@ std::string CGameApp::GameIniPath()
 void CGameApp::RegisterPropertyComponents()
 {
     CPropertyComponent gui;
-    gui.declare = [](CXmlDataReader& reader) { CGuiDescriptions::DeclareSchema(reader); };
+    gui.mDeclare = [](CXmlDataReader& reader) { CGuiDescriptions::DeclareSchema(reader); };
     gui.load = [](CXmlDataReader& reader, Olvarn::ResourceManager*) { CGuiDescriptions::Instance().Load(reader); };
     SetPropertyComponent(EPropertyComponent::GuiDescriptions, gui);
 }

@@ -65,7 +65,7 @@ Olvarn::Color ParseColor(const std::string& text)
 
 Olvarn::Font* CGuiDescriptions::LabelDescription::FindFont() const
 {
-    return services::FindFont(fontId);
+    return services::FindFont(mFontId);
 }
 
 CGuiDescriptions::WidgetDescription* CGuiDescriptions::WindowDescription::FindWidget(const std::string& id)
@@ -189,7 +189,7 @@ void CGuiDescriptions::LoadLabels(const CXmlDataReader& reader)
     for (int row = 0, count = reader.GetRowCount("label"); row < count; ++row) {
         std::string windowId, text, pos, color, xCentered;
         LabelDescription label;
-        reader.GetRow("label", row, windowId, text, pos, color, label.fontId, xCentered);
+        reader.GetRow("label", row, windowId, text, pos, color, label.mFontId, xCentered);
         AssignLocalized(label.text, text);
         Point p = ParsePoint(pos);
         label.x = p.x;

@@ -28,7 +28,7 @@ public:
         Olvarn::Color color{0, 0, 0, 255};
         // The font is looked up when the label is drawn: a kept pointer would outlive the font
         // when its resource group is unloaded.
-        std::string fontId;
+        std::string mFontId;
         Olvarn::Font* FindFont() const;
     };
 

@@ -27,7 +27,7 @@ constexpr int kLayoutScreenWidth = 1024;
 struct CHintLook {
     Olvarn::Font* font = nullptr;
     Olvarn::Color color{10, 79, 130, 255};
-    std::string showHintsText;
+    std::string mShowHintsText;
 };
 
 CHintLook& Look()
@@ -43,14 +43,14 @@ bool IsLeftClick(int clickCode)
 
 } // namespace
 
-CHint::CShadow::CShadow(CHint* owner) : hint(owner)
+CHint::CShadow::CShadow(CHint* owner) : mHint(owner)
 {
     Resize(0, 0, services::ScreenWidth(), services::ScreenHeight());
 }
 
 void CHint::CShadow::Update()
 {
-    blockTime = std::max(0, blockTime - 10);
+    mBlockTime = std::max(0, mBlockTime - 10);
 }
 
 void CHint::CShadow::Draw(Olvarn::Graphics& g)
@@ -62,37 +62,37 @@ void CHint::CShadow::Draw(Olvarn::Graphics& g)
 void CHint::CShadow::OnMouseDown(int, int, int clickCode)
 {
     int count = ClickCountForClickCode(clickCode);
-    if ((count == 1 || count == 2) && blockTime <= 0)
-        hint->Close();
+    if ((count == 1 || count == 2) && mBlockTime <= 0)
+        mHint->Close();
 }
 
 CHint::CHint(int x, int y, int width, int height, const std::string& text_, bool pausing_, bool withCheckbox,
              float fadeMs, float showMs, bool closeOnMove_)
-    : window("hint"), text(GetStringTable().Expand(text_)), pausing(pausing_), fadeTime(fadeMs), fadeDuration(fadeMs),
-      showDuration(showMs), back("IMAGE_GUI_HINTS_BACK"), arrow("IMAGE_GUI_HINTS_ARROW"), closeOnMove(closeOnMove_),
-      anchorX(float(x)), anchorY(float(y)), bodyHeight(height)
+    : mWindow("hint"), text(GetStringTable().Expand(text_)), mPausing(pausing_), fadeTime(fadeMs),
+      mFadeDuration(fadeMs), mShowDuration(showMs), mBack("IMAGE_GUI_HINTS_BACK"), mArrow("IMAGE_GUI_HINTS_ARROW"),
+      mCloseOnMove(closeOnMove_), mAnchorX(float(x)), mAnchorY(float(y)), mBodyHeight(height)
 {
     if (Olvarn::Font* font = GetFont()) {
-        pad = font->Height() / 2;
+        mPad = font->Height() / 2;
         Olvarn::Graphics measure;
         measure.SetFont(font);
-        int needed = measure.MeasureWrappedHeight(width - 2 * pad, text, font->LineSpacing()) + 2 * pad;
-        bodyHeight = std::max(bodyHeight, needed);
+        int needed = measure.MeasureWrappedHeight(width - 2 * mPad, text, font->LineSpacing()) + 2 * mPad;
+        mBodyHeight = std::max(mBodyHeight, needed);
     }
-    if (pausing) {
+    if (mPausing) {
         services::PlaySound("SOUND_PAUSE_HINT_CREATED");
         services::AddScreenPause(true);
-        holdsPause = true;
+        mHoldsPause = true;
         shadow = std::make_shared<CShadow>(this);
-        clickBlock = float(kClickBlockMs);
+        mClickBlock = float(kClickBlockMs);
     } else {
         services::PlaySound("SOUND_HINT_CREATED");
     }
-    Resize(0, 0, width, bodyHeight + int(arrow.GetDimensions().y) - kArrowOverlap);
-    if (withCheckbox && window.CreateCheckbox(checkbox, "checkbox"))
+    Resize(0, 0, width, mBodyHeight + int(mArrow.GetDimensions().y) - kArrowOverlap);
+    if (withCheckbox && mWindow.CreateCheckbox(checkbox, "checkbox"))
         checkbox->SetChecked(CHintRegistry::Instance().ShowHints(), false);
-    back.SetSize(width, bodyHeight);
-    back.AddFlags(CImage::BOX_IMAGE);
+    mBack.SetSize(width, mBodyHeight);
+    mBack.AddFlags(CImage::BOX_IMAGE);
     Layout();
     if (Olvarn::WidgetManager* manager = services::WidgetManager())
         manager->AddWidget(this);
@@ -109,11 +109,11 @@ CHint::~CHint()
 
 void CHint::ReleasePause()
 {
-    if (holdsPause) {
+    if (mHoldsPause) {
         services::AddScreenPause(false);
-        holdsPause = false;
+        mHoldsPause = false;
     }
-    pausing = false;
+    mPausing = false;
 }
 
 void CHint::AddImage(const std::string& resourceId, int x, int y)
@@ -123,55 +123,55 @@ void CHint::AddImage(const std::string& resourceId, int x, int y)
 
 void CHint::SetPosition(int x, int y)
 {
-    if (float(x) == anchorX && float(y) == anchorY)
+    if (float(x) == mAnchorX && float(y) == mAnchorY)
         return;
-    anchorX = float(x);
-    anchorY = float(y);
-    layoutDirty = true;
+    mAnchorX = float(x);
+    mAnchorY = float(y);
+    mLayoutDirty = true;
 }
 
 int CHint::ArrowInset() const
 {
-    return int(arrow.GetDimensions().y - kArrowOverlap);
+    return int(mArrow.GetDimensions().y - kArrowOverlap);
 }
 
 void CHint::Layout()
 {
     int a = ArrowInset();
-    int top = int(anchorY - float(a) - float(bodyHeight));
+    int top = int(mAnchorY - float(a) - float(mBodyHeight));
     int widgetY;
     if (top < 0) {
         // No room above the control: the bubble hangs below it with the arrow pointing up.
-        widgetY = int(anchorY);
+        widgetY = int(mAnchorY);
         mInsets.mTop = a;
         mInsets.mBottom = 0;
-        arrow.SetImage("IMAGE_GUI_HINTS_ARROWUP");
-        back.SetPosition(0, a);
-        arrow.SetPosition(int(arrow.GetPosition().x), 0);
+        mArrow.SetImage("IMAGE_GUI_HINTS_ARROWUP");
+        mBack.SetPosition(0, a);
+        mArrow.SetPosition(int(mArrow.GetPosition().x), 0);
     } else {
         widgetY = top;
         mInsets.mTop = 0;
         mInsets.mBottom = a;
-        arrow.SetImage("IMAGE_GUI_HINTS_ARROW");
-        back.SetPosition(0, 0);
-        arrow.SetPosition(int(arrow.GetPosition().x), a + bodyHeight - int(arrow.GetDimensions().y));
+        mArrow.SetImage("IMAGE_GUI_HINTS_ARROW");
+        mBack.SetPosition(0, 0);
+        mArrow.SetPosition(int(mArrow.GetPosition().x), a + mBodyHeight - int(mArrow.GetDimensions().y));
     }
     int widgetX;
-    int arrowY = int(arrow.GetPosition().y);
-    if (int(anchorX + float(mWidth) - kArrowMargin) < kLayoutScreenWidth) {
-        arrow.AddFlags(CImage::MIRRORED);
-        arrow.SetPosition(kArrowMargin, arrowY);
-        widgetX = int(anchorX) - kArrowMargin;
+    int arrowY = int(mArrow.GetPosition().y);
+    if (int(mAnchorX + float(mWidth) - kArrowMargin) < kLayoutScreenWidth) {
+        mArrow.AddFlags(CImage::MIRRORED);
+        mArrow.SetPosition(kArrowMargin, arrowY);
+        widgetX = int(mAnchorX) - kArrowMargin;
     } else {
-        arrow.RemoveFlags(CImage::MIRRORED);
-        arrow.SetPosition(mWidth - int(arrow.GetDimensions().x) - kArrowMargin, arrowY);
-        widgetX = int(anchorX) - mWidth + kArrowMargin;
+        mArrow.RemoveFlags(CImage::MIRRORED);
+        mArrow.SetPosition(mWidth - int(mArrow.GetDimensions().x) - kArrowMargin, arrowY);
+        widgetX = int(mAnchorX) - mWidth + kArrowMargin;
     }
     Resize(widgetX, widgetY, mWidth, mHeight);
     if (checkbox) {
-        int backX = int(back.GetPosition().x), backY = int(back.GetPosition().y);
+        int backX = int(mBack.GetPosition().x), backY = int(mBack.GetPosition().y);
         checkbox->Resize(widgetX + backX + checkbox->mWidth / 2,
-                         widgetY + backY + bodyHeight - (4 * checkbox->mHeight) / 3, checkbox->mWidth,
+                         widgetY + backY + mBodyHeight - (4 * checkbox->mHeight) / 3, checkbox->mWidth,
                          checkbox->mHeight);
     }
 }
@@ -179,7 +179,7 @@ void CHint::Layout()
 void CHint::OnAttached(Olvarn::WidgetManager* manager)
 {
     Olvarn::Widget::OnAttached(manager);
-    window.AddWidgetsToManager(manager);
+    mWindow.AddWidgetsToManager(manager);
     if (shadow) {
         manager->AddWidget(shadow.get());
         manager->MoveBehind(shadow.get(), this);
@@ -188,7 +188,7 @@ void CHint::OnAttached(Olvarn::WidgetManager* manager)
 
 void CHint::OnDetached(Olvarn::WidgetManager* manager)
 {
-    window.RemoveWidgetsFromManager(manager);
+    mWindow.RemoveWidgetsFromManager(manager);
     if (shadow)
         manager->RemoveWidget(shadow.get());
     Olvarn::Widget::OnDetached(manager);
@@ -200,63 +200,63 @@ void CHint::Update()
     // The fade decides when a pausing hint lets the game go on: it runs in whole updates only.
     const float ms = kUpdateStepMs;
     Invalidate();
-    clickBlock = std::max(0.0f, clickBlock - ms);
+    mClickBlock = std::max(0.0f, mClickBlock - ms);
     fadeTime -= ms;
     if (fadeTime <= 0) {
         fadeTime = 0;
-        if (phase == FADING_IN) {
-            phase = SHOWN;
-            fadeTime = showDuration;
-        } else if (phase == SHOWN) {
+        if (mPhase == FADING_IN) {
+            mPhase = SHOWN;
+            fadeTime = mShowDuration;
+        } else if (mPhase == SHOWN) {
             // A show time of 0 keeps the hint until it is closed.
-            if (showDuration != 0) {
-                phase = FADING_OUT;
-                fadeTime = fadeDuration;
+            if (mShowDuration != 0) {
+                mPhase = FADING_OUT;
+                fadeTime = mFadeDuration;
             }
         } else {
-            closing = true;
+            mClosing = true;
         }
     }
     for (CImage& image : images)
         image.Update(ms);
-    if (closing && pausing)
+    if (mClosing && mPausing)
         ReleasePause();
 }
 
 int CHint::CurrentAlpha() const
 {
-    if (phase == SHOWN)
+    if (mPhase == SHOWN)
         return 255;
-    int c = fadeDuration == 0 ? 0 : std::clamp(int(fadeTime / fadeDuration * 255.0f), 0, 255);
-    return phase == FADING_IN ? 255 - c : c;
+    int c = mFadeDuration == 0 ? 0 : std::clamp(int(fadeTime / mFadeDuration * 255.0f), 0, 255);
+    return mPhase == FADING_IN ? 255 - c : c;
 }
 
 void CHint::Draw(Olvarn::Graphics& g)
 {
-    if (layoutDirty) {
+    if (mLayoutDirty) {
         Layout();
-        layoutDirty = false;
+        mLayoutDirty = false;
     }
-    if (phase == FADING_OUT && fadeTime <= 0)
+    if (mPhase == FADING_OUT && fadeTime <= 0)
         return;
     int alpha = CurrentAlpha();
     {
         Olvarn::GraphicsStateSaver saver(g);
         g.SetColor(Olvarn::Color(255, 255, 255, alpha));
         g.SetModulateImages(true);
-        back.Draw(g);
-        arrow.Draw(g);
+        mBack.Draw(g);
+        mArrow.Draw(g);
         for (CImage& image : images)
             image.Draw(g);
-        window.DrawWindow(g);
+        mWindow.DrawWindow(g);
     }
     Olvarn::Font* font = GetFont();
     if (!font)
         return;
     g.SetFont(font);
     g.SetColor(Olvarn::Color(0, 0, 0, alpha));
-    int backX = int(back.GetPosition().x), backY = int(back.GetPosition().y);
-    DrawWrappedText(g, Olvarn::Rect(backX + pad, backY + pad, mWidth - 2 * pad, mHeight), text, font->LineSpacing(),
+    int backX = int(mBack.GetPosition().x), backY = int(mBack.GetPosition().y);
+    DrawWrappedText(g, Olvarn::Rect(backX + mPad, backY + mPad, mWidth - 2 * mPad, mHeight), text, font->LineSpacing(),
                     -1);
     if (checkbox)
         g.DrawString(GetShowHintsText(), checkbox->mX - mX + checkbox->mWidth + 5,
@@ -265,20 +265,20 @@ void CHint::Draw(Olvarn::Graphics& g)
 
 void CHint::OnMouseMove(int, int)
 {
-    if (!pausing && closeOnMove)
-        closing = true;
+    if (!mPausing && mCloseOnMove)
+        mClosing = true;
 }
 
 void CHint::OnMouseDrag(int, int)
 {
-    if (!pausing && closeOnMove)
-        closing = true;
+    if (!mPausing && mCloseOnMove)
+        mClosing = true;
 }
 
 void CHint::OnMouseDown(int, int, int clickCode)
 {
-    if (IsLeftClick(clickCode) && clickBlock <= 0)
-        closing = true;
+    if (IsLeftClick(clickCode) && mClickBlock <= 0)
+        mClosing = true;
 }
 
 void CHint::SetFont(Olvarn::Font* font)
@@ -303,12 +303,12 @@ const Olvarn::Color& CHint::GetColor()
 
 void CHint::SetShowHintsText(const std::string& text)
 {
-    Look().showHintsText = GetStringTable().Expand(text);
+    Look().mShowHintsText = GetStringTable().Expand(text);
 }
 
 const std::string& CHint::GetShowHintsText()
 {
-    return Look().showHintsText;
+    return Look().mShowHintsText;
 }
 
 } // namespace tilvan

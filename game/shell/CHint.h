@@ -32,8 +32,8 @@ public:
         void Draw(Olvarn::Graphics& g) override;
         void OnMouseDown(int x, int y, int clickCode) override;
 
-        CHint* hint;
-        int blockTime = 700;
+        CHint* mHint;
+        int mBlockTime = 700;
     };
 
     enum EPhase { FADING_IN = 0, SHOWN = 1, FADING_OUT = 2 };
@@ -47,8 +47,8 @@ public:
     void AddImage(const std::string& resourceId, int x, int y);
     // Moves the arrow's tip; the bubble is laid out again before it is next drawn.
     void SetPosition(int x, int y);
-    void Close() { closing = true; }
-    bool IsClosing() const { return closing; }
+    void Close() { mClosing = true; }
+    bool IsClosing() const { return mClosing; }
 
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void OnDetached(Olvarn::WidgetManager* manager) override;
@@ -60,7 +60,7 @@ public:
 
     // The alpha the bubble is drawn with in its current phase.
     int CurrentAlpha() const;
-    int BodyHeight() const { return bodyHeight; }
+    int BodyHeight() const { return mBodyHeight; }
 
     // Process-wide look of hints, set by the script.
     static void SetFont(Olvarn::Font* font);
@@ -70,33 +70,33 @@ public:
     static void SetShowHintsText(const std::string& text);
     static const std::string& GetShowHintsText();
 
-    CGuiWindow window;
+    CGuiWindow mWindow;
     std::shared_ptr<CShadow> shadow;
     std::string text;
-    bool pausing;
+    bool mPausing;
     float fadeTime;
-    float fadeDuration;
-    float showDuration;
-    int phase = FADING_IN;
-    bool closing = false;
-    float clickBlock = 0;
+    float mFadeDuration;
+    float mShowDuration;
+    int mPhase = FADING_IN;
+    bool mClosing = false;
+    float mClickBlock = 0;
     Olvarn::Checkbox* checkbox = nullptr;
     std::list<CImage> images;
-    CImage back;
-    CImage arrow;
-    bool closeOnMove;
-    float anchorX;
-    float anchorY;
-    bool layoutDirty = false;
+    CImage mBack;
+    CImage mArrow;
+    bool mCloseOnMove;
+    float mAnchorX;
+    float mAnchorY;
+    bool mLayoutDirty = false;
 
 private:
     void Layout();
     void ReleasePause();
     int ArrowInset() const;
 
-    int bodyHeight;
-    int pad = 0;
-    bool holdsPause = false;
+    int mBodyHeight;
+    int mPad = 0;
+    bool mHoldsPause = false;
 };
 
 } // namespace tilvan

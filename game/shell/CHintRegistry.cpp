@@ -33,7 +33,7 @@ void CHintRegistry::SetHoldDelay(int id, int ms)
 {
     for (control_id* record : controls) {
         if (record->id == id) {
-            record->holdDelay = ms;
+            record->mHoldDelay = ms;
             return;
         }
     }
@@ -50,8 +50,8 @@ Olvarn::OlvarnVector2 CHintRegistry::FindPosition(int id)
 
 int CHintRegistry::AddHint(int id, const std::shared_ptr<CHint>& hint)
 {
-    int number = int(hints.size());
-    hints.push_back(hint);
+    int number = int(mHints.size());
+    mHints.push_back(hint);
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         if ((*it)->id == id) {
             (*it)->SetHint(hint);
@@ -64,34 +64,34 @@ int CHintRegistry::AddHint(int id, const std::shared_ptr<CHint>& hint)
 
 std::shared_ptr<CHint> CHintRegistry::GetHint(int number) const
 {
-    if (number < 0 || number >= int(hints.size()))
+    if (number < 0 || number >= int(mHints.size()))
         return nullptr;
-    return hints[size_t(number)].lock();
+    return mHints[size_t(number)].lock();
 }
 
 void CHintRegistry::SetShowHintsAccess(std::function<bool()> get, std::function<void(bool)> set)
 {
-    showHintsGet = std::move(get);
-    showHintsSet = std::move(set);
+    mShowHintsGet = std::move(get);
+    mShowHintsSet = std::move(set);
 }
 
 bool CHintRegistry::ShowHints() const
 {
-    return showHintsGet ? showHintsGet() : showHints;
+    return mShowHintsGet ? mShowHintsGet() : showHints;
 }
 
 void CHintRegistry::SetShowHints(bool show)
 {
-    if (showHintsSet)
-        showHintsSet(show);
+    if (mShowHintsSet)
+        mShowHintsSet(show);
     else
         showHints = show;
 }
 
 CScript& CHintRegistry::ScriptHost()
 {
-    if (scriptHost)
-        return *scriptHost;
+    if (mScriptHost)
+        return *mScriptHost;
     return CEventsScript::Instance();
 }
 
@@ -104,25 +104,25 @@ control_id::control_id(int id_) : id(id_ == -1 ? CHintRegistry::Instance().TakeN
 }
 
 control_id::control_id(const control_id& other)
-    : hovered(other.hovered), holdTime(other.holdTime), hintGiven(other.hintGiven), id(other.id), x(other.x),
-      y(other.y), holdDelay(other.holdDelay), holdFlag(other.holdFlag), hintFromHold(other.hintFromHold),
-      hint(other.hint)
+    : mHovered(other.mHovered), mHoldTime(other.mHoldTime), mHintGiven(other.mHintGiven), id(other.id), x(other.x),
+      y(other.y), mHoldDelay(other.mHoldDelay), mHoldFlag(other.mHoldFlag), mHintFromHold(other.mHintFromHold),
+      mHint(other.mHint)
 {
     CHintRegistry::Instance().Add(this);
 }
 
 control_id& control_id::operator=(const control_id& other)
 {
-    hovered = other.hovered;
-    holdTime = other.holdTime;
-    hintGiven = other.hintGiven;
+    mHovered = other.mHovered;
+    mHoldTime = other.mHoldTime;
+    mHintGiven = other.mHintGiven;
     id = other.id;
     x = other.x;
     y = other.y;
-    holdDelay = other.holdDelay;
-    holdFlag = other.holdFlag;
-    hintFromHold = other.hintFromHold;
-    hint = other.hint;
+    mHoldDelay = other.mHoldDelay;
+    mHoldFlag = other.mHoldFlag;
+    mHintFromHold = other.mHintFromHold;
+    mHint = other.mHint;
     return *this;
 }
 
@@ -133,73 +133,73 @@ control_id::~control_id()
 
 void control_id::MouseEnter()
 {
-    if (!hovered) {
-        hovered = true;
-        holdTime = 0;
+    if (!mHovered) {
+        mHovered = true;
+        mHoldTime = 0;
     }
 }
 
 void control_id::CloseHint()
 {
-    if (hint)
-        hint->Close();
+    if (mHint)
+        mHint->Close();
 }
 
 void control_id::MouseLeave()
 {
-    if (hovered) {
-        hovered = false;
-        holdTime = 0;
-        hintGiven = false;
-        hintFromHold = false;
+    if (mHovered) {
+        mHovered = false;
+        mHoldTime = 0;
+        mHintGiven = false;
+        mHintFromHold = false;
         CloseHint();
     }
 }
 
 void control_id::MouseMove(int, int)
 {
-    if (hintFromHold)
+    if (mHintFromHold)
         return;
-    holdTime = 0;
-    if (hint && !hint->pausing)
-        hint->Close();
+    mHoldTime = 0;
+    if (mHint && !mHint->mPausing)
+        mHint->Close();
 }
 
 void control_id::MoveHint(int px, int py)
 {
-    if (hint)
-        hint->SetPosition(px, py);
+    if (mHint)
+        mHint->SetPosition(px, py);
 }
 
 void control_id::SetHint(std::shared_ptr<CHint> attached)
 {
-    hint = std::move(attached);
-    hintGiven = true;
+    mHint = std::move(attached);
+    mHintGiven = true;
 }
 
 void control_id::Click(int px, int py, bool flag)
 {
-    holdTime = 0;
+    mHoldTime = 0;
     CloseHint();
-    hintFromHold = false;
+    mHintFromHold = false;
     CHintRegistry::Instance().ScriptHost().CallFunction("on_widget_click", id, px, py, flag);
 }
 
 void control_id::Update(float ms)
 {
-    if (hovered) {
-        holdTime += ms;
-        if (holdTime >= float(holdDelay) && !hintGiven && !hint) {
+    if (mHovered) {
+        mHoldTime += ms;
+        if (mHoldTime >= float(mHoldDelay) && !mHintGiven && !mHint) {
             int mouseX = 0, mouseY = 0;
             services::LastMousePosition(mouseX, mouseY);
-            CHintRegistry::Instance().ScriptHost().CallFunction("on_mouse_hold", id, mouseX, mouseY, holdFlag);
-            if (hint)
-                hintFromHold = true;
+            CHintRegistry::Instance().ScriptHost().CallFunction("on_mouse_hold", id, mouseX, mouseY, mHoldFlag);
+            if (mHint)
+                mHintFromHold = true;
         }
     }
-    if (hint && hint->closing) {
-        hint.reset();
-        hintFromHold = false;
+    if (mHint && mHint->mClosing) {
+        mHint.reset();
+        mHintFromHold = false;
     }
 }
 

@@ -34,7 +34,7 @@ public:
     void MouseMove(int x, int y);
     // Moves the attached hint's arrow tip; nothing without a hint.
     void MoveHint(int x, int y);
-    void SetFlag(bool flag) { holdFlag = flag; }
+    void SetFlag(bool flag) { mHoldFlag = flag; }
     // Attaches a hint, releasing the one attached before.
     void SetHint(std::shared_ptr<CHint> attached);
     // "on_widget_click"(id, x, y, flag).
@@ -50,16 +50,16 @@ public:
         y = py;
     }
 
-    bool hovered = false;
-    float holdTime = 0;
-    bool hintGiven = false;
+    bool mHovered = false;
+    float mHoldTime = 0;
+    bool mHintGiven = false;
     int id = -1;
     float x = 0;
     float y = 0;
-    int holdDelay = 1000;
-    bool holdFlag = false;
-    bool hintFromHold = false;
-    std::shared_ptr<CHint> hint;
+    int mHoldDelay = 1000;
+    bool mHoldFlag = false;
+    bool mHintFromHold = false;
+    std::shared_ptr<CHint> mHint;
 
 private:
     void CloseHint();
@@ -79,8 +79,8 @@ public:
     // Empties the hint list and starts the automatic ids again at 100 (a level starts).
     void Reset()
     {
-        hints.clear();
-        nextId = 100;
+        mHints.clear();
+        mNextId = 100;
     }
     // Lists the hint (its number is returned) and attaches it to the newest control with the id; -1 and a
     // message box when no control has it, the hint keeping its number.
@@ -96,27 +96,27 @@ public:
 
     void Add(lua_private::control_id* record) { controls.push_back(record); }
     void Remove(lua_private::control_id* record);
-    int TakeNextId() { return nextId++; }
+    int TakeNextId() { return mNextId++; }
     const std::list<lua_private::control_id*>& Controls() const { return controls; }
 
     // The host the controls call their hooks through (the events script unless a test sets another).
-    void SetScriptHost(CScript* host) { scriptHost = host; }
+    void SetScriptHost(CScript* host) { mScriptHost = host; }
     CScript& ScriptHost();
 
 private:
-    std::vector<std::weak_ptr<CHint>> hints;
+    std::vector<std::weak_ptr<CHint>> mHints;
     std::list<lua_private::control_id*> controls;
-    int nextId = 100;
-    CScript* scriptHost = nullptr;
-    std::function<bool()> showHintsGet;
-    std::function<void(bool)> showHintsSet;
+    int mNextId = 100;
+    CScript* mScriptHost = nullptr;
+    std::function<bool()> mShowHintsGet;
+    std::function<void(bool)> mShowHintsSet;
     bool showHints = true;
 };
 
 template <typename Cursor> void lua_private::control_id::MouseClick(int px, int py, Cursor* cursor, bool flag)
 {
-    holdTime = 0;
-    hintFromHold = false;
+    mHoldTime = 0;
+    mHintFromHold = false;
     CloseHint();
     CHintRegistry::Instance().ScriptHost().CallFunction("on_mouse_click", id, px, py, cursor, flag);
 }

@@ -52,12 +52,12 @@ void CImage::DeclareWriterSchema(CXmlDataWriter& writer)
 
 int CImage::Save()
 {
-    return save::SaveWriter().WriteRow(kElement, position, time, flags, dimensions, scale, size, id);
+    return save::SaveWriter().WriteRow(kElement, position, time, flags, mDimensions, scale, mSize, id);
 }
 
 void CImage::Load(int row)
 {
-    save::SaveReader().GetRow(kElement, row, position, time, flags, dimensions, scale, size, id);
+    save::SaveReader().GetRow(kElement, row, position, time, flags, mDimensions, scale, mSize, id);
     if (Olvarn::Image* loaded = FindImage(id))
         image = loaded;
 }
@@ -91,7 +91,7 @@ CImage& CImage::operator=(const std::string& resourceId)
 {
     SetImage(resourceId);
     time = 0;
-    playOnce = false;
+    mPlayOnce = false;
     return *this;
 }
 
@@ -99,7 +99,7 @@ CImage& CImage::operator=(Olvarn::Image* image_)
 {
     SetImage(image_);
     time = 0;
-    playOnce = false;
+    mPlayOnce = false;
     return *this;
 }
 
@@ -124,20 +124,20 @@ void CImage::SetAlpha(int value)
 void CImage::ComputeDimensions()
 {
     if (!image) {
-        dimensions = Olvarn::OlvarnVector2(1, 1);
+        mDimensions = Olvarn::OlvarnVector2(1, 1);
         return;
     }
-    dimensions = Olvarn::OlvarnVector2(std::floor(float(image->GetCellWidth()) * scale),
-                                       std::floor(float(image->GetCellHeight()) * scale));
+    mDimensions = Olvarn::OlvarnVector2(std::floor(float(image->GetCellWidth()) * scale),
+                                        std::floor(float(image->GetCellHeight()) * scale));
 }
 
 void CImage::Update(float ms)
 {
     time += ms;
-    if (image && image->mAnimation && playOnce && time >= float(image->mAnimation->mTotalAnimTime)) {
+    if (image && image->mAnimation && mPlayOnce && time >= float(image->mAnimation->mTotalAnimTime)) {
         flags |= STOP_ANIMATION;
         time = 0;
-        playOnce = false;
+        mPlayOnce = false;
     }
 }
 
@@ -203,8 +203,8 @@ CImage::Blend CImage::SmoothBlend() const
     }
     length = std::max(1, length);
     int part = int(float(int(elapsed) % length) / float(length) * 255.0f);
-    blend.weight = std::clamp(255 - part, 0, 255);
-    blend.previous = MapFrame(frame > 0 ? frame - 1 : count - 1);
+    blend.mWeight = std::clamp(255 - part, 0, 255);
+    blend.mPrevious = MapFrame(frame > 0 ? frame - 1 : count - 1);
     blend.next = MapFrame(frame + 1 < count ? frame + 1 : 0);
     return blend;
 }
@@ -220,7 +220,7 @@ uint64_t CImage::Appearance() const
     uint64_t key = uint64_t(1) << 63 | field(CellForTime(), 12, 0) | field(alpha, 8, 12);
     if (image->mAnimation && (flags & SMOOTH_ANIMATION)) {
         Blend blend = SmoothBlend();
-        key |= field(blend.weight + 1, 9, 20) | field(blend.previous, 12, 29) | field(blend.next, 12, 41);
+        key |= field(blend.mWeight + 1, 9, 20) | field(blend.mPrevious, 12, 29) | field(blend.next, 12, 41);
     }
     return key;
 }
@@ -235,15 +235,15 @@ void CImage::DrawAt(Olvarn::Graphics& g, int x, int y)
     if (smooth) {
         blend = SmoothBlend();
         g.SetModulateImages(true);
-        g.SetColor(Olvarn::Color(255, 255, 255, blend.weight));
-        DrawFrame(g, x, y, blend.previous);
+        g.SetColor(Olvarn::Color(255, 255, 255, blend.mWeight));
+        DrawFrame(g, x, y, blend.mPrevious);
         g.SetModulateImages(false);
     }
     DrawFrame(g, x, y, cell);
     if (smooth) {
         g.SetModulateImages(true);
-        g.SetColor(Olvarn::Color(255, 255, 255, 255 - blend.weight));
-        if (255 - blend.weight != 0)
+        g.SetColor(Olvarn::Color(255, 255, 255, 255 - blend.mWeight));
+        if (255 - blend.mWeight != 0)
             DrawFrame(g, x, y, blend.next);
         g.SetModulateImages(false);
     }
@@ -260,9 +260,9 @@ void CImage::DrawFrame(Olvarn::Graphics& g, int x, int y, int cell)
     }
     Olvarn::Rect source = image->GetCellRect(cell);
     int w = source.mWidth, h = source.mHeight;
-    if (size.x != 0 && size.y != 0) {
-        w = int(size.x);
-        h = int(size.y);
+    if (mSize.x != 0 && mSize.y != 0) {
+        w = int(mSize.x);
+        h = int(mSize.y);
     }
     if (scale != 1.0f) {
         w = int(std::floor(float(w) * scale));
@@ -321,9 +321,9 @@ void CImage::DrawRotated(Olvarn::Graphics& g, int x, int y, double angle, int cx
     Olvarn::Transform2D transform;
     transform.Rotate(float(angle));
     float sx = 1, sy = 1;
-    if (size.x != 0 && size.y != 0 && cw != 0 && ch != 0) {
-        sx = size.x / float(cw);
-        sy = size.y / float(ch);
+    if (mSize.x != 0 && mSize.y != 0 && cw != 0 && ch != 0) {
+        sx = mSize.x / float(cw);
+        sy = mSize.y / float(ch);
     }
     sx *= scale;
     sy *= scale;
@@ -341,7 +341,7 @@ void CImage::RandomizeTime()
 
 void CImage::PlayAnimationOnce()
 {
-    playOnce = true;
+    mPlayOnce = true;
     time = 0;
     flags &= ~STOP_ANIMATION;
 }

@@ -76,20 +76,20 @@ public:
     uint64_t Appearance() const;
 
     // Script members.
-    Olvarn::OlvarnVector2& GetDimensions() { return dimensions; }
-    const Olvarn::OlvarnVector2& GetDimensions() const { return dimensions; }
-    Olvarn::OlvarnVector2& GetSize() { return size; }
+    Olvarn::OlvarnVector2& GetDimensions() { return mDimensions; }
+    const Olvarn::OlvarnVector2& GetDimensions() const { return mDimensions; }
+    Olvarn::OlvarnVector2& GetSize() { return mSize; }
     // The size a draw stretches to; (0, 0) draws the cell at its own size.
-    const Olvarn::OlvarnVector2& SizeOverride() const { return size; }
+    const Olvarn::OlvarnVector2& SizeOverride() const { return mSize; }
     void SetFlags(int value) { flags = value; }
     int GetFlags() const { return flags; }
     void AddFlags(int value) { flags |= value; }
     void RemoveFlags(int value) { flags &= ~value; }
-    void SetSize(int w, int h) { size = Olvarn::OlvarnVector2(float(w), float(h)); }
+    void SetSize(int w, int h) { mSize = Olvarn::OlvarnVector2(float(w), float(h)); }
     void RandomizeTime();
     void SetTime(int ms) { time = float(ms); }
     void PlayAnimationOnce();
-    bool IsAnimatingOnce() const { return playOnce; }
+    bool IsAnimatingOnce() const { return mPlayOnce; }
     float GetScale() const { return scale; }
     int GetAlpha() const { return alpha; }
     // Limited to 0..255.
@@ -105,9 +105,9 @@ public:
 private:
     // The frames a smooth animation blends and the earlier one's weight.
     struct Blend {
-        int previous = 0;
+        int mPrevious = 0;
         int next = 0;
-        int weight = 255;
+        int mWeight = 255;
     };
     Blend SmoothBlend() const;
     void ComputeDimensions();
@@ -119,10 +119,10 @@ private:
     int alpha = 255;
     float time = 0;
     int flags = 0;
-    Olvarn::OlvarnVector2 dimensions{1, 1};
+    Olvarn::OlvarnVector2 mDimensions{1, 1};
     float scale = 1;
-    bool playOnce = false;
-    Olvarn::OlvarnVector2 size;
+    bool mPlayOnce = false;
+    Olvarn::OlvarnVector2 mSize;
     std::string id;
 };
 

@@ -18,7 +18,7 @@ constexpr float kPi = 3.1415f;
 
 } // namespace
 
-CImageSector::CImageSector(Olvarn::Image* image_, Olvarn::OlvarnVector2 centre_) : image(image_), centre(centre_)
+CImageSector::CImageSector(Olvarn::Image* image_, Olvarn::OlvarnVector2 centre_) : image(image_), mCentre(centre_)
 {
     for (auto& triangle : vertices)
         for (auto& vertex : triangle)
@@ -32,8 +32,8 @@ Olvarn::TriVertex CImageSector::PointAt(float degrees, float w, float h) const
     float dx = std::sin(a) * w / 2;
     float dy = -std::cos(a) * h / 2;
     Olvarn::TriVertex v;
-    v.x = centre.x + dx;
-    v.y = centre.y + dy;
+    v.x = mCentre.x + dx;
+    v.y = mCentre.y + dy;
     v.u = w != 0 ? (w / 2 + dx) / w : 0.5f;
     v.v = h != 0 ? (h / 2 + dy) / h : 0.5f;
     return v;
@@ -45,12 +45,12 @@ void CImageSector::SetAngles(int from, int to)
         std::swap(from, to);
     float w = image ? float(image->GetCellWidth()) : 0;
     float h = image ? float(image->GetCellHeight()) : 0;
-    triangleCount = 0;
+    mTriangleCount = 0;
     int a = from;
     bool ended = false;
-    while (triangleCount < kMaxTriangles && !ended) {
-        Olvarn::TriVertex* t = vertices[triangleCount];
-        t[0] = Olvarn::TriVertex{centre.x, centre.y, 0.5f, 0.5f, 0};
+    while (mTriangleCount < kMaxTriangles && !ended) {
+        Olvarn::TriVertex* t = vertices[mTriangleCount];
+        t[0] = Olvarn::TriVertex{mCentre.x, mCentre.y, 0.5f, 0.5f, 0};
         t[1] = PointAt(float(a), w, h);
         a += 45;
         if (a >= to) {
@@ -58,14 +58,14 @@ void CImageSector::SetAngles(int from, int to)
             ended = true;
         }
         t[2] = PointAt(float(a), w, h);
-        ++triangleCount;
+        ++mTriangleCount;
     }
 }
 
 void CImageSector::Draw(Olvarn::Graphics& g)
 {
-    if (image && triangleCount > 0)
-        g.DrawTexturedTriangles(image, &vertices[0][0], triangleCount);
+    if (image && mTriangleCount > 0)
+        g.DrawTexturedTriangles(image, &vertices[0][0], mTriangleCount);
 }
 
 } // namespace tilvan

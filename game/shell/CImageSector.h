@@ -25,15 +25,15 @@ public:
     void SetAngles(int from, int to);
     void Draw(Olvarn::Graphics& g);
 
-    int TriangleCount() const { return triangleCount; }
+    int TriangleCount() const { return mTriangleCount; }
     const Olvarn::TriVertex* Triangle(int index) const { return vertices[index]; }
 
 private:
     Olvarn::TriVertex PointAt(float degrees, float w, float h) const;
 
     Olvarn::Image* image;
-    Olvarn::OlvarnVector2 centre;
-    int triangleCount = 0;
+    Olvarn::OlvarnVector2 mCentre;
+    int mTriangleCount = 0;
     Olvarn::TriVertex vertices[kMaxTriangles][3];
 };
 

@@ -40,29 +40,29 @@ CLayerRegistry& CLayerRegistry::Instance()
 
 void CLayerRegistry::Insert(CLayerObject* object)
 {
-    auto it = objects.begin();
-    while (it != objects.end() && object->GetLayer() >= (*it)->GetLayer())
+    auto it = mObjects.begin();
+    while (it != mObjects.end() && object->GetLayer() >= (*it)->GetLayer())
         ++it;
-    objects.insert(it, object);
+    mObjects.insert(it, object);
 }
 
 void CLayerRegistry::Remove(CLayerObject* object)
 {
-    auto it = std::find(objects.begin(), objects.end(), object);
-    if (it != objects.end())
-        objects.erase(it);
+    auto it = std::find(mObjects.begin(), mObjects.end(), object);
+    if (it != mObjects.end())
+        mObjects.erase(it);
 }
 
 void CLayerRegistry::DrawAll(Olvarn::Graphics& g)
 {
-    for (CLayerObject* object : objects)
+    for (CLayerObject* object : mObjects)
         if (object->visible)
             object->Draw(g);
 }
 
 bool CLayerRegistry::FirstCoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const
 {
-    for (const CLayerObject* object : objects)
+    for (const CLayerObject* object : mObjects)
         if (object->visible)
             return object->CoversOpaquely(g, x, y, width, height);
     return false;

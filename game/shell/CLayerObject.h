@@ -53,11 +53,11 @@ public:
     // scene there would never be seen.
     bool FirstCoversOpaquely(const Olvarn::Graphics& g, int x, int y, int width, int height) const;
     // Forgets every object without destroying any.
-    void Clear() { objects.clear(); }
-    const std::list<CLayerObject*>& Objects() const { return objects; }
+    void Clear() { mObjects.clear(); }
+    const std::list<CLayerObject*>& Objects() const { return mObjects; }
 
 private:
-    std::list<CLayerObject*> objects;
+    std::list<CLayerObject*> mObjects;
 };
 
 class CLayerImage : public CLayerObject

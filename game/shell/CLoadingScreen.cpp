@@ -63,7 +63,7 @@ void LoadLoadingImages(const CXmlDataReader& reader)
     }
 }
 
-CLoadingScreen::CLoadingScreen() : progressImage(FindProgressImage())
+CLoadingScreen::CLoadingScreen() : mProgressImage(FindProgressImage())
 {
     for (const LoadingImageEntry& entry : LoadingImages())
         images.emplace_back(entry.image, int(entry.pos.x), int(entry.pos.y));
@@ -78,47 +78,47 @@ void CLoadingScreen::Update()
     // change neither: only a changed picture is drawn again, and a grown bar alone only where it is.
     if (PicturesChanged())
         Invalidate();
-    else if (shownBar != BarWidth() && progressImage)
-        InvalidateRect(Olvarn::Rect(BarX(mWidth, progressImage->GetWidth()), kBarY, progressImage->GetWidth(),
-                                    progressImage->GetHeight()));
+    else if (mShownBar != BarWidth() && mProgressImage)
+        InvalidateRect(Olvarn::Rect(BarX(mWidth, mProgressImage->GetWidth()), kBarY, mProgressImage->GetWidth(),
+                                    mProgressImage->GetHeight()));
 }
 
 bool CLoadingScreen::PicturesChanged() const
 {
-    if (shown.size() != images.size() || shownBar < 0)
+    if (mShown.size() != images.size() || mShownBar < 0)
         return true;
     for (size_t i = 0; i < images.size(); ++i)
-        if (shown[i] != images[i].Appearance())
+        if (mShown[i] != images[i].Appearance())
             return true;
     return false;
 }
 
 void CLoadingScreen::Draw(Olvarn::Graphics& g)
 {
-    shown.clear();
+    mShown.clear();
     for (CImage& image : images) {
         image.Draw(g);
-        shown.push_back(image.Appearance());
+        mShown.push_back(image.Appearance());
     }
     DrawBar(g);
 }
 
 int CLoadingScreen::BarWidth() const
 {
-    if (!progressImage)
+    if (!mProgressImage)
         return 0;
-    return int(double(progressImage->GetWidth()) * services::LoadingProgress());
+    return int(double(mProgressImage->GetWidth()) * services::LoadingProgress());
 }
 
 void CLoadingScreen::DrawBar(Olvarn::Graphics& g)
 {
-    shownBar = BarWidth();
-    int n = shownBar;
+    mShownBar = BarWidth();
+    int n = mShownBar;
     if (n <= 0)
         return;
     // The bar's picture has a rounded end: the part grown so far is drawn from the left of the
     // picture and closed with the picture's own right end, so the fill is round at every width.
-    Olvarn::Image* bar = progressImage;
+    Olvarn::Image* bar = mProgressImage;
     int w = bar->GetWidth();
     int h = bar->GetHeight();
     int cap = std::min(h / 2 + 1, n / 2);

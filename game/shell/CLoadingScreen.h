@@ -53,10 +53,10 @@ private:
     std::vector<CImage> images;
     // Looked up once, when the screen is made: the loading thread has not started then, so the
     // resource tables are never read while it fills them.
-    Olvarn::Image* progressImage = nullptr;
+    Olvarn::Image* mProgressImage = nullptr;
     // What the last draw showed: each picture's appearance and the bar's width (-1: never drawn).
-    std::vector<uint64_t> shown;
-    int shownBar = -1;
+    std::vector<uint64_t> mShown;
+    int mShownBar = -1;
 };
 
 } // namespace tilvan

@@ -70,7 +70,7 @@ IniFile IniFile::Parse(const std::string& text)
         }
         std::string key = Key(section, Trim(line.substr(0, equals)));
         // The first of two equal keys wins, as the Windows reader finds it first.
-        if (ini.values.emplace(key, Trim(line.substr(equals + 1))).second)
+        if (ini.mValues.emplace(key, Trim(line.substr(equals + 1))).second)
             ini.mLines[key] = number;
     }
     return ini;
@@ -102,13 +102,13 @@ IniFile IniFile::Load(const std::string& path)
 
 bool IniFile::Has(const std::string& section, const std::string& key) const
 {
-    return values.count(Key(section, key)) != 0;
+    return mValues.count(Key(section, key)) != 0;
 }
 
 int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
 {
-    auto it = values.find(Key(section, key));
-    if (it == values.end())
+    auto it = mValues.find(Key(section, key));
+    if (it == mValues.end())
         return defaultValue;
     const std::string& text = it->second;
     size_t digits = text.find_first_not_of("+-") == std::string::npos ? 0 : text.find_first_not_of("+-");

@@ -28,8 +28,8 @@ public:
 private:
     void Report(const std::string& where, int line, const std::string& problem) const;
 
-    std::map<std::string, std::string> values; // "section\nkey", lower case
-    std::map<std::string, int> mLines;         // the line each value was read from
+    std::map<std::string, std::string> mValues; // "section\nkey", lower case
+    std::map<std::string, int> mLines;          // the line each value was read from
     std::vector<std::pair<int, std::string>> mProblems;
     std::string mSource;
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -116,36 +117,33 @@ bool StartsWith(const std::string& text, const std::string& start)
     return text.compare(0, start.size(), start) == 0;
 }
 
-} // namespace
+// One key press of the walk and what must hold after it.
+struct KeyStep {
+    const char* mWhat;
+    std::vector<SDL_Scancode> mModifiers;
+    SDL_Scancode mKey;
+    std::function<void(DevApp&)> mCheck;
+};
 
-TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
+constexpr SDL_Scancode kShift = SDL_SCANCODE_LSHIFT, kCtrl = SDL_SCANCODE_LCTRL, kAlt = SDL_SCANCODE_LALT;
+
+void ExpectLastBox(DevApp& app, const char* title, const std::string& start)
 {
-    testsupport::TempDir home;
-    DataHomeOverride data(home.Path());
-    ModVal::Reset();
-    DevApp app;
-    app.CreateMainWindow();
-    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
-    const auto shift = SDL_SCANCODE_LSHIFT, ctrl = SDL_SCANCODE_LCTRL, alt = SDL_SCANCODE_LALT;
+    ASSERT_FALSE(app.mBoxes.empty());
+    EXPECT_EQ(app.mBoxes.back().mTitle, title);
+    EXPECT_TRUE(StartsWith(app.mBoxes.back().mText, start)) << app.mBoxes.back().mText;
+}
 
-    struct Step {
-        const char* mWhat;
-        std::vector<SDL_Scancode> mModifiers;
-        SDL_Scancode mKey;
-        std::function<void(DevApp&)> mCheck;
-    };
-    auto lastBox = [](DevApp& app, const char* title, const std::string& start) {
-        ASSERT_FALSE(app.mBoxes.empty());
-        EXPECT_EQ(app.mBoxes.back().mTitle, title);
-        EXPECT_TRUE(StartsWith(app.mBoxes.back().mText, start)) << app.mBoxes.back().mText;
-    };
-    const std::vector<Step> steps = {
+// Switching the keys on, the overlays, the game speed and single steps.
+std::vector<KeyStep> OverlayAndSpeedSteps()
+{
+    return {
         {"F3 does nothing before the developer keys are on",
          {},
          SDL_SCANCODE_F3,
          [](DevApp& a) { EXPECT_FALSE(a.mOverlaysOn); }},
         {"Ctrl+Alt+D switches them on",
-         {ctrl, alt},
+         {kCtrl, kAlt},
          SDL_SCANCODE_D,
          [](DevApp& a) { EXPECT_TRUE(a.mDeveloperKeysOn); }},
         {"F3 shows the frame rate",
@@ -157,29 +155,36 @@ TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
          }},
         {"F3 again hides it", {}, SDL_SCANCODE_F3, [](DevApp& a) { EXPECT_FALSE(a.mOverlaysOn); }},
         {"Shift+F3 from off shows the mouse position",
-         {shift},
+         {kShift},
          SDL_SCANCODE_F3,
          [](DevApp& a) {
              EXPECT_TRUE(a.mOverlaysOn);
              EXPECT_EQ(a.mOverlayMode, 1);
          }},
         {"Shift+F3 again goes back to the frame rate and stays on",
-         {shift},
+         {kShift},
          SDL_SCANCODE_F3,
          [](DevApp& a) {
              EXPECT_TRUE(a.mOverlaysOn);
              EXPECT_EQ(a.mOverlayMode, 0);
          }},
         {"Ctrl+F10 slows to a quarter",
-         {ctrl},
+         {kCtrl},
          SDL_SCANCODE_F10,
          [](DevApp& a) { EXPECT_EQ(a.mUpdateMultiplier, 0.25); }},
         {"Ctrl+F10 again returns to full speed",
-         {ctrl},
+         {kCtrl},
          SDL_SCANCODE_F10,
          [](DevApp& a) { EXPECT_EQ(a.mUpdateMultiplier, 1.0); }},
         {"F10 single-steps", {}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.mStepMode, 1); }},
-        {"Shift+F10 runs again", {shift}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.mStepMode, 0); }},
+        {"Shift+F10 runs again", {kShift}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.mStepMode, 0); }},
+    };
+}
+
+// The profiler, the reports, the files written and switching the keys off again.
+std::vector<KeyStep> ToolSteps()
+{
+    return {
         {"F2 starts the profiler",
          {},
          SDL_SCANCODE_F2,
@@ -190,21 +195,21 @@ TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
         {"F2 stops it and shows the results",
          {},
          SDL_SCANCODE_F2,
-         [&](DevApp& a) {
+         [](DevApp& a) {
              EXPECT_FALSE(Profiler::IsRunning());
-             lastBox(a, "Perf Results", "Total Time: ");
+             ExpectLastBox(a, "Perf Results", "Total Time: ");
          }},
         {"F8 shows the video report",
          {},
          SDL_SCANCODE_F8,
-         [&](DevApp& a) {
-             lastBox(a, "Video Stats", "3D-Mode is OFF (3D is Unsupported on this system)\r\n\r\nVideo Memory: ");
+         [](DevApp& a) {
+             ExpectLastBox(a, "Video Stats", "3D-Mode is OFF (3D is Unsupported on this system)\r\n\r\nVideo Memory: ");
          }},
         {"Shift+F8 switches 3D and says what it came to",
-         {shift},
+         {kShift},
          SDL_SCANCODE_F8,
-         [&](DevApp& a) {
-             lastBox(a, "Mode Switch", "3D-Mode: ");
+         [](DevApp& a) {
+             ExpectLastBox(a, "Mode Switch", "3D-Mode: ");
              EXPECT_EQ(a.mBoxes.back().mText, a.Is3DEnabled() ? "3D-Mode: ON" : "3D-Mode: OFF");
              EXPECT_TRUE(a.GetDisplayDevice()->IsInitialized()) << "the display runs after the switch";
          }},
@@ -213,22 +218,38 @@ TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
          SDL_SCANCODE_F11,
          [](DevApp&) { EXPECT_TRUE(fs::exists(UserFolder() + "/_screenshots/image1.png")); }},
         {"Shift+F11 dumps the images",
-         {shift},
+         {kShift},
          SDL_SCANCODE_F11,
          [](DevApp&) { EXPECT_TRUE(fs::exists(UserFolder() + "/_dump/imagelist.html")); }},
         {"Alt+R re-reads the live constants and warns that nothing changed",
-         {alt},
+         {kAlt},
          SDL_SCANCODE_R,
-         [&](DevApp& a) {
-             lastBox(a, "MODVAL WARNING!", "WARNING: No file changes detected.  Files parsed: \r\n  none");
+         [](DevApp& a) {
+             ExpectLastBox(a, "MODVAL WARNING!", "WARNING: No file changes detected.  Files parsed: \r\n  none");
          }},
         {"Ctrl+Alt+D switches the keys off again",
-         {ctrl, alt},
+         {kCtrl, kAlt},
          SDL_SCANCODE_D,
          [](DevApp& a) { EXPECT_FALSE(a.mDeveloperKeysOn); }},
         {"and F3 is an ordinary key once more", {}, SDL_SCANCODE_F3, [](DevApp& a) { EXPECT_TRUE(a.mOverlaysOn); }},
     };
-    for (const Step& step : steps) {
+}
+
+} // namespace
+
+TEST(DeveloperKeys, EachKeyThroughTheEventPumpChangesItsState)
+{
+    testsupport::TempDir home;
+    DataHomeOverride data(home.Path());
+    ModVal::Reset();
+    DevApp app;
+    app.CreateMainWindow();
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
+
+    std::vector<KeyStep> steps = OverlayAndSpeedSteps();
+    for (KeyStep& step : ToolSteps())
+        steps.push_back(std::move(step));
+    for (const KeyStep& step : steps) {
         SCOPED_TRACE(step.mWhat);
         app.Press(step.mModifiers, step.mKey);
         step.mCheck(app);
@@ -254,78 +275,70 @@ TEST(DeveloperKeys, AFailedReReadClearsTheKeyTable)
         EXPECT_FALSE(app.HandleDeveloperKey(key)) << key;
 }
 
-TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
+namespace
 {
-    DevApp app;
-    app.CreateMainWindow();
-    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
-    Display* display = app.GetDisplayDevice()->GetDisplay();
-    DDImage* screen = app.GetDisplayDevice()->GetScreenImage();
-    auto presentWithOverlays = [&](std::vector<uint32_t>& frame) {
-        // A draw that changes nothing is not put on the screen; the overlays ride on a real frame.
-        screen->FillRect(Rect(0, 0, 640, 480), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
-        app.mWidgetManager->InvalidateTree();
-        app.mTestClock.Advance(2000);
-        ASSERT_TRUE(app.DrawFrame());
-        int width = 0, height = 0;
-        ASSERT_TRUE(display->ReadPresentedFrame(frame, width, height));
-        ASSERT_EQ(width, 640);
-        ASSERT_EQ(height, 480);
-    };
 
-    app.mOverlaysOn = true;
-    app.mOverlayMode = 0;
-    app.mDevTools = std::make_unique<DevTools>();
-    app.mDevTools->StartFrameCounting();
-    std::vector<uint32_t> frame;
-    presentWithOverlays(frame);
-    ASSERT_NE(app.mDevTools->OverlayImage(), nullptr);
-    EXPECT_EQ(app.mDevTools->OverlayText(), "FPS: 0") << "the first reading after switching on is 0";
-    const DDImage* image = app.mDevTools->OverlayImage();
-    const int left = 640 - image->GetWidth() - 10, top = 480 - image->GetHeight() - 10;
+const int kScreenW = 640, kScreenH = 480;
+
+// Draws a real frame (a draw that changes nothing is not put on the screen) and reads back what was
+// presented, overlays included.
+void PresentWithOverlays(DevApp& app, std::vector<uint32_t>& frame)
+{
+    app.GetDisplayDevice()->GetScreenImage()->FillRect(Rect(0, 0, kScreenW, kScreenH), Color(0, 0, 255),
+                                                       Graphics::DRAWMODE_NORMAL);
+    app.mWidgetManager->InvalidateTree();
+    app.mTestClock.Advance(2000);
+    ASSERT_TRUE(app.DrawFrame());
+    int width = 0, height = 0;
+    ASSERT_TRUE(app.GetDisplayDevice()->GetDisplay()->ReadPresentedFrame(frame, width, height));
+    ASSERT_EQ(width, kScreenW);
+    ASSERT_EQ(height, kScreenH);
+}
+
+// A full channel may come out as 254 from a 32-bit fill.
+bool IsBlue(const std::vector<uint32_t>& frame, int x, int y)
+{
+    const uint32_t rgb = frame[size_t(y) * kScreenW + size_t(x)] & 0xFFFFFF;
+    return rgb >> 8 == 0 && (rgb & 0xFF) >= 250;
+}
+
+// The frame-rate overlay at the corner: black with white text, over the blue frame.
+void ExpectFrameRateOverlay(const std::vector<uint32_t>& frame, const DDImage* image, int left, int top)
+{
     EXPECT_GE(image->GetWidth(), 50);
-    // The overlay is black with white text, over the blue frame.
     int white = 0, black = 0;
     for (int y = top; y < top + image->GetHeight(); ++y)
         for (int x = left; x < left + image->GetWidth(); ++x) {
-            const uint32_t rgb = frame[size_t(y) * 640 + size_t(x)] & 0xFFFFFF;
+            const uint32_t rgb = frame[size_t(y) * kScreenW + size_t(x)] & 0xFFFFFF;
             white += (rgb & 0xF0F0F0) == 0xF0F0F0;
             black += rgb == 0;
         }
     EXPECT_GT(white, 10) << "the text is drawn";
     EXPECT_GT(black, image->GetWidth() * image->GetHeight() / 2) << "on a black ground";
-    // A full channel may come out as 254 from a 32-bit fill.
-    auto blue = [&](int x, int y) {
-        const uint32_t rgb = frame[size_t(y) * 640 + size_t(x)] & 0xFFFFFF;
-        return rgb >> 8 == 0 && (rgb & 0xFF) >= 250;
-    };
-    EXPECT_TRUE(blue(left, top - 1)) << "above it the frame is untouched";
-    EXPECT_TRUE(blue(left - 1, top));
-    EXPECT_TRUE(blue(639, 479)) << "ten pixels are left free at the corner";
+    EXPECT_TRUE(IsBlue(frame, left, top - 1)) << "above it the frame is untouched";
+    EXPECT_TRUE(IsBlue(frame, left - 1, top));
+    EXPECT_TRUE(IsBlue(frame, kScreenW - 1, kScreenH - 1)) << "ten pixels are left free at the corner";
+}
 
-    app.mOverlayMode = 1;
-    app.mWidgetManager->mLastMouseX = 123;
-    app.mWidgetManager->mLastMouseY = 45;
-    presentWithOverlays(frame);
-    EXPECT_EQ(app.mDevTools->OverlayText(), "123,45");
-
-    // While a demo plays, the time it has left stands above the first overlay.
+// While a demo plays, the time it has left stands above the first overlay.
+void ExpectDemoTimeOverlay(DevApp& app, std::vector<uint32_t>& frame, const DDImage* image)
+{
     app.Demo().StartPlaying();
     app.Demo().State().mTotalUpdates = app.mUpdateCount + 6150; // 61.5 s of 10 ms updates
-    presentWithOverlays(frame);
+    PresentWithOverlays(app, frame);
     app.Demo().Stop();
     EXPECT_EQ(app.mDevTools->DemoOverlayText(), "00:01:01");
     const DDImage* demo = app.mDevTools->DemoOverlayImage();
     ASSERT_NE(demo, nullptr);
-    const int demoTop = 480 - image->GetHeight() - demo->GetHeight() - 15;
-    const int demoLeft = 640 - demo->GetWidth() - 10;
+    const int demoTop = kScreenH - image->GetHeight() - demo->GetHeight() - 15;
+    const int demoLeft = kScreenW - demo->GetWidth() - 10;
     // The image fits its text, whatever font stands in for Tahoma: no digit is cut.
     SysFont font(&app, "Tahoma", 8);
     EXPECT_EQ(demo->GetWidth(), std::max(50, font.TextWidth("00:01:01") + 4));
     int demoBlack = 0, rightmostText = -1;
     for (int y = demoTop; y < demoTop + demo->GetHeight(); ++y)
         for (int x = demoLeft; x < demoLeft + demo->GetWidth(); ++x) {
-            const uint32_t rgb = frame[size_t(y) * 640 + size_t(x)] & 0xFFFFFF;
+            const uint32_t rgb = frame[size_t(y) * kScreenW + size_t(x)] & 0xFFFFFF;
             demoBlack += rgb == 0;
             if ((rgb & 0xF0F0F0) == 0xF0F0F0)
                 rightmostText = std::max(rightmostText, x);
@@ -333,12 +346,41 @@ TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
     EXPECT_GT(demoBlack, demo->GetWidth() * demo->GetHeight() / 2);
     EXPECT_GT(rightmostText, demoLeft);
     EXPECT_LT(rightmostText, demoLeft + demo->GetWidth() - 1) << "the last digit ends inside the image";
-    EXPECT_TRUE(blue(demoLeft, demoTop - 1));
-    EXPECT_TRUE(blue(demoLeft, demoTop + demo->GetHeight() + 1)) << "five pixels apart";
+    EXPECT_TRUE(IsBlue(frame, demoLeft, demoTop - 1));
+    EXPECT_TRUE(IsBlue(frame, demoLeft, demoTop + demo->GetHeight() + 1)) << "five pixels apart";
+}
+
+} // namespace
+
+TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
+{
+    DevApp app;
+    app.CreateMainWindow();
+    ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
+
+    app.mOverlaysOn = true;
+    app.mOverlayMode = 0;
+    app.mDevTools = std::make_unique<DevTools>();
+    app.mDevTools->StartFrameCounting();
+    std::vector<uint32_t> frame;
+    PresentWithOverlays(app, frame);
+    ASSERT_NE(app.mDevTools->OverlayImage(), nullptr);
+    EXPECT_EQ(app.mDevTools->OverlayText(), "FPS: 0") << "the first reading after switching on is 0";
+    const DDImage* image = app.mDevTools->OverlayImage();
+    const int left = kScreenW - image->GetWidth() - 10, top = kScreenH - image->GetHeight() - 10;
+    ExpectFrameRateOverlay(frame, image, left, top);
+
+    app.mOverlayMode = 1;
+    app.mWidgetManager->mLastMouseX = 123;
+    app.mWidgetManager->mLastMouseY = 45;
+    PresentWithOverlays(app, frame);
+    EXPECT_EQ(app.mDevTools->OverlayText(), "123,45");
+
+    ExpectDemoTimeOverlay(app, frame, image);
 
     app.mOverlaysOn = false;
-    presentWithOverlays(frame);
-    EXPECT_TRUE(blue(left + 2, top + 2)) << "switched off, the corner shows the frame";
+    PresentWithOverlays(app, frame);
+    EXPECT_TRUE(IsBlue(frame, left + 2, top + 2)) << "switched off, the corner shows the frame";
 }
 
 TEST(DeveloperOverlays, TheDemoTimeShowsWhatIsLeftAtMostOncePerSecondOfGameSpeed)

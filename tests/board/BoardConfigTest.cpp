@@ -56,10 +56,10 @@ TEST_F(BoardConfigTest, ShippedConfigurationLoadsThroughTheDataReader)
     LoadConfig(testsupport::SourceDir() + "/data/properties/config.xml");
     ASSERT_EQ(ElementTypes().size(), 15u);
     EXPECT_EQ(ElementTypes()[14].width, 2);
-    EXPECT_EQ(ElementTypes()[0].positions, 3);
+    EXPECT_EQ(ElementTypes()[0].mPositions, 3);
     EXPECT_GT(CElementCreator::Config().grid_full_percents, 0);
     EXPECT_EQ(CPearlCreator::GetCycle(), 3);
-    EXPECT_GE(CLevelDefinitions::Instance().drops.size(), 1u);
+    EXPECT_GE(CLevelDefinitions::Instance().mDrops.size(), 1u);
     EXPECT_GE(CLevelDefinitions::Instance().bonus_drops.size(), 1u);
 }
 
@@ -99,12 +99,12 @@ TEST_F(BoardConfigTest, LevelValuesAreCheckedBeforeAGameStarts)
 {
     LoadConfig(testsupport::SourceDir() + "/data/properties/config.xml");
     CLevelInfo level;
-    level.number = 3;
+    level.mNumber = 3;
     level.speed = 40;
-    level.gravity = 10;
+    level.mGravity = 10;
     level.creation_time = 0; // would make a piece every update
-    level.drop_table = &CLevelDefinitions::Instance().drops.front();
-    CLevelDefinitions::Instance().levels.push_back(level);
+    level.drop_table = &CLevelDefinitions::Instance().mDrops.front();
+    CLevelDefinitions::Instance().mLevels.push_back(level);
     EXPECT_THROW(ValidateLevelData(), std::runtime_error);
     CCreatorPlayer player;
     CElementCreator creator(nullptr, nullptr);
@@ -114,7 +114,7 @@ TEST_F(BoardConfigTest, LevelValuesAreCheckedBeforeAGameStarts)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("level 3"), std::string::npos);
     }
-    CLevelDefinitions::Instance().levels.back().creation_time = 2000;
+    CLevelDefinitions::Instance().mLevels.back().creation_time = 2000;
     EXPECT_NO_THROW(ValidateLevelData());
 }
 

@@ -72,7 +72,7 @@ TEST_F(BoardSaveTest, GridRoundTrip)
     grid.AddPearl();
     grid.GetPearls()[0]->min_percent = 0;
     grid.UpdateCompletion();
-    grid.GetPearls()[0]->pearl.Update(700);
+    grid.GetPearls()[0]->mPearl.Update(700);
     grid.Update(10);
 
     CGrid loaded;
@@ -82,8 +82,8 @@ TEST_F(BoardSaveTest, GridRoundTrip)
     EXPECT_EQ(loaded.IsFull(), grid.IsFull());
     EXPECT_FLOAT_EQ(loaded.GetCompletion(), grid.GetCompletion());
     for (int i = 0; i < CGrid::kCells; ++i) {
-        EXPECT_EQ(loaded.GetCells()[i].free, grid.GetCells()[i].free) << i;
-        EXPECT_EQ(loaded.GetCells()[i].enabled, grid.GetCells()[i].enabled) << i;
+        EXPECT_EQ(loaded.GetCells()[i].mFree, grid.GetCells()[i].mFree) << i;
+        EXPECT_EQ(loaded.GetCells()[i].mEnabled, grid.GetCells()[i].mEnabled) << i;
         EXPECT_FLOAT_EQ(loaded.GetCells()[i].center.x, grid.GetCells()[i].center.x);
     }
     ASSERT_EQ(loaded.GetElements().size(), grid.GetElements().size());
@@ -98,9 +98,9 @@ TEST_F(BoardSaveTest, GridRoundTrip)
         EXPECT_EQ(b.element.IsMoving(), a.element.IsMoving());
     }
     ASSERT_EQ(loaded.GetPearls().size(), 1u);
-    const CPearl& p = loaded.GetPearls()[0]->pearl;
+    const CPearl& p = loaded.GetPearls()[0]->mPearl;
     EXPECT_TRUE(p.IsShown());
-    EXPECT_FLOAT_EQ(p.GetTime(), grid.GetPearls()[0]->pearl.GetTime());
+    EXPECT_FLOAT_EQ(p.GetTime(), grid.GetPearls()[0]->mPearl.GetTime());
     EXPECT_EQ(loaded.GetPearls()[0]->x, grid.GetPearls()[0]->x);
     // A removal on the loaded board frees the cells of the loaded piece.
     EXPECT_TRUE(loaded.RemoveElement(&loaded.GetElements()[0]->element));

@@ -24,8 +24,8 @@ struct CreatorTest : ::testing::Test {
     std::vector<int> Weights(const CChanceTable& t)
     {
         std::vector<int> w;
-        for (const auto& r : t.ranges)
-            w.push_back(r.last - r.first + 1);
+        for (const auto& r : t.mRanges)
+            w.push_back(r.mLast - r.mFirst + 1);
         return w;
     }
     boardtest::FlatWater water;
@@ -60,7 +60,7 @@ TEST_F(CreatorTest, TiltTable)
         CChanceTable t = MakeChanceTable(ids, c.weights, 0, "test");
         EXPECT_EQ(CElementCreator::Tilt(t, c.ab), c.applied);
         EXPECT_EQ(Weights(t), c.expected);
-        EXPECT_EQ(t.ranges.front().first, 0);
+        EXPECT_EQ(t.mRanges.front().mFirst, 0);
         int sum = 0;
         for (int w : c.expected)
             sum += w;

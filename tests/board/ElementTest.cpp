@@ -50,7 +50,7 @@ TEST_F(ElementTest, TypeLookupsThrowWithoutType)
 TEST_F(ElementTest, RotationsThroughSixPositions)
 {
     // With two positions the masks alternate while the offsets follow the full index.
-    ElementTypes()[0].offsets[3] = FPoint(7, -4);
+    ElementTypes()[0].mOffsets[3] = FPoint(7, -4);
     CElement e(0);
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
@@ -197,7 +197,7 @@ TEST_F(ElementTest, LightCellWeights)
         SCOPED_TRACE(c.d);
         auto cells = CElement::LightCellsForDirection(c.d);
         auto weightOf = [&](int cell) {
-            return cell == cells.odd ? cells.oddWeight : (cell == cells.even ? cells.evenWeight : -1.f);
+            return cell == cells.mOdd ? cells.mOddWeight : (cell == cells.mEven ? cells.mEvenWeight : -1.f);
         };
         EXPECT_NEAR(weightOf(c.one), c.oneWeight, 1e-5);
         EXPECT_NEAR(weightOf(c.other), c.otherWeight, 1e-5);

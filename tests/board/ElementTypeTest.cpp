@@ -80,13 +80,13 @@ TEST(ElementTypes, RowsAccumulateAndOffsetsApplyFromTheStart)
     LoadElementTypes({a, Row("11000", "3")}, {});
     LoadElementTypes({Row("11100")}, {{{"offset1", "-4.7 3"}, {"offset4", "1"}}});
     ASSERT_EQ(ElementTypes().size(), 3u);
-    EXPECT_EQ(ElementTypes()[1].positions, 3);
+    EXPECT_EQ(ElementTypes()[1].mPositions, 3);
     EXPECT_EQ(ElementTypes()[2].width, 4);
-    EXPECT_FLOAT_EQ(ElementTypes()[0].centers[0].y, 23);
-    EXPECT_FLOAT_EQ(ElementTypes()[0].centers[1].x, 0); // not a pair: stays
+    EXPECT_FLOAT_EQ(ElementTypes()[0].mCenters[0].y, 23);
+    EXPECT_FLOAT_EQ(ElementTypes()[0].mCenters[1].x, 0); // not a pair: stays
     EXPECT_EQ(ElementTypes()[0].score, 0);
-    EXPECT_FLOAT_EQ(ElementTypes()[0].offsets[0].x, -4.7f);
-    EXPECT_FLOAT_EQ(ElementTypes()[0].offsets[3].x, 0); // one number only: stays
+    EXPECT_FLOAT_EQ(ElementTypes()[0].mOffsets[0].x, -4.7f);
+    EXPECT_FLOAT_EQ(ElementTypes()[0].mOffsets[3].x, 0); // one number only: stays
     EXPECT_FLOAT_EQ(ElementTypes()[0].image_center.x, 0);
 }
 
@@ -132,11 +132,11 @@ TEST(ElementTypes, OffsetsFileTextAndWriteOnlyOnChange)
     // Nothing changed since the load: the shipped file stays byte for byte.
     EXPECT_TRUE(SaveOffsetsFile(dir.Path()));
     EXPECT_EQ(dir.ReadFile("properties/offsets.xml"), "as shipped");
-    ElementTypes()[1].offsets[2] = FPoint(3, 4);
+    ElementTypes()[1].mOffsets[2] = FPoint(3, 4);
     EXPECT_TRUE(SaveOffsetsFile(dir.Path()));
     EXPECT_EQ(dir.ReadFile("properties/offsets.xml"), FormatOffsetsFile());
     // A folder that cannot be written reports failure.
-    ElementTypes()[1].offsets[2] = FPoint(5, 4);
+    ElementTypes()[1].mOffsets[2] = FPoint(5, 4);
     EXPECT_FALSE(SaveOffsetsFile(dir.File("missing/deeper")));
 }
 
@@ -150,20 +150,20 @@ TEST(ElementTypes, ShippedConfigurationLoads)
     for (size_t id = 0; id < types.size(); ++id) {
         SCOPED_TRACE(id);
         const auto& t = types[id];
-        int cells = CountCells(t.masks[0]);
+        int cells = CountCells(t.mMasks[0]);
         EXPECT_GE(cells, 1);
         EXPECT_LE(cells, 6);
         for (int k = 0; k < 6; ++k) {
             // Every rotation covers the same number of cells and its origin cell points up.
-            EXPECT_EQ(CountCells(t.masks[k % t.positions]), cells) << "rotation " << k;
-            FPoint c = t.centers[k % t.positions];
+            EXPECT_EQ(CountCells(t.mMasks[k % t.mPositions]), cells) << "rotation " << k;
+            FPoint c = t.mCenters[k % t.mPositions];
             EXPECT_GT(c.x, 0);
             EXPECT_GT(c.y, 0);
         }
         EXPECT_GT(t.score, 0);
         EXPECT_GE(t.width, 2);
     }
-    EXPECT_EQ(CountCells(types[14].masks[0]), 1);
+    EXPECT_EQ(CountCells(types[14].mMasks[0]), 1);
     // The shipped offsets file is already in the form the program writes.
     std::FILE* f = std::fopen((folder + "offsets.xml").c_str(), "rb");
     ASSERT_NE(f, nullptr);

@@ -54,10 +54,10 @@ TEST_F(GridTest, GetCellBounds)
     EXPECT_EQ(grid.GetCell(-1, 0), nullptr);
     // Geometry includes the offset; up when column + row is even.
     const CGridCell* up = grid.GetCell(2, 4);
-    EXPECT_TRUE(up->up);
+    EXPECT_TRUE(up->mUp);
     EXPECT_FLOAT_EQ(up->center.x, 100 + 40 + 20);
     EXPECT_FLOAT_EQ(up->center.y, 50 + 140 + 23);
-    EXPECT_FALSE(grid.GetCell(3, 4)->up);
+    EXPECT_FALSE(grid.GetCell(3, 4)->mUp);
     EXPECT_FLOAT_EQ(grid.GetCell(3, 4)->center.y, 50 + 140 + 12);
 }
 
@@ -191,8 +191,8 @@ TEST_F(GridTest, InsertionMarksCellsScoresAndRests)
     ASSERT_TRUE(grid.InsertElement(e));
     for (int c = 4; c < 7; ++c)
         for (int r = 2; r < 4; ++r)
-            EXPECT_FALSE(grid.GetCell(c, r)->free) << c << "," << r;
-    EXPECT_TRUE(grid.GetCell(7, 2)->free);
+            EXPECT_FALSE(grid.GetCell(c, r)->mFree) << c << "," << r;
+    EXPECT_TRUE(grid.GetCell(7, 2)->mFree);
     EXPECT_EQ(events.inserted, 1);
     EXPECT_EQ(events.score, 10);
     EXPECT_FLOAT_EQ(grid.GetCompletion(), 6.0f / 800);
@@ -217,8 +217,8 @@ TEST_F(GridTest, PearlsShownAtThresholdAndCollectedUnderPieces)
     ASSERT_TRUE(grid.InsertElement(DropAt(2, 0, offset, 0, 0))); // four cells
     EXPECT_FLOAT_EQ(grid.GetCompletion(), 0.4f);
     CGridPearl& shown = *grid.GetPearls()[0];
-    ASSERT_TRUE(shown.pearl.IsShown());
-    EXPECT_FALSE(grid.GetPearls()[1]->pearl.IsShown());
+    ASSERT_TRUE(shown.mPearl.IsShown());
+    EXPECT_FALSE(grid.GetPearls()[1]->mPearl.IsShown());
     EXPECT_EQ(shown.y, 0);
     EXPECT_GE(shown.x, 4);
     // The waiting pearl's cell is left alone; covering the shown one collects it once.
@@ -246,8 +246,8 @@ TEST_F(GridTest, RemovalFreesCellsAndClearsFull)
     EXPECT_EQ(grid.ElementAt(static_cast<int>(offset.x + 20), static_cast<int>(offset.y + 25)), placed);
     EXPECT_TRUE(grid.RemoveElement(placed));
     EXPECT_FALSE(grid.IsFull());
-    EXPECT_TRUE(grid.GetCell(0, 0)->free);
-    EXPECT_TRUE(grid.GetCell(1, 0)->free);
+    EXPECT_TRUE(grid.GetCell(0, 0)->mFree);
+    EXPECT_TRUE(grid.GetCell(1, 0)->mFree);
     EXPECT_FLOAT_EQ(grid.GetCompletion(), 0);
 }
 
@@ -264,7 +264,7 @@ TEST_F(GridTest, CanPlaceAnywhereAgreesWithExhaustiveSearch)
         int fill = rng.Next() % 100;
         for (int i = 0; i < CGrid::kCells; ++i)
             if (rng.Next() % 100 < fill)
-                const_cast<CGridCell&>(grid.GetCells()[i]).free = false;
+                const_cast<CGridCell&>(grid.GetCells()[i]).mFree = false;
         for (int type = 0; type < 4; ++type) {
             CElement e(type);
             e.SetRotation(rng.Next() % 6);
@@ -313,7 +313,7 @@ TEST_F(GridTest, BoardWithoutCellsDoesNotDivide)
     grid.AddPearl();
     grid.UpdateCompletion();
     EXPECT_FLOAT_EQ(grid.GetCompletion(), 0);
-    EXPECT_FALSE(grid.GetPearls()[0]->pearl.IsShown());
+    EXPECT_FALSE(grid.GetPearls()[0]->mPearl.IsShown());
     EXPECT_EQ(grid.GetBackground().mImage, nullptr);
 }
 

@@ -68,11 +68,11 @@ TEST_F(Levels, GridTextRunsRowByRow)
     for (bool cell : level->grid)
         cells += cell;
     EXPECT_EQ(cells, 1) << "after the 800th cell the text is ignored";
-    EXPECT_EQ(level->offx, 1.5f);
-    EXPECT_EQ(level->offy, -2.0f);
-    EXPECT_TRUE(level->bonus);
+    EXPECT_EQ(level->mOffx, 1.5f);
+    EXPECT_EQ(level->mOffy, -2.0f);
+    EXPECT_TRUE(level->mBonus);
     EXPECT_EQ(level->time, 30);
-    EXPECT_EQ(level->number, 1);
+    EXPECT_EQ(level->mNumber, 1);
     EXPECT_EQ(GetLevelInfo(-1), nullptr);
     EXPECT_EQ(GetLevelInfo(GetLevelCount()), nullptr);
 }
@@ -84,8 +84,8 @@ TEST_F(Levels, ConsecutiveLevelsShareALocation)
     EXPECT_EQ(GetLevelInfo(0)->location, GetLevelInfo(1)->location);
     EXPECT_NE(GetLevelInfo(1)->location, GetLevelInfo(3)->location);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(GetLocationInfo(i)->number, i + 1);
-    EXPECT_EQ(GetLevelInfo(3)->number, 4);
+        EXPECT_EQ(GetLocationInfo(i)->mNumber, i + 1);
+    EXPECT_EQ(GetLevelInfo(3)->mNumber, 4);
 
     // Rows of a later file refer to locations and levels by 1-based number; out of range is skipped.
     Load("<location_image location='0' image='X'/><location_image location='3' image='IMG' pos='1 2 ' z='4' "
@@ -101,9 +101,9 @@ TEST_F(Levels, ConsecutiveLevelsShareALocation)
     EXPECT_EQ(GetLocationInfo(1)->level_z, 5);
     EXPECT_EQ(GetLocationInfo(1)->fire_pos.x, 3.0f);
     EXPECT_EQ(GetLocationInfo(1)->max_fish_y, 20);
-    EXPECT_EQ(GetLocationInfo(0)->paths, (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(GetLocationInfo(0)->mPaths, (std::vector<std::string>{"p1"}));
     EXPECT_EQ(GetLevelInfo(1)->creation_time, 1.5f);
-    EXPECT_EQ(GetLevelInfo(1)->gravity, 0.5f);
+    EXPECT_EQ(GetLevelInfo(1)->mGravity, 0.5f);
     EXPECT_EQ(GetLevelInfo(0)->creation_time, 0.0f);
 }
 
@@ -113,15 +113,15 @@ TEST_F(Levels, DropTablesBuildRangesAndFollowTheLevel)
          "<config_drop from_level='5' elements='1 2 3' distribution='50 30 20' />"
          "<config_drop from_level='10' elements='4 ' distribution='5 6 '/>"
          "<config_bonus_drop from_level='0' elements='7 ' distribution='1 '/>");
-    const auto& drops = CLevelDefinitions::Instance().drops;
+    const auto& drops = CLevelDefinitions::Instance().mDrops;
     ASSERT_EQ(drops.size(), 3u);
-    ASSERT_EQ(drops[0].ranges.size(), 3u);
-    EXPECT_EQ(drops[0].ranges[2].element, 3);
-    EXPECT_EQ(drops[0].ranges[2].first, 80);
-    EXPECT_EQ(drops[0].ranges[2].last, 99);
+    ASSERT_EQ(drops[0].mRanges.size(), 3u);
+    EXPECT_EQ(drops[0].mRanges[2].element, 3);
+    EXPECT_EQ(drops[0].mRanges[2].mFirst, 80);
+    EXPECT_EQ(drops[0].mRanges[2].mLast, 99);
     EXPECT_EQ(drops[0].total, 100);
     EXPECT_EQ(drops[0].filter_max_repeat, 2);
-    EXPECT_EQ(drops[1].ranges.size(), 2u) << "without the final blanks the last numbers are not taken";
+    EXPECT_EQ(drops[1].mRanges.size(), 2u) << "without the final blanks the last numbers are not taken";
     EXPECT_EQ(drops[1].total, 80);
     EXPECT_EQ(drops[1].from_level, 4);
     EXPECT_EQ(drops[2].total, 5) << "extra weights are ignored";
@@ -177,7 +177,7 @@ TEST_F(Levels, BadRowsAreRejectedNamingTheirPlace)
             error = e.what();
         }
         EXPECT_EQ(error, c.error);
-        for (const CDropTable& table : CLevelDefinitions::Instance().drops)
+        for (const CDropTable& table : CLevelDefinitions::Instance().mDrops)
             EXPECT_GT(table.total, 0);
     }
 }

@@ -114,7 +114,7 @@ TEST_F(PropertyLoading, ReadsTheFilesInTheirOrder)
                                         "logo b", "menuimages"}));       // branches
     // Level rows of level_config.xml see the tables of config.xml and data.xml.
     ASSERT_EQ(GetLevelCount(), 2);
-    const auto& drops = CLevelDefinitions::Instance().drops;
+    const auto& drops = CLevelDefinitions::Instance().mDrops;
     EXPECT_EQ(GetLevelInfo(0)->drop_table, &drops[0]);
     EXPECT_EQ(GetLevelInfo(1)->drop_table, &drops[1]);
     EXPECT_FALSE(loader.Reader().IsLoaded());

@@ -31,12 +31,12 @@ public:
 void MakeCampaign()
 {
     for (int i = 0; i < 12; ++i) {
-        CLevelDefinitions::Instance().levels.emplace_back();
-        AssignLocalized(CLevelDefinitions::Instance().levels.back().name, "L" + std::to_string(i + 1));
+        CLevelDefinitions::Instance().mLevels.emplace_back();
+        AssignLocalized(CLevelDefinitions::Instance().mLevels.back().name, "L" + std::to_string(i + 1));
         CMapDotRow dot;
         dot.x = 10.0f * i;
         dot.y = 20;
-        dot.big = i % 4 == 3;
+        dot.mBig = i % 4 == 3;
         MapConfig().dots.push_back(dot);
     }
 }

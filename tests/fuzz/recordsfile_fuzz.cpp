@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tilvan::CRecords records("Player", false);
     std::string bytes(reinterpret_cast<const char*>(data), size);
     records.Parse(bytes);
-    if (records.local.size() != 10 || records.daily.size() != 100 || records.global.size() != 100)
+    if (records.mLocal.size() != 10 || records.mDaily.size() != 100 || records.mGlobal.size() != 100)
         __builtin_trap();
-    if (!std::is_sorted(records.local.begin(), records.local.end(),
+    if (!std::is_sorted(records.mLocal.begin(), records.mLocal.end(),
                         [](const tilvan::CRecord& a, const tilvan::CRecord& b) { return a.score > b.score; }))
         __builtin_trap();
     if (records.last_record != -1 && (records.last_record < 1 || records.last_record > 10))

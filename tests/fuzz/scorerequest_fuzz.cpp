@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParseSubmissionText(text, submission);
     if (!ParseSubmissionText(body, submission))
         return 0;
-    if (submission.queued.size() > 100 || submission.best.size() > 100)
+    if (submission.mQueued.size() > 100 || submission.mBest.size() > 100)
         __builtin_trap();
-    std::vector<CSubmittedResult> all = submission.queued;
-    all.insert(all.end(), submission.best.begin(), submission.best.end());
+    std::vector<CSubmittedResult> all = submission.mQueued;
+    all.insert(all.end(), submission.mBest.begin(), submission.mBest.end());
     std::vector<tilvan::CRecord> daily(100), global(100);
-    if (!ParseRecordsReply(FormatRecordsReply(all, submission.best), daily, global))
+    if (!ParseRecordsReply(FormatRecordsReply(all, submission.mBest), daily, global))
         __builtin_trap();
     return 0;
 }

@@ -202,6 +202,53 @@ uint32_t Premultiplied(uint32_t p, const SurfaceFormat& f)
     return out;
 }
 
+namespace
+{
+
+// Rows of runs of every length class, 1 to 40 pixels of clear, soft or opaque, in few enough
+// colours for a palette; four rows of the width.
+std::vector<uint32_t> RunRows(int width)
+{
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 4; ++y) {
+        int x = 0;
+        while (x < width) {
+            const uint32_t kind = next() % 3, length = 1 + next() % 40;
+            for (uint32_t k = 0; k < length && x < width; ++k, ++x) {
+                const uint32_t a = kind == 0 ? 0 : (kind == 1 ? 255 : 1 + 63 * (next() % 4));
+                pixels.push_back(a << 24 | ((next() % 40) * 0x061A2B3Fu & 0xFFFFFF));
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<uint32_t> MirroredRows(const std::vector<uint32_t>& pixels, int width)
+{
+    std::vector<uint32_t> flipped(pixels.size());
+    for (size_t y = 0; y < pixels.size() / size_t(width); ++y)
+        for (int x = 0; x < width; ++x)
+            flipped[y * width + x] = pixels[y * width + (width - 1 - x)];
+    return flipped;
+}
+
+// What one source pixel leaves on a destination pixel of the raw bits: clear leaves it untouched,
+// opaque copies, soft blends.
+uint32_t ByRunRule(uint32_t p, const SurfaceFormat& format, uint32_t raw)
+{
+    if ((p >> 24) == 0)
+        return raw;
+    const uint32_t keep = 256 - (p >> 24);
+    uint32_t want = Premultiplied(p, format);
+    for (uint32_t m : {format.mRedMask, format.mGreenMask, format.mBlueMask})
+        want += (((raw & m) * keep) >> 8) & m;
+    return want & (format.mBitsPerPixel == 16 ? 0xFFFF : ~0u);
+}
+
+} // namespace
+
 TEST(DDImageDrawTest, BlendedRunsMatchTheRunByRunRules)
 {
     // Blits blend clear, soft and short opaque runs in one pass; each pixel must still come out by its
@@ -224,25 +271,7 @@ TEST(DDImageDrawTest, BlendedRunsMatchTheRunByRunRules)
         const uint32_t raw = sixteen ? background & 0xFFFF : background;
         FakeDevice dev(c.format, 160, 8);
         ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
-        // Rows of runs of every length class, 1 to 40 pixels of clear, soft or opaque, in few enough
-        // colours for a palette.
-        uint32_t seed = 7;
-        auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 4; ++y) {
-            int x = 0;
-            while (x < c.width) {
-                const uint32_t kind = next() % 3, length = 1 + next() % 40;
-                for (uint32_t k = 0; k < length && x < c.width; ++k, ++x) {
-                    const uint32_t a = kind == 0 ? 0 : (kind == 1 ? 255 : 1 + 63 * (next() % 4));
-                    pixels.push_back(a << 24 | ((next() % 40) * 0x061A2B3Fu & 0xFFFFFF));
-                }
-            }
-        }
-        std::vector<uint32_t> flipped(pixels.size());
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < c.width; ++x)
-                flipped[size_t(y) * c.width + x] = pixels[size_t(y) * c.width + (c.width - 1 - x)];
+        const std::vector<uint32_t> pixels = RunRows(c.width), flipped = MirroredRows(pixels, c.width);
         auto src = Source(c.width, 4, pixels), flippedSrc = Source(c.width, 4, flipped);
         auto paletteSrc = Source(c.width, 4, pixels);
         ASSERT_TRUE(paletteSrc->Palettize());
@@ -256,16 +285,8 @@ TEST(DDImageDrawTest, BlendedRunsMatchTheRunByRunRules)
             for (int x = 0; x < 160; ++x) {
                 const int sx = x - 3 + 1, sy = y - 2;
                 uint32_t want = raw;
-                if (sy >= 0 && sy < 4 && sx >= 1 && sx < c.width) {
-                    const uint32_t p = pixels[size_t(sy) * c.width + sx], v = Premultiplied(p, c.format);
-                    const uint32_t keep = 256 - (p >> 24);
-                    if ((p >> 24) != 0) {
-                        want = v;
-                        for (uint32_t m : {c.format.mRedMask, c.format.mGreenMask, c.format.mBlueMask})
-                            want += (((raw & m) * keep) >> 8) & m;
-                        want &= sixteen ? 0xFFFF : ~0u;
-                    }
-                }
+                if (sy >= 0 && sy < 4 && sx >= 1 && sx < c.width)
+                    want = ByRunRule(pixels[size_t(sy) * c.width + sx], c.format, raw);
                 ASSERT_EQ(px[size_t(y) * 160 + x], want) << x << "," << y;
             }
 

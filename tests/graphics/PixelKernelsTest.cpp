@@ -70,11 +70,15 @@ struct KernelCase {
     std::function<uint32_t(uint32_t)> src; // shapes a source pixel (premultiplying, for instance)
 };
 
-std::vector<KernelCase> Cases(Lcg& rng)
+uint32_t Same(uint32_t p)
 {
-    std::vector<KernelCase> cases;
-    auto same = [](uint32_t p) { return p; };
-    auto pre32 = [](uint32_t p) { return Premultiplied32(p); };
+    return p;
+}
+
+// The cases draw from one generator in a fixed order, so each group is appended in turn.
+void AddFillAndBlendCases(std::vector<KernelCase>& cases, Lcg& rng)
+{
+    const auto same = Same;
     for (int a : {1, 77, 128, 254}) {
         FillColor k{int(rng.Below(256)), int(rng.Below(256)), int(rng.Below(256)), a};
         cases.push_back(
@@ -107,10 +111,15 @@ std::vector<KernelCase> Cases(Lcg& rng)
     }
     cases.push_back({"blend premultiplied 32",
                      [](const Table& t, uint32_t* d, uint16_t*, const uint32_t* s, int n) { t.blendPremul32(d, s, n); },
-                     false, pre32});
+                     false, Premultiplied32});
     cases.push_back({"narrow to 16",
                      [](const Table& t, uint32_t*, uint16_t* d, const uint32_t* s, int n) { t.narrow16(d, s, n); },
                      true, same});
+}
+
+void AddAdditiveCases(std::vector<KernelCase>& cases, Lcg& rng)
+{
+    const auto same = Same;
     for (bool white : {true, false}) {
         uint32_t cm[3] = {rng.Below(256), rng.Below(256), 255};
         std::vector<uint32_t> tint(cm, cm + 3);
@@ -153,6 +162,11 @@ std::vector<KernelCase> Cases(Lcg& rng)
                                  true, pre16});
         }
     }
+}
+
+void AddFillKeepAndTintCases(std::vector<KernelCase>& cases, Lcg& rng)
+{
+    const auto same = Same;
     for (uint32_t keep : {1u, 128u, 255u, 256u}) {
         const uint32_t src32 = rng.Next() & 0xFFFFFF, src16 = rng.Next() & 0xFFFF;
         const Format16 x8888{{0xFF0000, 0xFF00, 0xFF}};
@@ -186,6 +200,14 @@ std::vector<KernelCase> Cases(Lcg& rng)
                      },
                      true, same});
         }
+}
+
+std::vector<KernelCase> Cases(Lcg& rng)
+{
+    std::vector<KernelCase> cases;
+    AddFillAndBlendCases(cases, rng);
+    AddAdditiveCases(cases, rng);
+    AddFillKeepAndTintCases(cases, rng);
     return cases;
 }
 

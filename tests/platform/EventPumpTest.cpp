@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,17 +335,96 @@ TEST(EventPump, PolledEventsOfTheMainWindowArriveInOrder)
     EXPECT_FALSE(pump.MouseInWindow());
 }
 
+namespace
+{
+
+const int kPictureW = 1024, kPictureH = 768;
+const uint32_t kButtonColour = 0x00FF00u;
+
+// A button drawn into the picture, in the picture's own coordinates.
+struct PictureButton {
+    int mX = 600, mY = 500, mWidth = 160, mHeight = 40;
+    bool Contains(int x, int y) const { return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight; }
+};
+
+// Fills a primary surface with the button on grey and presents it; the surface is handed back so it
+// outlives the present.
+void PresentButtonPicture(DisplaySdl& display, const PictureButton& button, std::shared_ptr<Surface>& primary)
+{
+    ASSERT_EQ(display.CreateSurface({kPictureW, kPictureH, SurfaceCaps::Primary, 0}, primary), DisplayError::Ok);
+    ASSERT_EQ(primary->GetFormat(), SurfaceFormat::Xrgb8888());
+    SurfaceLock lock;
+    ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
+    for (int y = 0; y < kPictureH; ++y)
+        for (int x = 0; x < kPictureW; ++x)
+            reinterpret_cast<uint32_t*>(lock.mBits + y * lock.mPitch)[x] =
+                button.Contains(x, y) ? kButtonColour : 0x404040u;
+    primary->Unlock();
+    ASSERT_EQ(display.Present(*primary), DisplayError::Ok);
+}
+
+// Where the button shows in the window, read from what was presented, and whether black bands show.
+struct ShownButton {
+    int mLeft, mTop, mRight = -1, mBottom = -1;
+    bool mBlack = false;
+};
+
+ShownButton FindShownButton(const SDL_Surface* shown)
+{
+    ShownButton found{shown->w, shown->h};
+    for (int y = 0; y < shown->h; ++y)
+        for (int x = 0; x < shown->w; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch + x * 4, 4);
+            pixel &= 0xFFFFFFu;
+            found.mBlack = found.mBlack || pixel == 0;
+            if (pixel != kButtonColour)
+                continue;
+            found.mLeft = std::min(found.mLeft, x);
+            found.mTop = std::min(found.mTop, y);
+            found.mRight = std::max(found.mRight, x);
+            found.mBottom = std::max(found.mBottom, y);
+        }
+    return found;
+}
+
+struct WindowClick {
+    int x, y;
+    bool inside;
+};
+
+// Moves to a point of the window and presses there; the press must land in the picture's coordinates.
+void ExpectClickLands(EventPump& pump, Window& window, const PictureButton& button, const WindowClick& click)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = window.Id();
+    motion.motion.x = click.x;
+    motion.motion.y = click.y;
+    SDL_Event press = ButtonEvent(SDL_BUTTON_LEFT, true, 1, click.x, click.y);
+    press.button.windowID = window.Id();
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    std::vector<AppMessage> out;
+    pump.Poll(&window, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].mKind, Kind::LButtonDown);
+    const int x = MessageX(out[1].mParam2), y = MessageY(out[1].mParam2);
+    EXPECT_EQ(button.Contains(x, y), click.inside)
+        << "window " << click.x << "," << click.y << " became " << x << "," << y;
+    EXPECT_EQ(MessageX(out[0].mParam2), x);
+    EXPECT_EQ(pump.MouseX(), x);
+    EXPECT_EQ(pump.MouseY(), y);
+}
+
+} // namespace
+
 // Full screen on a desktop of another size: the present scales the picture into the window between
 // black bands, and a click where the player sees a button must reach the button in the picture's own
 // coordinates. The window is given the desktop's size as a window manager would.
 TEST(EventPump, AClickOnTheScaledPictureLandsWhereThePresentShowedIt)
 {
-    const int pictureW = 1024, pictureH = 768;
-    struct {
-        int mX = 600, mY = 500, mWidth = 160, mHeight = 40; // in the picture
-        bool Contains(int x, int y) const { return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight; }
-    } button;
-    const uint32_t buttonColour = 0x00FF00u;
+    const PictureButton button;
     struct Case {
         int desktopW, desktopH;
         bool bands;
@@ -352,8 +432,8 @@ TEST(EventPump, AClickOnTheScaledPictureLandsWhereThePresentShowedIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktopW << "x" << c.desktopH);
         WindowSpec spec;
-        spec.mWidth = pictureW;
-        spec.mHeight = pictureH;
+        spec.mWidth = kPictureW;
+        spec.mHeight = kPictureH;
         std::string error;
         std::unique_ptr<Window> window = Window::Create(spec, error);
         ASSERT_TRUE(window) << error;
@@ -368,73 +448,32 @@ TEST(EventPump, AClickOnTheScaledPictureLandsWhereThePresentShowedIt)
         DisplayAppWindow target(window.get());
         ASSERT_EQ(display.SetCooperativeLevel(&target, false), DisplayError::Ok);
         std::shared_ptr<Surface> primary;
-        ASSERT_EQ(display.CreateSurface({pictureW, pictureH, SurfaceCaps::Primary, 0}, primary), DisplayError::Ok);
-        ASSERT_EQ(primary->GetFormat(), SurfaceFormat::Xrgb8888());
-        SurfaceLock lock;
-        ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
-        for (int y = 0; y < pictureH; ++y)
-            for (int x = 0; x < pictureW; ++x)
-                reinterpret_cast<uint32_t*>(lock.mBits + y * lock.mPitch)[x] =
-                    button.Contains(x, y) ? buttonColour : 0x404040u;
-        primary->Unlock();
-        ASSERT_EQ(display.Present(*primary), DisplayError::Ok);
+        PresentButtonPicture(display, button, primary);
+        if (HasFatalFailure())
+            return;
 
-        // Where the button shows in the window, read from what was presented.
         SDL_Surface* shown = SDL_GetWindowSurface(sdlWindow);
         ASSERT_TRUE(shown);
         ASSERT_EQ(shown->w, c.desktopW);
-        int left = shown->w, top = shown->h, right = -1, bottom = -1;
-        bool black = false;
-        for (int y = 0; y < shown->h; ++y)
-            for (int x = 0; x < shown->w; ++x) {
-                uint32_t pixel = 0;
-                std::memcpy(&pixel, static_cast<uint8_t*>(shown->pixels) + y * shown->pitch + x * 4, 4);
-                pixel &= 0xFFFFFFu;
-                black = black || pixel == 0;
-                if (pixel != buttonColour)
-                    continue;
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-        ASSERT_GE(right, left) << "the button is not on the screen";
-        EXPECT_EQ(black, c.bands);
-        EXPECT_NE(left, button.mX) << "the picture was not scaled";
+        const ShownButton seen = FindShownButton(shown);
+        ASSERT_GE(seen.mRight, seen.mLeft) << "the button is not on the screen";
+        EXPECT_EQ(seen.mBlack, c.bands);
+        EXPECT_NE(seen.mLeft, button.mX) << "the picture was not scaled";
 
         EventPump pump;
         std::vector<AppMessage> out;
         pump.Poll(window.get(), out);
         // The button's corners and middle as the player sees them, and one pixel outside it.
-        const int midX = (left + right) / 2, midY = (top + bottom) / 2;
-        struct Click {
-            int x, y;
-            bool inside;
-        } clicks[] = {{midX, midY, true},
-                      {left, top, true},
-                      {right, bottom, true},
-                      {left - 2, midY, false},
-                      {midX, bottom + 2, false}};
-        for (const Click& click : clicks) {
-            SDL_Event motion{};
-            motion.type = SDL_MOUSEMOTION;
-            motion.motion.windowID = window->Id();
-            motion.motion.x = click.x;
-            motion.motion.y = click.y;
-            SDL_Event press = ButtonEvent(SDL_BUTTON_LEFT, true, 1, click.x, click.y);
-            press.button.windowID = window->Id();
-            ASSERT_EQ(SDL_PushEvent(&motion), 1);
-            ASSERT_EQ(SDL_PushEvent(&press), 1);
-            out.clear();
-            pump.Poll(window.get(), out);
-            ASSERT_EQ(out.size(), 2u);
-            EXPECT_EQ(out[1].mKind, Kind::LButtonDown);
-            const int x = MessageX(out[1].mParam2), y = MessageY(out[1].mParam2);
-            EXPECT_EQ(button.Contains(x, y), click.inside)
-                << "window " << click.x << "," << click.y << " became " << x << "," << y;
-            EXPECT_EQ(MessageX(out[0].mParam2), x);
-            EXPECT_EQ(pump.MouseX(), x);
-            EXPECT_EQ(pump.MouseY(), y);
+        const int midX = (seen.mLeft + seen.mRight) / 2, midY = (seen.mTop + seen.mBottom) / 2;
+        const WindowClick clicks[] = {{midX, midY, true},
+                                      {seen.mLeft, seen.mTop, true},
+                                      {seen.mRight, seen.mBottom, true},
+                                      {seen.mLeft - 2, midY, false},
+                                      {midX, seen.mBottom + 2, false}};
+        for (const WindowClick& click : clicks) {
+            ExpectClickLands(pump, *window, button, click);
+            if (HasFatalFailure())
+                return;
         }
         display.DetachWindow();
     }

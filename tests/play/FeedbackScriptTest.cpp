@@ -112,7 +112,7 @@ protected:
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(std::filesystem::path(testsupport::SourceDir()) / "data");
         ASSERT_TRUE(std::filesystem::exists("scripts/feedback.lua"));
-        PlayMakers().panel = [](CPlay&) { return std::make_unique<SilentPanel>(); };
+        PlayMakers().mPanel = [](CPlay&) { return std::make_unique<SilentPanel>(); };
         app = std::make_unique<MusicApp>(music);
         play = std::make_unique<CPlay>(nullptr);
         play->Level().Environment().Start();
@@ -121,7 +121,7 @@ protected:
     {
         play.reset();
         app.reset();
-        PlayMakers().panel = nullptr;
+        PlayMakers().mPanel = nullptr;
         std::filesystem::current_path(oldDir);
     }
     // Updates of the game screen (its tick, then its frame) and of the application's music.

@@ -48,7 +48,7 @@ protected:
         c.image_on = "IMAGE_TEST_FIRE_ON";
         for (int n = 0; n <= 3; ++n) {
             c.delay[n] = 4000 - 1000 * n;
-            c.cost[n] = 5 * n;
+            c.mCost[n] = 5 * n;
             c.wood_image[n] = "IMAGE_TEST_WOOD";
         }
         c.wood_offset = Olvarn::OlvarnVector2(60, 20);
@@ -105,8 +105,8 @@ TEST_F(FireTest, TheScriptFindsTheFireAndTheWoodAtTheirCentres)
                         "false) >= 0 and add_hint_to_control(controls.wood, 'buy', vector2(1, 2), 100, 40, 0, 0, "
                         "false, false, false) >= 0"),
               "true");
-    EXPECT_NE(fire->FireControl().hint, nullptr);
-    EXPECT_NE(fire->WoodControl().hint, nullptr);
+    EXPECT_NE(fire->FireControl().mHint, nullptr);
+    EXPECT_NE(fire->WoodControl().mHint, nullptr);
     EXPECT_TRUE(app.mMessages.empty()) << app.mMessages.front();
     EXPECT_TRUE(host.mErrors.empty()) << host.mErrors.front();
 }
@@ -154,7 +154,7 @@ function on_mouse_hold(id, x, y, flag) held = id end
     EXPECT_EQ(whole.Eval("clicked"), "14");
     EXPECT_TRUE(whole.mErrors.empty()) << whole.mErrors.front();
     EXPECT_TRUE(app.mMessages.empty()) << app.mMessages.front();
-    EXPECT_EQ(fire->WoodControl().hint != nullptr, true) << "the hint stays with the wood";
+    EXPECT_EQ(fire->WoodControl().mHint != nullptr, true) << "the hint stays with the wood";
 }
 
 TEST_F(FireTest, EnteringTheFireOrTheWoodTellsTheScriptOncePerHover)
@@ -183,8 +183,8 @@ TEST_F(FireTest, EnteringTheFireOrTheWoodTellsTheScriptOncePerHover)
         EXPECT_EQ(fire->MouseMove(s.x, s.y, cursor), s.answer);
         EXPECT_EQ(Log(), s.log);
     }
-    EXPECT_TRUE(fire->WoodControl().hovered);
-    EXPECT_FALSE(fire->FireControl().hovered);
+    EXPECT_TRUE(fire->WoodControl().mHovered);
+    EXPECT_FALSE(fire->FireControl().mHovered);
 
     // An out fire is not announced; the first move after a press is ignored.
     fire->MouseMove(10, 10, cursor);
@@ -259,7 +259,7 @@ TEST_F(FireTest, APieceLiftedByTheOctopusBurnsAndTheToolStaysInHand)
     EXPECT_FALSE(fire->IsFaded()) << "the octopus's burn leaves the fire burning";
     EXPECT_TRUE(CPlayerInfo::Instance().statistic.bonus_lost);
     // A bonus level's fire never goes out.
-    definition.bonus = true;
+    definition.mBonus = true;
     fire->Begin(definition);
     for (int i = 0; i < 3; ++i) {
         Carry(1, 0);
@@ -304,7 +304,7 @@ TEST_F(FireTest, APieceBurntIn3DMeltsInHaze)
 {
     // A fifth type of ten filled cells.
     CElementType big = ElementTypes()[3];
-    big.masks[0] = ParseMask("11111 11111");
+    big.mMasks[0] = ParseMask("11111 11111");
     ElementTypes().push_back(big);
     struct Case {
         int type;
@@ -335,8 +335,8 @@ TEST_F(FireTest, APieceBurntIn3DMeltsInHaze)
     auto* melt = dynamic_cast<CMeltEffect*>(group.get());
     for (const CParticle& p : melt->Particles().Groups().at(0).particles) {
         EXPECT_LT(p.vel.y, 0) << "upwards";
-        EXPECT_GE(p.lifetime, 2000);
-        EXPECT_LT(p.lifetime, 3000);
+        EXPECT_GE(p.mLifetime, 2000);
+        EXPECT_LT(p.mLifetime, 3000);
     }
     for (int i = 0; i < 31; ++i)
         fire->Update(100);

@@ -38,13 +38,13 @@ protected:
         SetPlayHooksEnabled(false);
         boardtest::LoadTestTypes();
         CPlayerInfo::Instance().Reset();
-        PlayMakers().panel = [this](CPlay&) { return std::make_unique<RecordingPanel>(&pressed); };
+        PlayMakers().mPanel = [this](CPlay&) { return std::make_unique<RecordingPanel>(&pressed); };
         play = std::make_unique<CPlay>(nullptr);
     }
     void TearDown() override
     {
         play.reset();
-        PlayMakers().panel = nullptr;
+        PlayMakers().mPanel = nullptr;
     }
     // A board of the single up cell (0, 0) at offset (100, 100).
     void OneCellBoard()

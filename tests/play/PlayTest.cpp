@@ -37,20 +37,20 @@ TEST_F(PlayTest, ABirdUnderAFreeCursorShowsTheHandAndIsCaughtOnceForItsScore)
 {
     int fades = 0, scores = 0;
     auto& makers = level_effects::LevelEffectMakers();
-    makers.fadeImage = [&](const CImage&, FPoint, int ms) {
+    makers.mFadeImage = [&](const CImage&, FPoint, int ms) {
         EXPECT_EQ(ms, 500);
         ++fades;
         return level_effects::EffectPtr();
     };
-    makers.floatingScore = [&](int score, FPoint) {
+    makers.mFloatingScore = [&](int score, FPoint) {
         EXPECT_EQ(score, 250);
         ++scores;
         return level_effects::EffectPtr();
     };
     CBirdKind kind;
-    kind.miny = 100;
-    kind.maxy = 200;
-    kind.deltay = 50;
+    kind.mMiny = 100;
+    kind.mMaxy = 200;
+    kind.mDeltay = 50;
     kind.speed = 100;
     kind.score = 250;
     CBirdController::Kinds() = {kind};
@@ -87,15 +87,15 @@ TEST_F(PlayTest, ABirdUnderAFreeCursorShowsTheHandAndIsCaughtOnceForItsScore)
     level.Update(16, 16);
     EXPECT_TRUE(level.Birds().Birds().empty()) << "the caught bird leaves at the next step";
 
-    makers.fadeImage = nullptr;
-    makers.floatingScore = nullptr;
+    makers.mFadeImage = nullptr;
+    makers.mFloatingScore = nullptr;
     CBirdController::Kinds().clear();
 }
 
 TEST_F(PlayTest, ABirdInFrontOfAPieceIsCaughtAndThePieceTakenWithTheSameClick)
 {
     CBirdKind kind;
-    kind.miny = kind.maxy = 100;
+    kind.mMiny = kind.mMaxy = 100;
     kind.speed = 100;
     kind.score = 40;
     CBirdController::Kinds() = {kind};
@@ -321,11 +321,11 @@ TEST_F(PlayTest, TheCrabsCatchBurstsIntoSplintersAndShowsItsBonusScore)
     std::vector<int> scores;
     auto& makers = level_effects::LevelEffectMakers();
     const auto saved = makers;
-    makers.spread = [&](const CElement&, int lifeMs, float factor, int maxCount) {
+    makers.mSpread = [&](const CElement&, int lifeMs, float factor, int maxCount) {
         spreads.push_back({lifeMs, factor, maxCount});
         return nullptr;
     };
-    makers.floatingScore = [&](int score, FPoint) {
+    makers.mFloatingScore = [&](int score, FPoint) {
         scores.push_back(score);
         return nullptr;
     };

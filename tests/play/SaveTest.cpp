@@ -46,24 +46,24 @@ void MakeLevels(int columns = 3, int rows = 5)
 {
     CLevelDefinitions& defs = CLevelDefinitions::Instance();
     defs.Clear();
-    CLocationInfo& location = defs.locations.emplace_back();
-    location.number = 1;
+    CLocationInfo& location = defs.mLocations.emplace_back();
+    location.mNumber = 1;
     location.fire_pos = CFloatPair{820, 520};
-    CDropTable& drops = defs.drops.emplace_back();
-    drops.ranges = {{1, 0, 9}, {2, 10, 19}};
+    CDropTable& drops = defs.mDrops.emplace_back();
+    drops.mRanges = {{1, 0, 9}, {2, 10, 19}};
     drops.total = 20;
     drops.filter_max_repeat = 2;
     for (int i = 0; i < 3; ++i) {
-        CLevelInfo& level = defs.levels.emplace_back();
-        level.number = i + 1;
-        level.bonus = i == 1;
+        CLevelInfo& level = defs.mLevels.emplace_back();
+        level.mNumber = i + 1;
+        level.mBonus = i == 1;
         level.time = 1;
-        level.offx = kOffset;
-        level.offy = kOffset;
+        level.mOffx = kOffset;
+        level.mOffy = kOffset;
         level.speed = 0.5f;
-        level.gravity = 0.001f;
+        level.mGravity = 0.001f;
         level.creation_time = 600;
-        level.location = &defs.locations[0];
+        level.location = &defs.mLocations[0];
         level.drop_table = &drops;
         for (int c = 0; c < columns; ++c)
             for (int r = 0; r < rows; ++r)
@@ -281,7 +281,7 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
     const Case cases[] = {
         {"corrupt bytes", [](const std::string& path) { WriteBytes(path, "\x01\x7f not a saved game"); }, true},
         {"cut short", [](const std::string& path) { WriteBytes(path, ReadBytes(path).substr(0, 200)); }, true},
-        {"a level the game does not have", [](const std::string&) { CLevelDefinitions::Instance().levels.pop_back(); },
+        {"a level the game does not have", [](const std::string&) { CLevelDefinitions::Instance().mLevels.pop_back(); },
          true},
         {"a player row past the campaign", [](const std::string& path) { SetPlayerValue(path, "level", "2147483647"); },
          true},
@@ -434,7 +434,7 @@ TEST_F(SaveGameTest, TheEndOfALevelReachesTheProfileAndTheRecords)
     MakeLevels(1, 1);
     struct Idle : CGameState {
     };
-    PlayMakers().map = [](CGameStateHost*, bool) -> CGameState* { return new Idle; };
+    PlayMakers().mMap = [](CGameStateHost*, bool) -> CGameState* { return new Idle; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CloseScreen();
@@ -466,15 +466,15 @@ TEST_F(SaveGameTest, TheEndOfALevelReachesTheProfileAndTheRecords)
         EXPECT_EQ(eve->HasCrown(), c.crown);
         EXPECT_EQ(eve->max_level, c.maxLevel);
         ASSERT_EQ(CRecords::Instance().send_records.size(), 1u);
-        EXPECT_EQ(CRecords::Instance().local[0].name, "Eve");
-        EXPECT_GE(CRecords::Instance().local[0].score, 5000);
+        EXPECT_EQ(CRecords::Instance().mLocal[0].name, "Eve");
+        EXPECT_GE(CRecords::Instance().mLocal[0].score, 5000);
         EXPECT_EQ(player.new_record, c.newRecord);
         // Both files were written at the level's end.
         CProfiles reread(true);
         ASSERT_NE(reread.FindProfile("Eve"), nullptr);
         EXPECT_EQ(reread.FindProfile("Eve")->GetMedals(c.levelIndex), c.medals | c.heldMedals);
         CRecords rereadRecords("placeholder", true);
-        EXPECT_EQ(rereadRecords.local[0].name, "Eve");
+        EXPECT_EQ(rereadRecords.mLocal[0].name, "Eve");
         if (c.crown) {
             EXPECT_FALSE(play.IsSaveable()) << "a finished game is not saved";
             EXPECT_FALSE(eve->HasSavedGame());
@@ -527,7 +527,7 @@ TEST_F(SaveGameTest, AFailingStateStillKeepsTheTunedOffsets)
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::create_directories(dir.File("properties"));
     std::filesystem::current_path(dir.Path());
-    ElementTypes()[1].offsets[2] = FPoint(3, 4);
+    ElementTypes()[1].mOffsets[2] = FPoint(3, 4);
     for (int i = 0; i < 5000 && !std::filesystem::exists("properties/offsets.xml"); ++i) {
         screen->Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -29,7 +29,7 @@ TEST(CountUp, TimeLeftIntoScore)
         while (!countDown.IsDone() && updates < 100000) {
             CTimeCountDown::Step s = countDown.Update();
             points += s.points;
-            ticks += s.tick ? 1 : 0;
+            ticks += s.mTick ? 1 : 0;
             ++updates;
         }
         EXPECT_EQ(updates, c.updates);

@@ -16,8 +16,8 @@ CRecord Result(const std::string& name, int score, uint64_t date, bool sent = fa
     CRecord r;
     r.name = name;
     r.score = score;
-    r.date = date;
-    r.sended = sent;
+    r.mDate = date;
+    r.mSended = sent;
     return r;
 }
 
@@ -31,10 +31,10 @@ TEST(Submission, TextOfQueueAndLocalTable)
     queue.front().star_medal = 2;
     queue.front().fish_medal = 3;
     queue.front().sun_medal = 1;
-    queue.front().crown = true;
+    queue.front().mCrown = true;
     PruneQueue(queue, kNow);
     ASSERT_EQ(queue.size(), 2u);
-    EXPECT_EQ(queue.back().date, kNow) << "a future date becomes now";
+    EXPECT_EQ(queue.back().mDate, kNow) << "a future date becomes now";
 
     std::vector<CRecord> local(10, CRecord::Placeholder("Player"));
     local[0] = Result("Bo", 900, kNow);
@@ -46,11 +46,11 @@ TEST(Submission, TextOfQueueAndLocalTable)
 
     CSubmission read;
     ASSERT_TRUE(ParseSubmissionText(text, read));
-    ASSERT_EQ(read.queued.size(), 2u);
-    EXPECT_EQ(read.queued[0].age_minutes, 30);
-    EXPECT_TRUE(read.queued[0].crown);
-    ASSERT_EQ(read.best.size(), 1u);
-    EXPECT_EQ(read.best[0].score, 900);
+    ASSERT_EQ(read.mQueued.size(), 2u);
+    EXPECT_EQ(read.mQueued[0].age_minutes, 30);
+    EXPECT_TRUE(read.mQueued[0].mCrown);
+    ASSERT_EQ(read.mBest.size(), 1u);
+    EXPECT_EQ(read.mBest[0].score, 900);
 }
 
 TEST(Submission, BodyBytes)
@@ -103,7 +103,7 @@ TEST(Submission, ServerRefusesWhatItCannotHold)
         CSubmission s;
         EXPECT_EQ(ParseSubmissionText(c.text, s), c.ok);
         if (c.ok) {
-            EXPECT_EQ(s.best.size(), c.best);
+            EXPECT_EQ(s.mBest.size(), c.best);
         }
     }
     std::string many = "0\n0\n";
@@ -116,21 +116,21 @@ TEST(Submission, ServerRefusesWhatItCannotHold)
 TEST(Reply, FillsTheAnnouncedEntries)
 {
     std::vector<CRecord> daily(100, CRecord::Placeholder("P")), global(100, CRecord::Placeholder("P"));
-    daily[0].sended = true;
-    daily[0].date = 77;
+    daily[0].mSended = true;
+    daily[0].mDate = 77;
     std::vector<CSubmittedResult> top = {{"Ann", 900, 1, 2, 3, true}, {"Bo", 800, 0, 0, 0, false}};
     std::string reply = FormatRecordsReply(top, {});
     EXPECT_EQ(reply, "2\nAnn\n900\n1\n2\n3\n1\nBo\n800\n0\n0\n0\n0\n0\n");
     ASSERT_TRUE(ParseRecordsReply(reply, daily, global));
     EXPECT_EQ(daily[0].name, "Ann");
     EXPECT_EQ(daily[0].fish_medal, 2);
-    EXPECT_TRUE(daily[0].crown);
-    EXPECT_FALSE(daily[0].generated);
-    EXPECT_EQ(daily[0].date, 77u) << "date and sent flag stay";
-    EXPECT_TRUE(daily[0].sended);
+    EXPECT_TRUE(daily[0].mCrown);
+    EXPECT_FALSE(daily[0].mGenerated);
+    EXPECT_EQ(daily[0].mDate, 77u) << "date and sent flag stay";
+    EXPECT_TRUE(daily[0].mSended);
     EXPECT_EQ(daily[1].score, 800);
-    EXPECT_TRUE(daily[2].generated);
-    EXPECT_TRUE(global[0].generated);
+    EXPECT_TRUE(daily[2].mGenerated);
+    EXPECT_TRUE(global[0].mGenerated);
 }
 
 TEST(Reply, BoundsAndDamage)

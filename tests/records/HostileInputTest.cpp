@@ -65,7 +65,7 @@ TEST(HostileInput, ReadersHoldTheirBounds)
 
         records::CSubmission s;
         if (records::ParseSubmissionText(m.Mangle(submission), s)) {
-            ASSERT_LE(s.best.size(), 100u);
+            ASSERT_LE(s.mBest.size(), 100u);
         }
 
         std::string stored = m.Mangle(profilesFile);
@@ -77,8 +77,8 @@ TEST(HostileInput, ReadersHoldTheirBounds)
         XmlDataCrypt(stored);
         CRecords records("P", false);
         records.Parse(stored);
-        ASSERT_EQ(records.local.size(), 10u);
-        ASSERT_TRUE(std::is_sorted(records.local.begin(), records.local.end(),
+        ASSERT_EQ(records.mLocal.size(), 10u);
+        ASSERT_TRUE(std::is_sorted(records.mLocal.begin(), records.mLocal.end(),
                                    [](const CRecord& a, const CRecord& b) { return a.score > b.score; }));
     }
 }

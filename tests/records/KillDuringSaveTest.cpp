@@ -88,7 +88,7 @@ TEST_F(KillDuringSave, RecordsFile)
         [] {
             CRecords loaded("P");
             EXPECT_TRUE(loaded.LoadProblem().empty());
-            int score = loaded.local[0].score;
+            int score = loaded.mLocal[0].score;
             EXPECT_TRUE(score == 0 || score == 1 || score == 1059) << score;
         },
         60);
@@ -177,7 +177,7 @@ TEST_F(KillDuringSave, EndingALevel)
             CProfiles profiles;
             CRecords records("P");
             records::CLevelOutcome outcome;
-            outcome.levelCount = 1000;
+            outcome.mLevelCount = 1000;
             // Each level ended raises the progress by one and queues one result.
             outcome.levelIndex = profiles.GetCurrentProfile()->max_level;
             outcome.score = 100 + n;

@@ -59,7 +59,7 @@ protected:
     {
         RecordsFolder::SetUp();
         CLevelDefinitions::Instance().Clear();
-        CLevelDefinitions::Instance().levels.resize(kLevels);
+        CLevelDefinitions::Instance().mLevels.resize(kLevels);
     }
     void TearDown() override { CLevelDefinitions::Instance().Clear(); }
 
@@ -310,14 +310,14 @@ TEST(PlayerFileMessages, LinesFitTheBox)
     }
     records::CPlayerFileRead read;
     read.result = records::EPlayerFile::FromBackup;
-    read.movedTo = "/home/" + std::string(200, 'x') + "/saves/3.damaged";
+    read.mMovedTo = "/home/" + std::string(200, 'x') + "/saves/3.damaged";
     const std::string message = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);
     std::istringstream in(message);
     for (std::string line; std::getline(in, line);)
         EXPECT_LE(line.size(), 60u) << line;
     std::string joined = message;
     joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
-    EXPECT_NE(joined.find(read.movedTo), std::string::npos) << "the whole path, only broken into lines";
+    EXPECT_NE(joined.find(read.mMovedTo), std::string::npos) << "the whole path, only broken into lines";
     records::CPlayerFileRead fine;
     fine.result = records::EPlayerFile::Loaded;
     EXPECT_EQ(records::DamagedFileMessage(fine, records::EPlayerFileKind::Profiles), "");

@@ -95,10 +95,10 @@ TEST_F(ProfilesTest, SaveAndLoadKeepEverything)
     EXPECT_EQ(a->max_level, 7);
     EXPECT_FALSE(a->show_hints);
     EXPECT_TRUE(a->HasCrown());
-    EXPECT_EQ(a->medals, (std::map<int, int>{{0, 3}, {4, 4}}));
+    EXPECT_EQ(a->mMedals, (std::map<int, int>{{0, 3}, {4, 4}}));
     EXPECT_EQ(loaded.GetCurrentProfile(), loaded.GetProfile(1));
     EXPECT_EQ(loaded.GetCurrentProfile()->name, accented);
-    EXPECT_EQ(loaded.GetProfile(1)->medals, (std::map<int, int>{{9, 0}}));
+    EXPECT_EQ(loaded.GetProfile(1)->mMedals, (std::map<int, int>{{9, 0}}));
     EXPECT_TRUE(loaded.GetProfile(1)->show_hints);
     // Two of one name: lookups take the first.
     EXPECT_EQ(loaded.FindProfile("Ann"), a);
@@ -150,7 +150,7 @@ TEST_F(ProfilesTest, OddFilesParse)
     }
     CProfiles oddMedals(false);
     ASSERT_TRUE(oddMedals.Parse(Stored(cases[2].text)));
-    EXPECT_EQ(oddMedals.GetProfile(0)->medals, (std::map<int, int>{{1, 2}}));
+    EXPECT_EQ(oddMedals.GetProfile(0)->mMedals, (std::map<int, int>{{1, 2}}));
 }
 
 TEST_F(ProfilesTest, DamagedFileIsKeptAndTheBackupUsed)

@@ -30,11 +30,11 @@ TEST_F(RecordsTest, ResultsEnterInOrder)
     EXPECT_EQ(records.AddResult(bo, 500, 0, 2), 2) << "behind the equal score";
     EXPECT_EQ(records.AddResult(bo, 900, 0, 3), 1);
     EXPECT_EQ(records.last_record, 1);
-    ASSERT_EQ(records.local.size(), 10u);
-    EXPECT_EQ(records.local[1].name, "Ann");
-    EXPECT_EQ(records.local[2].name, "Bo");
-    EXPECT_TRUE(records.local[3].generated);
-    EXPECT_EQ(records.local[3].name, "Player");
+    ASSERT_EQ(records.mLocal.size(), 10u);
+    EXPECT_EQ(records.mLocal[1].name, "Ann");
+    EXPECT_EQ(records.mLocal[2].name, "Bo");
+    EXPECT_TRUE(records.mLocal[3].mGenerated);
+    EXPECT_EQ(records.mLocal[3].name, "Player");
     ASSERT_EQ(records.send_records.size(), 4u);
     std::vector<int> queued;
     for (const CRecord& r : records.send_records)
@@ -43,13 +43,13 @@ TEST_F(RecordsTest, ResultsEnterInOrder)
 
     for (int i = 0; i < 7; ++i)
         records.AddResult(ann, 100 + i, 0, 4);
-    EXPECT_EQ(records.local[9].score, 100);
+    EXPECT_EQ(records.mLocal[9].score, 100);
     EXPECT_EQ(records.AddResult(ann, 100, 0, 5), -1) << "equal to the tenth";
     EXPECT_EQ(records.send_records.size(), 12u);
 
     records.ClearLocalRecords();
     EXPECT_EQ(records.last_record, -1);
-    EXPECT_EQ(Scores(records.local), std::vector<int>(10, 0));
+    EXPECT_EQ(Scores(records.mLocal), std::vector<int>(10, 0));
     EXPECT_EQ(records.send_records.size(), 12u);
 }
 
@@ -70,14 +70,14 @@ TEST_F(RecordsTest, MedalsAndCrownFromLevelResults)
     CRecords records("Player", false);
     // Level 7 lies beyond the level list and does not count.
     ASSERT_EQ(records.AddResult(p, 10, 5, 1), 1);
-    const CRecord& r = records.local[0];
+    const CRecord& r = records.mLocal[0];
     EXPECT_EQ(r.fish_medal, 2);
     EXPECT_EQ(r.star_medal, 1);
     EXPECT_EQ(r.sun_medal, 2);
-    EXPECT_TRUE(r.crown);
-    EXPECT_FALSE(r.sended);
+    EXPECT_TRUE(r.mCrown);
+    EXPECT_FALSE(r.mSended);
     // Every level asked for is listed.
-    EXPECT_EQ(p.medals.count(4), 1u);
+    EXPECT_EQ(p.mMedals.count(4), 1u);
 }
 
 TEST_F(RecordsTest, FileRoundTrip)
@@ -91,10 +91,10 @@ TEST_F(RecordsTest, FileRoundTrip)
         ASSERT_EQ(records.Save(), 0);
     }
     CRecords loaded("Player");
-    EXPECT_EQ(Scores(loaded.local), (std::vector<int>{300, 200, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(loaded.local[0].name, odd);
-    EXPECT_EQ(loaded.local[0].date, 0xFFFFFFFF80000001ull);
-    EXPECT_EQ(loaded.local[1].date, 0x123456789ull);
+    EXPECT_EQ(Scores(loaded.mLocal), (std::vector<int>{300, 200, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(loaded.mLocal[0].name, odd);
+    EXPECT_EQ(loaded.mLocal[0].mDate, 0xFFFFFFFF80000001ull);
+    EXPECT_EQ(loaded.mLocal[1].mDate, 0x123456789ull);
     EXPECT_EQ(loaded.last_record, 2);
     ASSERT_EQ(loaded.send_records.size(), 2u);
     EXPECT_EQ(loaded.send_records.front().score, 300);
@@ -143,7 +143,7 @@ TEST_F(RecordsTest, OddFilesGiveTenSortedEntries)
         ASSERT_EQ(records.Parse(stored), c.parses);
         if (!c.parses)
             continue;
-        EXPECT_EQ(Scores(records.local), c.scores);
+        EXPECT_EQ(Scores(records.mLocal), c.scores);
         EXPECT_EQ(records.last_record, c.last);
     }
 }

@@ -41,7 +41,7 @@ protected:
         for (int i = 0; i < int(table.size()); ++i) {
             table[size_t(i)].name = i == index ? "Me" : "other" + std::to_string(i);
             table[size_t(i)].score = 10000 - i;
-            table[size_t(i)].generated = false;
+            table[size_t(i)].mGenerated = false;
         }
     }
 
@@ -55,17 +55,17 @@ TEST_F(RecordsWindow, TheLocalTableShowsTenRowsWithTheLatestResultInYellow)
     Enter("Bo", 800);
     Enter("Me", 700);
     ASSERT_EQ(mRecords.last_record, 3);
-    mRecords.local[0].star_medal = 7;
-    mRecords.local[0].crown = true;
+    mRecords.mLocal[0].star_medal = 7;
+    mRecords.mLocal[0].mCrown = true;
     CRecordsWindow window(true, mRecords, mProfiles);
     std::vector<CRecordsWindow::CShownRow> rows = window.ShownRows();
     ASSERT_EQ(rows.size(), 10u);
-    EXPECT_EQ(rows[0].rankAndName, "  1. Ana");
-    EXPECT_EQ(rows[0].star, "07");
+    EXPECT_EQ(rows[0].mRankAndName, "  1. Ana");
+    EXPECT_EQ(rows[0].mStar, "07");
     EXPECT_EQ(rows[2].score, "700");
     // Places nobody has reached stay empty instead of showing made-up players.
     for (int i = 3; i < 10; ++i)
-        EXPECT_EQ(rows[size_t(i)].rankAndName + rows[size_t(i)].score + rows[size_t(i)].star, "") << i;
+        EXPECT_EQ(rows[size_t(i)].mRankAndName + rows[size_t(i)].score + rows[size_t(i)].mStar, "") << i;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(rows[size_t(i)].color, i == 2 ? Olvarn::Color(255, 255, 0) : Olvarn::Color(255, 255, 255)) << i;
     // One icon heads each medal column.
@@ -140,10 +140,10 @@ TEST_F(RecordsWindow, TheConnectingBoxEndsWhenTheServerHasAnsweredAndTheTablesTa
     }
     EXPECT_EQ(box.mResult, tilvan::CConnectingDialog::kSucceeded);
     EXPECT_NE(server.Request().find("Data="), std::string::npos);
-    EXPECT_EQ(mRecords.daily[0].name, "Ana");
-    EXPECT_EQ(mRecords.daily[0].score, 900);
+    EXPECT_EQ(mRecords.mDaily[0].name, "Ana");
+    EXPECT_EQ(mRecords.mDaily[0].score, 900);
     EXPECT_TRUE(mRecords.send_records.empty());
-    EXPECT_TRUE(mRecords.local[0].sended);
+    EXPECT_TRUE(mRecords.mLocal[0].mSended);
 }
 
 TEST_F(RecordsWindow, AfterConnectingThePlayersOwnOnlineEntryIsScrolledIntoView)
@@ -155,7 +155,7 @@ TEST_F(RecordsWindow, AfterConnectingThePlayersOwnOnlineEntryIsScrolledIntoView)
     } cases[] = {{0, 0}, {42, 42}, {89, 89}, {90, 90}, {95, 90}, {99, 90}, {-1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        FillOnline(mRecords.daily, c.index);
+        FillOnline(mRecords.mDaily, c.index);
         CRecordsWindow window(false, mRecords, mProfiles);
         Answer(tilvan::CConnectingDialog::kSucceeded);
         window.SwitchTab(CRecordsWindow::kDaily);
@@ -172,19 +172,19 @@ TEST_F(RecordsWindow, AfterConnectingThePlayersOwnOnlineEntryIsScrolledIntoView)
 TEST_F(RecordsWindow, ScrollingMovesTheRowsAndTheCrowns)
 {
     SetUrl("http://127.0.0.1:9/scores");
-    FillOnline(mRecords.global, -1);
-    mRecords.global[12].crown = true;
+    FillOnline(mRecords.mGlobal, -1);
+    mRecords.mGlobal[12].mCrown = true;
     CRecordsWindow window(false, mRecords, mProfiles);
     Answer(tilvan::CConnectingDialog::kSucceeded);
     window.SwitchTab(CRecordsWindow::kGlobal);
     EXPECT_TRUE(window.CrownIcons().empty());
     window.Scrollbar()->SetValue(5);
     EXPECT_EQ(window.FirstRow(), 5);
-    EXPECT_EQ(window.ShownRows()[0].rankAndName, "  6. other5");
+    EXPECT_EQ(window.ShownRows()[0].mRankAndName, "  6. other5");
     EXPECT_EQ(window.CrownIcons().size(), 1u);
     window.Scrollbar()->SetValue(1000);
     EXPECT_EQ(window.FirstRow(), 90);
-    EXPECT_EQ(window.ShownRows()[9].rankAndName, "100. other99");
+    EXPECT_EQ(window.ShownRows()[9].mRankAndName, "100. other99");
 }
 
 TEST_F(RecordsWindow, ClearingNeedsAPlainYes)
@@ -200,7 +200,7 @@ TEST_F(RecordsWindow, ClearingNeedsAPlainYes)
         Answer(c.answer);
         window.OnButtonRelease(window.ClearButton()->mId);
         EXPECT_EQ(mCalls.back().box, "clear_records");
-        EXPECT_EQ(mRecords.local[0].name, c.cleared ? "Player" : "Ana");
+        EXPECT_EQ(mRecords.mLocal[0].name, c.cleared ? "Player" : "Ana");
         EXPECT_EQ(window.Highlight(), c.cleared ? -1 : 1);
         EXPECT_FALSE(window.ClearButton()->mIsDisabled);
     }

@@ -100,8 +100,8 @@ TEST_F(StatisticsWindows, EveryMedalWonIsAwardedInTurnAndTheProfileKeepsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mApp.mSounds.clear();
-        Me().medals.clear();
-        Me().crown = false;
+        Me().mMedals.clear();
+        Me().mCrown = false;
         if (c.held)
             Me().AddMedals(c.level, c.held);
         mPlayer.statistic.bonus_lost = c.fishLost;
@@ -198,8 +198,8 @@ TEST_F(StatisticsWindows, ARecordShowsTheBadgeAndOnTheLastLevelAsksForHighlighti
     RunToEnd(window);
     EXPECT_TRUE(window.HasNewRecord());
     EXPECT_TRUE(mPlayer.new_record);
-    EXPECT_EQ(mRecords.local[0].name, "Me");
-    EXPECT_EQ(mRecords.local[0].score, 5000);
+    EXPECT_EQ(mRecords.mLocal[0].name, "Me");
+    EXPECT_EQ(mRecords.mLocal[0].score, 5000);
     window.OnKeyDown('x');
     EXPECT_EQ(window.mResult, 0);
 
@@ -218,8 +218,8 @@ TEST_F(StatisticsWindows, TheTextsShowScoreTimeCreaturesAndPearls)
     mPlayer.score = 12345;
     mPlayer.statistic.score = 800;
     mPlayer.statistic.time = 125900;
-    mPlayer.statistic.bonuses = 3;
-    mPlayer.statistic.pearls = 6;
+    mPlayer.statistic.mBonuses = 3;
+    mPlayer.statistic.mPearls = 6;
     CStatisticsWindow window(0, kLevels, mPlayer, mProfiles, mRecords);
     EXPECT_EQ(window.Texts(), (std::vector<std::string>{"12345", "800", "2:05", "3", "6"}));
     EXPECT_EQ(tilvan::FormatMinutes(-5000), "0:00");
@@ -289,8 +289,8 @@ TEST_F(StatisticsWindows, EveryValueEndsAtOneRightEdgeInBothWindows)
     mPlayer.score = 123456;
     mPlayer.statistic.score = 80;
     mPlayer.statistic.time = 65000;
-    mPlayer.statistic.bonuses = 3;
-    mPlayer.statistic.pearls = 12;
+    mPlayer.statistic.mBonuses = 3;
+    mPlayer.statistic.mPearls = 12;
     auto rightEdges = [&](Olvarn::Widget& window, const std::vector<std::string>& values) {
         font->mDrawn->clear();
         shelltest::RecordingImage canvas;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/GifTestWriter.h"
@@ -201,51 +202,65 @@ void WriteRawPng(const std::string& path, int width, int height, int depth, int 
     std::fclose(file);
 }
 
-TEST(ImageLibPng, EveryFormArrivesAsArgb)
+namespace
 {
-    testsupport::TempDir dir;
-    const int w = 19, h = 11;
-    auto sample = [](int x, int y) { return uint8_t((x * 13 + y * 7) & 0xFF); };
-    auto build = [&](int bytesPerPixel, auto fill) {
-        std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(size_t(w) * bytesPerPixel));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                fill(&rows[y][size_t(x) * bytesPerPixel], x, y);
-        return rows;
-    };
-    auto grey = [&](int x, int y) {
-        uint32_t v = sample(x, y);
+
+using PngRows = std::vector<std::vector<uint8_t>>;
+
+// One PNG form: how it is written and the ARGB pixel each position must read back as.
+struct PngForm {
+    const char* mName;
+    int mDepth, mColorType;
+    bool mInterlaced;
+    PngRows mRows;
+    std::function<uint32_t(int, int)> mExpected;
+    std::vector<png_color> mPalette;
+    std::vector<png_byte> mTrans;
+};
+
+constexpr int kFormWidth = 19, kFormHeight = 11;
+
+uint8_t FormSample(int x, int y)
+{
+    return uint8_t((x * 13 + y * 7) & 0xFF);
+}
+
+template <typename Fill> PngRows BuildFormRows(int bytesPerPixel, Fill fill)
+{
+    PngRows rows(kFormHeight, std::vector<uint8_t>(size_t(kFormWidth) * bytesPerPixel));
+    for (int y = 0; y < kFormHeight; ++y)
+        for (int x = 0; x < kFormWidth; ++x)
+            fill(&rows[y][size_t(x) * bytesPerPixel], x, y);
+    return rows;
+}
+
+// Whole-byte samples: 16-bit colour and alpha, 8-bit grey, with and without interlacing.
+std::vector<PngForm> ByteForms()
+{
+    auto grey = [](int x, int y) {
+        uint32_t v = FormSample(x, y);
         return 0xFF000000u | v << 16 | v << 8 | v;
     };
-
-    struct Case {
-        const char* mName;
-        int mDepth, mColorType;
-        bool mInterlaced;
-        std::vector<std::vector<uint8_t>> mRows;
-        std::function<uint32_t(int, int)> mExpected;
-        std::vector<png_color> mPalette;
-        std::vector<png_byte> mTrans;
-    };
-    std::vector<Case> cases;
+    std::vector<PngForm> cases;
     for (bool interlaced : {false, true}) {
         cases.push_back(
             {interlaced ? "rgb16_interlaced" : "rgb16",
              16,
              PNG_COLOR_TYPE_RGB,
              interlaced,
-             build(6,
-                   [&](uint8_t* p, int x, int y) {
-                       p[0] = sample(x, y), p[1] = 0x55, p[2] = 0x10, p[3] = 0x20, p[4] = uint8_t(y), p[5] = 9;
-                   }),
-             [&](int x, int y) { return 0xFF000000u | uint32_t(sample(x, y)) << 16 | 0x10u << 8 | uint32_t(y); },
+             BuildFormRows(6,
+                           [](uint8_t* p, int x, int y) {
+                               p[0] = FormSample(x, y), p[1] = 0x55, p[2] = 0x10, p[3] = 0x20, p[4] = uint8_t(y),
+                               p[5] = 9;
+                           }),
+             [](int x, int y) { return 0xFF000000u | uint32_t(FormSample(x, y)) << 16 | 0x10u << 8 | uint32_t(y); },
              {},
              {}});
         cases.push_back({interlaced ? "grey8_interlaced" : "grey8",
                          8,
                          PNG_COLOR_TYPE_GRAY,
                          interlaced,
-                         build(1, [&](uint8_t* p, int x, int y) { p[0] = sample(x, y); }),
+                         BuildFormRows(1, [](uint8_t* p, int x, int y) { p[0] = FormSample(x, y); }),
                          grey,
                          {},
                          {}});
@@ -254,24 +269,32 @@ TEST(ImageLibPng, EveryFormArrivesAsArgb)
                      16,
                      PNG_COLOR_TYPE_RGB_ALPHA,
                      false,
-                     build(8,
-                           [&](uint8_t* p, int x, int y) {
-                               p[0] = 1, p[1] = 0, p[2] = 2, p[3] = 0, p[4] = 3, p[5] = 0, p[6] = sample(x, y),
-                               p[7] = 0;
-                           }),
-                     [&](int x, int y) { return uint32_t(sample(x, y)) << 24 | 0x010203u; },
+                     BuildFormRows(8,
+                                   [](uint8_t* p, int x, int y) {
+                                       p[0] = 1, p[1] = 0, p[2] = 2, p[3] = 0, p[4] = 3, p[5] = 0,
+                                       p[6] = FormSample(x, y), p[7] = 0;
+                                   }),
+                     [](int x, int y) { return uint32_t(FormSample(x, y)) << 24 | 0x010203u; },
                      {},
                      {}});
     cases.push_back({"grey_alpha",
                      8,
                      PNG_COLOR_TYPE_GRAY_ALPHA,
                      false,
-                     build(2, [&](uint8_t* p, int x, int y) { p[0] = 0x40, p[1] = sample(x, y); }),
-                     [&](int x, int y) { return uint32_t(sample(x, y)) << 24 | 0x404040u; },
+                     BuildFormRows(2, [](uint8_t* p, int x, int y) { p[0] = 0x40, p[1] = FormSample(x, y); }),
+                     [](int x, int y) { return uint32_t(FormSample(x, y)) << 24 | 0x404040u; },
                      {},
                      {}});
-    // Two-bit palette with a transparent entry: four pixels a byte.
-    std::vector<std::vector<uint8_t>> packed(h, std::vector<uint8_t>((w + 3) / 4));
+    return cases;
+}
+
+// Samples narrower than a byte: a two-bit palette with a transparent entry (four pixels a byte) and
+// one-bit grey.
+std::vector<PngForm> PackedForms()
+{
+    const int w = kFormWidth, h = kFormHeight;
+    std::vector<PngForm> cases;
+    PngRows packed(h, std::vector<uint8_t>((w + 3) / 4));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             packed[y][x / 4] |= uint8_t(((x + y) % 4) << (6 - 2 * (x % 4)));
@@ -280,13 +303,13 @@ TEST(ImageLibPng, EveryFormArrivesAsArgb)
                      PNG_COLOR_TYPE_PALETTE,
                      true,
                      packed,
-                     [&](int x, int y) {
+                     [](int x, int y) {
                          static const uint32_t colors[4] = {0x00FF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
                          return colors[(x + y) % 4];
                      },
                      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}},
                      {0}});
-    std::vector<std::vector<uint8_t>> bits1(h, std::vector<uint8_t>((w + 7) / 8));
+    PngRows bits1(h, std::vector<uint8_t>((w + 7) / 8));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if ((x ^ y) & 1)
@@ -296,11 +319,23 @@ TEST(ImageLibPng, EveryFormArrivesAsArgb)
                      PNG_COLOR_TYPE_GRAY,
                      false,
                      bits1,
-                     [&](int x, int y) { return ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF000000u; },
+                     [](int x, int y) { return ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFF000000u; },
                      {},
                      {}});
+    return cases;
+}
 
-    for (const Case& c : cases) {
+} // namespace
+
+TEST(ImageLibPng, EveryFormArrivesAsArgb)
+{
+    testsupport::TempDir dir;
+    const int w = kFormWidth, h = kFormHeight;
+    std::vector<PngForm> cases = ByteForms();
+    for (PngForm& packed : PackedForms())
+        cases.push_back(std::move(packed));
+
+    for (const PngForm& c : cases) {
         SCOPED_TRACE(c.mName);
         std::string path = dir.File(std::string(c.mName) + ".png");
         WriteRawPng(path, w, h, c.mDepth, c.mColorType, c.mInterlaced, c.mRows, c.mPalette, c.mTrans);

@@ -92,15 +92,15 @@ const uint64_t kNow = SystemTimeTicks();
 
 CRecordsSubmission::EState RunSubmission(CRecords& records, const std::string& url, int deadlineMs = 3000)
 {
-    records.submission.SetDeadlineMs(deadlineMs);
-    records.submission.Start(records, url, kNow);
+    records.mSubmission.SetDeadlineMs(deadlineMs);
+    records.mSubmission.Start(records, url, kNow);
     for (int i = 0; i < 1000; ++i) {
-        CRecordsSubmission::EState state = records.submission.Poll(records);
+        CRecordsSubmission::EState state = records.mSubmission.Poll(records);
         if (state != CRecordsSubmission::EState::Running)
             return state;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return records.submission.State();
+    return records.mSubmission.State();
 }
 
 std::string PostRequest(const std::string& body)
@@ -175,19 +175,19 @@ TEST(ScoreServer, GameSubmitsAndReadsTheTables)
     records.AddResult(ann, 300, 0, kNow);
     ASSERT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded);
     EXPECT_TRUE(records.send_records.empty());
-    EXPECT_TRUE(records.local[0].sended);
-    EXPECT_EQ(records.daily[0].name, "Ann+/=") << "the raw body keeps '+'";
-    EXPECT_EQ(records.daily[0].score, 700);
-    EXPECT_TRUE(records.daily[0].crown);
-    EXPECT_TRUE(records.daily[1].generated) << "one entry per name";
-    EXPECT_EQ(records.global[0].score, 700);
+    EXPECT_TRUE(records.mLocal[0].mSended);
+    EXPECT_EQ(records.mDaily[0].name, "Ann+/=") << "the raw body keeps '+'";
+    EXPECT_EQ(records.mDaily[0].score, 700);
+    EXPECT_TRUE(records.mDaily[0].mCrown);
+    EXPECT_TRUE(records.mDaily[1].mGenerated) << "one entry per name";
+    EXPECT_EQ(records.mGlobal[0].score, 700);
 
     // A second player; the tables come back best first.
     CProfile bo("Bo");
     records.AddResult(bo, 900, 0, kNow);
     ASSERT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded);
-    EXPECT_EQ(records.daily[0].name, "Bo");
-    EXPECT_EQ(records.daily[1].name, "Ann+/=");
+    EXPECT_EQ(records.mDaily[0].name, "Bo");
+    EXPECT_EQ(records.mDaily[1].name, "Ann+/=");
 }
 
 TEST(ScoreServer, DownSlowOrGarbage)
@@ -212,7 +212,7 @@ TEST(ScoreServer, DownSlowOrGarbage)
         records.AddResult(ann, 700, 0, kNow);
         EXPECT_EQ(RunSubmission(records, fake.Url(), 500), c.state);
         // Whatever came back, the tables keep their placeholders.
-        EXPECT_TRUE(records.daily[0].generated);
+        EXPECT_TRUE(records.mDaily[0].mGenerated);
         EXPECT_EQ(records.send_records.size(), c.state == CRecordsSubmission::EState::Failed ? 1u : 0u);
     }
     // Nothing listening.
@@ -316,7 +316,7 @@ TEST(ScoreServer, KeepsAnsweringWithIdleSocketsOpen)
     CProfile ann("Ann");
     records.AddResult(ann, 10, 0, kNow);
     EXPECT_EQ(RunSubmission(records, server.Url(), 2000), CRecordsSubmission::EState::Succeeded);
-    EXPECT_EQ(records.daily[0].name, "Ann");
+    EXPECT_EQ(records.mDaily[0].name, "Ann");
 }
 
 TEST(ScoreServer, OverLongRequestsGetAReadableAnswer)
@@ -420,7 +420,7 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
     std::vector<records::CSubmittedResult> global = old.Global();
     ASSERT_EQ(global.size(), 2u);
     EXPECT_EQ(global[0].name, "Old");
-    EXPECT_TRUE(global[0].crown);
+    EXPECT_TRUE(global[0].mCrown);
     EXPECT_EQ(global[1].score, 60);
     std::vector<records::CSubmittedResult> daily = old.Daily(now);
     ASSERT_EQ(daily.size(), 1u);

@@ -118,7 +118,7 @@ protected:
         AddBonusRow("", 0, 6, 0, 0, 1, 0);
         CInfoPanel::ClearConfig();
         LoadRows(kRows);
-        PlayMakers().panel = [](CPlay& play) { return std::make_unique<CInfoPanel>(play); };
+        PlayMakers().mPanel = [](CPlay& play) { return std::make_unique<CInfoPanel>(play); };
         play = std::make_unique<CPlay>(nullptr);
         panel = static_cast<CInfoPanel*>(play->Panel());
         panel->Init();
@@ -127,7 +127,7 @@ protected:
     ~InfoPanelTest() override
     {
         play.reset();
-        PlayMakers().panel = nullptr;
+        PlayMakers().mPanel = nullptr;
         CInfoPanel::ClearConfig();
         ClearBonusTable();
         CConstantsRegistry::Instance()["info_panel"].clear();
@@ -185,8 +185,8 @@ TEST_F(InfoPanelTest, RowsBecomeButtonsAtTheirPlacesWithThePanelIds)
         EXPECT_EQ(b.mY, e.y);
         EXPECT_EQ(b.mWidth, e.w);
         EXPECT_EQ(b.mHeight, e.h);
-        EXPECT_EQ(b.bonusSlot, e.slot);
-        EXPECT_EQ(b.buyButton, e.buy);
+        EXPECT_EQ(b.mBonusSlot, e.slot);
+        EXPECT_EQ(b.mBuyButton, e.buy);
         EXPECT_FLOAT_EQ(b.control.x, float(e.x) + float(e.w) / 2);
         EXPECT_EQ(b.mFont != nullptr, true) << "the buttons take the panel's font constant";
         EXPECT_TRUE(InManager(const_cast<CInfoPanelButton*>(&b)));
@@ -226,8 +226,8 @@ TEST_F(InfoPanelTest, AnotherFileAddsButtonsAndReplacesTheLabelsAndTheArea)
     EXPECT_EQ(c.buttons.back().id, CInfoPanel::kMinimize);
     EXPECT_EQ(c.score.text, "Points");
     EXPECT_EQ(c.level.text, "Level") << "a label the file does not name stays";
-    EXPECT_EQ(c.areaWidth, 20);
-    EXPECT_EQ(c.areaHeight, 30);
+    EXPECT_EQ(c.mAreaWidth, 20);
+    EXPECT_EQ(c.mAreaHeight, 30);
     // A new level rebuilds the buttons from the rows; the old ones leave the manager.
     const size_t others = app.mWidgetManager->mChildren.size() - panel->Buttons().size() - 1;
     panel->Init();
@@ -266,7 +266,7 @@ TEST_F(InfoPanelTest, ButtonsDoWhatTheirRolesSay)
              EXPECT_FLOAT_EQ(play->GetPause(), CInfoPanel::kSnailTime);
              EXPECT_EQ(player.GetBonusCount(kSlotSnail), 1);
              EXPECT_TRUE(player.IsBonusUsed(kSlotSnail));
-             EXPECT_FLOAT_EQ(Button(6).clockTotal, CInfoPanel::kSnailTime);
+             EXPECT_FLOAT_EQ(Button(6).mClockTotal, CInfoPanel::kSnailTime);
          }},
         {"a tool goes onto the cursor", 4, [&] { player.bonus_count[kSlotPufferfish] = 1; },
          [&] { EXPECT_EQ(cursor->GetState(), CCursor::pufferfish); }},
@@ -316,11 +316,11 @@ TEST_F(InfoPanelTest, BuyingIsRefusedWhileThePearlsDoNotCoverThePrice)
     player.bonus_count[kSlotSnail] = 1;
     play->Level().Start();
     panel->Update(16);
-    EXPECT_TRUE(Button(7).inactive);
+    EXPECT_TRUE(Button(7).mInactive);
     EXPECT_FALSE(Button(7).mIsVisible);
-    EXPECT_FALSE(Button(5).inactive) << "the pufferfish costs 3";
+    EXPECT_FALSE(Button(5).mInactive) << "the pufferfish costs 3";
     EXPECT_TRUE(Button(5).mIsVisible);
-    EXPECT_TRUE(Button(4).inactive) << "a tool without uses is hidden";
+    EXPECT_TRUE(Button(4).mInactive) << "a tool without uses is hidden";
     EXPECT_FALSE(Button(4).mIsVisible);
     EXPECT_TRUE(Button(6).mIsVisible);
 
@@ -336,7 +336,7 @@ TEST_F(InfoPanelTest, KeysOfALockedMenuAreToldToTheScriptsAndOpenNothing)
     ASSERT_EQ(play->Level().get_state(), CLevel::before_start);
     panel->Update(16);
     for (CInfoPanelButton* button : panel->Buttons()) {
-        EXPECT_TRUE(button->locked) << button->mId;
+        EXPECT_TRUE(button->mLocked) << button->mId;
         EXPECT_FALSE(button->mIsVisible) << button->mId;
     }
     for (int key : {80, 27, 19})
@@ -348,7 +348,7 @@ TEST_F(InfoPanelTest, KeysOfALockedMenuAreToldToTheScriptsAndOpenNothing)
 
     play->Level().Start();
     panel->Update(16);
-    EXPECT_FALSE(Button(2).locked);
+    EXPECT_FALSE(Button(2).mLocked);
     EXPECT_TRUE(Button(1).mIsVisible) << "the next piece is offered in normal play";
     Button(3).SetDisabled(true);
     panel->KeyDown(112, play->Cursor());
@@ -360,7 +360,7 @@ TEST_F(InfoPanelTest, OnABonusLevelOnlyMenuHelpMinimiseAndCloseStay)
     panel->SetBonusLevel(true);
     for (CInfoPanelButton* button : panel->Buttons()) {
         const bool kept = button->mId == CInfoPanel::kMenu || button->mId == CInfoPanel::kHelp;
-        EXPECT_EQ(button->locked, !kept) << button->mId;
+        EXPECT_EQ(button->mLocked, !kept) << button->mId;
         EXPECT_EQ(button->mIsVisible, kept) << button->mId;
     }
     // A locked button keeps its look whatever the framework asks.
@@ -374,24 +374,24 @@ TEST_F(InfoPanelTest, OnABonusLevelOnlyMenuHelpMinimiseAndCloseStay)
 TEST_F(InfoPanelTest, TheSnailUsedTwiceShowsAFullClockForTheSummedTime)
 {
     CInfoPanelButton& snail = Button(CInfoPanel::kPause);
-    EXPECT_FLOAT_EQ(snail.clockTotal, 0) << "no slow-down at the start: no clock";
+    EXPECT_FLOAT_EQ(snail.mClockTotal, 0) << "no slow-down at the start: no clock";
     panel->SetClock(10000, -1);
     snail.AdvanceClock(4000);
     EXPECT_EQ(snail.clock.TriangleCount(), 5) << "216 of 360 degrees left";
     panel->SetClock(10000, -1);
-    EXPECT_FLOAT_EQ(snail.clockLeft, 16000);
-    EXPECT_FLOAT_EQ(snail.clockTotal, 16000);
+    EXPECT_FLOAT_EQ(snail.mClockLeft, 16000);
+    EXPECT_FLOAT_EQ(snail.mClockTotal, 16000);
     EXPECT_EQ(snail.clock.TriangleCount(), 8) << "full again";
     snail.AdvanceClock(16000);
-    EXPECT_FLOAT_EQ(snail.clockTotal, 0);
-    EXPECT_FLOAT_EQ(snail.clockLeft, 0);
+    EXPECT_FLOAT_EQ(snail.mClockTotal, 0);
+    EXPECT_FLOAT_EQ(snail.mClockLeft, 0);
 
     // The last snail used: its button stays in sight, unusable, while its clock runs.
     CPlayerInfo::Instance().bonus_count[kSlotSnail] = 1;
     play->Level().Start();
     panel->OnButton(CInfoPanel::kPause, play->Cursor());
     panel->Update(1000);
-    EXPECT_TRUE(snail.inactive);
+    EXPECT_TRUE(snail.mInactive);
     EXPECT_TRUE(snail.mIsVisible);
     EXPECT_FALSE(panel->ClickButton(CInfoPanel::kPause, play->Cursor()));
     panel->Update(9000);
@@ -402,7 +402,7 @@ TEST_F(InfoPanelTest, TheSnailUsedTwiceShowsAFullClockForTheSummedTime)
     panel->SetClock(5000, -1);
     snail.StopClock();
     snail.AdvanceClock(1000);
-    EXPECT_FLOAT_EQ(snail.clockLeft, 5000);
+    EXPECT_FLOAT_EQ(snail.mClockLeft, 5000);
 }
 
 TEST_F(InfoPanelTest, TheScoreIsNineDigitsWithMutedLeadingZeros)

@@ -210,7 +210,7 @@ TEST_F(Menu, TheGreetingFollowsTheCurrentProfileAtTheNextUpdate)
         menu.Update();
         EXPECT_EQ(menu.Greeting(), "Hello Zoe %s, friend");
         profile.max_level = 0;
-        profile.medals.clear();
+        profile.mMedals.clear();
         profile.is_saved = false;
         profile.save_file_num = -1;
     }

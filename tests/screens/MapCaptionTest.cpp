@@ -28,8 +28,8 @@ TEST(MapCaption, TheLevelsNameShowsAsWrittenWhateverCodesItHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
         CLevelDefinitions::Instance().Clear();
-        CLevelDefinitions::Instance().levels.emplace_back();
-        AssignLocalized(CLevelDefinitions::Instance().levels.back().name, c.name);
+        CLevelDefinitions::Instance().mLevels.emplace_back();
+        AssignLocalized(CLevelDefinitions::Instance().mLevels.back().name, c.name);
         CPlayerInfo::Instance().Reset();
         CPlayerInfo::Instance().level = 0;
         Host host;

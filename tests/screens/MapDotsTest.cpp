@@ -24,7 +24,7 @@ TEST(MapDots, ProgressOutsideTheCampaignStaysInsideTheDots)
     shelltest::TestApp app;
     shelltest::TestResources resources;
     CLevelDefinitions::Instance().Clear();
-    CLevelDefinitions::Instance().levels.resize(4);
+    CLevelDefinitions::Instance().mLevels.resize(4);
     MapConfig().dots = {{10, 10, true}, {20, 10, false}, {30, 10, false}, {40, 10, true}};
     CProfiles& profiles = CProfiles::Instance();
     CProfile* profile = profiles.AddProfile("Dot", true);

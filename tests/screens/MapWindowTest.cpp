@@ -56,7 +56,7 @@ protected:
         CGuiDescriptions::Instance().Clear();
         CLevelDefinitions::Instance().Clear();
         for (int i = 0; i < kLevels; ++i)
-            CLevelDefinitions::Instance().levels.emplace_back();
+            CLevelDefinitions::Instance().mLevels.emplace_back();
         MapConfig() = CMapConfig{};
         for (int i = 0; i < kLevels; ++i)
             MapConfig().dots.push_back({100.0f + 50 * i, 300, i == 0 || i == 5});

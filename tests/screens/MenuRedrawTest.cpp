@@ -105,7 +105,7 @@ protected:
                               "x_centered=\"1\" image=\"IMAGE_MENU_BUTTON\" text=\"Play\"/></data>");
         CGuiDescriptions::Instance().Load(reader);
         mOwnMakers = MainMenuSceneMakers();
-        MainMenuSceneMakers().snow = [](const std::string&) { return std::make_unique<FallingPictures>(60); };
+        MainMenuSceneMakers().mSnow = [](const std::string&) { return std::make_unique<FallingPictures>(60); };
         MainMenuSceneMakers().particles = [](CScript&) { return std::make_unique<FallingPictures>(7); };
     }
     ~MenuRedraw() override

@@ -428,11 +428,11 @@ TEST_F(HelpWindow, CreditsCloseOnOkEnterAndEscape)
     for (int key : {13, 27, -1}) {
         SCOPED_TRACE(key);
         auto* credits = new tilvan::CCreditsDialog();
-        ASSERT_NE(credits->okButton, nullptr);
+        ASSERT_NE(credits->mOkButton, nullptr);
         tilvan::services::OpenDialog(credits, tilvan::CCreditsDialog::kDialogId);
         EXPECT_EQ(mApp.FindDialog(6), credits);
         if (key < 0)
-            credits->OnButtonRelease(credits->okButton->mId);
+            credits->OnButtonRelease(credits->mOkButton->mId);
         else
             credits->OnKeyDown(key);
         EXPECT_EQ(credits->mResult, 0);
@@ -488,7 +488,7 @@ TEST_F(HelpWindow, TheShippedLayoutLabelsAndPlacesEveryButtonAndDescribesTheCred
             EXPECT_LE(button->mY + button->mHeight, 768);
         }
         tilvan::CCreditsDialog credits;
-        EXPECT_NE(credits.okButton, nullptr);
+        EXPECT_NE(credits.mOkButton, nullptr);
         EXPECT_FALSE(credits.Description()->labels.empty());
     }
     tilvan::CGuiDescriptions::Instance().Clear();

@@ -66,9 +66,9 @@ TEST(Hints, PhasesAndAlphaOverTime)
                      std::to_string(c.at));
         auto hint = MakeHint(c.fade, c.show);
         Step(*hint, c.at);
-        EXPECT_EQ(hint->phase, c.phase);
+        EXPECT_EQ(hint->mPhase, c.phase);
         EXPECT_EQ(hint->CurrentAlpha(), c.alpha);
-        EXPECT_EQ(hint->closing, c.closing);
+        EXPECT_EQ(hint->mClosing, c.closing);
     }
 }
 
@@ -78,17 +78,17 @@ TEST(Hints, ClicksMovesAndLeavingCloseThemAndTheControlLetsGo)
     {
         auto hint = MakeHint(0, 0, false, true);
         hint->OnMouseDown(5, 5, -1); // right click: nothing
-        EXPECT_FALSE(hint->closing);
+        EXPECT_FALSE(hint->mClosing);
         hint->OnMouseDown(5, 5, 1);
-        EXPECT_TRUE(hint->closing);
+        EXPECT_TRUE(hint->mClosing);
     }
     {
         auto moving = MakeHint(0, 0, false, true);
         auto still = MakeHint(0, 0, false, false);
         moving->OnMouseMove(1, 1);
         still->OnMouseMove(1, 1);
-        EXPECT_TRUE(moving->closing);
-        EXPECT_FALSE(still->closing);
+        EXPECT_TRUE(moving->mClosing);
+        EXPECT_FALSE(still->mClosing);
     }
     Control control(4242);
     std::weak_ptr<CHint> watched;
@@ -98,10 +98,10 @@ TEST(Hints, ClicksMovesAndLeavingCloseThemAndTheControlLetsGo)
         EXPECT_GE(CHintRegistry::Instance().AddHint(4242, hint), 0);
     }
     ASSERT_FALSE(watched.expired()); // the control owns it now
-    EXPECT_TRUE(control.hintGiven);
+    EXPECT_TRUE(control.mHintGiven);
     control.MouseEnter();
     control.MouseLeave();
-    EXPECT_TRUE(watched.lock()->closing);
+    EXPECT_TRUE(watched.lock()->mClosing);
     control.Update(10);
     EXPECT_TRUE(watched.expired());
 }
@@ -125,13 +125,13 @@ TEST_F(InFolder, APausingHintDarkensBlocksClicksAndHoldsThePauseUntilItCloses)
         hint->OnMouseMove(3, 3);
         hint->OnMouseDown(3, 3, 1);
         hint->shadow->OnMouseDown(3, 3, 1);
-        EXPECT_FALSE(hint->closing);
+        EXPECT_FALSE(hint->mClosing);
         for (int t = 0; t < 700; t += 10) {
             hint->Update();
             hint->shadow->Update();
         }
         hint->shadow->OnMouseDown(3, 3, 1);
-        EXPECT_TRUE(hint->closing);
+        EXPECT_TRUE(hint->mClosing);
         hint->Update();
         EXPECT_FALSE(screen->IsPaused());
     }
@@ -169,15 +169,15 @@ TEST(Hints, TheBubbleSitsAboveOrBelowAndRightOrLeftOfItsAnchor)
         EXPECT_EQ(hint.mHeight, 80);
         EXPECT_EQ(hint.mX, c.widgetX);
         EXPECT_EQ(hint.mY, c.widgetY);
-        EXPECT_EQ((hint.arrow.GetFlags() & tilvan::CImage::MIRRORED) != 0, c.mirrored);
-        EXPECT_EQ(int(hint.arrow.GetPosition().x), c.arrowX);
-        EXPECT_EQ(int(hint.arrow.GetPosition().y), c.arrowY);
-        EXPECT_EQ(int(hint.back.GetPosition().y), c.backY);
+        EXPECT_EQ((hint.mArrow.GetFlags() & tilvan::CImage::MIRRORED) != 0, c.mirrored);
+        EXPECT_EQ(int(hint.mArrow.GetPosition().x), c.arrowX);
+        EXPECT_EQ(int(hint.mArrow.GetPosition().y), c.arrowY);
+        EXPECT_EQ(int(hint.mBack.GetPosition().y), c.backY);
     }
     // Moving the anchor lays the bubble out again before it is drawn.
     CHint hint(100, 300, 200, 60, "", false, false, 0, 0, false);
     hint.SetPosition(100, 50);
-    EXPECT_TRUE(hint.layoutDirty);
+    EXPECT_TRUE(hint.mLayoutDirty);
     shelltest::RecordingImage target;
     Olvarn::Graphics g(&target);
     hint.Draw(g);
@@ -192,8 +192,8 @@ TEST(Hints, NumbersCountFailuresAndScriptsMakeThemThroughTheRegistry)
     Control older(77), newer(77);
     auto first = MakeHint(0, 0);
     EXPECT_EQ(registry.AddHint(77, first), 0);
-    EXPECT_EQ(newer.hint, first); // the newest record with the id takes it
-    EXPECT_FALSE(older.hint);
+    EXPECT_EQ(newer.mHint, first); // the newest record with the id takes it
+    EXPECT_FALSE(older.mHint);
     auto lost = MakeHint(0, 0);
     EXPECT_EQ(registry.AddHint(9999, lost), -1);
     ASSERT_EQ(app.mMessages.size(), 1u);
@@ -248,12 +248,12 @@ TEST(Hints, ScriptFunctionsMakeAttachAndDecorateHints)
     ApiScript script(dir.File("hint.lua"), "main");
     script.Run();
     EXPECT_TRUE(script.mErrors.empty());
-    ASSERT_TRUE(control.hint);
-    EXPECT_EQ(control.hint->images.size(), 1u);
-    EXPECT_EQ(control.hint->text, "Hello");
+    ASSERT_TRUE(control.mHint);
+    EXPECT_EQ(control.mHint->images.size(), 1u);
+    EXPECT_EQ(control.mHint->text, "Hello");
     EXPECT_NE(CHint::GetFont(), nullptr);
     // The font's text needs more than the 10 pixels asked for.
-    EXPECT_GT(control.hint->BodyHeight(), 10);
+    EXPECT_GT(control.mHint->BodyHeight(), 10);
     EXPECT_EQ(CHint::GetColor(), Olvarn::Color(1, 2, 3, 4));
     EXPECT_EQ(CHint::GetShowHintsText(), "Show hints");
     // A control id nobody has gives -1; the player's choice reads back as a boolean.
@@ -262,5 +262,5 @@ TEST(Hints, ScriptFunctionsMakeAttachAndDecorateHints)
     EXPECT_EQ(luabind::type(globals["shown"]), LUA_TBOOLEAN);
     EXPECT_EQ(luabind::object_cast<bool>(globals["shown"]), CHintRegistry::Instance().ShowHints());
     CHint::SetFont(nullptr);
-    control.hint.reset();
+    control.mHint.reset();
 }

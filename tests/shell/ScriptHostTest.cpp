@@ -244,8 +244,8 @@ TEST(ScriptApi, ControlPositionsAndHoldDelaysGoToTheOldestRecordOfAnId)
     newer.SetPosition(30, 40);
     EXPECT_EQ(Eval(script, "get_control_pos(40).x .. ',' .. get_control_pos(40).y"), "10,20");
     EXPECT_EQ(Exec(script, "set_control_pause(40, 250)"), "");
-    EXPECT_EQ(older.holdDelay, 250);
-    EXPECT_EQ(newer.holdDelay, 1000);
+    EXPECT_EQ(older.mHoldDelay, 250);
+    EXPECT_EQ(newer.mHoldDelay, 1000);
     // A pause for an id nobody has is ignored without a message.
     EXPECT_EQ(Exec(script, "set_control_pause(9999, 5)"), "");
 }
@@ -281,7 +281,7 @@ TEST(ControlRecords, TheHoldHookRunsEveryUpdateOnceTheDelayHasPassed)
     script.Run();
     tilvan::CHintRegistry::Instance().SetScriptHost(&script);
     Tracked control(7);
-    control.holdDelay = 100;
+    control.mHoldDelay = 100;
     control.SetFlag(true);
 
     control.Update(500); // not hovered: nothing
@@ -297,7 +297,7 @@ TEST(ControlRecords, TheHoldHookRunsEveryUpdateOnceTheDelayHasPassed)
     control.Update(50);
     EXPECT_EQ(Eval(script, "holds"), "2");
     control.Click(3, 4, false);
-    EXPECT_EQ(control.holdTime, 0);
+    EXPECT_EQ(control.mHoldTime, 0);
     EXPECT_EQ(Eval(script, "clicks"), "7:3,4false");
 
     control.MouseLeave();

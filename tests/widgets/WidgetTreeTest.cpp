@@ -250,18 +250,20 @@ TEST(WidgetTreeTest, ATranslucentWidgetRedrawsTheOpaqueWidgetCoveringItAndNothin
     }
 }
 
-// A widget that asks for a part of itself to be drawn again draws, clipped to that part, and the
-// manager reports only that part as drawn; what asks for more, or may show what lies below, is
-// drawn whole.
-TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
+namespace
 {
-    struct Case {
-        const char* name;
-        std::function<void(LogWidget& screen, LogWidget& inner, LogWidget& over)> invalidate;
-        Rect drawn;                    // on the screen
-        bool overDrawn;                // the widget above the screen's area drew again
-        std::vector<Rect> pieces = {}; // what was drawn again when that is less than all of drawn
-    } cases[] = {
+
+struct AreaCase {
+    const char* name;
+    std::function<void(LogWidget& screen, LogWidget& inner, LogWidget& over)> invalidate;
+    Rect drawn;                    // on the screen
+    bool overDrawn;                // the widget above the screen's area drew again
+    std::vector<Rect> pieces = {}; // what was drawn again when that is less than all of drawn
+};
+
+std::vector<AreaCase> AreaCases()
+{
+    return {
         {"one area",
          [](LogWidget& s, LogWidget&, LogWidget&) { s.InvalidateRect(Rect(2, 3, 4, 5)); },
          {2, 3, 4, 5},
@@ -305,7 +307,32 @@ TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
          {28, 28, 6, 6},
          true},
     };
-    for (const Case& c : cases) {
+}
+
+// The screen is blue, the widget above it green, and what was drawn again red.
+void ExpectRedWhereDrawn(MemoryImage& canvas, const AreaCase& c)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint32_t want = 0x0000FF;
+            if (x >= 30 && y >= 30)
+                want = 0x00FF00; // the widget above always stays on top
+            else if (c.pieces.empty() ? c.drawn.Contains(x, y)
+                                      : std::any_of(c.pieces.begin(), c.pieces.end(),
+                                                    [x, y](const Rect& r) { return r.Contains(x, y); }))
+                want = 0xFF0000;
+            ASSERT_EQ(At(canvas, x, y), want) << x << "," << y;
+        }
+}
+
+} // namespace
+
+// A widget that asks for a part of itself to be drawn again draws, clipped to that part, and the
+// manager reports only that part as drawn; what asks for more, or may show what lies below, is
+// drawn whole.
+TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
+{
+    for (const AreaCase& c : AreaCases()) {
         SCOPED_TRACE(c.name);
         Tree t;
         std::unique_ptr<MemoryImage> canvas(NewCanvas(40, 40, 0x000000));
@@ -327,17 +354,7 @@ TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
         EXPECT_EQ(t.manager.DrawWidgets(), any);
         EXPECT_EQ(t.manager.DrawnArea(), c.drawn);
         EXPECT_EQ(Count(t.log, "O draw"), c.overDrawn ? 1 : 0);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) {
-                uint32_t want = 0x0000FF;
-                if (x >= 30 && y >= 30)
-                    want = 0x00FF00; // the widget above always stays on top
-                else if (c.pieces.empty() ? c.drawn.Contains(x, y)
-                                          : std::any_of(c.pieces.begin(), c.pieces.end(),
-                                                        [x, y](const Rect& r) { return r.Contains(x, y); }))
-                    want = 0xFF0000;
-                ASSERT_EQ(At(*canvas, x, y), want) << x << "," << y;
-            }
+        ExpectRedWhereDrawn(*canvas, c);
         EXPECT_FALSE(screen->mDirty);
         EXPECT_FALSE(screen->mDirtyPartly);
     }

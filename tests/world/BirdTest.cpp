@@ -44,9 +44,9 @@ protected:
         SetWorldHooks(&hooks);
         Olvarn::SeedRand(3);
         CBirdKind kind;
-        kind.miny = 100;
-        kind.maxy = 200;
-        kind.deltay = 50;
+        kind.mMiny = 100;
+        kind.mMaxy = 200;
+        kind.mDeltay = 50;
         kind.speed = 100;
         kind.score = 250;
         CBirdController::Kinds() = {kind};

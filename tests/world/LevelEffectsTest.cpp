@@ -104,15 +104,15 @@ struct Definitions {
     {
         auto& defs = CLevelDefinitions::Instance();
         defs.Clear();
-        defs.locations.emplace_back();
-        defs.locations.back().name.SetExpanded("Frost Bay");
+        defs.mLocations.emplace_back();
+        defs.mLocations.back().name.SetExpanded("Frost Bay");
         for (const char* name : {"Thaw", "Drift", "Last"}) {
-            defs.levels.emplace_back();
-            defs.levels.back().name.SetExpanded(name);
-            defs.levels.back().number = int(defs.levels.size());
+            defs.mLevels.emplace_back();
+            defs.mLevels.back().name.SetExpanded(name);
+            defs.mLevels.back().mNumber = int(defs.mLevels.size());
         }
-        defs.levels[0].location = &defs.locations[0];
-        defs.levels[1].location = &defs.locations[0];
+        defs.mLevels[0].location = &defs.mLocations[0];
+        defs.mLevels[1].location = &defs.mLocations[0];
     }
     ~Definitions() { CLevelDefinitions::Instance().Clear(); }
 };
@@ -161,7 +161,7 @@ TEST_F(LevelEffects, FloatingScoreRisesSwingsFadesAndEnds)
     widgettest::FixedFont* font = resources.AddFont("FONT_SCORE");
     CFloatingScoreConstants& c = FloatingScoreConstants();
     c.amplitude = 10;
-    c.period = 1000;
+    c.mPeriod = 1000;
     c.vertical_vel = -50;
     c.color = Olvarn::Color(255, 200, 100, 200);
     c.time = 1000;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/Random.h"
 #include "graphics/Graphics.h"
@@ -90,8 +92,8 @@ TEST(Particle, LifeScaleAndTrembleOverSteps)
             p.SetTremble(c.period, c.amplitude);
         for (float ms : c.steps)
             p.Update(ms);
-        EXPECT_EQ(p.dead, c.dead);
-        EXPECT_FLOAT_EQ(p.age, c.age);
+        EXPECT_EQ(p.mDead, c.dead);
+        EXPECT_FLOAT_EQ(p.mAge, c.age);
         EXPECT_NEAR(p.scale, c.scale, 1e-5);
         EXPECT_NEAR(p.image.GetScale(), c.scale, 1e-5);
         EXPECT_NEAR(p.tremble_offset, c.tremble, 1e-3);
@@ -122,16 +124,16 @@ TEST(Particle, MotionOfStepsAndOfAnExactAdvance)
     EXPECT_FLOAT_EQ(exact.vel.y, 100);
     EXPECT_FLOAT_EQ(exact.angle, 0.25f);
     // A particle without a lifetime lives on under steps, but an advance at once spends it.
-    EXPECT_TRUE(exact.dead);
-    EXPECT_FLOAT_EQ(exact.age, 0);
-    EXPECT_FALSE(stepped.dead);
+    EXPECT_TRUE(exact.mDead);
+    EXPECT_FLOAT_EQ(exact.mAge, 0);
+    EXPECT_FALSE(stepped.mDead);
 
     CParticle mortal = MakeParticle(dot, 300);
     mortal.MoveInTime(299);
-    EXPECT_FALSE(mortal.dead);
+    EXPECT_FALSE(mortal.mDead);
     mortal.MoveInTime(1);
-    EXPECT_TRUE(mortal.dead);
-    EXPECT_FLOAT_EQ(mortal.age, 300);
+    EXPECT_TRUE(mortal.mDead);
+    EXPECT_FLOAT_EQ(mortal.mAge, 300);
 }
 
 TEST(Particle, FromAResourceNameMirrorsOnOddDraws)
@@ -177,19 +179,26 @@ TEST(Particle, DrawsTintedOnlyWhenNotWhiteAndNothingWhenClear)
     }
 }
 
-TEST(ParticleActions, ColoursOverTime)
+namespace
 {
-    Dot dot;
-    const Color red(255, 0, 0, 255), clear(255, 0, 0, 0), blue(0, 0, 255, 255);
-    struct Case {
-        const char* what;
-        ParticleActionPtr action;
-        std::vector<float> steps;
-        int lifetime;
-        float age;
-        Color expected;
-        bool finished;
-    } cases[] = {
+
+// A colour action, the steps it is advanced by, the particle's life and age, and what it leaves.
+struct ColourCase {
+    const char* what;
+    ParticleActionPtr action;
+    std::vector<float> steps;
+    int lifetime;
+    float age;
+    Color expected;
+    bool finished;
+};
+
+const Color kRed(255, 0, 0, 255), kClear(255, 0, 0, 0), kBlue(0, 0, 255, 255);
+
+std::vector<ColourCase> FadeAndDelayCases()
+{
+    const Color red = kRed, clear = kClear, blue = kBlue;
+    return {
         {"a fade a quarter in",
          std::make_shared<CColorParticleAction>(red, clear, 1000),
          {250},
@@ -215,6 +224,14 @@ TEST(ParticleActions, ColoursOverTime)
          blue,
          true},
         {"a delayed colour of no time", std::make_shared<CDealyedColorParticleAction>(blue, 0), {10}, 0, 0, blue, true},
+    };
+}
+
+// A decay colours a particle over the last part of its life, or over all of it.
+std::vector<ColourCase> DecayCases()
+{
+    const Color red = kRed, clear = kClear, blue = kBlue;
+    return {
         {"a decay before its last part",
          std::make_shared<CColorDecayParticleAction>(red, clear, 500),
          {0},
@@ -252,10 +269,25 @@ TEST(ParticleActions, ColoursOverTime)
          Color(0, 0, 255, 255),
          false},
     };
-    for (const Case& c : cases) {
+}
+
+std::vector<ColourCase> ColourCases()
+{
+    std::vector<ColourCase> cases = FadeAndDelayCases();
+    for (ColourCase& c : DecayCases())
+        cases.push_back(std::move(c));
+    return cases;
+}
+
+} // namespace
+
+TEST(ParticleActions, ColoursOverTime)
+{
+    Dot dot;
+    for (const ColourCase& c : ColourCases()) {
         SCOPED_TRACE(c.what);
         CParticle p = MakeParticle(dot, c.lifetime);
-        p.age = c.age;
+        p.mAge = c.age;
         for (float ms : c.steps)
             c.action->Update(ms);
         c.action->Apply(p);

@@ -283,9 +283,9 @@ TEST(Sun, UpdateScalesTurnsAndCapsAlpha)
     CSunConfig saved = CSun::Config();
     CSunConfig& c = CSun::Config();
     c = CSunConfig{};
-    c.intensity = 0.5f;
+    c.mIntensity = 0.5f;
     c.acc = 10 * 0.017452778f;
-    c.scaling = {1, 2, 1000};
+    c.mScaling = {1, 2, 1000};
     c.alpha = {0, 300, 1000};
     CSun sun(127, 127);
     EXPECT_EQ(sun.GetColor().GetAlpha(), 127);
@@ -353,7 +353,7 @@ TEST(WalkPath, LocationSetsBandAndLastPathWithPoints)
     CLocationInfo location;
     location.min_fish_y = 650;
     location.max_fish_y = 720;
-    location.paths = {"0 600 800 600 ", "0 500 800 500 ", "no points"};
+    location.mPaths = {"0 600 800 600 ", "0 500 800 500 ", "no points"};
     CLevelInfo level;
     level.location = &location;
     SetAnimalLocation(&level);
@@ -376,7 +376,7 @@ TEST(Location, PicturesByLevelAndTheMelt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         CLevelInfo level;
-        level.number = c.level;
+        level.mNumber = c.level;
         level.location = &location;
         CLocation scene;
         scene.SetLevel(&level);
@@ -386,7 +386,7 @@ TEST(Location, PicturesByLevelAndTheMelt)
     }
 
     CLevelInfo level;
-    level.number = 3;
+    level.mNumber = 3;
     level.location = &location;
     CLocation scene;
     scene.SetLevel(&level);

@@ -83,7 +83,7 @@ TEST(Snowflake, ScaleSetsSpeedAndLife)
         EXPECT_FLOAT_EQ(f.vel.x, c.vx);
         EXPECT_FLOAT_EQ(f.vel.y, c.vy);
         EXPECT_FLOAT_EQ(f.acc.x, c.ax);
-        EXPECT_EQ(f.lifetime, c.life);
+        EXPECT_EQ(f.mLifetime, c.life);
         EXPECT_FLOAT_EQ(f.image.GetScale(), c.scale);
         EXPECT_TRUE(f.image.GetFlags() & CImage::MIRRORED);
     }
@@ -96,8 +96,8 @@ TEST(Snowflake, ScaleSetsSpeedAndLife)
     CSnowflake g = picture.Make({0, 100}, {0, 100}, 1, 5000);
     g.Advance(1000);
     EXPECT_FLOAT_EQ(g.y, 200);
-    EXPECT_FLOAT_EQ(g.age, 1000);
-    EXPECT_FALSE(g.dead);
+    EXPECT_FLOAT_EQ(g.mAge, 1000);
+    EXPECT_FALSE(g.mDead);
 }
 
 TEST(Snowflake, FadesOverItsLastSecond)
@@ -113,7 +113,7 @@ TEST(Snowflake, FadesOverItsLastSecond)
         shelltest::RecordingImage screen;
         Olvarn::Graphics g(&screen);
         CSnowflake f = picture.Make({0, 0}, {0, 0}, 1, 3000);
-        f.age = c.age;
+        f.mAge = c.age;
         f.x = 10.8f;
         f.Draw(g);
         ASSERT_EQ(screen.mBlits.size(), 1u);
@@ -148,17 +148,17 @@ TEST_F(SnowFolder, InitEmitsCountsAndSpreadsTheField)
     // Spread over their lives, none at its end yet; y follows the age.
     float lowest = 1e9f, highest = -1e9f;
     for (const CSnowflake& f : effect->Groups().at(1)) {
-        EXPECT_LT(f.age, float(f.lifetime));
-        EXPECT_FLOAT_EQ(f.y, f.age / 10.0f);
-        lowest = std::min(lowest, f.age);
-        highest = std::max(highest, f.age);
+        EXPECT_LT(f.mAge, float(f.mLifetime));
+        EXPECT_FLOAT_EQ(f.y, f.mAge / 10.0f);
+        lowest = std::min(lowest, f.mAge);
+        highest = std::max(highest, f.mAge);
     }
     EXPECT_LT(lowest, highest);
     // Whatever the next step brings to its end goes in that step, the lifeless flake first of all.
     Step(*effect, 300);
     for (const auto& group : effect->Groups())
         for (const CSnowflake& f : group.second)
-            EXPECT_LT(int(f.age), f.lifetime);
+            EXPECT_LT(int(f.mAge), f.mLifetime);
     EXPECT_EQ(effect->EnumSnowflakes(4), 0);
     EXPECT_EQ(Count(mLog, "-- "), 1) << mLog;
 }
@@ -178,7 +178,7 @@ TEST_F(SnowFolder, ScriptErrorsAreLoggedAndTheFlakesGoOn)
     for (int i = 0; i < 10; ++i) {
         Step(*effect, 100);
         for (const CSnowflake& f : effect->Groups().at(0))
-            EXPECT_FLOAT_EQ(f.y, f.age / 10.0f);
+            EXPECT_FLOAT_EQ(f.y, f.mAge / 10.0f);
     }
     EXPECT_NE(mLog.find("update"), std::string::npos) << mLog;
     EXPECT_EQ(Count(mLog, "-- "), 2) << mLog;

@@ -21,7 +21,7 @@ int Neighbours(int c, int r, int out[3][2])
 bool Open(const CGrid& grid, int c, int r)
 {
     const CGridCell* cell = grid.GetCell(c, r);
-    return cell && cell->enabled && cell->free;
+    return cell && cell->mEnabled && cell->mFree;
 }
 
 // Free cells that no neighbour can share a piece with: only a one-cell piece or the pufferfish fills
@@ -152,7 +152,7 @@ static void MarkCells(CGrid& grid, const CellMask& mask, int c, int r, bool free
         for (int dr = 0; dr < 5; ++dr)
             if (mask[static_cast<size_t>(dc * 5 + dr)])
                 if (CGridCell* cell = grid.GetCell(c + dc, r + dr))
-                    cell->free = free;
+                    cell->mFree = free;
 }
 
 // A board piece whose move elsewhere leaves the board's small holes cheaper: the octopus lifts it.
@@ -237,7 +237,7 @@ bool PufferfishCell(CGrid& grid, bool anyCell, int& x, int& y)
     for (int c = 0; c < CGrid::kColumns; ++c)
         for (int r = 0; r < CGrid::kRows; ++r) {
             const CGridCell* cell = grid.GetCell(c, r);
-            if (!cell || !cell->enabled || !cell->free)
+            if (!cell || !cell->mEnabled || !cell->mFree)
                 continue;
             if (Isolated(grid, c, r)) {
                 x = static_cast<int>(cell->center.x), y = static_cast<int>(cell->center.y);

@@ -69,17 +69,17 @@ bool Bot::AnswerDialog()
     for (Olvarn::Dialog* dialog : app.Dialogs().All()) {
         const DialogView view = ScreenQuery::Describe(dialog);
         // The rules offered at a level's start: the bot knows them.
-        if (view.help) {
+        if (view.mHelp) {
             Key(27);
             return true;
         }
         // The records' windows close on their ok button, the statistics once their count-up has
         // finished.
-        if (view.recordsOk) {
-            ClickCentre(*view.recordsOk);
+        if (view.mRecordsOk) {
+            ClickCentre(*view.mRecordsOk);
             return true;
         }
-        CDialogBuilder* box = view.box;
+        CDialogBuilder* box = view.mBox;
         if (!box)
             continue;
         // Try again (right) after a loss; otherwise the first button there is.

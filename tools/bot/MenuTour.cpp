@@ -206,9 +206,9 @@ void Tour::Build()
                      [this] { return services::MusicVolume() == services::StoredVolume(services::MusicVolume()); }});
     steps.push_back({"OK closes the options", [this] { Click(Options()->MenuButton()); },
                      [this] { return MenuShown() && std::abs(services::MusicVolume() - kNewMusicVolume) < 0.011; }});
-    AddAbsentWindowStep("high scores", CMainMenu::kHighscores, bool(MainMenuWindows().records));
-    AddAbsentWindowStep("help", CMainMenu::kHelp, bool(MainMenuWindows().help));
-    AddAbsentWindowStep("the profile link", CMainMenu::kProfileLink, bool(MainMenuWindows().userManagement));
+    AddAbsentWindowStep("high scores", CMainMenu::kHighscores, bool(MainMenuWindows().mRecords));
+    AddAbsentWindowStep("help", CMainMenu::kHelp, bool(MainMenuWindows().mHelp));
+    AddAbsentWindowStep("the profile link", CMainMenu::kProfileLink, bool(MainMenuWindows().mUserManagement));
     steps.push_back({"quit asks exit_game", [this] { Click(MenuButton(CMainMenu::kQuit)); },
                      [this] { return Question() != nullptr; }});
     steps.push_back({"shot: quit", [] {}, [] { return true; }});

@@ -82,7 +82,7 @@ void Preload(scores::ScoreStore& store, long long& stored, long long target, uin
             r.score = static_cast<int>(seed % 100000);
             // Spread over the last two days: some count for today, all for all time.
             r.age_minutes = static_cast<int>((seed >> 8) % 2880);
-            submission.queued.push_back(r);
+            submission.mQueued.push_back(r);
         }
         if (!store.Add(submission, now)) {
             std::fprintf(stderr, "preload failed: %s\n", store.LastError().c_str());

@@ -105,7 +105,7 @@ std::string ScoreServer::Answer(const std::string& bytes, int64_t now, uint32_t 
         !tilvan::records::ParseSubmissionText(text, submission))
         return Response("400 Bad Request", "bad submission\n");
     std::lock_guard<std::mutex> lock(mStoreLock);
-    if (!WithinLimits(client, now, static_cast<int>(submission.queued.size() + submission.best.size())))
+    if (!WithinLimits(client, now, static_cast<int>(submission.mQueued.size() + submission.mBest.size())))
         return Response("429 Too Many Requests", "too many submissions, try again in a minute\n",
                         "Retry-After: 60\r\n");
     if (!mStore.Add(submission, now)) {

@@ -32,7 +32,7 @@ void BindResult(sqlite3_stmt* s, const CSubmittedResult& r, int64_t playedAt)
     sqlite3_bind_int(s, 3, r.star_medal);
     sqlite3_bind_int(s, 4, r.fish_medal);
     sqlite3_bind_int(s, 5, r.sun_medal);
-    sqlite3_bind_int(s, 6, r.crown ? 1 : 0);
+    sqlite3_bind_int(s, 6, r.mCrown ? 1 : 0);
     sqlite3_bind_int64(s, 7, playedAt);
 }
 } // namespace
@@ -164,7 +164,7 @@ bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now
     Statement global(mDb, kUpsertGlobal);
     Statement daily(mDb, kUpsertDaily);
     bool ok = queued && best && global && daily && DropPastDays(today);
-    for (const CSubmittedResult& r : submission.queued) {
+    for (const CSubmittedResult& r : submission.mQueued) {
         if (!ok)
             break;
         int64_t age = r.age_minutes < 0 ? 0 : r.age_minutes;
@@ -179,7 +179,7 @@ bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now
             ok = Step(*daily);
         }
     }
-    for (const CSubmittedResult& r : submission.best) {
+    for (const CSubmittedResult& r : submission.mBest) {
         if (!ok)
             break;
         BindResult(*best, r, kUnknownTime);
@@ -214,7 +214,7 @@ std::vector<CSubmittedResult> ScoreStore::Table(const char* sql, int64_t day)
         r.star_medal = sqlite3_column_int(*s, 2);
         r.fish_medal = sqlite3_column_int(*s, 3);
         r.sun_medal = sqlite3_column_int(*s, 4);
-        r.crown = sqlite3_column_int(*s, 5) != 0;
+        r.mCrown = sqlite3_column_int(*s, 5) != 0;
         table.push_back(std::move(r));
     }
     return table;

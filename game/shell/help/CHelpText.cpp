@@ -14,21 +14,21 @@ namespace help
 
 CHelpText::CHelpText(const std::string& text_, const Olvarn::OlvarnVector2& position, const Olvarn::Color& color_,
                      std::string fontId_, int layer_)
-    : text(Localize(text_)), x(position.x), y(position.y), color(color_), fontId(std::move(fontId_)), layer(layer_)
+    : text(Localize(text_)), x(position.x), y(position.y), color(color_), mFontId(std::move(fontId_)), layer(layer_)
 {
 }
 
 void CHelpText::SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVector2& size)
 {
-    boxX = int(position.x);
-    boxY = int(position.y);
-    boxWidth = int(size.x);
-    boxHeight = int(size.y);
+    mBoxX = int(position.x);
+    mBoxY = int(position.y);
+    mBoxWidth = int(size.x);
+    mBoxHeight = int(size.y);
 }
 
 Olvarn::Font* CHelpText::FindFont() const
 {
-    return services::FindFont(fontId);
+    return services::FindFont(mFontId);
 }
 
 void CHelpText::Draw(Olvarn::Graphics& g)
@@ -40,7 +40,7 @@ void CHelpText::Draw(Olvarn::Graphics& g)
     g.SetFont(font);
     g.SetColor(color);
     if (HasBox())
-        g.DrawTextWrapped(Olvarn::Rect(boxX, boxY, boxWidth, boxHeight), text, font->LineSpacing(),
+        g.DrawTextWrapped(Olvarn::Rect(mBoxX, mBoxY, mBoxWidth, mBoxHeight), text, font->LineSpacing(),
                           Olvarn::Graphics::JUSTIFY_LEFT);
     else
         g.DrawString(text, int(x), int(y));
@@ -51,8 +51,8 @@ void CHelpText::SetPos(const Olvarn::OlvarnVector2& position)
     x = position.x;
     y = position.y;
     if (HasBox()) {
-        boxX = int(x);
-        boxY = int(y);
+        mBoxX = int(x);
+        mBoxY = int(y);
     }
 }
 

@@ -29,7 +29,7 @@ public:
 
     // Word-wrapped in the box from now on (truncated to whole pixels).
     void SetBox(const Olvarn::OlvarnVector2& position, const Olvarn::OlvarnVector2& size);
-    bool HasBox() const { return boxWidth != 0 && boxHeight != 0; }
+    bool HasBox() const { return mBoxWidth != 0 && mBoxHeight != 0; }
     // Nothing without its font.
     void Draw(Olvarn::Graphics& g);
     Olvarn::Font* FindFont() const;
@@ -47,11 +47,11 @@ public:
     float x;
     float y;
     Olvarn::Color color;
-    std::string fontId;
-    int boxX = 0;
-    int boxY = 0;
-    int boxWidth = 0;
-    int boxHeight = 0;
+    std::string mFontId;
+    int mBoxX = 0;
+    int mBoxY = 0;
+    int mBoxWidth = 0;
+    int mBoxHeight = 0;
     int layer;
 };
 

@@ -55,7 +55,7 @@ template <typename T> void InsertByLayer(std::list<T*>& list, T* item)
 } // namespace
 
 CHelpWindow::CHelpWindow(CScreen* owner_, bool firstPage_)
-    : Olvarn::Dialog(nullptr, nullptr, kDialogId, true, "", "", "", BUTTONS_NONE), firstPage(firstPage_), owner(owner_)
+    : Olvarn::Dialog(nullptr, nullptr, kDialogId, true, "", "", "", BUTTONS_NONE), mFirstPage(firstPage_), owner(owner_)
 {
     if (Olvarn::ResourceManager* resources = services::Resources())
         resources->LoadGroup(kGroup);
@@ -72,7 +72,7 @@ CHelpWindow::CHelpWindow(CScreen* owner_, bool firstPage_)
 CHelpWindow::~CHelpWindow()
 {
     services::PlaySound("SOUND_WINDOW_CLOSE");
-    for (CGameButton* button : {okButton, creditsButton, page1Button, page2Button}) {
+    for (CGameButton* button : {mOkButton, mCreditsButton, mPage1Button, mPage2Button}) {
         RemoveWidget(button);
         delete button;
     }
@@ -109,12 +109,12 @@ CHelpWindow* CHelpWindow::Current()
 
 void CHelpWindow::MakeButtons()
 {
-    okButton = MakeButton(BUTTON_OK, "ok");
-    creditsButton = MakeButton(BUTTON_CREDITS, "credits");
-    page1Button = MakeButton(BUTTON_PAGE1, "page1");
-    page2Button = MakeButton(BUTTON_PAGE2, "page2");
-    page1Button->SetDisabled(firstPage);
-    page2Button->SetDisabled(!firstPage);
+    mOkButton = MakeButton(BUTTON_OK, "ok");
+    mCreditsButton = MakeButton(BUTTON_CREDITS, "credits");
+    mPage1Button = MakeButton(BUTTON_PAGE1, "page1");
+    mPage2Button = MakeButton(BUTTON_PAGE2, "page2");
+    mPage1Button->SetDisabled(mFirstPage);
+    mPage2Button->SetDisabled(!mFirstPage);
 }
 
 CGameButton* CHelpWindow::MakeButton(int id, const std::string& name)
@@ -147,13 +147,13 @@ CGameButton* CHelpWindow::Button(int id) const
 {
     switch (id) {
     case BUTTON_OK:
-        return okButton;
+        return mOkButton;
     case BUTTON_CREDITS:
-        return creditsButton;
+        return mCreditsButton;
     case BUTTON_PAGE1:
-        return page1Button;
+        return mPage1Button;
     case BUTTON_PAGE2:
-        return page2Button;
+        return mPage2Button;
     default:
         return nullptr;
     }
@@ -167,27 +167,27 @@ void CHelpWindow::RunScript()
 
 void CHelpWindow::StartPage()
 {
-    script->CallFunction(firstPage ? "init" : "second_init", this);
+    script->CallFunction(mFirstPage ? "init" : "second_init", this);
 }
 
 void CHelpWindow::ClearPage()
 {
-    imageDrawList.clear();
-    textDrawList.clear();
+    mImageDrawList.clear();
+    mTextDrawList.clear();
     images.clear();
-    texts.clear();
-    removedImages.clear();
-    removedTexts.clear();
+    mTexts.clear();
+    mRemovedImages.clear();
+    mRemovedTexts.clear();
 }
 
 void CHelpWindow::ShowPage(bool first)
 {
-    if (first == firstPage)
+    if (first == mFirstPage)
         return;
-    firstPage = first;
+    mFirstPage = first;
     ClearPage();
-    page1Button->SetDisabled(firstPage);
-    page2Button->SetDisabled(!firstPage);
+    mPage1Button->SetDisabled(mFirstPage);
+    mPage2Button->SetDisabled(!mFirstPage);
     StartPage();
 }
 
@@ -203,7 +203,7 @@ int CHelpWindow::AddImage(const std::string& imageId, int layer, const Olvarn::O
     auto image = std::make_unique<CEventImage>(imageId, layer, pos, angle);
     CEventImage* added = image.get();
     images.emplace(id, std::move(image));
-    InsertByLayer(imageDrawList, added);
+    InsertByLayer(mImageDrawList, added);
     return id;
 }
 
@@ -218,68 +218,68 @@ void CHelpWindow::RemoveImage(int id)
     auto it = images.find(id);
     if (it == images.end())
         return;
-    imageDrawList.remove(it->second.get());
-    removedImages.insert(id);
+    mImageDrawList.remove(it->second.get());
+    mRemovedImages.insert(id);
 }
 
 void CHelpWindow::RemoveImage(CEventImage* image)
 {
     if (!image)
         return;
-    imageDrawList.remove(image);
+    mImageDrawList.remove(image);
     for (const auto& entry : images)
         if (entry.second.get() == image)
-            removedImages.insert(entry.first);
+            mRemovedImages.insert(entry.first);
 }
 
 int CHelpWindow::AddText(const std::string& text, const Olvarn::OlvarnVector2& pos, const Olvarn::Color& color,
                          const std::string& fontId)
 {
-    int id = NextId(texts);
+    int id = NextId(mTexts);
     auto made = std::make_unique<help::CHelpText>(text, pos, color, fontId, kTopLayer);
     help::CHelpText* added = made.get();
-    if (!texts.emplace(id, std::move(made)).second)
+    if (!mTexts.emplace(id, std::move(made)).second)
         return -1;
-    InsertByLayer(textDrawList, added);
+    InsertByLayer(mTextDrawList, added);
     return id;
 }
 
 int CHelpWindow::AddText(const std::string& text, const Olvarn::OlvarnVector2& pos, const Olvarn::Color& color,
                          const std::string& fontId, const Olvarn::OlvarnVector2& size, int layer)
 {
-    int id = NextId(texts);
+    int id = NextId(mTexts);
     auto made = std::make_unique<help::CHelpText>(text, pos, color, fontId, layer);
     made->SetBox(pos, size);
     help::CHelpText* added = made.get();
-    if (!texts.emplace(id, std::move(made)).second)
+    if (!mTexts.emplace(id, std::move(made)).second)
         return -1;
-    InsertByLayer(textDrawList, added);
+    InsertByLayer(mTextDrawList, added);
     return id;
 }
 
 help::CHelpText* CHelpWindow::GetText(int id)
 {
-    auto it = texts.find(id);
-    return it == texts.end() ? nullptr : it->second.get();
+    auto it = mTexts.find(id);
+    return it == mTexts.end() ? nullptr : it->second.get();
 }
 
 void CHelpWindow::RemoveText(int id)
 {
-    auto it = texts.find(id);
-    if (it == texts.end())
+    auto it = mTexts.find(id);
+    if (it == mTexts.end())
         return;
-    textDrawList.remove(it->second.get());
-    removedTexts.insert(id);
+    mTextDrawList.remove(it->second.get());
+    mRemovedTexts.insert(id);
 }
 
 void CHelpWindow::RemoveText(help::CHelpText* text)
 {
     if (!text)
         return;
-    textDrawList.remove(text);
-    for (const auto& entry : texts)
+    mTextDrawList.remove(text);
+    for (const auto& entry : mTexts)
         if (entry.second.get() == text)
-            removedTexts.insert(entry.first);
+            mRemovedTexts.insert(entry.first);
 }
 
 void CHelpWindow::CallActionFunction(const std::string& name, CEventImage& picture, const luabind::object& argument,
@@ -316,21 +316,21 @@ void CHelpWindow::Update()
     // A picture a call adds now joins the table without disturbing this walk.
     for (auto& entry : images)
         entry.second->Advance(ms);
-    for (int id : removedImages)
+    for (int id : mRemovedImages)
         images.erase(id);
-    removedImages.clear();
-    for (int id : removedTexts)
-        texts.erase(id);
-    removedTexts.clear();
+    mRemovedImages.clear();
+    for (int id : mRemovedTexts)
+        mTexts.erase(id);
+    mRemovedTexts.clear();
     Invalidate();
 }
 
 void CHelpWindow::Draw(Olvarn::Graphics& g)
 {
-    auto image = imageDrawList.begin();
-    auto text = textDrawList.begin();
-    while (image != imageDrawList.end() || text != textDrawList.end()) {
-        if (text == textDrawList.end() || (image != imageDrawList.end() && (*image)->layer <= (*text)->layer)) {
+    auto image = mImageDrawList.begin();
+    auto text = mTextDrawList.begin();
+    while (image != mImageDrawList.end() || text != mTextDrawList.end()) {
+        if (text == mTextDrawList.end() || (image != mImageDrawList.end() && (*image)->layer <= (*text)->layer)) {
             (*image++)->DrawPicture(g);
         } else {
             (*text++)->Draw(g);

@@ -75,11 +75,11 @@ public:
     void OnMouseDown(int x, int y, int clickCode) override {}
     void OnButtonRelease(int id) override;
 
-    bool IsFirstPage() const { return firstPage; }
+    bool IsFirstPage() const { return mFirstPage; }
     CGameButton* Button(int id) const;
     CHelpScript& Script() { return *script; }
     const std::multimap<int, std::unique_ptr<CEventImage>>& Images() const { return images; }
-    const std::map<int, std::unique_ptr<help::CHelpText>>& Texts() const { return texts; }
+    const std::map<int, std::unique_ptr<help::CHelpText>>& Texts() const { return mTexts; }
 
 private:
     void MakeButtons();
@@ -89,17 +89,17 @@ private:
     void ClearPage();
     void ShowPage(bool first);
 
-    bool firstPage;
+    bool mFirstPage;
     std::multimap<int, std::unique_ptr<CEventImage>> images;
-    std::list<CEventImage*> imageDrawList;
-    std::set<int> removedImages;
-    std::map<int, std::unique_ptr<help::CHelpText>> texts;
-    std::list<help::CHelpText*> textDrawList;
-    std::set<int> removedTexts;
-    CGameButton* okButton = nullptr;
-    CGameButton* creditsButton = nullptr;
-    CGameButton* page1Button = nullptr;
-    CGameButton* page2Button = nullptr;
+    std::list<CEventImage*> mImageDrawList;
+    std::set<int> mRemovedImages;
+    std::map<int, std::unique_ptr<help::CHelpText>> mTexts;
+    std::list<help::CHelpText*> mTextDrawList;
+    std::set<int> mRemovedTexts;
+    CGameButton* mOkButton = nullptr;
+    CGameButton* mCreditsButton = nullptr;
+    CGameButton* mPage1Button = nullptr;
+    CGameButton* mPage2Button = nullptr;
     CScreen* owner;
     std::unique_ptr<CHelpScript> script;
 };

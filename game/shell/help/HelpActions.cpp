@@ -15,31 +15,32 @@ void CAction::Update(float ms)
     if (finished)
         return;
     elapsed += ms;
-    progress = duration == 0 ? 1.0f : std::clamp(elapsed / duration, 0.0f, 1.0f);
-    if (elapsed >= duration)
+    mProgress = mDuration == 0 ? 1.0f : std::clamp(elapsed / mDuration, 0.0f, 1.0f);
+    if (elapsed >= mDuration)
         finished = true;
 }
 
 CTimedLuaCallAction::CTimedLuaCallAction(CEventImage& target_, std::string functionName_, float delay,
                                          luabind::object argument_, bool zeroWithoutArgument_)
-    : CAction(target_, delay), functionName(std::move(functionName_)), argument(std::move(argument_)),
-      zeroWithoutArgument(zeroWithoutArgument_)
+    : CAction(target_, delay), mFunctionName(std::move(functionName_)), mArgument(std::move(argument_)),
+      mZeroWithoutArgument(zeroWithoutArgument_)
 {
 }
 
 void CTimedLuaCallAction::Update(float ms)
 {
     CAction::Update(ms);
-    if (!finished || fired || functionName.empty())
+    if (!finished || mFired || mFunctionName.empty())
         return;
-    fired = true;
+    mFired = true;
     if (CHelpWindow* window = CHelpWindow::Current())
-        window->CallActionFunction(functionName, *target, argument, zeroWithoutArgument);
+        window->CallActionFunction(mFunctionName, *mTarget, mArgument, mZeroWithoutArgument);
 }
 
 CChainedAction::CChainedAction(CEventImage& target_, float duration_, std::string functionName_, int delay_,
                                luabind::object argument_)
-    : CAction(target_, duration_), delay(delay_), argument(std::move(argument_)), functionName(std::move(functionName_))
+    : CAction(target_, duration_), delay(delay_), mArgument(std::move(argument_)),
+      mFunctionName(std::move(functionName_))
 {
 }
 
@@ -48,9 +49,10 @@ bool CChainedAction::Advance(float ms)
     if (finished)
         return false;
     CAction::Update(ms);
-    if (finished && !fired && !functionName.empty()) {
-        fired = true;
-        target->AddAction(std::make_shared<CTimedLuaCallAction>(*target, functionName, float(delay), argument, true));
+    if (finished && !mFired && !mFunctionName.empty()) {
+        mFired = true;
+        mTarget->AddAction(
+            std::make_shared<CTimedLuaCallAction>(*mTarget, mFunctionName, float(delay), mArgument, true));
     }
     return true;
 }
@@ -62,8 +64,8 @@ void CChainedAction::Update(float ms)
 
 CMoveAction::CMoveAction(CEventImage& target_, const Olvarn::OlvarnVector2& end, float duration_,
                          std::string functionName_, int delay_, luabind::object argument_)
-    : CChainedAction(target_, duration_, std::move(functionName_), delay_, std::move(argument_)), startX(target_.x),
-      startY(target_.y), endX(end.x), endY(end.y)
+    : CChainedAction(target_, duration_, std::move(functionName_), delay_, std::move(argument_)), mStartX(target_.x),
+      mStartY(target_.y), mEndX(end.x), mEndY(end.y)
 {
 }
 
@@ -72,18 +74,18 @@ void CMoveAction::Update(float ms)
     if (!Advance(ms))
         return;
     if (Share() >= 1.0f) {
-        target->x = endX;
-        target->y = endY;
+        mTarget->x = mEndX;
+        mTarget->y = mEndY;
         return;
     }
-    target->x = startX + progress * (endX - startX);
-    target->y = startY + progress * (endY - startY);
+    mTarget->x = mStartX + mProgress * (mEndX - mStartX);
+    mTarget->y = mStartY + mProgress * (mEndY - mStartY);
 }
 
 CRotateAction::CRotateAction(CEventImage& target_, float endAngle_, float duration_, std::string functionName_,
                              int delay_, luabind::object argument_)
     : CChainedAction(target_, duration_, std::move(functionName_), delay_, std::move(argument_)),
-      startAngle(target_.angle), endAngle(endAngle_)
+      mStartAngle(target_.angle), mEndAngle(endAngle_)
 {
 }
 
@@ -91,13 +93,13 @@ void CRotateAction::Update(float ms)
 {
     if (!Advance(ms))
         return;
-    target->angle = Share() >= 1.0f ? endAngle : startAngle + progress * (endAngle - startAngle);
+    mTarget->angle = Share() >= 1.0f ? mEndAngle : mStartAngle + mProgress * (mEndAngle - mStartAngle);
 }
 
 CAlphaAction::CAlphaAction(CEventImage& target_, int endAlpha_, float duration_, std::string functionName_, int delay_,
                            luabind::object argument_)
     : CChainedAction(target_, duration_, std::move(functionName_), delay_, std::move(argument_)),
-      startAlpha(target_.GetAlphaValue()), endAlpha(endAlpha_)
+      mStartAlpha(target_.GetAlphaValue()), mEndAlpha(endAlpha_)
 {
 }
 
@@ -106,15 +108,15 @@ void CAlphaAction::Update(float ms)
     if (!Advance(ms))
         return;
     if (Share() >= 1.0f)
-        target->SetAlphaValue(endAlpha);
+        mTarget->SetAlphaValue(mEndAlpha);
     else
-        target->SetAlphaValue(int(progress * float(endAlpha - startAlpha) + float(startAlpha)));
+        mTarget->SetAlphaValue(int(mProgress * float(mEndAlpha - mStartAlpha) + float(mStartAlpha)));
 }
 
 CScaleAction::CScaleAction(CEventImage& target_, float endScale_, float duration_, std::string functionName_,
                            int delay_, luabind::object argument_)
     : CChainedAction(target_, duration_, std::move(functionName_), delay_, std::move(argument_)),
-      startScale(target_.GetScale()), endScale(endScale_)
+      mStartScale(target_.GetScale()), mEndScale(endScale_)
 {
 }
 
@@ -122,7 +124,7 @@ void CScaleAction::Update(float ms)
 {
     if (!Advance(ms))
         return;
-    target->SetScale(Share() >= 1.0f ? endScale : startScale + progress * (endScale - startScale));
+    mTarget->SetScale(Share() >= 1.0f ? mEndScale : mStartScale + mProgress * (mEndScale - mStartScale));
 }
 
 } // namespace tilvan::actions

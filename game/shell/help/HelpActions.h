@@ -20,7 +20,7 @@ namespace actions
 class CAction
 {
 public:
-    CAction(CEventImage& target, float duration) : target(&target), duration(duration) {}
+    CAction(CEventImage& target, float duration) : mTarget(&target), mDuration(duration) {}
     virtual ~CAction() = default;
     CAction(const CAction&) = delete;
     CAction& operator=(const CAction&) = delete;
@@ -28,11 +28,11 @@ public:
     // The base timing: the first update already counts its own milliseconds.
     virtual void Update(float ms);
 
-    CEventImage* target;
+    CEventImage* mTarget;
     bool finished = false;
-    float duration;
+    float mDuration;
     float elapsed = 0;
-    float progress = 0;
+    float mProgress = 0;
 };
 
 // Calls a global function of the help script (window, picture, argument) once its delay is over.
@@ -45,10 +45,10 @@ public:
                         bool zeroWithoutArgument);
     void Update(float ms) override;
 
-    std::string functionName;
-    luabind::object argument;
-    bool fired = false;
-    bool zeroWithoutArgument;
+    std::string mFunctionName;
+    luabind::object mArgument;
+    bool mFired = false;
+    bool mZeroWithoutArgument;
 };
 
 // An action that, once finished, appends a call of `functionName` after `delay` ms to its picture.
@@ -58,14 +58,14 @@ public:
     CChainedAction(CEventImage& target, float duration, std::string functionName, int delay, luabind::object argument);
     void Update(float ms) override;
 
-    bool fired = false;
+    bool mFired = false;
     int delay;
-    luabind::object argument;
-    std::string functionName;
+    luabind::object mArgument;
+    std::string mFunctionName;
 
 protected:
     // The share of the way to the end value: exactly 1 once the action is over.
-    float Share() const { return (progress >= 1.0f || finished) ? 1.0f : progress; }
+    float Share() const { return (mProgress >= 1.0f || finished) ? 1.0f : mProgress; }
     // The base timing and the chain; false when the action had finished before this update.
     bool Advance(float ms);
 };
@@ -77,8 +77,8 @@ public:
                 int delay, luabind::object argument);
     void Update(float ms) override;
 
-    float startX, startY;
-    float endX, endY;
+    float mStartX, mStartY;
+    float mEndX, mEndY;
 };
 
 class CRotateAction : public CChainedAction
@@ -89,8 +89,8 @@ public:
                   luabind::object argument);
     void Update(float ms) override;
 
-    float startAngle;
-    float endAngle;
+    float mStartAngle;
+    float mEndAngle;
 };
 
 class CAlphaAction : public CChainedAction
@@ -100,8 +100,8 @@ public:
                  luabind::object argument);
     void Update(float ms) override;
 
-    int startAlpha;
-    int endAlpha;
+    int mStartAlpha;
+    int mEndAlpha;
 };
 
 class CScaleAction : public CChainedAction
@@ -111,8 +111,8 @@ public:
                  luabind::object argument);
     void Update(float ms) override;
 
-    float startScale;
-    float endScale;
+    float mStartScale;
+    float mEndScale;
 };
 
 // Degrees to radians as the help pages have always turned their pictures (pi taken as 3.1415).

@@ -151,8 +151,8 @@ void CActivity::Show(CPicture& picture)
 
 void CController::SetWeights(int move, int turn, int think)
 {
-    moveEnd = move;
-    turnEnd = move + turn;
+    mMoveEnd = move;
+    mTurnEnd = move + turn;
     total = move + turn + think;
 }
 
@@ -163,7 +163,7 @@ bool CController::ChooseNext()
     const int previous = animal->state;
     for (int draw = 0; draw < 6; ++draw) {
         const int r = Rand() % total;
-        animal->state = r < moveEnd ? 0 : r < turnEnd ? 1 : 2;
+        animal->state = r < mMoveEnd ? 0 : r < mTurnEnd ? 1 : 2;
         if (animal->state != previous)
             break;
     }

@@ -29,11 +29,11 @@ std::map<std::string, std::unique_ptr<CAnimal>>& Prototypes()
 
 // Reports a description of the row that cannot be used.
 struct RowCheck {
-    const std::string& file;
+    const std::string& mFile;
     int row;
     void Fail(const char* field, const std::string& reason) const
     {
-        throw CDataError(file, kElement, row, field, reason);
+        throw CDataError(mFile, kElement, row, field, reason);
     }
     void Values(const char* field, int got, int wanted) const
     {

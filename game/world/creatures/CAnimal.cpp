@@ -19,7 +19,7 @@ constexpr const char* kAttributes[] = {"id",       "state",    "image",   "logoi
 
 CAnimal::CAnimal(EAnimalKind kind_, std::unique_ptr<CController> controller_, std::unique_ptr<CActivity> mover_,
                  std::unique_ptr<CActivity> rotater_, std::unique_ptr<CActivity> thinker_)
-    : CLayerObject(false, 0), state(Olvarn::Rand() % 3), dir(RandomSign()), kind(kind_),
+    : CLayerObject(false, 0), state(Olvarn::Rand() % 3), dir(RandomSign()), mKind(kind_),
       controller(std::move(controller_)), mover(std::move(mover_)), rotater(std::move(rotater_)),
       thinker(std::move(thinker_))
 {
@@ -32,7 +32,7 @@ CAnimal::CAnimal(EAnimalKind kind_, std::unique_ptr<CController> controller_, st
 CAnimal::CAnimal(const CAnimal& o)
     : CLayerObject(o), save::CSaveObject(o), id(o.id), state(o.state), image(o.image), logoimage(o.logoimage),
       pos(o.pos), targetpos(o.targetpos), minscale(o.minscale), maxscale(o.maxscale), scale(o.scale),
-      isfalling(o.isfalling), minz(o.minz), maxz(o.maxz), dir(o.dir), isfirsttime(true), kind(o.kind),
+      isfalling(o.isfalling), minz(o.minz), maxz(o.maxz), dir(o.dir), isfirsttime(true), mKind(o.mKind),
       controller(o.controller->CloneFor(this)), mover(o.mover->CloneFor(this)), rotater(o.rotater->CloneFor(this)),
       thinker(o.thinker->CloneFor(this))
 {
@@ -90,7 +90,7 @@ void CAnimal::Update(float ms)
 
 int CAnimal::GetClassId() const
 {
-    switch (kind) {
+    switch (mKind) {
     case EAnimalKind::Creeper:
         return 11621;
     case EAnimalKind::Fish:

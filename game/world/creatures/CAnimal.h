@@ -49,8 +49,8 @@ public:
 
 protected:
     int total = 0;
-    int moveEnd = 0;
-    int turnEnd = 0;
+    int mMoveEnd = 0;
+    int mTurnEnd = 0;
 };
 
 enum class EAnimalKind { Creeper, Fish, Octopus, Shark };
@@ -77,7 +77,7 @@ public:
     static void DeclareReaderSchema(CXmlDataReader& reader);
     static void DeclareWriterSchema(CXmlDataWriter& writer);
 
-    EAnimalKind Kind() const { return kind; }
+    EAnimalKind Kind() const { return mKind; }
     CActivity& Mover() { return *mover; }
     CController& Controller() { return *controller; }
     // The picture's pixel width and height as drawn.
@@ -102,7 +102,7 @@ public:
     bool isfirsttime = true;
 
 private:
-    EAnimalKind kind;
+    EAnimalKind mKind;
     std::unique_ptr<CController> controller;
     std::unique_ptr<CActivity> mover;
     std::unique_ptr<CActivity> rotater;

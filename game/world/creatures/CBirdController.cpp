@@ -27,7 +27,7 @@ constexpr const char* kBirdAttributes[] = {"image", "miny", "maxy", "deltay", "s
 
 CBird::CBird(const CBirdKind& kind, FPoint position_, FPoint velocity_)
     : velocity(velocity_), position(position_), image(kind.image), score(kind.score), soundId(kind.soundId),
-      sound(kind.sound)
+      mSound(kind.mSound)
 {
     image.AddFlags(CImage::CENTER_POS);
     if (velocity.x < 0)
@@ -68,8 +68,8 @@ bool CBird::HitTest(int x, int y)
 
 void CBird::Hit()
 {
-    if (soundId < 0 && !sound.empty())
-        soundId = services::FindSound(sound);
+    if (soundId < 0 && !mSound.empty())
+        soundId = services::FindSound(mSound);
     if (soundId >= 0)
         services::PlaySound(soundId);
     finished = true;
@@ -106,8 +106,8 @@ void CBirdController::Spawn(size_t index)
         return;
     const CBirdKind& kind = Kinds()[index];
     // The rows are checked at load; a kind made by hand with empty ranges stays level.
-    const int y0 = kind.miny + SafeMod(Olvarn::Rand(), kind.maxy - kind.miny);
-    const int target = int(float(y0 - kind.deltay + SafeMod(Olvarn::Rand(), 2 * kind.deltay)));
+    const int y0 = kind.mMiny + SafeMod(Olvarn::Rand(), kind.mMaxy - kind.mMiny);
+    const int target = int(float(y0 - kind.mDeltay + SafeMod(Olvarn::Rand(), 2 * kind.mDeltay)));
     float dx = 1.0f, dy = float(target - y0) / kSceneWidth;
     const float length = std::sqrt(dx * dx + dy * dy);
     FPoint velocity(dx / length * float(kind.speed), dy / length * float(kind.speed));
@@ -158,12 +158,12 @@ void CBirdController::LoadConfig(CXmlDataReader& reader)
     for (int i = 0, rows = reader.GetRowCount("bird"); i < rows; ++i) {
         CBirdKind kind;
         std::string sound;
-        reader.GetRow("bird", i, kind.image, kind.miny, kind.maxy, kind.deltay, kind.speed, kind.score, sound);
-        if (kind.maxy <= kind.miny)
+        reader.GetRow("bird", i, kind.image, kind.mMiny, kind.mMaxy, kind.mDeltay, kind.speed, kind.score, sound);
+        if (kind.mMaxy <= kind.mMiny)
             throw CDataError(reader.Source(), "bird", i, "maxy", "must be above miny");
-        RequireAbove(kind.deltay, 0, reader.Source(), "bird", i, "deltay");
+        RequireAbove(kind.mDeltay, 0, reader.Source(), "bird", i, "deltay");
         kind.soundId = services::FindSound(sound);
-        kind.sound = sound;
+        kind.mSound = sound;
         kinds.push_back(kind);
     }
     Kinds() = std::move(kinds);

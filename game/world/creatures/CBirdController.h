@@ -23,14 +23,14 @@ class CXmlDataReader;
 // One "bird" row.
 struct CBirdKind {
     std::string image;
-    int miny = 0;
-    int maxy = 0;
-    int deltay = 0;
+    int mMiny = 0;
+    int mMaxy = 0;
+    int mDeltay = 0;
     int speed = 0;
     int score = 0;
     int soundId = -1;
     // The sound's resource id, for a sound whose group was not loaded when the rows were read.
-    std::string sound;
+    std::string mSound;
 };
 
 class CBird
@@ -60,7 +60,7 @@ private:
     bool finished = false;
     int score = 0;
     int soundId = -1;
-    std::string sound;
+    std::string mSound;
     lua_private::control_id control{kControlId};
     float hintTime = 0;
     bool hintDone = false;

@@ -67,7 +67,7 @@ void SetAnimalLocation(const CLevelInfo* level)
     CAnimalLocation& settings = AnimalLocation();
     settings.min_fish_y = level->location->min_fish_y;
     settings.max_fish_y = level->location->max_fish_y;
-    for (const std::string& text : level->location->paths) {
+    for (const std::string& text : level->location->mPaths) {
         std::vector<FPoint> points = CWalkPath::Parse(text);
         if (!points.empty())
             settings.path.SetPoints(std::move(points));

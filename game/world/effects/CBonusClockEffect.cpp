@@ -37,8 +37,8 @@ CBonusClockEffect::CBonusClockEffect(CLevelView& view, int totalMs)
         image->AddFlags(CImage::CENTER_POS);
         image->SetPosition(int(pos.x), int(pos.y));
     }
-    shadowEnd = ShadowAngle();
-    shadow.SetAngles(0, shadowEnd);
+    mShadowEnd = ShadowAngle();
+    shadow.SetAngles(0, mShadowEnd);
 }
 
 float CBonusClockEffect::TimeShare() const
@@ -72,8 +72,8 @@ void CBonusClockEffect::Update(float ms)
     secondTimer += ms;
     if (int(secondTimer) >= 1000) {
         secondTimer = float(int(secondTimer) % 1000);
-        shadowEnd = ShadowAngle();
-        shadow.SetAngles(0, shadowEnd);
+        mShadowEnd = ShadowAngle();
+        shadow.SetAngles(0, mShadowEnd);
         if (InRedZone())
             services::PlaySound(services::FindSound("SOUND_DANGER"));
     }

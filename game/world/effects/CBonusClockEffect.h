@@ -25,7 +25,7 @@ public:
     bool InRedZone() const { return TimeShare() <= redZone; }
     // The glow's green and blue in the red zone: a pulse once a second between 146 and 254.
     int GlowPulse() const;
-    int ShadowEnd() const { return shadowEnd; }
+    int ShadowEnd() const { return mShadowEnd; }
 
 private:
     CLevelView::Link level;
@@ -36,7 +36,7 @@ private:
     float redZone = 0;
     float secondTimer = 0;
     int shadowAlpha = 0;
-    int shadowEnd = 0;
+    int mShadowEnd = 0;
 };
 
 } // namespace tilvan::level_effects

@@ -42,8 +42,8 @@ void CBonusSparkle::Update(float ms)
     if (active) {
         // A star without a twinkle to play (no picture, or a still one) would never end its
         // appearance; it shows for one step.
-        const bool justShown = fresh;
-        fresh = false;
+        const bool justShown = mFresh;
+        mFresh = false;
         if (justShown || (image.IsAnimatingOnce() && image.FrameCount() > 0))
             return;
         active = false;
@@ -107,7 +107,7 @@ void CBonusEffect::ShowSparkle(CBonusSparkle& s, CElement& element)
     s.image.SetScale(c.min_scale + (Rand() % 100) / 100.0f * (c.max_scale - c.min_scale));
     s.image.PlayAnimationOnce();
     s.active = true;
-    s.fresh = true;
+    s.mFresh = true;
 }
 
 void CBonusEffect::Update(float ms, CElement& element)

@@ -31,7 +31,7 @@ struct CBonusSparkle {
     bool active = false;
     Olvarn::Color color;
     // Shown in this step: a star without a twinkle to play still shows until the next.
-    bool fresh = false;
+    bool mFresh = false;
 };
 
 class CBonusEffect : public CElementEffect

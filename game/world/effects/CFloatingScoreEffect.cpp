@@ -49,7 +49,7 @@ int CFloatingScoreEffect::Alpha() const
 
 float CFloatingScoreEffect::Offset() const
 {
-    const int period = FloatingScoreConstants().period;
+    const int period = FloatingScoreConstants().mPeriod;
     // Without a period there is no swing.
     if (period <= 0)
         return 0;

@@ -12,7 +12,7 @@ namespace tilvan::element_effects
 {
 
 COnInsertEffect::COnInsertEffect(CElement& element)
-    : angle(element.GetAngle()), direction(Olvarn::Rand() % 2 == 0 ? 1 : -1)
+    : angle(element.GetAngle()), mDirection(Olvarn::Rand() % 2 == 0 ? 1 : -1)
 {
 }
 

@@ -20,12 +20,12 @@ public:
     int Strength() const;
     float Remaining() const { return remaining; }
     // +1 or -1, drawn when the glow starts, as every element light's is.
-    int Direction() const { return direction; }
+    int Direction() const { return mDirection; }
 
 private:
     float remaining = kLife;
     float angle;
-    int direction;
+    int mDirection;
 };
 
 } // namespace tilvan::element_effects

@@ -14,13 +14,13 @@ class CUnshownTitleDrop : public CTitleDrop
 public:
     void AddText(const std::string& text, Olvarn::OlvarnVector2, float, Olvarn::Color, float, int, int) override
     {
-        letters += int(text.size());
+        mLetters += int(text.size());
     }
-    int DropOut(float, int duration, int step) override { return duration + step * (letters - 1); }
+    int DropOut(float, int duration, int step) override { return duration + step * (mLetters - 1); }
     void Update(float) override {}
 
 private:
-    int letters = 0;
+    int mLetters = 0;
 };
 
 TitleDropMaker& Maker()

@@ -85,14 +85,14 @@ void ReadFloatingScoreConstants(CConstantsRegistry::Group& group)
 {
     CFloatingScoreConstants v = FloatingScoreConstants();
     v.amplitude = ParseInt(group["amplitude"]);
-    v.period = ParseInt(group["period"]);
+    v.mPeriod = ParseInt(group["period"]);
     v.vertical_vel = ParseInt(group["vertical_vel"]);
     ParseColorInto(group["color"], v.color);
     v.time = ParseInt(group["time"]);
     v.font = group["font"];
     v.font_height = ParseInt(group["font_height"]);
     // The swing takes a remainder by the period and the fade divides by the life time.
-    RequireAbove("floating_score", "period", float(v.period), 0);
+    RequireAbove("floating_score", "period", float(v.mPeriod), 0);
     RequireAbove("floating_score", "time", float(v.time), 0);
     FloatingScoreConstants() = v;
 }

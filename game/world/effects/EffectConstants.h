@@ -16,7 +16,7 @@ namespace tilvan
 // "floating_score"
 struct CFloatingScoreConstants {
     int amplitude = 0;
-    int period = 0;
+    int mPeriod = 0;
     int vertical_vel = 0;
     Olvarn::Color color{0, 0, 0, 255};
     int time = 0;

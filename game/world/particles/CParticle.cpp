@@ -21,7 +21,7 @@ constexpr float kTwoPi = 6.283f;
 } // namespace
 
 CParticle::CParticle(const std::string& imageName, const Olvarn::OlvarnVector2& pos, float angle_, int lifetime_)
-    : image(imageName), x(pos.x), y(pos.y), angle(angle_), lifetime(lifetime_)
+    : image(imageName), x(pos.x), y(pos.y), angle(angle_), mLifetime(lifetime_)
 {
     if (Olvarn::Rand() % 2 != 0)
         image.AddFlags(CImage::MIRRORED);
@@ -29,13 +29,13 @@ CParticle::CParticle(const std::string& imageName, const Olvarn::OlvarnVector2& 
 }
 
 CParticle::CParticle(const CImage& image_, const Olvarn::OlvarnVector2& pos, float angle_, int lifetime_)
-    : image(image_), x(pos.x), y(pos.y), angle(angle_), lifetime(lifetime_)
+    : image(image_), x(pos.x), y(pos.y), angle(angle_), mLifetime(lifetime_)
 {
 }
 
 float CParticle::LifeProgress() const
 {
-    return lifetime > 0 ? age / float(lifetime) : 1.0f;
+    return mLifetime > 0 ? mAge / float(mLifetime) : 1.0f;
 }
 
 void CParticle::AfterMotion()
@@ -46,15 +46,15 @@ void CParticle::AfterMotion()
     }
     if (tremble_period != 0)
         tremble_offset =
-            std::sin(float(SafeMod(int(age), tremble_period)) / float(tremble_period) * kTwoPi) * tremble_amplitude;
+            std::sin(float(SafeMod(int(mAge), tremble_period)) / float(tremble_period) * kTwoPi) * tremble_amplitude;
 }
 
 void CParticle::Update(float ms)
 {
-    age += ms;
-    if (lifetime != 0 && int(age) >= lifetime) {
-        dead = true;
-        age = float(lifetime);
+    mAge += ms;
+    if (mLifetime != 0 && int(mAge) >= mLifetime) {
+        mDead = true;
+        mAge = float(mLifetime);
     }
     image.Update(ms);
     const float t = ms / 1000.0f;
@@ -69,12 +69,12 @@ void CParticle::Update(float ms)
 
 void CParticle::MoveInTime(int ms)
 {
-    age += float(ms);
+    mAge += float(ms);
     // Unlike a step, an advance at once has no lifetime guard: a particle without a lifetime is
     // spent by it.
-    if (int(age) >= lifetime) {
-        dead = true;
-        age = float(lifetime);
+    if (int(mAge) >= mLifetime) {
+        mDead = true;
+        mAge = float(mLifetime);
     }
     image.Update(float(ms));
     const float t = float(ms) / 1000.0f;

@@ -36,7 +36,7 @@ public:
 
     // Script members.
     void SetImage(const std::string& imageName);
-    int GetLifetime() const { return lifetime; }
+    int GetLifetime() const { return mLifetime; }
     void SetScaling(float from, float to);
     void SetTremble(int period, float amplitude);
     float GetScale() const { return scale; }
@@ -62,9 +62,9 @@ public:
     float scale_to = 1;
     Olvarn::Color color = Olvarn::Color::White;
     // Milliseconds; 0 lives until the system is cleared.
-    int lifetime = 0;
-    float age = 0;
-    bool dead = false;
+    int mLifetime = 0;
+    float mAge = 0;
+    bool mDead = false;
 
 private:
     // The steps Update and MoveInTime share after the motion: scale and tremble from the age.

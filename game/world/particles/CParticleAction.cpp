@@ -41,14 +41,14 @@ float Advance(float& elapsed, int time, float ms, bool& finished)
 } // namespace
 
 CColorParticleAction::CColorParticleAction(const Olvarn::Color& from_, const Olvarn::Color& to, int time_)
-    : time(time_), from(from_), difference(Difference(from_, to)), current(from_)
+    : time(time_), mFrom(from_), mDifference(Difference(from_, to)), current(from_)
 {
 }
 
 void CColorParticleAction::Update(float ms)
 {
-    progress = Advance(elapsed, time, ms, finished);
-    current = Between(from, difference, progress);
+    mProgress = Advance(elapsed, time, ms, finished);
+    current = Between(mFrom, mDifference, mProgress);
 }
 
 void CColorParticleAction::Apply(CParticle& particle)
@@ -63,7 +63,7 @@ CDealyedColorParticleAction::CDealyedColorParticleAction(const Olvarn::Color& co
 
 void CDealyedColorParticleAction::Update(float ms)
 {
-    progress = Advance(elapsed, time, ms, finished);
+    mProgress = Advance(elapsed, time, ms, finished);
 }
 
 void CDealyedColorParticleAction::Apply(CParticle& particle)
@@ -73,19 +73,19 @@ void CDealyedColorParticleAction::Apply(CParticle& particle)
 }
 
 CColorDecayParticleAction::CColorDecayParticleAction(const Olvarn::Color& from_, const Olvarn::Color& to, int time_)
-    : from(from_), difference(Difference(from_, to)), time(time_)
+    : mFrom(from_), mDifference(Difference(from_, to)), time(time_)
 {
 }
 
 void CColorDecayParticleAction::Apply(CParticle& particle)
 {
-    const int remaining = particle.lifetime - int(particle.age);
+    const int remaining = particle.mLifetime - int(particle.mAge);
     if (time != 0 && remaining >= time)
         return;
-    const int span = time != 0 ? time : particle.lifetime;
+    const int span = time != 0 ? time : particle.mLifetime;
     // A particle without a lifetime decaying over its whole life has no span: it shows the end colour.
     const float d = std::clamp(1.0f - SafeDiv(float(remaining), float(span), 0.0f), 0.0f, 1.0f);
-    Olvarn::Color c = Between(from, difference, d);
+    Olvarn::Color c = Between(mFrom, mDifference, d);
     c.mRed = std::max(c.mRed, 0);
     c.mGreen = std::max(c.mGreen, 0);
     c.mBlue = std::max(c.mBlue, 0);
@@ -93,7 +93,7 @@ void CColorDecayParticleAction::Apply(CParticle& particle)
     particle.color = c;
 }
 
-CRotateNearPointParticleAction::CRotateNearPointParticleAction(const Olvarn::OlvarnVector2& point_) : point(point_) {}
+CRotateNearPointParticleAction::CRotateNearPointParticleAction(const Olvarn::OlvarnVector2& point_) : mPoint(point_) {}
 
 void CRotateNearPointParticleAction::Apply(CParticle& particle)
 {

@@ -36,10 +36,10 @@ public:
 
     int time;
     float elapsed = 0;
-    float progress = 0;
-    Olvarn::Color from;
+    float mProgress = 0;
+    Olvarn::Color mFrom;
     // To minus from, per channel.
-    Olvarn::Color difference;
+    Olvarn::Color mDifference;
     Olvarn::Color current;
 };
 
@@ -53,7 +53,7 @@ public:
 
     int time;
     float elapsed = 0;
-    float progress = 0;
+    float mProgress = 0;
     Olvarn::Color color;
 };
 
@@ -66,8 +66,8 @@ public:
     void Apply(CParticle& particle) override;
     void Update(float) override {}
 
-    Olvarn::Color from;
-    Olvarn::Color difference;
+    Olvarn::Color mFrom;
+    Olvarn::Color mDifference;
     int time;
 };
 
@@ -80,8 +80,8 @@ public:
     void Apply(CParticle& particle) override;
     void Update(float) override {}
 
-    Olvarn::OlvarnVector2 point;
-    float reserved = 0;
+    Olvarn::OlvarnVector2 mPoint;
+    float mReserved = 0;
 };
 
 } // namespace tilvan

@@ -60,7 +60,7 @@ void AddRotateNearPointAction(CParticleSystem* system, const Olvarn::OlvarnVecto
 } // namespace
 
 CParticleSystem::CParticleSystem(std::string initFunction_, std::string updateFunction_, CScript* host_, bool callInit)
-    : initFunction(std::move(initFunction_)), updateFunction(std::move(updateFunction_)), host(host_)
+    : mInitFunction(std::move(initFunction_)), mUpdateFunction(std::move(updateFunction_)), mHost(host_)
 {
     actions.reserve(6);
     if (callInit)
@@ -69,13 +69,13 @@ CParticleSystem::CParticleSystem(std::string initFunction_, std::string updateFu
 
 void CParticleSystem::CallScript()
 {
-    if (host && !initFunction.empty())
-        host->CallFunction(initFunction.c_str(), this);
+    if (mHost && !mInitFunction.empty())
+        mHost->CallFunction(mInitFunction.c_str(), this);
 }
 
 void CParticleSystem::Emit(int group, const CParticle& particle)
 {
-    groups[group].particles.push_back(particle);
+    mGroups[group].particles.push_back(particle);
 }
 
 void CParticleSystem::AddAction(ParticleActionPtr action)
@@ -86,8 +86,8 @@ void CParticleSystem::AddAction(ParticleActionPtr action)
 
 bool CParticleSystem::AddGroupAction(int group, ParticleActionPtr action)
 {
-    auto it = groups.find(group);
-    if (it == groups.end() || !action)
+    auto it = mGroups.find(group);
+    if (it == mGroups.end() || !action)
         return false;
     it->second.actions.push_back(std::move(action));
     return true;
@@ -95,7 +95,7 @@ bool CParticleSystem::AddGroupAction(int group, ParticleActionPtr action)
 
 void CParticleSystem::SetColorForEach(const Olvarn::Color& color, int group)
 {
-    for (auto& entry : groups)
+    for (auto& entry : mGroups)
         if (group == -1 || entry.first == group)
             for (CParticle& p : entry.second.particles)
                 p.color = color;
@@ -104,33 +104,33 @@ void CParticleSystem::SetColorForEach(const Olvarn::Color& color, int group)
 void CParticleSystem::Clear()
 {
     actions.clear();
-    groups.clear();
+    mGroups.clear();
 }
 
 void CParticleSystem::ClearParticles()
 {
-    groups.clear();
+    mGroups.clear();
 }
 
 int CParticleSystem::EnumParticles(int group) const
 {
     if (group == -1) {
         size_t count = 0;
-        for (const auto& entry : groups)
+        for (const auto& entry : mGroups)
             count += entry.second.particles.size();
         return int(count);
     }
-    auto it = groups.find(group);
-    return it == groups.end() ? 0 : int(it->second.particles.size());
+    auto it = mGroups.find(group);
+    return it == mGroups.end() ? 0 : int(it->second.particles.size());
 }
 
 void CParticleSystem::AdvanceParticles(float ms)
 {
-    for (auto& entry : groups) {
+    for (auto& entry : mGroups) {
         std::list<CParticle>& particles = entry.second.particles;
         for (CParticle& p : particles)
             p.Update(ms);
-        particles.remove_if([](const CParticle& p) { return p.dead; });
+        particles.remove_if([](const CParticle& p) { return p.mDead; });
     }
 }
 
@@ -139,7 +139,7 @@ void CParticleSystem::RunSystemActions(float ms)
     for (const ParticleActionPtr& action : actions)
         action->Update(ms);
     for (const ParticleActionPtr& action : actions)
-        for (auto& entry : groups)
+        for (auto& entry : mGroups)
             for (CParticle& p : entry.second.particles)
                 action->Apply(p);
     DropFinished(actions);
@@ -147,7 +147,7 @@ void CParticleSystem::RunSystemActions(float ms)
 
 void CParticleSystem::RunGroupActions(float ms)
 {
-    for (auto& entry : groups) {
+    for (auto& entry : mGroups) {
         CParticleGroup& group = entry.second;
         for (const ParticleActionPtr& action : group.actions) {
             action->Update(ms);
@@ -164,13 +164,13 @@ void CParticleSystem::Update(float ms)
     RunSystemActions(ms);
     RunGroupActions(ms);
     // Last, so a script that empties or refills the system leaves no walk behind it.
-    if (host && !updateFunction.empty())
-        host->CallFunction(updateFunction.c_str(), this, ms);
+    if (mHost && !mUpdateFunction.empty())
+        mHost->CallFunction(mUpdateFunction.c_str(), this, ms);
 }
 
 void CParticleSystem::Draw(Olvarn::Graphics& g)
 {
-    for (auto& entry : groups)
+    for (auto& entry : mGroups)
         for (CParticle& p : entry.second.particles)
             p.Draw(g);
 }

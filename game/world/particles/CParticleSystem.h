@@ -60,10 +60,10 @@ public:
     int EnumParticles(int group) const;
     int EnumAllParticles() const { return EnumParticles(-1); }
 
-    const std::map<int, CParticleGroup>& Groups() const { return groups; }
+    const std::map<int, CParticleGroup>& Groups() const { return mGroups; }
     const std::vector<ParticleActionPtr>& Actions() const { return actions; }
-    void SetHost(CScript* value) { host = value; }
-    CScript* Host() const { return host; }
+    void SetHost(CScript* value) { mHost = value; }
+    CScript* Host() const { return mHost; }
 
     // "particle_system_class" and the "add_..._action" functions.
     static void RegisterLuaClass(lua_State* L);
@@ -73,11 +73,11 @@ private:
     void RunSystemActions(float ms);
     void RunGroupActions(float ms);
 
-    std::map<int, CParticleGroup> groups;
+    std::map<int, CParticleGroup> mGroups;
     std::vector<ParticleActionPtr> actions;
-    std::string initFunction;
-    std::string updateFunction;
-    CScript* host = nullptr;
+    std::string mInitFunction;
+    std::string mUpdateFunction;
+    CScript* mHost = nullptr;
 };
 
 // What every state that makes particles needs: "particle_class", "particle_system_class" and the

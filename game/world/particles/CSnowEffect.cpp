@@ -27,7 +27,7 @@ constexpr float kFadeMs = 1000.0f;
 CSnowflake::CSnowflake(const CImage& image_, const Olvarn::OlvarnVector2& pos, const Olvarn::OlvarnVector2& vel_,
                        const Olvarn::OlvarnVector2& acc_, float scale, int lifetime_)
     : image(image_), x(pos.x), y(pos.y), vel(vel_.x * scale, vel_.y * scale), acc(acc_.x * scale, acc_.y * scale),
-      lifetime(int(std::clamp(double(lifetime_) / double(scale), double(INT_MIN), double(INT_MAX))))
+      mLifetime(int(std::clamp(double(lifetime_) / double(scale), double(INT_MIN), double(INT_MAX))))
 {
     image.AddFlags(CImage::MIRRORED);
     image.RandomizeTime();
@@ -36,9 +36,9 @@ CSnowflake::CSnowflake(const CImage& image_, const Olvarn::OlvarnVector2& pos, c
 
 void CSnowflake::Update(float ms)
 {
-    age += ms;
-    if (int(age) >= lifetime)
-        dead = true;
+    mAge += ms;
+    if (int(mAge) >= mLifetime)
+        mDead = true;
     image.Update(ms);
     const float t = ms / 1000.0f;
     vel.x += t * acc.x;
@@ -50,7 +50,7 @@ void CSnowflake::Update(float ms)
 void CSnowflake::Advance(int ms)
 {
     const float t = float(ms) / 1000.0f;
-    age += float(ms);
+    mAge += float(ms);
     x += t * vel.x + t * t * acc.x / 2;
     y += t * vel.y + t * t * acc.y / 2;
     vel.x += t * acc.x;
@@ -59,9 +59,9 @@ void CSnowflake::Advance(int ms)
 
 void CSnowflake::Draw(Olvarn::Graphics& g)
 {
-    if (float(lifetime) - kFadeMs < age) {
+    if (float(mLifetime) - kFadeMs < mAge) {
         Olvarn::GraphicsStateSaver saver(g);
-        const int alpha = std::clamp(int((float(lifetime) - age) * 255.0f / kFadeMs), 0, 255);
+        const int alpha = std::clamp(int((float(mLifetime) - mAge) * 255.0f / kFadeMs), 0, 255);
         g.SetColor(Olvarn::Color(255, 255, 255, alpha));
         g.SetModulateImages(true);
         image.DrawAt(g, int(x), int(y));
@@ -116,24 +116,24 @@ CSnowEffect::CSnowEffect(const std::string& scriptPath) : mScript(std::make_uniq
 
 CSnowEffect::~CSnowEffect()
 {
-    groups.clear();
+    mGroups.clear();
     mScript.reset();
 }
 
 void CSnowEffect::PreSpread()
 {
-    for (auto& entry : groups)
+    for (auto& entry : mGroups)
         for (CSnowflake& flake : entry.second)
             // A flake with no life left to spread over stays where it was made (and dies next step).
-            flake.Advance(SafeMod(Olvarn::Rand(), flake.lifetime));
+            flake.Advance(SafeMod(Olvarn::Rand(), flake.mLifetime));
 }
 
 void CSnowEffect::Update(float ms)
 {
-    for (auto& entry : groups) {
+    for (auto& entry : mGroups) {
         for (CSnowflake& flake : entry.second)
             flake.Update(ms);
-        entry.second.remove_if([](const CSnowflake& f) { return f.dead; });
+        entry.second.remove_if([](const CSnowflake& f) { return f.mDead; });
     }
     if (mScript->CallWithEffect("update", this))
         mScript->CallGarbageCollector();
@@ -141,7 +141,7 @@ void CSnowEffect::Update(float ms)
 
 void CSnowEffect::Draw(Olvarn::Graphics& g)
 {
-    for (auto& entry : groups)
+    for (auto& entry : mGroups)
         for (CSnowflake& flake : entry.second)
             flake.Draw(g);
 }
@@ -155,19 +155,19 @@ void CSnowEffect::Emit(int group, const std::string& imageName, const Olvarn::Ol
         mReportedScale = true;
         return;
     }
-    groups[group].emplace_back(CImage(imageName), pos, vel, acc, scale, lifetime);
+    mGroups[group].emplace_back(CImage(imageName), pos, vel, acc, scale, lifetime);
 }
 
 int CSnowEffect::EnumSnowflakes(int group) const
 {
     if (group == -1) {
         size_t count = 0;
-        for (const auto& entry : groups)
+        for (const auto& entry : mGroups)
             count += entry.second.size();
         return int(count);
     }
-    auto it = groups.find(group);
-    return it == groups.end() ? 0 : int(it->second.size());
+    auto it = mGroups.find(group);
+    return it == mGroups.end() ? 0 : int(it->second.size());
 }
 
 void CSnowEffect::RegisterLuaClass(lua_State* L)

@@ -41,9 +41,9 @@ public:
     float y = 0;
     Olvarn::OlvarnVector2 vel;
     Olvarn::OlvarnVector2 acc;
-    int lifetime = 0;
-    float age = 0;
-    bool dead = false;
+    int mLifetime = 0;
+    float mAge = 0;
+    bool mDead = false;
 };
 
 class CSnowEffect
@@ -68,7 +68,7 @@ public:
     // Flakes of the group, 0 when it does not exist; -1 counts every group.
     int EnumSnowflakes(int group) const;
 
-    const std::map<int, Flakes>& Groups() const { return groups; }
+    const std::map<int, Flakes>& Groups() const { return mGroups; }
     CScript& Script() { return *mScript; }
 
     static void RegisterLuaClass(lua_State* L);
@@ -94,7 +94,7 @@ private:
     explicit CSnowEffect(const std::string& scriptPath);
     void PreSpread();
 
-    std::map<int, Flakes> groups;
+    std::map<int, Flakes> mGroups;
     std::unique_ptr<CSnowScript> mScript;
     bool mReportedScale = false;
 };

@@ -29,7 +29,7 @@ void CTextAccelerateAction::Apply(float ms, CText& text)
         started = true;
         const float T = total_time / 1000.0f;
         // No time to move in: the text is put on the target at once below.
-        acceleration = SafeDiv(2.0f * ((target_y - start_y) - T * start_speed), T * T);
+        mAcceleration = SafeDiv(2.0f * ((target_y - start_y) - T * start_speed), T * T);
     }
     remaining -= ms;
     if (remaining <= 0) {
@@ -37,11 +37,11 @@ void CTextAccelerateAction::Apply(float ms, CText& text)
         return;
     }
     const float t = (total_time - remaining) / 1000.0f;
-    text.y = start_y + start_speed * t + acceleration * t * t / 2;
+    text.y = start_y + start_speed * t + mAcceleration * t * t / 2;
 }
 
 CTextHoverAction::CTextHoverAction(float baseY, float period_, int amplitude_)
-    : base_y(baseY), period(period_), amplitude(amplitude_)
+    : base_y(baseY), mPeriod(period_), amplitude(amplitude_)
 {
 }
 
@@ -53,12 +53,12 @@ void CTextHoverAction::Apply(float ms, CText& text)
     }
     elapsed += ms;
     // A hover without a period stays on its base line.
-    const float phase = SafeDiv(float(SafeMod(int(elapsed), int(period))), period);
+    const float phase = SafeDiv(float(SafeMod(int(elapsed), int(mPeriod))), mPeriod);
     text.y = base_y + float(amplitude) * std::sin(phase * kTwoPi);
 }
 
 CTextDelayedAction::CTextDelayedAction(float delay_, TextActionPtr inner_)
-    : delay(delay_), remaining(delay_), inner(std::move(inner_))
+    : delay(delay_), remaining(delay_), mInner(std::move(inner_))
 {
 }
 
@@ -75,8 +75,8 @@ bool CTextDelayedAction::CountDown(float ms)
 
 void CTextDelayedAction::Apply(float ms, CText& text)
 {
-    if (CountDown(ms) && inner)
-        text.AddAction(inner);
+    if (CountDown(ms) && mInner)
+        text.AddAction(mInner);
 }
 
 void CTextDelayedClearAction::Apply(float ms, CText& text)
@@ -85,8 +85,8 @@ void CTextDelayedClearAction::Apply(float ms, CText& text)
         return;
     for (const TextActionPtr& action : text.actions)
         action->finished = true;
-    if (inner)
-        text.AddAction(inner);
+    if (mInner)
+        text.AddAction(mInner);
 }
 
 } // namespace tilvan

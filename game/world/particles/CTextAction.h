@@ -29,11 +29,11 @@ public:
     CTextAccelerateAction(float targetY, float startSpeed, float totalTime);
     void Apply(float ms, CText& text) override;
 
-    int reserved = 0;
+    int mReserved = 0;
     float target_y;
     float remaining;
     // Pixels per second squared, computed on the first apply.
-    float acceleration = 0;
+    float mAcceleration = 0;
     // Pixels per second.
     float start_speed;
     float total_time;
@@ -50,10 +50,10 @@ public:
 
     bool sound_played = false;
     float base_y;
-    float period;
+    float mPeriod;
     float elapsed = 0;
     int amplitude;
-    int reserved = 0;
+    int mReserved = 0;
 };
 
 // Counts down, then finishes and appends the inner action to the text.
@@ -63,10 +63,10 @@ public:
     CTextDelayedAction(float delay, TextActionPtr inner);
     void Apply(float ms, CText& text) override;
 
-    int reserved = 0;
+    int mReserved = 0;
     float delay;
     float remaining;
-    TextActionPtr inner;
+    TextActionPtr mInner;
 
 protected:
     // True in the apply in which the wait runs out.

@@ -14,13 +14,13 @@ CTextDropEffect::CTextDropEffect(Olvarn::Font* font_) : CLayerObject(true, kLaye
 
 void CTextDropEffect::Update(float ms)
 {
-    for (CText& text : texts)
+    for (CText& text : mTexts)
         text.Update(ms);
 }
 
 void CTextDropEffect::Draw(Olvarn::Graphics& g)
 {
-    for (CText& text : texts)
+    for (CText& text : mTexts)
         text.Draw(g);
 }
 
@@ -28,7 +28,7 @@ void CTextDropEffect::AddText(const std::string& text, const Olvarn::OlvarnVecto
                               const Olvarn::Color& color, float startSpeed, int duration, int step)
 {
     try {
-        texts.reserve(texts.size() + text.size());
+        mTexts.reserve(mTexts.size() + text.size());
         const int width = font ? font->TextWidth(text) : 0;
         float x = position.x - float(width / 2);
         const float target = float(int(targetY));
@@ -40,7 +40,7 @@ void CTextDropEffect::AddText(const std::string& text, const Olvarn::OlvarnVecto
             letter.AddAction(std::make_shared<CTextDelayedAction>(float(int(i) * step), drop));
             auto hover = std::make_shared<CTextHoverAction>(target, kHoverPeriod, kHoverAmplitude);
             letter.AddAction(std::make_shared<CTextDelayedAction>(float(duration + int(i) * step), hover));
-            texts.push_back(std::move(letter));
+            mTexts.push_back(std::move(letter));
             if (font)
                 x += float(font->CharWidthKerned(c, previous));
             previous = c;
@@ -53,11 +53,11 @@ void CTextDropEffect::AddText(const std::string& text, const Olvarn::OlvarnVecto
 int CTextDropEffect::DropOut(float startSpeed, int duration, int step)
 {
     const float below = float((font ? font->Height() : 0) + kScreenBottom);
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; i < mTexts.size(); ++i) {
         auto fall = std::make_shared<CTextAccelerateAction>(below, startSpeed, float(duration));
-        texts[i].AddAction(std::make_shared<CTextDelayedClearAction>(float(int(i) * step), fall));
+        mTexts[i].AddAction(std::make_shared<CTextDelayedClearAction>(float(int(i) * step), fall));
     }
-    return duration + step * (int(texts.size()) - 1);
+    return duration + step * (int(mTexts.size()) - 1);
 }
 
 } // namespace tilvan

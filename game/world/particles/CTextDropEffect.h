@@ -42,11 +42,11 @@ public:
     // Sends every letter below the screen, letter i after i x step ms; returns when the last is gone.
     int DropOut(float startSpeed, int duration, int step);
 
-    const std::vector<CText>& Texts() const { return texts; }
+    const std::vector<CText>& Texts() const { return mTexts; }
 
 private:
     Olvarn::Font* font;
-    std::vector<CText> texts;
+    std::vector<CText> mTexts;
 };
 
 } // namespace tilvan

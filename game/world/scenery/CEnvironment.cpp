@@ -69,8 +69,8 @@ CEnvironment::CEnvironment(CLevelView* level, CPipeline* pipeline, CBirdControll
     // A missing group gives 0 and so an infinite time, as the scripts expect of it.
     CGlobals::Set(level, pipeline, birds, services::Music(), 10.0 / double(fade));
     CLightList::Instance().Add(&sun);
-    drawn3D = CElement::Uses3D();
-    sunLayer.visible = drawn3D;
+    mDrawn3D = CElement::Uses3D();
+    sunLayer.visible = mDrawn3D;
 }
 
 CEnvironment::~CEnvironment()
@@ -91,7 +91,7 @@ void CEnvironment::SetLevel(const CLevelInfo* definition)
     aquarium.Clear();
     SetAnimalLocation(definition);
     location.SetLevel(definition);
-    levelNumber = definition->number;
+    levelNumber = definition->mNumber;
     sunPosition = SunPositionFor(levelNumber, GetLevelCount());
     sun.SetPosition(sunPosition.x, sunPosition.y);
 }
@@ -106,13 +106,13 @@ void CEnvironment::Start()
 
 void CEnvironment::Update(float ms)
 {
-    if (CElement::Uses3D() != drawn3D) {
-        drawn3D = CElement::Uses3D();
-        sunLayer.visible = drawn3D;
+    if (CElement::Uses3D() != mDrawn3D) {
+        mDrawn3D = CElement::Uses3D();
+        sunLayer.visible = mDrawn3D;
     }
     location.Update(ms);
     aquarium.Update(ms);
-    if (drawn3D)
+    if (mDrawn3D)
         sun.Update(ms);
     if (started)
         feedback->Update(ms);

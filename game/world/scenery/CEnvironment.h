@@ -80,7 +80,7 @@ private:
     int levelNumber = -1;
     FPoint sunPosition{127, 127};
     bool started = false;
-    bool drawn3D = false;
+    bool mDrawn3D = false;
 };
 
 } // namespace tilvan

@@ -19,9 +19,9 @@ struct Values {
     CLevelView* level = nullptr;
     CPipeline* pipeline = nullptr;
     CBirdController* birds = nullptr;
-    CGlobals::CLuaMusicInterface music;
+    CGlobals::CLuaMusicInterface mMusic;
     double fadeTime = 0;
-    CGlobals::LevelObjectMaker levelObject = nullptr;
+    CGlobals::LevelObjectMaker mLevelObject = nullptr;
 };
 
 Values& Current()
@@ -40,43 +40,43 @@ void FeedbackOccur(CPlayerInfo& player)
 
 void CGlobals::CLuaMusicInterface::fade_in(int track, double speed)
 {
-    if (music)
-        music->SetFadeSpeed(track, speed);
+    if (mMusic)
+        mMusic->SetFadeSpeed(track, speed);
 }
 
 void CGlobals::CLuaMusicInterface::fade_out(int track, bool stopWhenSilent, double speed)
 {
-    if (music)
-        music->FadeOut(track, stopWhenSilent, speed);
+    if (mMusic)
+        mMusic->FadeOut(track, stopWhenSilent, speed);
 }
 
 void CGlobals::CLuaMusicInterface::set_song_volume(int track, double volume)
 {
-    if (music)
-        music->SetSongVolume(track, volume);
+    if (mMusic)
+        mMusic->SetSongVolume(track, volume);
 }
 
 void CGlobals::CLuaMusicInterface::set_song_max_volume(int track, double volume)
 {
-    if (music)
-        music->SetSongMaxVolume(track, volume);
+    if (mMusic)
+        mMusic->SetSongMaxVolume(track, volume);
 }
 
 void CGlobals::CLuaMusicInterface::play(int track, int offset, bool noLoop)
 {
-    if (music)
-        music->Play(track, offset, noLoop);
+    if (mMusic)
+        mMusic->Play(track, offset, noLoop);
 }
 
 void CGlobals::CLuaMusicInterface::stop(int track)
 {
-    if (music)
-        music->Stop(track);
+    if (mMusic)
+        mMusic->Stop(track);
 }
 
 bool CGlobals::CLuaMusicInterface::is_playing(int track)
 {
-    return music && music->IsPlaying(track);
+    return mMusic && mMusic->IsPlaying(track);
 }
 
 CPipeline* CGlobals::get_pipeline() const
@@ -91,7 +91,7 @@ CBirdController* CGlobals::get_bird_controller() const
 
 CGlobals::CLuaMusicInterface* CGlobals::get_music() const
 {
-    return &Current().music;
+    return &Current().mMusic;
 }
 
 double CGlobals::get_fade_time() const
@@ -108,9 +108,9 @@ int CGlobals::get_water_line() const
 luabind::object CGlobals::get_level(lua_State* L) const
 {
     const Values& v = Current();
-    if (!v.level || !v.levelObject)
+    if (!v.level || !v.mLevelObject)
         return luabind::object();
-    return v.levelObject(L, v.level);
+    return v.mLevelObject(L, v.level);
 }
 
 CPlayerInfo* CGlobals::get_player() const
@@ -120,7 +120,7 @@ CPlayerInfo* CGlobals::get_player() const
 
 void CGlobals::SetLevelObject(LevelObjectMaker maker)
 {
-    Current().levelObject = maker;
+    Current().mLevelObject = maker;
 }
 
 void CGlobals::Set(CLevelView* level, CPipeline* pipeline, CBirdController* birds, Olvarn::MusicInterface* music,
@@ -130,7 +130,7 @@ void CGlobals::Set(CLevelView* level, CPipeline* pipeline, CBirdController* bird
     v.level = level;
     v.pipeline = pipeline;
     v.birds = birds;
-    v.music.music = music;
+    v.mMusic.mMusic = music;
     v.fadeTime = fadeTime;
 }
 

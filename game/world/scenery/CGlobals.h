@@ -33,7 +33,7 @@ public:
         void stop(int track);
         // Whether the track sounds, so a level that keeps its place's track lets it play on.
         bool is_playing(int track);
-        Olvarn::MusicInterface* music = nullptr;
+        Olvarn::MusicInterface* mMusic = nullptr;
     };
 
     CPipeline* get_pipeline() const;

@@ -21,11 +21,11 @@ int gLoadedLocation = -1;
 
 int LocationNumber(const CLocationInfo* location)
 {
-    const auto& list = CLevelDefinitions::Instance().locations;
+    const auto& list = CLevelDefinitions::Instance().mLocations;
     for (size_t i = 0; i < list.size(); ++i)
         if (&list[i] == location)
             return int(i) + 1;
-    return location->number;
+    return location->mNumber;
 }
 
 void SwitchLocationGroup(int number)
@@ -86,8 +86,8 @@ void CLocation::SetLevel(const CLevelInfo* definition)
     meltingImages.clear();
     meltStars.clear();
     melting = false;
-    meltAlpha = 255;
-    const int n = definition->number;
+    mMeltAlpha = 255;
+    const int n = definition->mNumber;
     for (const CLocationImage& entry : definition->location->images) {
         if (entry.max_level != 0 && entry.max_level < n)
             continue;
@@ -111,12 +111,12 @@ void CLocation::Update(float ms)
     meltRemaining -= ms;
     if (meltRemaining <= 0) {
         melting = false;
-        meltAlpha = 0;
+        mMeltAlpha = 0;
     } else {
-        meltAlpha = std::clamp(int(SafeDiv(meltRemaining, float(meltTime)) * 255.0f), 0, 255);
+        mMeltAlpha = std::clamp(int(SafeDiv(meltRemaining, float(meltTime)) * 255.0f), 0, 255);
     }
     for (auto& picture : meltingImages)
-        picture->image.SetAlpha(meltAlpha);
+        picture->image.SetAlpha(mMeltAlpha);
 }
 
 int CLocation::StarsFor(int width, int height)

@@ -42,7 +42,7 @@ public:
     int LevelIndex() const { return levelIndex; }
     bool IsMelting() const { return melting; }
     // The alpha the melting pictures have now (255 before a melt).
-    int MeltAlpha() const { return meltAlpha; }
+    int MeltAlpha() const { return mMeltAlpha; }
     const std::vector<std::unique_ptr<CLayerImage>>& Images() const { return images; }
     const std::vector<std::unique_ptr<CLayerImage>>& MeltingImages() const { return meltingImages; }
     size_t StarCount() const { return meltStars.size(); }
@@ -63,7 +63,7 @@ private:
     bool melting = false;
     int meltTime = 0;
     float meltRemaining = 0;
-    int meltAlpha = 255;
+    int mMeltAlpha = 255;
 };
 
 } // namespace tilvan

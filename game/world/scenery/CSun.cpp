@@ -26,18 +26,18 @@ constexpr const char* kAttributes[] = {"intensity",    "acc",          "back_acc
 
 float CSunWave::ValueAt(float t) const
 {
-    if (cycle <= 0)
+    if (mCycle <= 0)
         return a;
-    const float h = float(cycle) / 2.0f;
-    if (t >= float(cycle / 2))
+    const float h = float(mCycle) / 2.0f;
+    if (t >= float(mCycle / 2))
         return b + (t - h) * (a - b) / h;
     return a + t * (b - a) / h;
 }
 
 float CSunWave::Wrap(float t) const
 {
-    if (cycle > 0 && t > float(cycle))
-        return float(int(t) % cycle);
+    if (mCycle > 0 && t > float(mCycle))
+        return float(int(t) % mCycle);
     return t;
 }
 
@@ -48,34 +48,34 @@ CSunConfig& CSun::Config()
 }
 
 CSun::CSun(float x_, float y_)
-    : CLight(x_, y_, Olvarn::Color(255, 255, 255, int(Config().intensity * 255.0f))), sunImage("IMAGE_SUN"),
-      haloImage("IMAGE_SUN_BACK")
+    : CLight(x_, y_, Olvarn::Color(255, 255, 255, int(Config().mIntensity * 255.0f))), mSunImage("IMAGE_SUN"),
+      mHaloImage("IMAGE_SUN_BACK")
 {
-    sunImage.AddFlags(CImage::CENTER_POS);
-    haloImage.AddFlags(CImage::CENTER_POS);
+    mSunImage.AddFlags(CImage::CENTER_POS);
+    mHaloImage.AddFlags(CImage::CENTER_POS);
 }
 
 void CSun::Update(float ms)
 {
     const CSunConfig& c = Config();
-    scalingTimer = c.scaling.Wrap(scalingTimer + ms);
-    haloScalingTimer = c.back_scaling.Wrap(haloScalingTimer + ms);
-    alphaTimer = c.alpha.Wrap(alphaTimer + ms);
-    haloAlphaTimer = c.back_alpha.Wrap(haloAlphaTimer + ms);
-    sunImage.SetScale(c.scaling.ValueAt(scalingTimer));
-    haloImage.SetScale(c.back_scaling.ValueAt(haloScalingTimer));
-    sunImage.SetAlpha(int(c.alpha.ValueAt(alphaTimer)));
-    haloImage.SetAlpha(int(c.back_alpha.ValueAt(haloAlphaTimer)));
-    sunImage.Update(ms);
-    haloImage.Update(ms);
+    mScalingTimer = c.mScaling.Wrap(mScalingTimer + ms);
+    mHaloScalingTimer = c.back_scaling.Wrap(mHaloScalingTimer + ms);
+    mAlphaTimer = c.alpha.Wrap(mAlphaTimer + ms);
+    mHaloAlphaTimer = c.back_alpha.Wrap(mHaloAlphaTimer + ms);
+    mSunImage.SetScale(c.mScaling.ValueAt(mScalingTimer));
+    mHaloImage.SetScale(c.back_scaling.ValueAt(mHaloScalingTimer));
+    mSunImage.SetAlpha(int(c.alpha.ValueAt(mAlphaTimer)));
+    mHaloImage.SetAlpha(int(c.back_alpha.ValueAt(mHaloAlphaTimer)));
+    mSunImage.Update(ms);
+    mHaloImage.Update(ms);
     angle += ms * c.acc / 1000.0f;
-    haloAngle += ms * c.back_acc / 1000.0f;
+    mHaloAngle += ms * c.back_acc / 1000.0f;
 }
 
 void CSun::Draw(Olvarn::Graphics& g)
 {
-    haloImage.DrawRotated(g, int(x), int(y), haloAngle, -1, -1);
-    sunImage.DrawRotated(g, int(x), int(y), angle, -1, -1);
+    mHaloImage.DrawRotated(g, int(x), int(y), mHaloAngle, -1, -1);
+    mSunImage.DrawRotated(g, int(x), int(y), angle, -1, -1);
 }
 
 void CSun::DeclareConfig(CXmlDataReader& reader)
@@ -95,27 +95,27 @@ void CSun::LoadConfig(CXmlDataReader& reader)
     const size_t n = row->size();
     auto text = [&](size_t i) { return (*row)[i].c_str(); };
     if (n > 0)
-        c.intensity = ParseFloat(text(0));
+        c.mIntensity = ParseFloat(text(0));
     if (n > 1)
         c.acc = ParseFloat(text(1)) * kDegreesToRadians;
     if (n > 2)
         c.back_acc = ParseFloat(text(2)) * kDegreesToRadians;
     if (n > 3)
-        ParseFloatPair(text(3), c.scaling.a, c.scaling.b);
+        ParseFloatPair(text(3), c.mScaling.a, c.mScaling.b);
     if (n > 4)
         ParseFloatPair(text(4), c.back_scaling.a, c.back_scaling.b);
     if (n > 5)
-        c.scaling.cycle = ParseInt(text(5));
+        c.mScaling.mCycle = ParseInt(text(5));
     if (n > 6)
-        c.back_scaling.cycle = ParseInt(text(6));
+        c.back_scaling.mCycle = ParseInt(text(6));
     if (n > 7)
         ParseFloatPair(text(7), c.alpha.a, c.alpha.b);
     if (n > 8)
         ParseFloatPair(text(8), c.back_alpha.a, c.back_alpha.b);
     if (n > 9)
-        c.alpha.cycle = ParseInt(text(9));
+        c.alpha.mCycle = ParseInt(text(9));
     if (n > 10)
-        c.back_alpha.cycle = ParseInt(text(10));
+        c.back_alpha.mCycle = ParseInt(text(10));
 }
 
 } // namespace tilvan

@@ -18,17 +18,17 @@ class CXmlDataReader;
 struct CSunWave {
     float a = 0;
     float b = 0;
-    int cycle = 0;
+    int mCycle = 0;
     float ValueAt(float t) const;
     // A timer past the cycle starts over; a cycle of 0 or less never wraps.
     float Wrap(float t) const;
 };
 
 struct CSunConfig {
-    float intensity = 0;
+    float mIntensity = 0;
     float acc = 0;
     float back_acc = 0;
-    CSunWave scaling, back_scaling, alpha, back_alpha;
+    CSunWave mScaling, back_scaling, alpha, back_alpha;
 };
 
 class CSun : public CLight
@@ -40,28 +40,28 @@ public:
     void Update(float ms);
     void Draw(Olvarn::Graphics& g);
 
-    float SunScale() const { return sunImage.GetScale(); }
-    int SunAlpha() const { return sunImage.GetAlpha(); }
-    float HaloScale() const { return haloImage.GetScale(); }
-    int HaloAlpha() const { return haloImage.GetAlpha(); }
+    float SunScale() const { return mSunImage.GetScale(); }
+    int SunAlpha() const { return mSunImage.GetAlpha(); }
+    float HaloScale() const { return mHaloImage.GetScale(); }
+    int HaloAlpha() const { return mHaloImage.GetAlpha(); }
     float Angle() const { return angle; }
-    float ScalingTimer() const { return scalingTimer; }
-    const CImage& SunImage() const { return sunImage; }
-    const CImage& HaloImage() const { return haloImage; }
+    float ScalingTimer() const { return mScalingTimer; }
+    const CImage& SunImage() const { return mSunImage; }
+    const CImage& HaloImage() const { return mHaloImage; }
 
     static void DeclareConfig(CXmlDataReader& reader);
     static void LoadConfig(CXmlDataReader& reader);
     static CSunConfig& Config();
 
 private:
-    CImage sunImage;
-    CImage haloImage;
+    CImage mSunImage;
+    CImage mHaloImage;
     float angle = 0;
-    float haloAngle = 0;
-    float scalingTimer = 0;
-    float haloScalingTimer = 0;
-    float alphaTimer = 0;
-    float haloAlphaTimer = 0;
+    float mHaloAngle = 0;
+    float mScalingTimer = 0;
+    float mHaloScalingTimer = 0;
+    float mAlphaTimer = 0;
+    float mHaloAlphaTimer = 0;
 };
 
 } // namespace tilvan

@@ -46,7 +46,7 @@ void CWater::SetPictureLookup(std::function<Olvarn::Image*(const std::string& id
 
 Olvarn::Image* CWater::Picture() const
 {
-    if (night)
+    if (mNight)
         if (Olvarn::Image* image = FindWavePicture(kNightImageId))
             return image;
     return FindWavePicture(kWaterImageId);
@@ -56,25 +56,25 @@ const Olvarn::MemoryImage* CWater::ScaledRow(Olvarn::Image* image, int destH, in
 {
     const int w = image->GetCellWidth();
     const int h = image->GetCellHeight();
-    for (const CScaledRow& row : scaledRows)
-        if (row.source == image && row.celW == w && row.celH == h && row.destH == destH && row.alpha == alpha)
-            return row.strip.get();
-    if (scaledRows.size() >= kMaxScaledRows)
-        scaledRows.erase(scaledRows.begin());
+    for (const CScaledRow& row : mScaledRows)
+        if (row.mSource == image && row.mCelW == w && row.mCelH == h && row.mDestH == destH && row.alpha == alpha)
+            return row.mStrip.get();
+    if (mScaledRows.size() >= kMaxScaledRows)
+        mScaledRows.erase(mScaledRows.begin());
     CScaledRow row{image, w, h, destH, alpha, std::make_unique<Olvarn::MemoryImage>()};
-    row.strip->Create(w * kCels, destH);
+    row.mStrip->Create(w * kCels, destH);
     {
-        Olvarn::Graphics g(row.strip.get());
+        Olvarn::Graphics g(row.mStrip.get());
         for (int cel = 0; cel < kCels; ++cel)
             g.DrawImageRegionScaled(image, Olvarn::Rect(w * cel, 0, w, destH), Olvarn::Rect(w * cel, 0, w - 1, h));
     }
     // The row's opacity in the pixels themselves: drawn untinted, the blit takes its plainest path.
-    uint32_t* bits = row.strip->GetBits();
+    uint32_t* bits = row.mStrip->GetBits();
     for (int i = 0, n = w * kCels * destH; i < n; ++i)
         bits[i] = (bits[i] & 0x00FFFFFFu) | uint32_t((bits[i] >> 24) * uint32_t(alpha) / 255u) << 24;
-    row.strip->BitsChanged();
-    scaledRows.push_back(std::move(row));
-    return scaledRows.back().strip.get();
+    row.mStrip->BitsChanged();
+    mScaledRows.push_back(std::move(row));
+    return mScaledRows.back().mStrip.get();
 }
 
 int CWater::StartCel(float offsetMs) const

@@ -41,8 +41,8 @@ public:
     int GetAmplitude() const { return amplitude; }
     float GetTime() const { return time; }
     // Water by night takes the night wave picture, or the day one where there is no night picture.
-    void SetNight(bool on) { night = on; }
-    bool IsNight() const { return night; }
+    void SetNight(bool on) { mNight = on; }
+    bool IsNight() const { return mNight; }
     // The wave picture drawn and measured now; null when there is none.
     Olvarn::Image* Picture() const;
 
@@ -69,12 +69,12 @@ public:
 
 private:
     struct CScaledRow {
-        Olvarn::Image* source = nullptr;
-        int celW = 0;
-        int celH = 0;
-        int destH = 0;
+        Olvarn::Image* mSource = nullptr;
+        int mCelW = 0;
+        int mCelH = 0;
+        int mDestH = 0;
         int alpha = 255;
-        std::unique_ptr<Olvarn::MemoryImage> strip;
+        std::unique_ptr<Olvarn::MemoryImage> mStrip;
     };
 
     void DrawRow(Olvarn::Graphics& g, Olvarn::Image* image, int alpha, int startX, int destY, int destH, int cel) const;
@@ -82,8 +82,8 @@ private:
     int amplitude = 4;
     int y = 610;
     float time = 0;
-    bool night = false;
-    mutable std::vector<CScaledRow> scaledRows;
+    bool mNight = false;
+    mutable std::vector<CScaledRow> mScaledRows;
 };
 
 } // namespace tilvan

@@ -62,8 +62,8 @@ public:
         player.score = 52300;
         player.statistic.score = 6400;
         player.statistic.time = 143000;
-        player.statistic.bonuses = 4;
-        player.statistic.pearls = 7;
+        player.statistic.mBonuses = 4;
+        player.statistic.mPearls = 7;
         std::fprintf(stderr, "records-shots: %s open\n", what.c_str());
         if (what == "records") {
             // The online tabs show; nothing connects until one is clicked.
