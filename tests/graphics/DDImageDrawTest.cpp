@@ -512,6 +512,17 @@ TEST(DDImageDrawTest, RotatedBlitColourAndAdditiveRules)
     }
 }
 
+namespace
+{
+
+// An X8R8G8B8 value as a surface with red and blue swapped holds it, and back.
+uint32_t SwapRedBlue(uint32_t p)
+{
+    return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+}
+
+} // namespace
+
 TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
 {
     // X8R8G8B8 has a row loop of its own for additive rotation; a surface with red and blue swapped
@@ -529,7 +540,6 @@ TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
     auto argb = Source(W, H, pixels);
     auto palette = Source(W, H, colours);
     ASSERT_TRUE(palette->Palettize());
-    auto swap = [](uint32_t p) { return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16); };
     std::vector<uint32_t> before(size_t(S) * S);
     for (uint32_t& p : before)
         p = next() & 0xFFFFFF;
@@ -560,7 +570,7 @@ TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
                     for (int x = 0; x < S; ++x) {
                         const uint32_t p = before[size_t(y) * S + x];
                         reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch)[x] =
-                            target == fast.get() ? p : swap(p);
+                            target == fast.get() ? p : SwapRedBlue(p);
                     }
                 target->mSurface->Unlock();
             }
@@ -569,7 +579,7 @@ TEST(DDImageDrawTest, AdditiveRotationAgreesAcrossChannelOrders)
             const auto got = RawPixels(*fast->mSurface), want = RawPixels(*generic->mSurface);
             int changed = 0;
             for (size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i] & 0xFFFFFF, swap(want[i])) << "pixel " << i << ", angle " << c.angle;
+                ASSERT_EQ(got[i] & 0xFFFFFF, SwapRedBlue(want[i])) << "pixel " << i << ", angle " << c.angle;
                 changed += (got[i] & 0xFFFFFF) != before[i];
             }
             // A colour with alpha 0 adds nothing; every other case has to reach some pixels.
@@ -632,7 +642,6 @@ TEST(DDImageDrawTest, RotationVisitsOnlyPixelsThatReadTexelsNotClearAndKeepsWhat
     std::vector<uint32_t> before(size_t(S) * S);
     for (uint32_t& p : before)
         p = next() & 0xFFFFFF;
-    auto swap = [](uint32_t p) { return (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16); };
     const SurfaceFormat xbgr{32, 0x000000FF, 0x0000FF00, 0x00FF0000};
     FakeDevice fast(SurfaceFormat::Xrgb8888()), generic(xbgr);
     ASSERT_EQ(fast.Start(), DDInterface::RESULT_OK);
@@ -646,14 +655,14 @@ TEST(DDImageDrawTest, RotationVisitsOnlyPixelsThatReadTexelsNotClearAndKeepsWhat
         for (int row = 0; row < S; ++row)
             for (int col = 0; col < S; ++col)
                 reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(row) * lock.mPitch)[col] =
-                    &dev == &fast ? before[size_t(row) * S + col] : swap(before[size_t(row) * S + col]);
+                    &dev == &fast ? before[size_t(row) * S + col] : SwapRedBlue(before[size_t(row) * S + col]);
         target->mSurface->Unlock();
         for (const Color& color : colors)
             target->BlitImageRotated(picture, x, y, Rect(0, 0, W, H), clip, color, kAdditive, angle, 15, 12);
         std::vector<uint32_t> out = RawPixels(*target->mSurface);
         if (&dev == &generic)
             for (uint32_t& p : out)
-                p = swap(p);
+                p = SwapRedBlue(p);
         return out;
     };
     struct Case {
