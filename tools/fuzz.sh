@@ -41,6 +41,8 @@ cp data/properties/*.xml "$made/datafile/" 2>/dev/null || true
 cp data/properties/*.xml "$made/xml/" 2>/dev/null || true
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Leaks inside the system's decoding libraries are theirs, not the readers'.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fuzz_one() {
   local t=$1 name=${1#fuzz_}
   # Absolute: targets that load files named in their input work in a scratch folder of their own.
