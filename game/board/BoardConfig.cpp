@@ -100,9 +100,7 @@ void LoadElementConfig(CXmlDataReader& reader, Olvarn::ResourceManager* resource
 
 void DeclareCreatorConfig(CXmlDataReader& reader)
 {
-    reader.DeclareElement("element_creator");
-    for (const char* a : kCreatorAttributes)
-        reader.DeclareAttribute("element_creator", a, "");
+    reader.DeclareRow("element_creator", kCreatorAttributes);
 }
 
 void LoadCreatorConfig(CXmlDataReader& reader)

@@ -101,7 +101,7 @@ template <typename T, typename List> void LoadList(const std::string& rows, List
 int CElement::Save()
 {
     const CElementType* type = GetType();
-    return SaveWriter().WriteRow(kElement.element, mId, type ? mId : -1, mPos, mRotation, mBonus.mKind, mIsRotating,
+    return SaveWriter().WriteRow(kElement.mElement, mId, type ? mId : -1, mPos, mRotation, mBonus.mKind, mIsRotating,
                                  mTimeLeft, mFAngle, mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving,
                                  mSpeed, mTargetPos,
                                  SavePicture(type ? type->mImageId : std::string(), mPos, mAnimTime), mRotateSign);
@@ -113,7 +113,7 @@ void CElement::Load(int row)
     std::string image;
     FPoint pos;
     int bonus = kBonusNone;
-    SaveReader().GetRow(kElement.element, row, mId, type, pos, mRotation, bonus, mIsRotating, mTimeLeft, mFAngle,
+    SaveReader().GetRow(kElement.mElement, row, mId, type, pos, mRotation, bonus, mIsRotating, mTimeLeft, mFAngle,
                         mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving, mSpeed, mTargetPos, image,
                         mRotateSign);
     // The picture is the type's; the type is the saved one, and the picture's clock goes on.
@@ -132,22 +132,22 @@ void CElement::Load(int row)
 
 int CGridElement::Save()
 {
-    return SaveWriter().WriteRow(kGridElement.element, save::Child(element), x, y);
+    return SaveWriter().WriteRow(kGridElement.mElement, save::Child(element), x, y);
 }
 
 void CGridElement::Load(int row)
 {
-    SaveReader().GetRow(kGridElement.element, row, save::Child(element), x, y);
+    SaveReader().GetRow(kGridElement.mElement, row, save::Child(element), x, y);
 }
 
 int CGridPearl::Save()
 {
-    return SaveWriter().WriteRow(kGridPearl.element, save::Child(mPearl), x, y, min_percent);
+    return SaveWriter().WriteRow(kGridPearl.mElement, save::Child(mPearl), x, y, min_percent);
 }
 
 void CGridPearl::Load(int row)
 {
-    SaveReader().GetRow(kGridPearl.element, row, save::Child(mPearl), x, y, min_percent);
+    SaveReader().GetRow(kGridPearl.mElement, row, save::Child(mPearl), x, y, min_percent);
 }
 
 int CGrid::Save()
@@ -163,7 +163,7 @@ int CGrid::Save()
         elements += std::to_string(ge->Save()) + " ";
     for (auto& gp : mPearls)
         pearls += std::to_string(gp->Save()) + " ";
-    return SaveWriter().WriteRow(kGrid.element, elements, pearls, mOffset, mIsFull, IntListText(flags),
+    return SaveWriter().WriteRow(kGrid.mElement, elements, pearls, mOffset, mIsFull, IntListText(flags),
                                  mCompletePercents);
 }
 
@@ -172,7 +172,7 @@ void CGrid::Load(int row)
     Reset();
     std::string elements, pearls;
     std::vector<int> flags;
-    SaveReader().GetRow(kGrid.element, row, elements, pearls, mOffset, mIsFull, flags, mCompletePercents);
+    SaveReader().GetRow(kGrid.mElement, row, elements, pearls, mOffset, mIsFull, flags, mCompletePercents);
     // Both halves of the cell flags are read by index.
     if (flags.size() != static_cast<size_t>(2 * kCells))
         throw std::runtime_error("grid: the saved board holds " + std::to_string(flags.size()) +
@@ -189,39 +189,39 @@ void CGrid::Load(int row)
 
 int CPearl::Save()
 {
-    return SaveWriter().WriteRow(kPearl.element, mPos, SavePicture(kPearlImageId, mPos, mAnimTime), mShown, mTime,
+    return SaveWriter().WriteRow(kPearl.mElement, mPos, SavePicture(kPearlImageId, mPos, mAnimTime), mShown, mTime,
                                  mDead);
 }
 
 void CPearl::Load(int row)
 {
     std::string image;
-    SaveReader().GetRow(kPearl.element, row, mPos, image, mShown, mTime, mDead);
+    SaveReader().GetRow(kPearl.mElement, row, mPos, image, mShown, mTime, mDead);
     mAnimTime = LoadPictureTime(image);
     mCreationNotified = false;
 }
 
 int CPearlCreator::Save()
 {
-    return SaveWriter().WriteRow(kPearlCreator.element, IntListText(std::vector<int>(mLevels.begin(), mLevels.end())));
+    return SaveWriter().WriteRow(kPearlCreator.mElement, IntListText(std::vector<int>(mLevels.begin(), mLevels.end())));
 }
 
 void CPearlCreator::Load(int row)
 {
     std::vector<int> levels;
-    SaveReader().GetRow(kPearlCreator.element, row, levels);
+    SaveReader().GetRow(kPearlCreator.mElement, row, levels);
     mLevels = std::set<int>(levels.begin(), levels.end());
 }
 
 int CPipelineElement::Save()
 {
-    return SaveWriter().WriteRow(kPipelineElement.element, save::Child(element), vel, acc, in_water, space_pos,
+    return SaveWriter().WriteRow(kPipelineElement.mElement, save::Child(element), vel, acc, in_water, space_pos,
                                  target_x, inserted);
 }
 
 void CPipelineElement::Load(int row)
 {
-    SaveReader().GetRow(kPipelineElement.element, row, save::Child(element), vel, acc, in_water, space_pos, target_x,
+    SaveReader().GetRow(kPipelineElement.mElement, row, save::Child(element), vel, acc, in_water, space_pos, target_x,
                         inserted);
 }
 
@@ -233,7 +233,7 @@ int CPipeline::Save()
     for (auto& e : bonus_elements)
         row += std::to_string(e.Save()) + " ";
     // The elements are a list of child rows, which ends with one more blank.
-    return SaveWriter().WriteRow(kPipeline.element, list + " ", row.empty() ? " " : row, is_full, is_nearly_full,
+    return SaveWriter().WriteRow(kPipeline.mElement, list + " ", row.empty() ? " " : row, is_full, is_nearly_full,
                                  free_space);
 }
 
@@ -241,7 +241,7 @@ void CPipeline::Load(int row)
 {
     Reset();
     std::string list, floating;
-    SaveReader().GetRow(kPipeline.element, row, list, floating, is_full, is_nearly_full, free_space);
+    SaveReader().GetRow(kPipeline.mElement, row, list, floating, is_full, is_nearly_full, free_space);
     LoadList<CPipelineElement>(list, mElements);
     save::LoadChildList(floating, [&](int r) {
         CElement e;
@@ -256,12 +256,12 @@ void CPipeline::Load(int row)
 
 int CElementCreator::Save()
 {
-    return SaveWriter().WriteRow(kCreator.element, mLevel, mLastElem, mRepeatNum, mTimeLeft, mSkipped);
+    return SaveWriter().WriteRow(kCreator.mElement, mLevel, mLastElem, mRepeatNum, mTimeLeft, mSkipped);
 }
 
 void CElementCreator::Load(int row)
 {
-    SaveReader().GetRow(kCreator.element, row, mLevel, mLastElem, mRepeatNum, mTimeLeft, mSkipped);
+    SaveReader().GetRow(kCreator.mElement, row, mLevel, mLastElem, mRepeatNum, mTimeLeft, mSkipped);
 }
 
 void RegisterBoardSaveClasses()

@@ -12,22 +12,18 @@ namespace tilvan::save
 {
 
 struct CSaveSchema {
-    const char* element;
+    const char* mElement;
     std::vector<const char*> mAttributes;
 };
 
 template <const CSaveSchema& S> void DeclareSchemaReader(CXmlDataReader& reader)
 {
-    reader.DeclareElement(S.element);
-    for (const char* attribute : S.mAttributes)
-        reader.DeclareAttribute(S.element, attribute, "");
+    reader.DeclareRow(S.mElement, S.mAttributes);
 }
 
 template <const CSaveSchema& S> void DeclareSchemaWriter(CXmlDataWriter& writer)
 {
-    writer.DeclareElement(S.element);
-    for (const char* attribute : S.mAttributes)
-        writer.DeclareAttribute(S.element, attribute);
+    writer.DeclareRow(S.mElement, S.mAttributes);
 }
 
 // The schema functions run on every registration and declaring the attributes twice would repeat them

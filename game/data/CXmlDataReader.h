@@ -18,6 +18,13 @@ public:
 
     void DeclareElement(const std::string& element);
     void DeclareAttribute(const std::string& element, const std::string& attribute, const std::string& defaultText);
+    // The element and its attributes in order, none with a default text: the shape of most rows.
+    template <typename Names> void DeclareRow(const std::string& element, const Names& attributes)
+    {
+        DeclareElement(element);
+        for (const char* attribute : attributes)
+            DeclareAttribute(element, attribute, "");
+    }
 
     // Throws "Unable to load XML document into the parser" when the file cannot be read or
     // parsed, "Unable to locate 'data' XML node" when it has no root.

@@ -22,6 +22,13 @@ public:
 
     void DeclareElement(const std::string& element);
     void DeclareAttribute(const std::string& element, const std::string& attribute);
+    // The element and its attributes in order.
+    template <typename Names> void DeclareRow(const std::string& element, const Names& attributes)
+    {
+        DeclareElement(element);
+        for (const char* attribute : attributes)
+            DeclareAttribute(element, attribute);
+    }
 
     // Completes a file still open, then starts a new one; the folder is made when missing.
     // False when the folder cannot be made (the writer stays closed).

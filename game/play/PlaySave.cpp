@@ -59,12 +59,12 @@ Olvarn::Rect ParseRect(const std::string& text)
 
 int CPlay::Save()
 {
-    return SaveWriter().WriteRow(kPlay.element, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
+    return SaveWriter().WriteRow(kPlay.mElement, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
 }
 
 void CPlay::Load(int row)
 {
-    SaveReader().GetRow(kPlay.element, row, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
+    SaveReader().GetRow(kPlay.mElement, row, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
     level->SetOwner(this);
     if (mPanel) {
         mPanel->Init();
@@ -76,7 +76,7 @@ void CPlay::Load(int row)
 
 int CLevel::Save()
 {
-    return SaveWriter().WriteRow(kLevel.element, save::Child(grid), save::Child(pipeline), save::Child(creator),
+    return SaveWriter().WriteRow(kLevel.mElement, save::Child(grid), save::Child(pipeline), save::Child(creator),
                                  save::Child(water), save::Child(fire), save::Child(*environment), state, time_left,
                                  CPlayerInfo::Instance().level, started);
 }
@@ -87,7 +87,7 @@ void CLevel::Load(int row)
     int savedState = normal, levelNum = -1;
     float savedTimeLeft = 0;
     bool savedStarted = false;
-    SaveReader().GetRow(kLevel.element, row, gridRow, pipelineRow, creatorRow, waterRow, fireRow, environmentRow,
+    SaveReader().GetRow(kLevel.mElement, row, gridRow, pipelineRow, creatorRow, waterRow, fireRow, environmentRow,
                         savedState, savedTimeLeft, levelNum, savedStarted);
     // Nothing of a level the game does not have can be played on; the save is refused before any
     // part of the level is touched.
@@ -129,7 +129,8 @@ void CLevel::Load(int row)
 
 int CCursor::Save()
 {
-    return SaveWriter().WriteRow(kCursor.element, state, save::Child(element), pos, save::Child(image), get_by_octopus);
+    return SaveWriter().WriteRow(kCursor.mElement, state, save::Child(element), pos, save::Child(image),
+                                 get_by_octopus);
 }
 
 void CCursor::Load(int row)
@@ -137,7 +138,7 @@ void CCursor::Load(int row)
     int saved = free;
     std::string imageRow;
     bool byOctopus = false;
-    SaveReader().GetRow(kCursor.element, row, saved, save::Child(element), pos, imageRow, byOctopus);
+    SaveReader().GetRow(kCursor.mElement, row, saved, save::Child(element), pos, imageRow, byOctopus);
     if (saved != free && saved != element_state && saved != hammerfish && saved != pufferfish && saved != octopus &&
         saved != octopus_element)
         throw std::runtime_error("the saved cursor is in the unknown state " + std::to_string(saved));
@@ -150,7 +151,7 @@ void CCursor::Load(int row)
 
 int CFire::Save()
 {
-    return SaveWriter().WriteRow(kFire.element, is_faded, pos, firepos, RectText(rect), delay, save::Child(image),
+    return SaveWriter().WriteRow(kFire.mElement, is_faded, pos, firepos, RectText(rect), delay, save::Child(image),
                                  save::Child(fireplace), save::Child(wood), save::Child(light_wood), is_light_wood,
                                  is_bonus, delay_time_left, add_y);
 }
@@ -158,7 +159,7 @@ int CFire::Save()
 void CFire::Load(int row)
 {
     std::string rectText;
-    SaveReader().GetRow(kFire.element, row, is_faded, pos, firepos, rectText, delay, save::Child(image),
+    SaveReader().GetRow(kFire.mElement, row, is_faded, pos, firepos, rectText, delay, save::Child(image),
                         save::Child(fireplace), save::Child(wood), save::Child(light_wood), is_light_wood, is_bonus,
                         delay_time_left, add_y);
     rect = ParseRect(rectText);

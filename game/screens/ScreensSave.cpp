@@ -35,7 +35,7 @@ save::CSaveObject* CreateMap()
 
 int CGameScreen::Save()
 {
-    return SaveWriter().WriteRow(kGame.element, save::Child(CPlayerInfo::Instance()),
+    return SaveWriter().WriteRow(kGame.mElement, save::Child(CPlayerInfo::Instance()),
                                  save::PolymorphicChild(state.get()));
 }
 
@@ -53,7 +53,7 @@ void CGameScreen::Load(int row)
     }
     loaded = true;
     std::unique_ptr<CGameState> restored;
-    SaveReader().GetRow(kGame.element, row, save::Child(CPlayerInfo::Instance()), save::Polymorphic(restored));
+    SaveReader().GetRow(kGame.mElement, row, save::Child(CPlayerInfo::Instance()), save::Polymorphic(restored));
     if (!restored)
         throw "The saved game holds no game state";
     restored->SetOwner(this);
@@ -63,12 +63,12 @@ void CGameScreen::Load(int row)
 
 int CMapWindow::Save()
 {
-    return SaveWriter().WriteRow(kMap.element, lightDot, newGame, melted);
+    return SaveWriter().WriteRow(kMap.mElement, lightDot, newGame, melted);
 }
 
 void CMapWindow::Load(int row)
 {
-    SaveReader().GetRow(kMap.element, row, lightDot, newGame, melted);
+    SaveReader().GetRow(kMap.mElement, row, lightDot, newGame, melted);
     const int levels = GetLevelCount();
     if (lightDot < -1 || (levels > 0 && lightDot >= levels))
         throw "The saved map lights a level outside the campaign";

@@ -38,16 +38,12 @@ constexpr const char* kSavedAttributes[] = {"pos", "time", "flags", "dimensions"
 
 void CImage::DeclareReaderSchema(CXmlDataReader& reader)
 {
-    reader.DeclareElement(kElement);
-    for (const char* attribute : kSavedAttributes)
-        reader.DeclareAttribute(kElement, attribute, "");
+    reader.DeclareRow(kElement, kSavedAttributes);
 }
 
 void CImage::DeclareWriterSchema(CXmlDataWriter& writer)
 {
-    writer.DeclareElement(kElement);
-    for (const char* attribute : kSavedAttributes)
-        writer.DeclareAttribute(kElement, attribute);
+    writer.DeclareRow(kElement, kSavedAttributes);
 }
 
 int CImage::Save()

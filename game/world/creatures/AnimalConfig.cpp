@@ -135,9 +135,7 @@ bool KindOf(const std::string& type, EAnimalKind& kind)
 
 void DeclareAnimalConfig(CXmlDataReader& reader)
 {
-    reader.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        reader.DeclareAttribute(kElement, a, "");
+    reader.DeclareRow(kElement, kAttributes);
 }
 
 void LoadAnimalConfig(CXmlDataReader& reader)

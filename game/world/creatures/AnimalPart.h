@@ -24,14 +24,14 @@ public:
     int Save() override
     {
         return Me().Fields(
-            [](const auto&... values) { return save::SaveWriter().WriteRow(Self::kSchema.element, values...); });
+            [](const auto&... values) { return save::SaveWriter().WriteRow(Self::kSchema.mElement, values...); });
     }
     void Load(int row) override
     {
         Me().Fields([row](auto&&... outs) {
             // A component that saves nothing reads no row.
             if constexpr (sizeof...(outs) > 0)
-                save::SaveReader().GetRow(Self::kSchema.element, row, outs...);
+                save::SaveReader().GetRow(Self::kSchema.mElement, row, outs...);
             return 0;
         });
     }

@@ -120,16 +120,12 @@ void CAnimal::Load(int row)
 
 void CAnimal::DeclareReaderSchema(CXmlDataReader& reader)
 {
-    reader.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        reader.DeclareAttribute(kElement, a, "");
+    reader.DeclareRow(kElement, kAttributes);
 }
 
 void CAnimal::DeclareWriterSchema(CXmlDataWriter& writer)
 {
-    writer.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        writer.DeclareAttribute(kElement, a);
+    writer.DeclareRow(kElement, kAttributes);
 }
 
 } // namespace tilvan

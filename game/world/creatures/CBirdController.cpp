@@ -145,9 +145,7 @@ CBird* CBirdController::FindBird(int x, int y)
 
 void CBirdController::DeclareConfig(CXmlDataReader& reader)
 {
-    reader.DeclareElement("bird");
-    for (const char* a : kBirdAttributes)
-        reader.DeclareAttribute("bird", a, "");
+    reader.DeclareRow("bird", kBirdAttributes);
     reader.DeclareElement("bird_controller");
     reader.DeclareAttribute("bird_controller", "chance_per_second", "");
 }

@@ -132,16 +132,12 @@ void CEnvironment::Load(int row)
 
 void CEnvironment::DeclareReaderSchema(CXmlDataReader& reader)
 {
-    reader.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        reader.DeclareAttribute(kElement, a, "");
+    reader.DeclareRow(kElement, kAttributes);
 }
 
 void CEnvironment::DeclareWriterSchema(CXmlDataWriter& writer)
 {
-    writer.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        writer.DeclareAttribute(kElement, a);
+    writer.DeclareRow(kElement, kAttributes);
 }
 
 } // namespace tilvan

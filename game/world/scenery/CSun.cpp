@@ -80,9 +80,7 @@ void CSun::Draw(Olvarn::Graphics& g)
 
 void CSun::DeclareConfig(CXmlDataReader& reader)
 {
-    reader.DeclareElement("sun");
-    for (const char* a : kAttributes)
-        reader.DeclareAttribute("sun", a, "");
+    reader.DeclareRow("sun", kAttributes);
 }
 
 void CSun::LoadConfig(CXmlDataReader& reader)

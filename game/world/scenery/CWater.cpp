@@ -148,16 +148,12 @@ void CWater::Load(int row)
 
 void CWater::DeclareReaderSchema(CXmlDataReader& reader)
 {
-    reader.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        reader.DeclareAttribute(kElement, a, "");
+    reader.DeclareRow(kElement, kAttributes);
 }
 
 void CWater::DeclareWriterSchema(CXmlDataWriter& writer)
 {
-    writer.DeclareElement(kElement);
-    for (const char* a : kAttributes)
-        writer.DeclareAttribute(kElement, a);
+    writer.DeclareRow(kElement, kAttributes);
 }
 
 } // namespace tilvan
