@@ -40,6 +40,42 @@ void OnDisplayConnectionLost(Display*, void*)
     Process::RequestTermination();
 }
 
+// SDL loads Xlib privately, so its functions are looked up in the copy already loaded; nothing is
+// found on other video drivers.
+class LoadedXlib
+{
+public:
+    LoadedXlib() : mHandle(dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {}
+    ~LoadedXlib()
+    {
+        if (mHandle)
+            dlclose(mHandle);
+    }
+    LoadedXlib(const LoadedXlib&) = delete;
+    LoadedXlib& operator=(const LoadedXlib&) = delete;
+
+    template <typename Function> Function Find(const char* name) const
+    {
+        return mHandle ? reinterpret_cast<Function>(dlsym(mHandle, name)) : nullptr;
+    }
+
+private:
+    void* mHandle;
+};
+
+// The X connection and window under an SDL window; false on other drivers.
+bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& xWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    display = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    return true;
+}
+
 // SDL's video start asks D-Bus for the session bus. Where no bus is named (a desktop session always
 // names its own, or has one at $XDG_RUNTIME_DIR/bus), D-Bus would launch a bus for this program alone
 // through dbus-launch, a process and a daemon before the first window. The start goes without the
@@ -118,33 +154,26 @@ void VideoSystem::SetScreenSaverAllowed(bool allowed)
 
 void VideoSystem::WatchConnection(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return;
-    Display* display = info.info.x11.display;
-    if (!display)
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    if (!X11WindowOf(window, display, xWindow))
         return;
     // Xlib writes to the server's socket with plain writes: once the server is gone, the first
     // write would kill the process with SIGPIPE before any handler below could run.
     struct sigaction pipe = {};
     if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL)
         signal(SIGPIPE, SIG_IGN);
-    // SDL loads Xlib privately, so the function is looked up in the copy already loaded.
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib)
-        return;
+    const LoadedXlib xlib;
     using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
     using SetHandler = int (*(*)(int (*)(Display*)))(Display*);
-    auto setExit = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
-    auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    auto setExit = xlib.Find<SetExitHandler>("XSetIOErrorExitHandler");
+    auto setHandler = xlib.Find<SetHandler>("XSetIOErrorHandler");
     // Both or neither: the exit handler alone never runs, Xlib's handler exits first. Set again for
     // every window: video may have been restarted on a new connection since.
     if (setExit && setHandler) {
         setHandler(OnDisplayConnectionBroken);
         setExit(display, OnDisplayConnectionLost, nullptr);
     }
-    dlclose(xlib);
 }
 
 bool VideoSystem::HasWindowManager()
@@ -152,22 +181,19 @@ bool VideoSystem::HasWindowManager()
     const char* driver = gUsers > 0 ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver || std::strcmp(driver, "x11") != 0)
         return true;
-    // SDL loads Xlib privately: the calls come from the copy it loaded. A connection of its own is
-    // read and closed here, since SDL shows its own only through a window.
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib)
-        return true;
+    // A connection of its own is read and closed here, since SDL shows its own only through a window.
+    const LoadedXlib xlib;
     using OpenDisplay = Display* (*)(const char*);
     using CloseDisplay = int (*)(Display*);
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                                 unsigned long*, unsigned char**);
     using Free = int (*)(void*);
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
-    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
-    auto property = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
-    auto release = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    auto open = xlib.Find<OpenDisplay>("XOpenDisplay");
+    auto close = xlib.Find<CloseDisplay>("XCloseDisplay");
+    auto intern = xlib.Find<InternAtom>("XInternAtom");
+    auto property = xlib.Find<GetProperty>("XGetWindowProperty");
+    auto release = xlib.Find<Free>("XFree");
     bool managed = true;
     Display* display = open && close && intern && property && release ? open(nullptr) : nullptr;
     if (display) {
@@ -185,33 +211,26 @@ bool VideoSystem::HasWindowManager()
             release(data);
         close(display);
     }
-    dlclose(xlib);
     return managed;
 }
 
 void VideoSystem::MarkFullScreenBeforeMap(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    if (!X11WindowOf(window, display, xWindow))
         return;
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib)
-        return;
+    const LoadedXlib xlib;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
-    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
-    auto change = reinterpret_cast<ChangeProperty>(dlsym(xlib, "XChangeProperty"));
+    auto intern = xlib.Find<InternAtom>("XInternAtom");
+    auto change = xlib.Find<ChangeProperty>("XChangeProperty");
     if (intern && change) {
-        Display* display = info.info.x11.display;
         const Atom state = intern(display, "_NET_WM_STATE", False);
         const Atom fullScreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
         // Appended: SDL may have written other states already. XA_ATOM is 4, PropModeAppend 2.
-        change(display, info.info.x11.window, state, Atom(4), 32, 2,
-               reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+        change(display, xWindow, state, Atom(4), 32, 2, reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     }
-    dlclose(xlib);
 }
 
 bool VideoSystem::ConnectionLost()
