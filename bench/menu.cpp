@@ -223,7 +223,7 @@ int main(int argc, char** argv)
         started = &app;
         app.SetClock(&fast);
         app.mOnlyAllowOneCopyToRun = false;
-        app.mRefreshWaits = false;
+        app.Loop().SetRefreshWaits(false);
         app.InitApp();
         const int result = Measure(app, frames);
         app.Quit();

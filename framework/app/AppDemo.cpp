@@ -165,7 +165,7 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
         break;
     case AppMessageKind::KeyDown:
     case AppMessageKind::SysKeyDown:
-        mLastUserInputTick = NowMs();
+        mIdle.NoteUserInput(NowMs());
         if (TakeDeveloperKey(param))
             return true;
         event.mKind = DemoEventKind::KeyDown;
@@ -197,7 +197,7 @@ void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
     if (x != mRecordedMouseX || y != mRecordedMouseY)
-        FeedInputEvent(DemoStreamWriter::MouseMotion(mUpdateCount, mRecordedMouseX, mRecordedMouseY, x, y));
+        FeedInputEvent(DemoStreamWriter::MouseMotion(mLoop.UpdateCount(), mRecordedMouseX, mRecordedMouseY, x, y));
     DemoEvent event;
     if (!mMouseIn) {
         event.mKind = DemoEventKind::MouseEntered;
@@ -205,7 +205,7 @@ void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
     }
     event.mKind = DemoEventKind::MouseButton;
     if (!MouseButtonClick(message.mKind, event.mClicks, event.mFlag)) {
-        mLastUserInputTick = NowMs();
+        mIdle.NoteUserInput(NowMs());
         return; // a plain move
     }
     FeedInputEvent(event);
@@ -269,13 +269,13 @@ void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
         const bool relative = event.mKind == DemoEventKind::MouseMove;
         mRecordedMouseX = relative ? x + event.mX : event.mX;
         mRecordedMouseY = relative ? y + event.mY : event.mY;
-        mLastUserInputTick = NowMs();
+        mIdle.NoteUserInput(NowMs());
         if (mWidgetManager)
             mWidgetManager->OnMouseMove(mRecordedMouseX, mRecordedMouseY);
         break;
     }
     case DemoEventKind::MouseButton:
-        mLastUserInputTick = NowMs();
+        mIdle.NoteUserInput(NowMs());
         if (!mWidgetManager)
             break;
         if (event.mFlag) {
@@ -306,7 +306,7 @@ void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
 
 void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
 {
-    mLastUserInputTick = NowMs();
+    mIdle.NoteUserInput(NowMs());
     if (!mWidgetManager)
         return;
     if (event.mKind == DemoEventKind::KeyDown)
@@ -351,7 +351,7 @@ void OlvarnAppBase::PlayMinimised(bool minimised)
 
 bool OlvarnAppBase::PeekDemoEvent()
 {
-    return mDemo.State().mReader.PeekDue(mUpdateCount);
+    return mDemo.State().mReader.PeekDue(mLoop.UpdateCount());
 }
 
 void OlvarnAppBase::PlayDueDemoEvents()
@@ -375,7 +375,7 @@ bool OlvarnAppBase::PlayNextDueDemoEvent()
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
     if (mShutdown || (mDemo.State().mLoadingDoneSeen && !mLoaded) ||
-        mDemo.State().mReader.Next(mUpdateCount, event) != DemoRead::Event)
+        mDemo.State().mReader.Next(mLoop.UpdateCount(), event) != DemoRead::Event)
         return false;
     PlayDemoEvent(event);
     return true;
@@ -515,7 +515,7 @@ bool OlvarnAppBase::DemoBlocksUpdate()
     if (mLoaded != mDemo.State().mLoadingDoneSeen)
         return true;
     PeekDemoEvent();
-    if (mDemo.State().mReader.LastEventUpdate() != mUpdateCount)
+    if (mDemo.State().mReader.LastEventUpdate() != mLoop.UpdateCount())
         return false;
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
@@ -540,7 +540,7 @@ void OlvarnAppBase::EndFastForward()
 
 bool OlvarnAppBase::DemoFastForward(double perStep)
 {
-    if (!mDemo.Playing() || (mUpdateCount >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)) {
+    if (!mDemo.Playing() || (mLoop.UpdateCount() >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)) {
         if (mDemo.State().mJumpMuted)
             EndFastForward();
         return false;
@@ -554,30 +554,30 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
         mDemo.State().mHaveFastForwardDraw = true;
         mDemo.State().mLastFastForwardDraw = tick;
     }
-    mPacer.ForgetTime(NowMs());
-    const int before = mUpdateCount;
+    mLoop.Pacer().ForgetTime(NowMs());
+    const int before = mLoop.UpdateCount();
     // The phase stays where it was, so the events due now are played here rather than by the pump.
     // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
     // loop sees its answer after the same event as in the recording.
-    if (mPumpDepth > 1 && PlayNextDueDemoEvent())
+    if (mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent())
         return true;
     PlayDueDemoEvents();
     if (!mShutdown && UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
-        mPacer.mPendingUpdatesAcc += mPumpDepth > 1 ? 0 : perStep - 1;
+        mLoop.Pacer().mPendingUpdatesAcc += mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
         PerformDeferredDeletions();
-        while (mPacer.mPendingUpdatesAcc >= 1) {
+        while (mLoop.Pacer().mPendingUpdatesAcc >= 1) {
             PlayDueDemoEvents();
             if (!UpdateAppTick())
                 break;
             PerformDeferredDeletions();
-            mPacer.mPendingUpdatesAcc -= 1;
+            mLoop.Pacer().mPendingUpdatesAcc -= 1;
         }
         UpdateAppFraction(static_cast<float>(perStep));
         PerformDeferredDeletions();
     }
-    if (mUpdateCount == before) {
+    if (mLoop.UpdateCount() == before) {
         // Nothing could run. A stream read to its end never lets another update run, so the jump is
         // over; otherwise (the loader is still busy) the pass goes on as a normal one, which takes
         // the window's messages and sleeps.
@@ -590,7 +590,7 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
         mDemo.State().mLastFastForwardDraw = tick;
         DrawFrame();
     }
-    if (mUpdateCount >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)
+    if (mLoop.UpdateCount() >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)
         EndFastForward();
     return true;
 }
@@ -600,7 +600,7 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
 void OlvarnAppBase::SetDemoJumpTarget(int target, bool forceOneDraw)
 {
     // There is no jumping back.
-    if (target <= mUpdateCount)
+    if (target <= mLoop.UpdateCount())
         return;
     mDemo.State().mJumpTarget = target;
     mDemo.State().mForceOneDraw = forceOneDraw;
@@ -608,7 +608,7 @@ void OlvarnAppBase::SetDemoJumpTarget(int target, bool forceOneDraw)
 
 bool OlvarnAppBase::HandleDemoJumpKey(int character)
 {
-    const int step = std::max(mFrameTime, 1);
+    const int step = std::max(mLoop.FrameTime(), 1);
     switch (character) {
     case '0':
         SetDemoJumpTarget(mDemo.State().mTotalUpdates, false);
@@ -635,7 +635,7 @@ bool OlvarnAppBase::HandleDemoJumpKey(int character)
         return true;
     case 'N':
     case 'n':
-        SetDemoJumpTarget(mUpdateCount + 1, true);
+        SetDemoJumpTarget(mLoop.UpdateCount() + 1, true);
         return true;
     default:
         return false;
@@ -668,13 +668,13 @@ void OlvarnAppBase::ShowJumpToTimeDialog()
         if (!store->Save())
             LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
     }
-    SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), mDemo.State().mTotalUpdates, mFrameTime), false);
+    SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), mDemo.State().mTotalUpdates, mLoop.FrameTime()), false);
 }
 
 void OlvarnAppBase::ShowMarkerListDialog()
 {
     DemoOverlay overlay = DemoOverlay::MarkerList(
-        MarkerListEntries(mDemo.State().mLabels, mUpdateCount, mDemo.State().mTotalUpdates, mFrameTime));
+        MarkerListEntries(mDemo.State().mLabels, mLoop.UpdateCount(), mDemo.State().mTotalUpdates, mLoop.FrameTime()));
     RunDemoOverlay(overlay);
     if (overlay.Accepted() && overlay.Selected() >= 0)
         SetDemoJumpTarget(overlay.Entries()[overlay.Selected()].mUpdate, false);
@@ -695,11 +695,11 @@ void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
             overlay.Draw(g, &font);
             RepaintWindow(nullptr);
         }
-        mClock->SleepMs(mFrameTime > 0 ? mFrameTime : 10);
+        mClock->SleepMs(mLoop.FrameTime() > 0 ? mLoop.FrameTime() : 10);
     }
     mDemo.State().mOverlay = nullptr;
     // The time spent in the box is not owed to the replay, and the box must leave the screen.
-    mPacer.ForgetTime();
+    mLoop.Pacer().ForgetTime();
     if (mWidgetManager)
         mWidgetManager->InvalidateTree();
 }
@@ -738,7 +738,7 @@ bool OlvarnAppBase::OfferToDemoOverlay(const AppMessage& message)
 uint64_t OlvarnAppBase::DemoStateHash()
 {
     uint64_t hash = kHashSeed;
-    hash = Mix(hash, mUpdateCount);
+    hash = Mix(hash, mLoop.UpdateCount());
     hash = Mix(hash, ThreadRandom().State());
     hash = Mix(hash, mRecordedMouseX.load());
     hash = Mix(hash, mRecordedMouseY.load());
@@ -755,8 +755,8 @@ void OlvarnAppBase::DemoCheckAfterUpdate()
 {
     if (!mDemo.State().mCheckFile)
         return;
-    std::fprintf(mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", mUpdateCount, DemoStateHash());
-    if (mUpdateCount % 100 != 0 || !mWidgetManager || !mWidgetManager->mScreenImage)
+    std::fprintf(mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", mLoop.UpdateCount(), DemoStateHash());
+    if (mLoop.UpdateCount() % 100 != 0 || !mWidgetManager || !mWidgetManager->mScreenImage)
         return;
     // The whole tree drawn afresh, so the frame does not depend on when the last draws happened.
     auto* screen = dynamic_cast<MemoryImage*>(mWidgetManager->mScreenImage);
@@ -768,7 +768,7 @@ void OlvarnAppBase::DemoCheckAfterUpdate()
     uint64_t hash = kHashSeed;
     if (bits)
         hash = Fnv1a(hash, bits, static_cast<size_t>(screen->PixelCount()) * sizeof(uint32_t));
-    std::fprintf(mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", mUpdateCount, hash);
+    std::fprintf(mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", mLoop.UpdateCount(), hash);
 }
 
 } // namespace Olvarn

@@ -23,12 +23,9 @@ namespace Olvarn
 
 namespace
 {
-constexpr int kMaxLoaderYieldMs = 250;
 constexpr int kCursorThreadStepMs = 10;
 // After this many steps without movement the cursor thread waits for mouse input instead.
 constexpr int kCursorStillSteps = 10;
-constexpr int kIdleCheckIntervalMs = 1000;
-constexpr int kScreenSaverReadIntervalMs = 10000;
 } // namespace
 
 // ---- Running -------------------------------------------------------------------------------
@@ -49,28 +46,15 @@ void OlvarnAppBase::RunApp()
         mDisplay.MainWindow()->Raise();
     }
     int start = NowMs();
-    mInMainLoop = true;
-    mLastUserInputTick = start;
+    mLoop.SetInMainLoop(true);
+    mIdle.NoteUserInput(start);
     RunMainLoop();
     PerformDeferredDeletions();
-    mInMainLoop = false;
+    mLoop.SetInMainLoop(false);
     JoinLoader();
-    WriteRunStatistics(start);
+    mLoop.WriteRunStatistics(start, NowMs());
     OnMainLoopEnd();
     SaveSettings();
-}
-
-void OlvarnAppBase::WriteRunStatistics(int start)
-{
-    std::printf("Seconds       = %g\r\n", (NowMs() - start) * 0.001);
-    std::printf("Sleep Count   = %d\r\n", mSleepCount);
-    std::printf("Update Count  = %d\r\n", mUpdateCount);
-    std::printf("Draw Count    = %d\r\n", mDrawCount.load());
-    std::printf("Draw Time     = %d\r\n", mDrawTime);
-    std::printf("Screen Blt    = %d\r\n", mScreenBltTime);
-    if (mDrawTime + mScreenBltTime > 0)
-        std::printf("Avg FPS       = %d\r\n", mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
-    std::fflush(stdout);
 }
 
 void OlvarnAppBase::RunMainLoop()
@@ -87,7 +71,7 @@ bool OlvarnAppBase::RunUntilUpdate()
         bool updated = false;
         bool keepGoing = PumpStep(updated);
         // Between top-level steps no widget's own code is on the stack, so queued deletions are safe.
-        if (mPumpDepth == 0)
+        if (mLoop.PumpDepth() == 0)
             PerformDeferredDeletions();
         if (!keepGoing)
             return false;
@@ -102,11 +86,12 @@ bool OlvarnAppBase::PumpStep(bool& updated)
     if (mExitToTop)
         return false;
     using Phase = FramePacer::Phase;
-    if (mPacer.mPhase == Phase::Draw)
-        mPacer.mPhase = Phase::Messages;
-    ++mPumpDepth;
+    FramePacer& pacer = mLoop.Pacer();
+    if (pacer.mPhase == Phase::Draw)
+        pacer.mPhase = Phase::Messages;
+    mLoop.EnterPump();
     bool tookInput = false;
-    if (mPacer.mPhase == Phase::Messages) {
+    if (pacer.mPhase == Phase::Messages) {
         PumpPlatformEvents();
         // A replayed event takes the place of the queued message its recording took in this pass:
         // the pass goes on to the update only when no other is due, as the recording's did when it
@@ -115,62 +100,55 @@ bool OlvarnAppBase::PumpStep(bool& updated)
         const bool moreDue = played && PeekDemoEvent();
         tookInput = played || !mMessageQueue.empty();
         if (!DrainQueuedMessages(true) && !moreDue)
-            mPacer.mPhase = Phase::Update;
+            pacer.mPhase = Phase::Update;
     }
     // A nested loop (a modal dialog) looks at its answer after every pass: the pass that took input
     // ends here, so the answer is seen before another update runs, whether or not the time account
     // owed one then. Otherwise the dialog would close at an update that depends on the pace.
-    if (tookInput && mPumpDepth > 1) {
-        --mPumpDepth;
+    if (tookInput && mLoop.PumpDepth() > 1) {
+        mLoop.LeavePump();
         return true;
     }
-    const bool updatePhase = mPacer.mPhase == Phase::Update || mPacer.mPhase == Phase::Fraction;
-    if (updatePhase && mStepMode == 2) {
-        mClock->SleepMs(mFrameTime);
-        mPacer.mPhase = Phase::Draw;
-    } else if (updatePhase && mStepMode == 1) {
-        mStepMode = 2;
+    const bool updatePhase = pacer.mPhase == Phase::Update || pacer.mPhase == Phase::Fraction;
+    if (updatePhase && mLoop.StepMode() == 2) {
+        mClock->SleepMs(mLoop.FrameTime());
+        pacer.mPhase = Phase::Draw;
+    } else if (updatePhase && mLoop.StepMode() == 1) {
+        mLoop.SetStepMode(2);
         UpdateAppTick();
         UpdateAppFraction(1.0f);
         DrawFrame();
     } else {
-        int before = mUpdateCount;
+        int before = mLoop.UpdateCount();
         RunFrameStep(true);
-        updated = mUpdateCount != before;
+        updated = mLoop.UpdateCount() != before;
     }
-    --mPumpDepth;
+    mLoop.LeavePump();
     return true;
 }
 
 // ---- The frame pacer ---------------------------------------------------------------------------
 
-bool OlvarnAppBase::VSyncPacingOn() const
-{
-    // Pacing by the refresh needs a display device whose presentation waits for the vertical blank;
-    // without one there is nothing to wait on and the time account must pace instead.
-    if (!mDisplay.Device())
-        return false;
-    return !mDemo.Playing() && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
-           (!mDisplay.DisplayWindowed() || (mWaitForVSync && !mSoftVSyncWait));
-}
-
 bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 {
     if (mShutdownPending)
         ShutDownApp();
-    bool vsyncPacing = VSyncPacingOn();
-    bool refreshPaced = mVSyncUpdates && mDisplay.RefreshRate() > 0;
-    double step = FramePacer::StepLength(refreshPaced, mDisplay.RefreshRate(), mFrameTime, mUpdateMultiplier);
-    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mDisplay.RefreshRate(), mFrameTime);
+    bool vsyncPacing = mLoop.VSyncPacingOn(mDisplay.Device() != nullptr, mDemo.Playing(), mDisplay.DisplayWindowed());
+    const int frameTime = mLoop.FrameTime();
+    const double multiplier = mLoop.UpdateMultiplier();
+    bool refreshPaced = mLoop.VSyncUpdates() && mDisplay.RefreshRate() > 0;
+    double step = FramePacer::StepLength(refreshPaced, mDisplay.RefreshRate(), frameTime, multiplier);
+    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mDisplay.RefreshRate(), frameTime);
     if (DemoFastForward(perStep))
         return true;
-    if (mPaused || mUpdateMultiplier <= 0) {
-        mPacer.mPhase = FramePacer::Phase::Draw;
+    FramePacer& pacer = mLoop.Pacer();
+    if (mLoop.Paused() || mLoop.UpdateMultiplier() <= 0) {
+        pacer.mPhase = FramePacer::Phase::Draw;
         PerformDeferredDeletions();
         // Nothing runs while paused, but the loop must not spin: wait one step for messages.
         if (allowSleep) {
-            ++mSleepCount;
-            mClock->SleepMs(mFrameTime);
+            mLoop.CountSleep();
+            mClock->SleepMs(mLoop.FrameTime());
         }
         return true;
     }
@@ -178,12 +156,12 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
     int now = NowMs();
     int slept = 0;
     if (!vsyncPacing)
-        mPacer.AccountTime(now);
+        pacer.AccountTime(now);
 
-    bool drawDecision = mPacer.mPhase == FramePacer::Phase::Messages || mPacer.mPhase == FramePacer::Phase::Draw;
-    if (mPacer.mPhase == FramePacer::Phase::Update)
+    bool drawDecision = pacer.mPhase == FramePacer::Phase::Messages || pacer.mPhase == FramePacer::Phase::Draw;
+    if (pacer.mPhase == FramePacer::Phase::Update)
         drawDecision = !PacerUpdatePhase(now, step, vsyncPacing);
-    else if (mPacer.mPhase == FramePacer::Phase::Fraction)
+    else if (pacer.mPhase == FramePacer::Phase::Fraction)
         PacerFractionPhase(step, perStep, vsyncPacing);
     if (drawDecision && !PacerDrawDecision(step, allowSleep, slept))
         return false;
@@ -196,88 +174,77 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 // Phase 1: update when one is due. False sends the pass on to the draw decision.
 bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
 {
-    if (mPacer.CountUpdateAndCheckLimit(mUpdateMultiplier, mLoaded))
+    FramePacer& pacer = mLoop.Pacer();
+    if (pacer.CountUpdateAndCheckLimit(mLoop.UpdateMultiplier(), mLoaded))
         return false;
-    if (!mPacer.UpdateDue(step, vsyncPacing))
+    if (!pacer.UpdateDue(step, vsyncPacing))
         return false;
-    if (!mDemo.Playing() && mUpdateMultiplier == 1.0)
-        RunVSyncHealthTest(now);
+    if (!mDemo.Playing() && mLoop.UpdateMultiplier() == 1.0)
+        mLoop.RunVSyncHealthTest(now);
     bool didUpdate = UpdateAppTick();
-    mPacer.mHasPendingDraw = true;
+    pacer.mHasPendingDraw = true;
     if (!didUpdate) {
         // While the user is away the time is not owed: keeping it would make every pass try again
         // at once (a spin), and the return would bring a burst of catch-up updates.
         // A replay standing at its last event is in the same place.
-        if (mIdleSuspended || mDemo.Playing())
-            mPacer.mTimeAcc = 0;
+        if (mIdle.Suspended() || mDemo.Playing())
+            pacer.mTimeAcc = 0;
         return false; // no update could run: draw or sleep rather than ask again at once
     }
-    mPacer.mPhase = FramePacer::Phase::Fraction;
+    pacer.mPhase = FramePacer::Phase::Fraction;
     return true;
-}
-
-void OlvarnAppBase::RunVSyncHealthTest(int now)
-{
-    if (mFrameTime <= 0)
-        return;
-    if (++mVSyncBrokenTestUpdates < (mFrameTime + 999) / mFrameTime)
-        return;
-    if (now - mVSyncBrokenTestStartTick > 800)
-        mVSyncBrokenCount = 0;
-    else if (++mVSyncBrokenCount >= 3)
-        mVSyncBroken = true;
-    mVSyncBrokenTestStartTick = now;
-    mVSyncBrokenTestUpdates = 0;
 }
 
 // Phase 2: the whole updates owed by refresh pacing beyond the first, then the fraction.
 void OlvarnAppBase::PacerFractionPhase(double step, double perStep, bool vsyncPacing)
 {
-    mPacer.mPhase = FramePacer::Phase::Draw;
+    FramePacer& pacer = mLoop.Pacer();
+    pacer.mPhase = FramePacer::Phase::Draw;
     // A nested loop (a modal dialog waiting for its answer) looks at its answer after each pass, and
     // must find it after the same update in a replay as in its recording, however the passes fell:
     // there a pass runs one update and pays for one.
-    if (mPumpDepth > 1) {
+    if (mLoop.PumpDepth() > 1) {
         UpdateAppFraction(static_cast<float>(perStep));
         PerformDeferredDeletions();
-        mPacer.PayStep(step / std::max(perStep, 1.0), vsyncPacing);
+        pacer.PayStep(step / std::max(perStep, 1.0), vsyncPacing);
         return;
     }
-    mPacer.mPendingUpdatesAcc += perStep - 1;
+    pacer.mPendingUpdatesAcc += perStep - 1;
     PerformDeferredDeletions();
     // A replay's due events wait for the next pass rather than being played between these updates,
     // for the same reason. UpdateAppTick stops at the first update that has events due.
-    while (mPacer.mPendingUpdatesAcc >= 1) {
+    while (pacer.mPendingUpdatesAcc >= 1) {
         // What the program queued for itself in an update (a tool that drives it through its input
         // path) reaches the widgets before the next update, not after however many this pass owes:
         // the next pass takes the queue first and runs the updates still owed.
         if (!mMessageQueue.empty())
             break;
-        ++mPacer.mUpdatesSinceDraw;
+        ++pacer.mUpdatesSinceDraw;
         if (!UpdateAppTick())
             break;
         PerformDeferredDeletions();
-        mPacer.mPendingUpdatesAcc -= 1;
+        pacer.mPendingUpdatesAcc -= 1;
     }
     UpdateAppFraction(static_cast<float>(perStep));
     PerformDeferredDeletions();
-    mPacer.PayStep(step, vsyncPacing);
+    pacer.PayStep(step, vsyncPacing);
 }
 
 // Draws what waits to be drawn, or sleeps until the next update is due.
 bool OlvarnAppBase::PacerDrawDecision(double step, bool allowSleep, int& slept)
 {
-    mPacer.mPhase = FramePacer::Phase::Draw;
-    mPacer.mUpdatesSinceDraw = 0;
-    if (mPacer.mHasPendingDraw) {
+    FramePacer& pacer = mLoop.Pacer();
+    pacer.mPhase = FramePacer::Phase::Draw;
+    pacer.mUpdatesSinceDraw = 0;
+    if (pacer.mHasPendingDraw) {
         DrawFrame();
         return true;
     }
-    int wait = mPacer.MsUntilNextUpdate(step);
+    int wait = pacer.MsUntilNextUpdate(step);
     if (wait >= 1) {
         if (!allowSleep)
             return false;
-        ++mSleepCount;
+        mLoop.CountSleep();
         mClock->SleepMs(wait);
         slept = wait;
     }
@@ -287,10 +254,9 @@ bool OlvarnAppBase::PacerDrawDecision(double step, bool allowSleep, int& slept)
 // While resources load the main thread sleeps at least as long as it worked (up to 250 ms).
 bool OlvarnAppBase::PacerYieldToLoader(int now, int slept, bool allowSleep)
 {
-    if (!mYieldMainThread)
+    if (!mLoop.YieldsToLoader())
         return true;
-    int t = 2 * (NowMs() - now - slept) - slept;
-    t = std::min(t, kMaxLoaderYieldMs);
+    const int t = mLoop.LoaderYieldMs(now, NowMs(), slept);
     if (t < 0)
         return true;
     if (!allowSleep)
@@ -304,7 +270,7 @@ bool OlvarnAppBase::PacerYieldToLoader(int now, int slept, bool allowSleep)
 bool OlvarnAppBase::UpdateAppTick()
 {
     // Nothing runs on after the shutdown: a recording ends with the update its close came in.
-    if (mIdleSuspended || mShutdown)
+    if (mIdle.Suspended() || mShutdown)
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
     if (mLoading.Completed() && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
@@ -313,7 +279,7 @@ bool OlvarnAppBase::UpdateAppTick()
             ReportLoadingFailure();
         RestoreCurrentThreadPriority();
         mLoaded = true;
-        mYieldMainThread = false;
+        mLoop.SetYieldsToLoader(false);
         // Recorded before what the hand-over reads, so the replay meets the two in that order.
         RecordLoadingDone();
         OnLoadingFinished();
@@ -327,16 +293,16 @@ bool OlvarnAppBase::UpdateAppTick()
 
 void OlvarnAppBase::UpdateAppOnce()
 {
-    ++mUpdateCount;
+    mLoop.CountUpdate();
     if (!mMinimized && mWidgetManager && mWidgetManager->UpdateWidgets())
-        ++mUpdateChangedCount;
+        mLoop.CountChangedUpdate();
     if (mMusicInterface)
         mMusicInterface->Update();
 }
 
 void OlvarnAppBase::UpdateAppFraction(float fraction)
 {
-    if (mVSyncUpdates && !mMinimized && mWidgetManager)
+    if (mLoop.VSyncUpdates() && !mMinimized && mWidgetManager)
         mWidgetManager->UpdateWidgetsFraction(fraction);
 }
 
@@ -344,107 +310,65 @@ bool OlvarnAppBase::DrawFrame()
 {
     if (mDisplay.Lost()) {
         RepaintWindow(nullptr);
-        mPacer.mHasPendingDraw = false;
-        mLastDrawWasEmpty = true;
+        mLoop.NoteEmptyDraw();
         return false;
     }
     UpdateDeveloperOverlays();
     int drawStart = NowMs();
-    if (drawStart - mLastIdleCheckTick > kIdleCheckIntervalMs) {
-        mLastIdleCheckTick = drawStart;
-        RunIdleCheck(drawStart);
-    }
-    if (mIdleSuspended) {
-        mPacer.mHasPendingDraw = false;
-        mLastDrawWasEmpty = true;
+    if (mIdle.CheckDue(drawStart) && RunIdleCheck(drawStart) && mWidgetManager)
+        mWidgetManager->InvalidateTree();
+    if (mIdle.Suspended()) {
+        mLoop.NoteEmptyDraw();
         return false;
     }
-    mIsDrawing = true;
+    mLoop.SetDrawing(true);
     bool drawn = mWidgetManager && mWidgetManager->DrawWidgets();
-    mIsDrawing = false;
-    bool tooEarly = drawStart < mNextDrawTick;
-    if ((!drawn && drawStart - mLastDrawTick < 1000 && !mCursorChanged) || tooEarly) {
-        // Nothing new reaches the screen: the frame is done with, so the pacer sleeps rather than
-        // asking for it again at once.
-        mPacer.mHasPendingDraw = false;
-        mLastDrawWasEmpty = true;
+    mLoop.SetDrawing(false);
+    bool tooEarly = mLoop.DrawTooEarly(drawStart);
+    if ((!drawn && drawStart - mLoop.LastDrawTick() < 1000 && !mCursorChanged) || tooEarly) {
+        // Nothing new reaches the screen: the frame is done with.
+        mLoop.NoteEmptyDraw();
         return false;
     }
-    ++mDrawCount;
-    mDrawTime += NowMs() - drawStart;
+    mLoop.NoteFrameDrawn(drawStart, NowMs());
     DrawDeveloperOverlays();
-    if (mWaitForVSync && mDisplay.DisplayWindowed() && mSoftVSyncWait && mDisplay.RefreshRate() > 0) {
+    if (mLoop.WaitForVSync() && mDisplay.DisplayWindowed() && mLoop.SoftVSyncWait() && mDisplay.RefreshRate() > 0) {
         int frameMs = 1000 / mDisplay.RefreshRate();
-        int since = NowMs() - mLastDrawTick;
+        int since = NowMs() - mLoop.LastDrawTick();
         if (since < frameMs)
             mClock->SleepMs(frameMs - since);
     }
     int bltStart = NowMs();
-    mLastDrawTick = bltStart;
+    mLoop.NotePresentStart(bltStart);
     // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
     // cursor may lie anywhere, so they show the whole picture.
     Rect drawnArea = drawn ? mWidgetManager->DrawnArea() : Rect();
     const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursorChanged && !mOverlaysOn;
     RepaintWindow(partly ? &drawnArea : nullptr);
-    int finished = NowMs();
-    mPacer.AccountTime(finished);
-    mScreenBltTime = finished - bltStart;
-    if (mLoading.Started() && !mLoading.Completed()) {
-        int d = std::max(finished - drawStart, 15);
-        mNextDrawTick = std::max(mNextDrawTick + d + 35, finished);
-    } else {
-        mNextDrawTick = finished;
-    }
-    mPacer.mHasPendingDraw = false;
+    mLoop.NoteFramePresented(drawStart, bltStart, NowMs(), mLoading.Started() && !mLoading.Completed());
     mCursorChanged = false;
-    mLastDrawWasEmpty = false;
     if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
         mDisplay.StartDeferredHardware3D();
     return true;
 }
 
 // Stops updates and draws while nobody uses a windowed program for longer than the desktop waits
-// before its screen saver; the first input within that time brings them back.
-void OlvarnAppBase::RunIdleCheck(int now)
+// before its screen saver; true when the first input within that time brought them back.
+bool OlvarnAppBase::RunIdleCheck(int now)
 {
-    if (!mDisplay.DisplayWindowed() || mIsScreenSaver)
-        return;
-    if (!mScreenSaverRead || now - mLastScreenSaverReadTick > kScreenSaverReadIntervalMs) {
-        int timeoutSeconds = 0;
-        bool active = false, running = false;
-        mScreenSaverRead = true;
-        mLastScreenSaverReadTick = now;
-        // A desktop that does not tell its screen saver gets no suspension.
-        mScreenSaverActive = ReadScreenSaverSettings(timeoutSeconds, active, running) && active;
-        mIdleLimitMs = std::max(timeoutSeconds - 2, 1) * 1000;
-        if (!mScreenSaverActive)
-            mIdleSuspended = false;
-    }
-    if (!mScreenSaverActive)
-        return;
-    int idle = now - mLastUserInputTick;
-    if (mIdleSuspended) {
-        int timeoutSeconds = 0;
-        bool active = false, running = false;
-        bool saverRuns = ReadScreenSaverSettings(timeoutSeconds, active, running) && running;
-        if (!saverRuns && idle < mIdleLimitMs) {
-            mIdleSuspended = false;
-            if (mWidgetManager)
-                mWidgetManager->InvalidateTree();
-        }
-    } else if (idle > mIdleLimitMs) {
-        mIdleSuspended = true;
-    }
+    return mIdle.Check(now, mDisplay.DisplayWindowed(), [this](int& timeoutSeconds, bool& active, bool& running) {
+        return ReadScreenSaverSettings(timeoutSeconds, active, running);
+    });
 }
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
 {
-    if (mIsDrawing || mShutdown || mIdleSuspended || !mDisplay.Device())
+    if (mLoop.IsDrawing() || mShutdown || mIdle.Suspended() || !mDisplay.Device())
         return;
     if (mDisplay.Device()->Redraw(rect)) {
         if (mDisplay.Lost())
             mDisplay.MarkPresented();
-        ++mFPSFlipCount;
+        mLoop.CountFlip();
         return;
     }
     // Drawing stops until the display is started again.
@@ -457,7 +381,7 @@ void OlvarnAppBase::RepaintWindow(const Rect* rect)
 
 void OlvarnAppBase::DeleteWidgetLater(Widget* widget)
 {
-    mDeferredDeletions.emplace_back(mPumpDepth, widget);
+    mDeferredDeletions.emplace_back(mLoop.PumpDepth(), widget);
 }
 
 void OlvarnAppBase::PerformDeferredDeletions()
@@ -465,8 +389,9 @@ void OlvarnAppBase::PerformDeferredDeletions()
     // An entry goes only once the pump has left the depth it was queued at (or is back at the top),
     // so a nested loop never returns into a widget that was deleted under it.
     for (;;) {
-        auto it = std::find_if(mDeferredDeletions.begin(), mDeferredDeletions.end(),
-                               [this](const auto& entry) { return mPumpDepth == 0 || mPumpDepth < entry.first; });
+        auto it =
+            std::find_if(mDeferredDeletions.begin(), mDeferredDeletions.end(),
+                         [depth = mLoop.PumpDepth()](const auto& entry) { return depth == 0 || depth < entry.first; });
         if (it == mDeferredDeletions.end())
             return;
         Widget* widget = it->second;
@@ -533,9 +458,9 @@ void OlvarnAppBase::ShowFirstPicture()
         mDisplay.MainWindow()->ShowWithoutActivating();
     else
         mDisplay.MainWindow()->Show();
-    mIsDrawing = true;
+    mLoop.SetDrawing(true);
     const bool drawn = mWidgetManager->DrawWidgets();
-    mIsDrawing = false;
+    mLoop.SetDrawing(false);
     if (drawn)
         RepaintWindow(nullptr);
     // Opening the sound device and the music engine takes a while and nothing is heard before the
@@ -547,7 +472,7 @@ void OlvarnAppBase::LaunchLoader()
 {
     if (mLoading.Started())
         return;
-    mYieldMainThread = true;
+    mLoop.SetYieldsToLoader(true);
     RaiseCurrentThreadPriority();
     mLoading.Start();
     mLoadingThread = std::thread([this] { LoadingThreadProc(); });

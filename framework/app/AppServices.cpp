@@ -76,7 +76,7 @@ void OlvarnAppBase::EndSystemPopup()
     if (!mDisplay.IsWindowed())
         mInSystemPopup = false;
     // The time the box was up is not owed to the game as updates.
-    mPacer.ForgetTime(NowMs());
+    mLoop.Pacer().ForgetTime(NowMs());
     if (mWidgetManager)
         mWidgetManager->ClearKeyTable();
     // Keys and clicks made at the box were meant for the box, not for the game behind it.
@@ -85,7 +85,7 @@ void OlvarnAppBase::EndSystemPopup()
 
 int OlvarnAppBase::ShowMessageBox(const std::string& text, const std::string& title, int flags)
 {
-    if (mIsScreenSaver) {
+    if (mIdle.IsScreenSaver()) {
         AppendErrorLog(text);
         return IDOK;
     }
@@ -97,7 +97,7 @@ int OlvarnAppBase::ShowMessageBox(const std::string& text, const std::string& ti
 
 void OlvarnAppBase::ShowFatalMessage(const std::string& text)
 {
-    if (mIsScreenSaver) {
+    if (mIdle.IsScreenSaver()) {
         AppendErrorLog(text);
         return;
     }

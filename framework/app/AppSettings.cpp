@@ -118,10 +118,10 @@ void OlvarnAppBase::LoadSettings()
         ApplyCursor();
     }
     if (ReadRegistryDWORD("WaitForVSync", value))
-        mWaitForVSync = value != 0;
+        mLoop.SetWaitForVSync(value != 0);
     if (ReadRegistryDWORD("InProgress", value))
         mLastShutdownWasGraceful = value == 0;
-    if (!mIsScreenSaver)
+    if (!mIdle.IsScreenSaver())
         WriteRegistryDWORD("InProgress", 1);
 }
 
@@ -137,9 +137,9 @@ void OlvarnAppBase::SaveSettings()
     WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
     WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
     WriteRegistryDWORD("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
-    if (!mIsScreenSaver)
+    if (!mIdle.IsScreenSaver())
         WriteRegistryDWORD("InProgress", 0);
-    WriteRegistryDWORD("WaitForVSync", mWaitForVSync ? 1 : 0);
+    WriteRegistryDWORD("WaitForVSync", mLoop.WaitForVSync() ? 1 : 0);
     mSettings.EndBatch();
 }
 
@@ -198,7 +198,7 @@ void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::s
     if (mDemo.ApplySwitch(name, value))
         return;
     if (name == "-screensaver") {
-        mIsScreenSaver = true;
+        mIdle.SetScreenSaver(true);
     } else if (name == "-crash") {
         Process::Crash();
     } else {

@@ -21,10 +21,6 @@ namespace
 {
 
 constexpr int kKeyD = 'D';
-// Screensaver mode ends after this many mouse moves to new positions.
-constexpr int kScreenSaverMoveLimit = 3;
-constexpr int kPowerOffGraceMs = 1000;
-constexpr int kAwakeGapMs = 500;
 constexpr int kUrlWatchSettleMs = 5000;
 constexpr int kUrlConfirmMs = 8000;
 constexpr int kUrlFailMs = 12000;
@@ -47,13 +43,6 @@ bool IsKeyKind(AppMessageKind kind)
 {
     return kind == AppMessageKind::KeyDown || kind == AppMessageKind::KeyUp || kind == AppMessageKind::SysKeyDown ||
            kind == AppMessageKind::SysKeyUp;
-}
-
-bool IsButtonDownKind(AppMessageKind kind)
-{
-    int clicks = 0;
-    bool down = false;
-    return MouseButtonClick(kind, clicks, down) && down;
 }
 
 } // namespace
@@ -86,7 +75,7 @@ void OlvarnAppBase::PumpPlatformEvents()
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplay.DisplayWindowed() && mAllowMonitorPowersave);
+    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplay.DisplayWindowed() && mIdle.AllowMonitorPowersave());
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
     if (mDisplay.Device() && !mShutdown)
         mDisplay.Device()->UpdateCursor();
@@ -97,7 +86,7 @@ void OlvarnAppBase::PumpPlatformEvents()
 int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 {
     int64_t result = 0;
-    if (mIsScreenSaver && ScreenSaverFilter(message, result))
+    if (mIdle.IsScreenSaver() && ScreenSaverFilter(message, result))
         return result;
     if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
         mHasFocus = message.mParam1 != 0;
@@ -107,7 +96,7 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     case AppMessageKind::Paint:
         if (!mInitialized || mIsHidden)
             return DefaultWindowProc(message);
-        if (mInMainLoop)
+        if (mLoop.InMainLoop())
             RepaintWindow(nullptr);
         return 0;
     case AppMessageKind::EndSession:
@@ -190,34 +179,16 @@ int64_t OlvarnAppBase::DefaultWindowProc(const AppMessage& message)
 
 bool OlvarnAppBase::ScreenSaverFilter(const AppMessage& message, int64_t& result)
 {
-    if (mScreenSaverClosing)
+    const IdleWatch::SaverVerdict verdict =
+        mIdle.FilterScreenSaverMessage(message, static_cast<int>(mClock->TickCount()));
+    if (verdict == IdleWatch::SaverVerdict::PassOn)
         return false;
     result = 0;
-    const AppMessageKind kind = message.mKind;
-    bool closes = (kind == AppMessageKind::Activate && message.mParam1 == 0) || kind == AppMessageKind::KeyDown ||
-                  kind == AppMessageKind::SysKeyDown || kind == AppMessageKind::Close || IsButtonDownKind(kind);
-    if (kind == AppMessageKind::MouseMove) {
-        int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-        // The first position seen stands for the one at window creation.
-        bool moved = mScreenSaverMouseX >= 0 && (x != mScreenSaverMouseX || y != mScreenSaverMouseY);
-        mScreenSaverMouseX = x;
-        mScreenSaverMouseY = y;
-        if (moved && ++mScreenSaverMoves > kScreenSaverMoveLimit)
-            closes = true;
-        else
-            return true; // swallowed
+    if (verdict == IdleWatch::SaverVerdict::Close) {
+        AppMessage close;
+        close.mKind = AppMessageKind::Close;
+        WindowProc(close);
     }
-    if (!closes || message.mWindow != AppWindowRole::Main)
-        return false;
-    bool graceKind =
-        kind == AppMessageKind::Activate || kind == AppMessageKind::Close || kind == AppMessageKind::MouseMove;
-    if (graceKind && mMonitorPowerOffTick != 0 &&
-        static_cast<int>(mClock->TickCount()) - mMonitorPowerOffTick < kPowerOffGraceMs)
-        return kind == AppMessageKind::MouseMove;
-    mScreenSaverClosing = true;
-    AppMessage close;
-    close.mKind = AppMessageKind::Close;
-    WindowProc(close);
     return true;
 }
 
@@ -225,18 +196,18 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
 {
     switch (character) {
     case '+':
-        mUpdateMultiplier *= 1.5;
+        mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() * 1.5);
         break;
     case '-':
-        mUpdateMultiplier *= 2.0 / 3.0;
+        mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() * 2.0 / 3.0);
         break;
     case '=':
-        mUpdateMultiplier = 1.0;
+        mLoop.SetUpdateMultiplier(1.0);
         break;
     case 'P':
     case 'p':
-        mPaused = !mPaused;
-        mPacer.ForgetTime();
+        mLoop.SetPaused(!mLoop.Paused());
+        mLoop.Pacer().ForgetTime();
         break;
     case 'S':
     case 's':
@@ -307,7 +278,7 @@ void OlvarnAppBase::RouteMessage(const AppMessage& message)
         }
         break;
     case AppMessageKind::Timer:
-        if (!mIsHidden && mInMainLoop)
+        if (!mIsHidden && mLoop.InMainLoop())
             RouteTimer();
         break;
     default:
@@ -330,10 +301,8 @@ bool OlvarnAppBase::TakeDeveloperKey(int key)
 void OlvarnAppBase::RouteTimer()
 {
     const int t = static_cast<int>(mClock->TickCount());
-    if (t - mLastTimerTime > kAwakeGapMs)
-        mAwakeSince = t;
-    mLastTimerTime = t;
-    if (mIsOpeningURL && t - mAwakeSince > kUrlWatchSettleMs) {
+    const int awakeSince = mLoop.NoteTimerTick(t);
+    if (mIsOpeningURL && t - awakeSince > kUrlWatchSettleMs) {
         int d = t - mOpeningURLTime;
         if (d > kUrlConfirmMs && !mHasFocus)
             OnUrlOpenConfirmed(mOpeningURL);

@@ -142,7 +142,7 @@ void DemoRecorder::PruneNumbered(const std::filesystem::path& folder, int keep)
 
 void DemoRecorder::WriteTimeStep()
 {
-    mState.mWriter.WriteTimeStep(mUpdateCount);
+    mState.mWriter.WriteTimeStep(mLoop.UpdateCount());
 }
 
 void DemoRecorder::Record(DemoEvent event)
@@ -155,11 +155,11 @@ void DemoRecorder::Record(DemoEvent event)
     if (static_cast<size_t>(mState.mBuffer.ByteLength()) + event.mBytes.size() + kHeaderRoom >
         DemoFile::kMaxStreamBytes) {
         mState.mFull = true;
-        mState.mFullAt = mUpdateCount;
-        LogWrite(LogLevel::Warning, "the demo is full; recording stops at update %d", mUpdateCount);
+        mState.mFullAt = mLoop.UpdateCount();
+        LogWrite(LogLevel::Warning, "the demo is full; recording stops at update %d", mLoop.UpdateCount());
         return;
     }
-    event.mUpdate = mUpdateCount;
+    event.mUpdate = mLoop.UpdateCount();
     mState.mWriter.Write(event);
 }
 
@@ -257,7 +257,7 @@ bool DemoRecorder::TakeHttpResult(int32_t transferId, int& result, std::string& 
     if (!mPlaying || mState.mSyncEnded)
         return false;
     DemoEvent event;
-    if (mState.mReader.TakeHttpResult(mUpdateCount, transferId, event) != DemoRead::Event)
+    if (mState.mReader.TakeHttpResult(mLoop.UpdateCount(), transferId, event) != DemoRead::Event)
         return false;
     result = event.mCode;
     content = event.mBytes;
@@ -339,7 +339,7 @@ bool DemoRecorder::Save(uint32_t seed, const std::string& productVersion)
     file.mSeed = seed;
     file.mProductVersion = productVersion;
     file.mLabels = mState.mLabels;
-    file.mTotalUpdates = mState.mFull ? mState.mFullAt : mUpdateCount;
+    file.mTotalUpdates = mState.mFull ? mState.mFullAt : mLoop.UpdateCount();
     if (mState.mBuffer.ByteLength() > 0)
         file.mStream.assign(mState.mBuffer.GetData(), mState.mBuffer.GetData() + mState.mBuffer.ByteLength());
     std::vector<unsigned char> bytes = file.Serialize();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppDemo.h"
+#include "app/MainLoopClock.h"
 #include "core/Buffer.h"
 
 namespace Olvarn
@@ -16,8 +17,8 @@ namespace Olvarn
 class DemoRecorder
 {
 public:
-    // The update count of the main loop, read for every event written or taken.
-    explicit DemoRecorder(const int& updateCount) : mUpdateCount(updateCount) {}
+    // The main loop whose update count every event written or taken is placed at.
+    explicit DemoRecorder(const MainLoopClock& loop) : mLoop(loop) {}
     DemoRecorder(const DemoRecorder&) = delete;
     DemoRecorder& operator=(const DemoRecorder&) = delete;
 
@@ -74,7 +75,7 @@ public:
 private:
     void PruneNumbered(const std::filesystem::path& folder, int keep);
 
-    const int& mUpdateCount;
+    const MainLoopClock& mLoop;
     bool mRecording = false;
     bool mPlaying = false;
     std::string mFileBase = "olvarnapp";

@@ -348,8 +348,9 @@ void OlvarnAppBase::UpdateDeveloperOverlays()
         mDevTools->UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX,
                                       mWidgetManager->mLastMouseY);
     if (mDemo.Playing())
-        mDevTools->UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mUpdateCount,
-                                         mFrameTime, mUpdateMultiplier, static_cast<int>(mClock->TickCount()));
+        mDevTools->UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mLoop.UpdateCount(),
+                                         mLoop.FrameTime(), mLoop.UpdateMultiplier(),
+                                         static_cast<int>(mClock->TickCount()));
 }
 
 void OlvarnAppBase::DrawDeveloperOverlays()
@@ -392,9 +393,9 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         if (Profiler::IsRunning()) {
             Profiler::End();
             ShowMessageBox(Profiler::ResultsText(), "Perf Results", MB_OK);
-            mPacer.ForgetTime(NowMs());
+            mLoop.Pacer().ForgetTime(NowMs());
         } else {
-            mPacer.ForgetTime(NowMs());
+            mLoop.Pacer().ForgetTime(NowMs());
             Profiler::Begin();
         }
         return false;
@@ -423,12 +424,12 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         return true;
     case kKeyF10:
         if (ctrl) {
-            mUpdateMultiplier = mUpdateMultiplier == 0.25 ? 1.0 : 0.25;
+            mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
         } else if (shift) {
-            mStepMode = 0;
-            mPacer.ForgetTime(NowMs());
+            mLoop.SetStepMode(0);
+            mLoop.Pacer().ForgetTime(NowMs());
         } else {
-            mStepMode = 1;
+            mLoop.SetStepMode(1);
         }
         return true;
     case kKeyF11:
@@ -470,7 +471,7 @@ std::string OlvarnAppBase::TakeScreenshot()
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000;
     const bool written = WriteImage(path, pixels.data(), width, height, false);
-    mPacer.ForgetTime(NowMs());
+    mLoop.Pacer().ForgetTime(NowMs());
     if (!written)
         return std::string();
     LogWrite(LogLevel::Info, "Screenshot %s", path.c_str());

@@ -227,7 +227,7 @@ void DisplayController::MakeMainWindow()
         }
     }
     // The window timer: one tick per update step.
-    mApp.mEventPump->SetTimer(mApp.mFrameTime, mApp.NowMs());
+    mApp.mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.NowMs());
 }
 
 bool DisplayController::WantsOpenGLWindow() const
@@ -245,9 +245,9 @@ DisplayOptions DisplayController::Options() const
     options.mWidth = mWidth;
     options.mHeight = mHeight;
     options.mColorDepth = mColorDepth;
-    options.mWaitForVSync = mApp.mWaitForVSync;
-    options.mSoftVSyncWait = mApp.mSoftVSyncWait;
-    options.mRefreshWaits = mApp.mRefreshWaits;
+    options.mWaitForVSync = mApp.Loop().WaitForVSync();
+    options.mSoftVSyncWait = mApp.Loop().SoftVSyncWait();
+    options.mRefreshWaits = mApp.Loop().RefreshWaits();
     options.mUsePageFlipping = mUsePageFlipping;
     options.mTest3D = mTest3D && !mHardware3DDeferred;
     options.mAuto3D = mAuto3D && !mHardware3DDeferred;
@@ -413,7 +413,7 @@ void DisplayController::RestartLost()
         mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
         mApp.mWidgetManager->InvalidateTree();
     }
-    ++mApp.mFPSFlipCount;
+    mApp.Loop().CountFlip();
 }
 
 // ---- Hardware acceleration -------------------------------------------------------------------------
@@ -437,7 +437,7 @@ void DisplayController::ClearSceneFailure()
 
 void DisplayController::ConfirmAfterSceneFailure()
 {
-    if (!D3DInterface::SceneFailed() || mApp.mIsScreenSaver)
+    if (!D3DInterface::SceneFailed() || mApp.Idle().IsScreenSaver())
         return;
     int answer = mApp.ShowMessageBox(
         "Hardware Acceleration may not have been working correctly during this session.\r\n"

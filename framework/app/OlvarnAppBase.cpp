@@ -45,8 +45,9 @@ OlvarnAppBase::OlvarnAppBase()
     mPrimaryThreadNumber = CurrentThreadNumber();
     mConstructionTime = NowMs();
     mConstructionSystemMs = SystemClock::Instance().NowMs();
-    mLastDrawTick = NowMs();
-    mNextDrawTick = NowMs();
+    // Two readings, as a clock that moves on at every reading gives them.
+    const int lastDraw = NowMs();
+    mLoop.RestartDrawTicks(lastDraw, NowMs());
     // The build writes the product version beside the executable; a game that sets its own in its
     // constructor overrides it.
     mProductVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
@@ -105,9 +106,10 @@ void OlvarnAppBase::SetClock(Clock* clock)
     mClock = clock ? clock : &SystemClock::Instance();
     // The time stamps taken at construction belong to the old clock.
     mConstructionTime = NowMs();
-    mLastDrawTick = NowMs();
-    mNextDrawTick = NowMs();
-    mPacer.mHaveLastTimeCheck = false;
+    // Two readings, as a clock that moves on at every reading gives them.
+    const int lastDraw = NowMs();
+    mLoop.RestartDrawTicks(lastDraw, NowMs());
+    mLoop.Pacer().mHaveLastTimeCheck = false;
 }
 
 int OlvarnAppBase::NowMs() const
@@ -158,7 +160,7 @@ void OlvarnAppBase::InitApp()
     // The display and sound libraries are linked in, so the check for their presence always passes.
     if (!mCmdLineParsed)
         ParseProcessCommandLine();
-    if (mIsScreenSaver)
+    if (mIdle.IsScreenSaver())
         mOnlyAllowOneCopyToRun = false;
     if (mOnlyAllowOneCopyToRun && !CheckSingleInstance())
         ExitProcessClean(0);
@@ -183,7 +185,7 @@ void OlvarnAppBase::InitApp()
     mDisplay.SetHardware3DDeferred(!mDemo.Playing() && !mDemo.Recording());
     CreateMainWindow();
     StartDemoDisplay();
-    if (mIsScreenSaver) {
+    if (mIdle.IsScreenSaver()) {
         mCursorNum = 5;
         ApplyCursor();
     }

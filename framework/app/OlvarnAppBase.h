@@ -20,8 +20,9 @@
 #include "app/DemoSession.h"
 #include "app/DialogRegistry.h"
 #include "app/DisplayController.h"
-#include "app/FramePacer.h"
+#include "app/IdleWatch.h"
 #include "app/LoadingProgress.h"
+#include "app/MainLoopClock.h"
 #include "app/SettingsRegistry.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/MessageBox.h"
@@ -187,7 +188,7 @@ public:
     DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
     const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
     bool InSystemPopup() override { return mInSystemPopup; }
-    void OnVSyncBroken() override { mVSyncBroken = true; }
+    void OnVSyncBroken() override { mLoop.MarkVSyncBroken(); }
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
     // The display device's options from the current screen mode.
@@ -337,6 +338,11 @@ public:
     void SetClock(Clock* clock);
     Clock& GetClock() const override { return *mClock; }
     int NowMs() const;
+    // The main loop's pacing, pause and counts, and the idle / screen-saver watch.
+    MainLoopClock& Loop() { return mLoop; }
+    const MainLoopClock& Loop() const { return mLoop; }
+    IdleWatch& Idle() { return mIdle; }
+    const IdleWatch& Idle() const { return mIdle; }
 
     // Identity and text.
     std::string mPromptTitlePrefix;
@@ -360,7 +366,6 @@ public:
 
     // Start-up, single instance, lifetime.
     bool mOnlyAllowOneCopyToRun = true;
-    bool mIsScreenSaver = false;
     bool mCmdLineParsed = false;
     int mNotifyGameMessage = 0;
     std::unique_ptr<SingleInstance> mSingleInstance;
@@ -382,48 +387,10 @@ public:
     std::set<MemoryImage*> mMemoryImageSet;
     unsigned char mAdd8BitMaxTable[512];
 
-    // Main loop; the pacer keeps the loop's phase and the time owed to updates.
-    FramePacer mPacer;
-    int mFrameTime = 10;
-    double mUpdateMultiplier = 1.0;
-    bool mVSyncUpdates = false;
-    bool mWaitForVSync = false;
-    bool mSoftVSyncWait = true;
-    // False for a run on an injected clock that is to go at full speed (benchmarks): no present
-    // waits for the refresh in real time. The pacer's decisions follow the clock either way.
-    bool mRefreshWaits = true;
-    bool mVSyncBroken = false;
-    int mVSyncBrokenCount = 0;
-    int mVSyncBrokenTestStartTick = 0;
-    int mVSyncBrokenTestUpdates = 0;
-    bool mPaused = false;
-    int mStepMode = 0;
-    int mPumpDepth = 0;
-    int mUpdateCount = 0;
-    bool mLastDrawWasEmpty = false;
-    bool mIsDrawing = false;
-    int mLastDrawTick = 0;
-    std::atomic<int> mNextDrawTick{0};
-    int mLastUserInputTick = 0;
     bool mAutoStartLoadingThread = true;
     bool mLoaded = false;
-    bool mYieldMainThread = false;
     std::atomic<bool> mCursorThreadRunning{false};
-    bool mInMainLoop = false;
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
-    int mSleepCount = 0;
-    std::atomic<int> mDrawCount{0};
-    int mDrawTime = 0;
-    int mScreenBltTime = 0;
-    int mFPSFlipCount = 0;
-    int mUpdateChangedCount = 0;
-    bool mIdleSuspended = false;
-    int mLastIdleCheckTick = 0;
-    // The desktop's screen-saver settings as the idle check last read them.
-    bool mScreenSaverActive = true;
-    int mIdleLimitMs = 60000;
-    bool mScreenSaverRead = false;
-    int mLastScreenSaverReadTick = 0;
 
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
@@ -452,18 +419,9 @@ public:
     bool mOverlaysOn = false;
     int mOverlayMode = 0;
     std::unique_ptr<DevTools> mDevTools;
-    bool mAllowMonitorPowersave = true;
-    int mLastTimerTime = 0;
-    int mAwakeSince = 0;
     // Read by the cursor thread during demo playback.
     std::atomic<int> mRecordedMouseX{0};
     std::atomic<int> mRecordedMouseY{0};
-    // Screensaver mode: closing has begun, the start position and moves seen, last power-off tick.
-    bool mScreenSaverClosing = false;
-    int mScreenSaverMouseX = -1;
-    int mScreenSaverMouseY = -1;
-    int mScreenSaverMoves = 0;
-    int mMonitorPowerOffTick = 0;
 
 protected:
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
@@ -517,14 +475,12 @@ private:
     void ChangeToExecutableFolder();
     void CreateSoundAndMusic();
     // Steps of the pacer.
-    bool VSyncPacingOn() const;
     bool PacerUpdatePhase(int now, double step, bool vsyncPacing);
     void PacerFractionPhase(double step, double perStep, bool vsyncPacing);
     bool PacerDrawDecision(double step, bool allowSleep, int& slept);
     bool PacerYieldToLoader(int now, int slept, bool allowSleep);
-    void RunVSyncHealthTest(int now);
-    void RunIdleCheck(int now);
-    void WriteRunStatistics(int start);
+    // The idle watch's check with the desktop's screen-saver settings; true when it resumed.
+    bool RunIdleCheck(int now);
     void StartCursorThread();
     void StopCursorThread();
     void CursorThreadProc();
@@ -546,8 +502,10 @@ private:
     std::condition_variable mCursorWake;
     bool mCursorWakePending = false;
     std::thread mLoadingThread;
+    MainLoopClock mLoop;
+    IdleWatch mIdle;
     DialogRegistry mDialogs;
-    DemoRecorder mDemo{mUpdateCount};
+    DemoRecorder mDemo{mLoop};
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
     DisplayController mDisplay{*this};

@@ -73,7 +73,7 @@ CGameApp::CGameApp()
     DisplayControl().SetSize(1024, 768);
     DisplayControl().SetColorDepth(16);
     mOnlyAllowOneCopyToRun = true;
-    mVSyncUpdates = true;
+    Loop().SetVSyncUpdates(true);
     // Hardware drawing comes on by itself on a card its acceptance test recommends.
     DisplayControl().SetAuto3D(true);
     SetCursor(kCursorNone);

@@ -419,7 +419,7 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     DisplayApp app;
     app.RecordWidgets();
     app.DisplayControl().SetWindowed(false);
-    app.mVSyncUpdates = true;
+    app.Loop().SetVSyncUpdates(true);
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
     ASSERT_FALSE(app.DisplayControl().DisplayWindowed());
@@ -429,16 +429,16 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
         hz = 60;
     app.DisplayControl().SetRefreshRate(hz); // as a monitor that tells its rate: 100 updates a second in refresh steps
     app.mLoaded = true;
-    const int updatesBefore = app.mUpdateCount, drawsBefore = app.mDrawCount;
+    const int updatesBefore = app.Loop().UpdateCount(), drawsBefore = app.Loop().DrawCount();
     const auto start = std::chrono::steady_clock::now();
-    for (int pass = 0; pass < 1000 && app.mDrawCount - drawsBefore < 12; ++pass) {
+    for (int pass = 0; pass < 1000 && app.Loop().DrawCount() - drawsBefore < 12; ++pass) {
         bool updated = false;
         app.PumpStep(updated);
     }
     const double elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const int updates = app.mUpdateCount - updatesBefore;
-    ASSERT_EQ(app.mDrawCount - drawsBefore, 12);
+    const int updates = app.Loop().UpdateCount() - updatesBefore;
+    ASSERT_EQ(app.Loop().DrawCount() - drawsBefore, 12);
     // Each present after the first waited for a later refresh; the first wait ends at the next
     // refresh, which may lie less than a whole period ahead, so ten whole periods at least.
     EXPECT_GE(elapsedMs, 10 * 1000.0 / hz);

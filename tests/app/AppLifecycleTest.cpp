@@ -66,7 +66,7 @@ TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
     EXPECT_EQ(app.DisplayControl().MainWindow(), nullptr);
     EXPECT_FALSE(app.mLoadedSettings);
     app.RunApp(); // returns at once
-    EXPECT_EQ(app.mUpdateCount, 0);
+    EXPECT_EQ(app.Loop().UpdateCount(), 0);
 }
 
 TEST(AppObject, TheDestructorWaitsForTheLoaderBeforeFreeingWhatItUses)
@@ -111,11 +111,11 @@ TEST(AppObject, LoadingHandsOverOnceOnTheMainThread)
     while (!app.Loading().Completed())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.25);
-    EXPECT_TRUE(app.mYieldMainThread);
+    EXPECT_TRUE(app.Loop().YieldsToLoader());
     EXPECT_TRUE(app.UpdateAppTick());
     EXPECT_TRUE(app.UpdateAppTick());
     EXPECT_EQ(app.mHandOvers, 1);
-    EXPECT_FALSE(app.mYieldMainThread);
+    EXPECT_FALSE(app.Loop().YieldsToLoader());
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
 }
 
@@ -141,15 +141,22 @@ TEST(DeferredDeletion, AnEntryGoesOnlyOnceThePumpIsBelowItsDepthOrAtTheTop)
     const std::vector<Case> cases = {
         {1, 1, false}, {2, 2, false}, {2, 1, true}, {1, 0, true}, {0, 0, true}, {3, 2, true},
     };
+    // Passes of the pump entered or left until the loop stands at the depth.
+    auto goToDepth = [](Olvarn::MainLoopClock& loop, int depth) {
+        while (loop.PumpDepth() < depth)
+            loop.EnterPump();
+        while (loop.PumpDepth() > depth)
+            loop.LeavePump();
+    };
     for (const Case& c : cases) {
         CountingApp app;
         int deleted = 0;
-        app.mPumpDepth = c.queuedAt;
+        goToDepth(app.Loop(), c.queuedAt);
         app.DeleteWidgetLater(new NoteWidget(deleted));
-        app.mPumpDepth = c.performedAt;
+        goToDepth(app.Loop(), c.performedAt);
         app.PerformDeferredDeletions();
         EXPECT_EQ(deleted, c.deleted ? 1 : 0) << c.queuedAt << " at " << c.performedAt;
-        app.mPumpDepth = 0;
+        goToDepth(app.Loop(), 0);
         app.PerformDeferredDeletions();
         EXPECT_EQ(deleted, 1);
     }
@@ -163,7 +170,7 @@ TEST(DeferredDeletion, ADialogsNestedLoopNeverSeesItsWidgetDeleted)
         void UpdateAppOnce() override
         {
             CountingApp::UpdateAppOnce();
-            if (mUpdateCount != 3)
+            if (Loop().UpdateCount() != 3)
                 return;
             auto* dialog = new NoteWidget(mDeleted);
             DeleteWidgetLater(dialog);
@@ -182,7 +189,7 @@ TEST(DeferredDeletion, ADialogsNestedLoopNeverSeesItsWidgetDeleted)
         bool mDeletedDuringNestedLoop = false;
     };
     DialogApp app;
-    while (app.mUpdateCount < 10)
+    while (app.Loop().UpdateCount() < 10)
         app.RunUntilUpdate();
     EXPECT_FALSE(app.mDeletedDuringNestedLoop);
     EXPECT_EQ(app.mInnerDeletedInsideLoop, 0);
@@ -260,7 +267,7 @@ TEST(MessageQueue, ATerminationRequestShutsDownAtTheNextPump)
     app.PumpStep(updated);
     EXPECT_FALSE(app.mShutdown);
     raise(SIGTERM);
-    app.mPacer.mPhase = Olvarn::FramePacer::Phase::Messages;
+    app.Loop().Pacer().mPhase = Olvarn::FramePacer::Phase::Messages;
     app.PumpStep(updated);
     EXPECT_TRUE(app.mShutdown);
 }

@@ -117,7 +117,7 @@ TEST(MessageBoxes, AreBracketedByTheSystemPopupAndAnswerTheDefaultHeadless)
 TEST(MessageBoxes, ScreensaverModeLogsInsteadOfShowing)
 {
     ServicesApp app;
-    app.mIsScreenSaver = true;
+    app.Idle().SetScreenSaver(true);
     EXPECT_EQ(app.ShowMessageBox("saver text", "T", MB_YESNO), IDOK);
     app.ShowFatalMessage("saver fatal");
     EXPECT_TRUE(app.mLog.empty());
@@ -131,12 +131,12 @@ TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
     ServicesApp app;
     app.DisplayControl().SetWindowed(false);
     app.mWidgetManager->mKeyDown[65] = true;
-    app.mPacer.mTimeAcc = 900;
+    app.Loop().Pacer().mTimeAcc = 900;
     app.mTestClock.Advance(5000);
     app.EndSystemPopup();
     EXPECT_FALSE(app.mWidgetManager->IsKeyDown(65));
-    EXPECT_EQ(app.mPacer.mTimeAcc, 0);
-    EXPECT_EQ(app.mPacer.mLastTimeCheck, app.NowMs());
+    EXPECT_EQ(app.Loop().Pacer().mTimeAcc, 0);
+    EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.NowMs());
     EXPECT_FALSE(app.mInSystemPopup);
     // Without a display device there is no full-screen surface to leave.
     app.BeginSystemPopup();

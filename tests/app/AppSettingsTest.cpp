@@ -83,7 +83,7 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
     EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
     EXPECT_TRUE(app.mCustomCursorsEnabled);
-    EXPECT_TRUE(app.mWaitForVSync);
+    EXPECT_TRUE(app.Loop().WaitForVSync());
     EXPECT_FALSE(app.mLastShutdownWasGraceful);
 }
 
@@ -129,7 +129,7 @@ TEST(Settings, SavedValuesFollowTheApplicationState)
     app.LoadSettings();
     app.DisplayControl().SetWindowed(false);
     app.DisplayControl().SetPreferredPosition(120, app.DisplayControl().PreferredY());
-    app.mWaitForVSync = true;
+    app.Loop().SetWaitForVSync(true);
     app.Mute(false);
     app.Mute(true); // automatic mutes are not saved
     app.SaveSettings();
@@ -148,7 +148,7 @@ TEST(Settings, ScreensaverModeLeavesInProgressAlone)
     WriteSettings("Quendril\\Saver", "dword InProgress 0\r\n");
     CountingApp app;
     app.Settings().SetKey("Quendril\\Saver");
-    app.mIsScreenSaver = true;
+    app.Idle().SetScreenSaver(true);
     app.LoadSettings();
     EXPECT_EQ(StoredDWord("Quendril\\Saver", "InProgress"), 0u);
 }
@@ -250,7 +250,7 @@ TEST(CommandLine, KnownSwitchesSetTheirModes)
     app.ApplyCommandLineSwitch("-demofile", "x\\y.dmo");
     EXPECT_EQ(app.Demo().FileName(), "x\\y.dmo");
     app.ApplyCommandLineSwitch("-screensaver", "");
-    EXPECT_TRUE(app.mIsScreenSaver);
+    EXPECT_TRUE(app.Idle().IsScreenSaver());
 }
 
 TEST(CommandLineDeathTest, AnUnknownSwitchEndsTheProgramWithAFailure)

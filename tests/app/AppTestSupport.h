@@ -89,7 +89,7 @@ public:
 
     bool DrawFrame() override
     {
-        mDrawAttempts.push_back(mUpdateCount);
+        mDrawAttempts.push_back(Loop().UpdateCount());
         return OlvarnAppBase::DrawFrame();
     }
 

@@ -39,7 +39,7 @@ protected:
         DemoApp recorder;
         recorder.Demo().StartRecording();
         for (int update : {3, 10, 20}) {
-            recorder.mUpdateCount = update;
+            recorder.Loop().SetUpdateCount(update);
             recorder.Send(Msg(Kind::Char, 'a'));
         }
         mReplay.PlayStreamOf(recorder);
@@ -52,14 +52,14 @@ protected:
 TEST_F(DemoJump, AJumpPlaysAtFullSpeedSilentlyAndGivesTheSoundBackAtItsTarget)
 {
     mReplay.SetDemoJumpTarget(15, false);
-    for (int pass = 0; pass < 50 && mReplay.mUpdateCount < 15; ++pass) {
+    for (int pass = 0; pass < 50 && mReplay.Loop().UpdateCount() < 15; ++pass) {
         bool updated = false;
         mReplay.PumpStep(updated);
-        if (mReplay.mUpdateCount < 15) {
+        if (mReplay.Loop().UpdateCount() < 15) {
             EXPECT_TRUE(mReplay.IsMuted());
         }
     }
-    EXPECT_EQ(mReplay.mUpdateCount, 15);
+    EXPECT_EQ(mReplay.Loop().UpdateCount(), 15);
     // No sleeping on the way: the clock stood still.
     EXPECT_EQ(mReplay.mTestClock.mSlept, 0);
     bool updated = false;
@@ -73,7 +73,7 @@ TEST_F(DemoJump, AJumpBeyondTheEndOfTheStreamEndsWhereTheStreamDoes)
     mReplay.HandleDemoPlaybackKey('0');
     EXPECT_EQ(mReplay.Demo().State().mJumpTarget, 60000);
     ASSERT_TRUE(mReplay.PumpUntil(5000));
-    EXPECT_EQ(mReplay.mUpdateCount, 20);
+    EXPECT_EQ(mReplay.Loop().UpdateCount(), 20);
     EXPECT_EQ(mReplay.Demo().State().mJumpTarget, 0);
     EXPECT_FALSE(mReplay.IsMuted());
     // Messages are taken again: the loop sleeps between passes.
@@ -99,7 +99,7 @@ TEST(DemoKeys, JumpTargetsCountBackFromTheEndAndNeverGoBack)
         DemoApp app;
         app.Demo().StartPlaying();
         app.Demo().State().mTotalUpdates = 60000;
-        app.mUpdateCount = c.now;
+        app.Loop().SetUpdateCount(c.now);
         app.HandleDemoPlaybackKey(c.key);
         EXPECT_EQ(app.Demo().State().mJumpTarget, c.target) << static_cast<char>(c.key) << " at " << c.now;
         EXPECT_EQ(app.Demo().State().mForceOneDraw, c.forced) << static_cast<char>(c.key);

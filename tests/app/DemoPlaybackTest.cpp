@@ -60,12 +60,12 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
         {85, Msg(Kind::Size, 0)},
     };
     for (const Step& step : steps) {
-        live.mUpdateCount = step.update;
+        live.Loop().SetUpdateCount(step.update);
         live.Send(step.message);
     }
     // A key the developer tools take reaches neither the widgets nor the recording.
     live.mDeveloperKeysOn = true;
-    live.mUpdateCount = 90;
+    live.Loop().SetUpdateCount(90);
     live.Send(Msg(Kind::KeyDown, 'F'));
     live.Send(Msg(Kind::Close));
     EXPECT_TRUE(live.mShutdown);
@@ -90,7 +90,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
     DemoApp replay;
     replay.PlayStreamOf(live);
     for (int update = 0; update <= 100 && !replay.mShutdown; ++update) {
-        replay.mUpdateCount = update;
+        replay.Loop().SetUpdateCount(update);
         replay.PlayDueDemoEvents();
     }
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
@@ -212,11 +212,11 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     // Recorded by hand: the hand-over at update 5, a key at update 8.
     DemoApp recorder;
     recorder.Demo().StartRecording();
-    recorder.mUpdateCount = 5;
+    recorder.Loop().SetUpdateCount(5);
     DemoEvent done;
     done.mKind = DemoEventKind::LoadingDone;
     recorder.RecordDemoEvent(done);
-    recorder.mUpdateCount = 8;
+    recorder.Loop().SetUpdateCount(8);
     recorder.Send(Msg(Kind::KeyDown, 'K'));
 
     DemoApp replay;
@@ -226,7 +226,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     std::vector<int> blocked;
     for (int pass = 0; pass < 20; ++pass) {
         replay.PlayDueDemoEvents();
-        int before = replay.mUpdateCount;
+        int before = replay.Loop().UpdateCount();
         if (!replay.UpdateAppTick())
             blocked.push_back(before);
         if (before < 5) {
@@ -235,7 +235,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     }
     EXPECT_TRUE(replay.mLoaded);
     // Events wait at their own update; the stream's end holds the replay at the last one.
-    EXPECT_EQ(replay.mUpdateCount, 8);
+    EXPECT_EQ(replay.Loop().UpdateCount(), 8);
     EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
     EXPECT_FALSE(blocked.empty());
     EXPECT_EQ(blocked.back(), 8);
@@ -247,7 +247,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
         slow.PlayDueDemoEvents();
         slow.UpdateAppTick();
     }
-    EXPECT_EQ(slow.mUpdateCount, 5);
+    EXPECT_EQ(slow.Loop().UpdateCount(), 5);
     EXPECT_FALSE(slow.mLoaded);
     slow.Loading().Complete();
     slow.PlayDueDemoEvents();
@@ -262,7 +262,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     DemoApp recorder;
     recorder.Demo().StartRecording();
     for (int update : {3, 7, 8, 8, 12, 20}) {
-        recorder.mUpdateCount = update;
+        recorder.Loop().SetUpdateCount(update);
         recorder.Send(Msg(Kind::Char, 'a'));
     }
 
@@ -270,7 +270,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     replay.InitMainThreadForTest();
     replay.PlayStreamOf(recorder);
     // Paced by a slow refresh, a pass runs three or four updates.
-    replay.mVSyncUpdates = true;
+    replay.Loop().SetVSyncUpdates(true);
     replay.DisplayControl().SetRefreshRate(30);
     std::vector<std::string>& log = replay.mWidgets->mLog;
     // Each pass that played an event: the event's update, and the update count the pass ended at.
@@ -281,7 +281,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
         replay.PumpStep(updated);
         ASSERT_LE(log.size() - before, 1u) << "pass " << pass;
         if (log.size() > before)
-            passes.emplace_back(std::stoi(log.back()), replay.mUpdateCount);
+            passes.emplace_back(std::stoi(log.back()), replay.Loop().UpdateCount());
     }
     ASSERT_EQ(passes.size(), 6u);
     for (size_t i = 0; i < passes.size(); ++i) {
@@ -304,13 +304,13 @@ public:
     bool UpdateWidgets() override
     {
         InputWidgets::UpdateWidgets();
-        if (mOwner->mUpdateCount != 5 || !mSteps.empty())
+        if (mOwner->Loop().UpdateCount() != 5 || !mSteps.empty())
             return true;
         for (int pass = 0; pass < 60; ++pass) {
-            const int before = mOwner->mUpdateCount;
+            const int before = mOwner->Loop().UpdateCount();
             bool updated = false;
             mOwner->PumpStep(updated);
-            mSteps.push_back(mOwner->mUpdateCount - before);
+            mSteps.push_back(mOwner->Loop().UpdateCount() - before);
         }
         return true;
     }
@@ -327,7 +327,7 @@ TEST(DemoPlayback, ANestedLoopRunsOneUpdateAPassSoItsAnswerComesAfterTheSameUpda
     widgets->mOwner = &app;
     app.mWidgetManager = app.mWidgets = widgets;
     // Paced by a slow refresh, a top-level pass runs three or four updates.
-    app.mVSyncUpdates = true;
+    app.Loop().SetVSyncUpdates(true);
     app.DisplayControl().SetRefreshRate(30);
     app.PumpUntil(1000);
     ASSERT_EQ(widgets->mSteps.size(), 60u);
@@ -335,7 +335,7 @@ TEST(DemoPlayback, ANestedLoopRunsOneUpdateAPassSoItsAnswerComesAfterTheSameUpda
     // The nested loop keeps the game's pace all the same: 100 updates a second.
     const int nested = std::accumulate(widgets->mSteps.begin(), widgets->mSteps.end(), 0);
     EXPECT_GE(nested, 10);
-    EXPECT_GE(app.mUpdateCount, 90);
+    EXPECT_GE(app.Loop().UpdateCount(), 90);
 }
 
 TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
@@ -343,7 +343,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
     // A recording that ended without a close event (its program was stopped another way).
     DemoApp recorder;
     recorder.Demo().StartRecording();
-    recorder.mUpdateCount = 8;
+    recorder.Loop().SetUpdateCount(8);
     recorder.Send(Msg(Kind::KeyDown, 'K'));
 
     testsupport::TempDir dir;
@@ -357,7 +357,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
             replay.PlayDueDemoEvents();
             replay.UpdateAppTick();
         }
-        EXPECT_EQ(replay.mUpdateCount, 8);
+        EXPECT_EQ(replay.Loop().UpdateCount(), 8);
         EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
         EXPECT_EQ(replay.mShutdown, checked);
         if (replay.Demo().State().mCheckFile) {
@@ -422,7 +422,7 @@ TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown
 {
     DemoApp live;
     live.Demo().StartRecording();
-    live.mUpdateCount = 12;
+    live.Loop().SetUpdateCount(12);
     live.WindowProc(Msg(Kind::EndSession));
     EXPECT_TRUE(live.mShutdown);
     std::vector<DemoEvent> events = EventsOf(live);
@@ -430,7 +430,7 @@ TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown
     EXPECT_EQ(events.back().mKind, DemoEventKind::Close);
     EXPECT_EQ(events.back().mUpdate, 12);
     EXPECT_FALSE(live.UpdateAppTick());
-    EXPECT_EQ(live.mUpdateCount, 12);
+    EXPECT_EQ(live.Loop().UpdateCount(), 12);
 
     DemoApp replay;
     replay.Demo().StartPlaying();

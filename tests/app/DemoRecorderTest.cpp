@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DemoRecorder.h"
+#include "app/MainLoopClock.h"
 #include "app/SettingsRegistry.h"
 #include "core/Buffer.h"
 #include "platform/files/SettingsStore.h"
@@ -29,8 +30,9 @@ TEST(DemoRecorder, AReplayTakesTheRecordedValuesWhateverThisMachineHolds)
 {
     testsupport::TempDir dir;
     dir.WriteFile("level.txt", "recorded bytes");
-    int updates = 7;
-    DemoRecorder recording(updates);
+    MainLoopClock loop;
+    loop.SetUpdateCount(7);
+    DemoRecorder recording(loop);
     recording.StartRecording();
     EXPECT_EQ(recording.SyncString("typed"), "typed");
     EXPECT_TRUE(recording.SyncBool(true));
@@ -41,7 +43,7 @@ TEST(DemoRecorder, AReplayTakesTheRecordedValuesWhateverThisMachineHolds)
     // The file changes and the missing one appears before the replay.
     dir.WriteFile("level.txt", "local bytes");
     dir.WriteFile("missing.txt", "local bytes");
-    DemoRecorder replay(updates);
+    DemoRecorder replay(loop);
     PlayStreamOf(replay, recording);
     EXPECT_EQ(replay.SyncString("other"), "typed");
     EXPECT_TRUE(replay.SyncBool(false));
@@ -55,12 +57,12 @@ TEST(DemoRecorder, AReadOutOfStepCountsADesyncAndHandsBackNoLocalValue)
 {
     testsupport::TempDir dir;
     dir.WriteFile("level.txt", "local bytes");
-    int updates = 0;
-    DemoRecorder recording(updates);
+    MainLoopClock loop;
+    DemoRecorder recording(loop);
     recording.StartRecording();
     recording.SyncString("typed");
 
-    DemoRecorder replay(updates);
+    DemoRecorder replay(loop);
     PlayStreamOf(replay, recording);
     Buffer file;
     EXPECT_FALSE(replay.ReadBufferFromFile(dir.File("level.txt"), file, true));
@@ -70,8 +72,8 @@ TEST(DemoRecorder, AReadOutOfStepCountsADesyncAndHandsBackNoLocalValue)
 
 TEST(SettingsRegistry, AReplayReadsTheRecordedSettingsAndWritesNothingHere)
 {
-    int updates = 0;
-    DemoRecorder recording(updates);
+    MainLoopClock loop;
+    DemoRecorder recording(loop);
     SettingsRegistry recorded(recording);
     recorded.SetKey("Tests\\SettingsRegistryRecording");
     recording.StartRecording();
@@ -80,7 +82,7 @@ TEST(SettingsRegistry, AReplayReadsTheRecordedSettingsAndWritesNothingHere)
     ASSERT_TRUE(recorded.ReadDWORD("Volume", value));
     EXPECT_EQ(value, 40u);
 
-    DemoRecorder replay(updates);
+    DemoRecorder replay(loop);
     SettingsRegistry replayed(replay);
     replayed.SetKey("Tests\\SettingsRegistryReplay");
     PlayStreamOf(replay, recording);

@@ -33,7 +33,7 @@ public:
     OlvarnAppBase* mOwner = nullptr;
 
 protected:
-    std::string Stamp() const override { return std::to_string(mOwner->mUpdateCount) + ": "; }
+    std::string Stamp() const override { return std::to_string(mOwner->Loop().UpdateCount()) + ": "; }
 };
 
 // Where a recording test app writes its demo when it goes: a folder of this run, never the folder

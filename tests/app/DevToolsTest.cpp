@@ -171,13 +171,13 @@ std::vector<KeyStep> OverlayAndSpeedSteps()
         {"Ctrl+F10 slows to a quarter",
          {kCtrl},
          SDL_SCANCODE_F10,
-         [](DevApp& a) { EXPECT_EQ(a.mUpdateMultiplier, 0.25); }},
+         [](DevApp& a) { EXPECT_EQ(a.Loop().UpdateMultiplier(), 0.25); }},
         {"Ctrl+F10 again returns to full speed",
          {kCtrl},
          SDL_SCANCODE_F10,
-         [](DevApp& a) { EXPECT_EQ(a.mUpdateMultiplier, 1.0); }},
-        {"F10 single-steps", {}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.mStepMode, 1); }},
-        {"Shift+F10 runs again", {kShift}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.mStepMode, 0); }},
+         [](DevApp& a) { EXPECT_EQ(a.Loop().UpdateMultiplier(), 1.0); }},
+        {"F10 single-steps", {}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.Loop().StepMode(), 1); }},
+        {"Shift+F10 runs again", {kShift}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.Loop().StepMode(), 0); }},
     };
 }
 
@@ -324,7 +324,7 @@ void ExpectFrameRateOverlay(const std::vector<uint32_t>& frame, const DDImage* i
 void ExpectDemoTimeOverlay(DevApp& app, std::vector<uint32_t>& frame, const DDImage* image)
 {
     app.Demo().StartPlaying();
-    app.Demo().State().mTotalUpdates = app.mUpdateCount + 6150; // 61.5 s of 10 ms updates
+    app.Demo().State().mTotalUpdates = app.Loop().UpdateCount() + 6150; // 61.5 s of 10 ms updates
     PresentWithOverlays(app, frame);
     app.Demo().Stop();
     EXPECT_EQ(app.mDevTools->DemoOverlayText(), "00:01:01");
@@ -594,7 +594,7 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     pump(50);
     EXPECT_EQ(widgets->mUpdates, 1);
-    EXPECT_EQ(app.mStepMode, 2) << "stepped, waiting for the next press";
+    EXPECT_EQ(app.Loop().StepMode(), 2) << "stepped, waiting for the next press";
     const int draws = widgets->mDraws;
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     pump(50);
@@ -604,7 +604,7 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
     app.mWidgetManager->OnKeyDown(VK_SHIFT);
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     app.mWidgetManager->OnKeyUp(VK_SHIFT);
-    EXPECT_EQ(app.mStepMode, 0);
+    EXPECT_EQ(app.Loop().StepMode(), 0);
     ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 200));
     EXPECT_GE(widgets->mUpdates, 2 + 15) << "running again at 10 ms an update";
 }

@@ -13,7 +13,7 @@ TEST(Pacer, FixedStepsGiveOneHundredUpdatesASecondAndSleepBetween)
 {
     CountingApp app;
     ASSERT_TRUE(app.PumpUntil(1000));
-    EXPECT_NEAR(app.mUpdateCount, 100, 1);
+    EXPECT_NEAR(app.Loop().UpdateCount(), 100, 1);
     // Idle time is slept, not spun: about one sleep per update.
     EXPECT_GE(app.mTestClock.mSlept, 900);
     EXPECT_LE(app.mTestClock.mSleeps, 110);
@@ -23,9 +23,9 @@ TEST(Pacer, GameSpeedScalesTheUpdateRate)
 {
     for (double multiplier : {0.5, 2.0}) {
         CountingApp app;
-        app.mUpdateMultiplier = multiplier;
+        app.Loop().SetUpdateMultiplier(multiplier);
         ASSERT_TRUE(app.PumpUntil(1000));
-        EXPECT_NEAR(app.mUpdateCount, 100 * multiplier, 2) << multiplier;
+        EXPECT_NEAR(app.Loop().UpdateCount(), 100 * multiplier, 2) << multiplier;
     }
 }
 
@@ -34,7 +34,7 @@ TEST(Pacer, AStallIsCaughtUpByAtMostTwentyUpdatesDrawnEveryTen)
     CountingApp app;
     app.mLoaded = true;
     ASSERT_TRUE(app.PumpUntil(500));
-    int before = app.mUpdateCount;
+    int before = app.Loop().UpdateCount();
     app.mDrawAttempts.clear();
     app.mTestClock.Advance(1000);
     int sleepsBefore = app.mTestClock.mSleeps;
@@ -42,7 +42,7 @@ TEST(Pacer, AStallIsCaughtUpByAtMostTwentyUpdatesDrawnEveryTen)
         bool updated = false;
         app.PumpStep(updated);
     }
-    EXPECT_EQ(app.mUpdateCount - before, 20);
+    EXPECT_EQ(app.Loop().UpdateCount() - before, 20);
     std::vector<int> forced = {before + 10, before + 20};
     EXPECT_EQ(app.mDrawAttempts, forced);
 }
@@ -51,7 +51,7 @@ TEST(Pacer, WhileLoadingNoDrawIsForcedBetweenCatchUpUpdates)
 {
     CountingApp app;
     ASSERT_TRUE(app.PumpUntil(500));
-    int before = app.mUpdateCount;
+    int before = app.Loop().UpdateCount();
     app.mDrawAttempts.clear();
     app.mTestClock.Advance(1000);
     int sleepsBefore = app.mTestClock.mSleeps;
@@ -59,7 +59,7 @@ TEST(Pacer, WhileLoadingNoDrawIsForcedBetweenCatchUpUpdates)
         bool updated = false;
         app.PumpStep(updated);
     }
-    EXPECT_EQ(app.mUpdateCount - before, 20);
+    EXPECT_EQ(app.Loop().UpdateCount() - before, 20);
     ASSERT_EQ(app.mDrawAttempts.size(), 1u);
     EXPECT_EQ(app.mDrawAttempts[0], before + 20);
 }
@@ -68,14 +68,14 @@ TEST(Pacer, RefreshPacingAt60HzKeepsOneHundredUpdatesWithFractions)
 {
     CountingApp app;
     auto* widgets = app.RecordWidgets();
-    app.mVSyncUpdates = true;
+    app.Loop().SetVSyncUpdates(true);
     app.DisplayControl().SetRefreshRate(60);
     ASSERT_TRUE(app.PumpUntil(3000));
-    EXPECT_NEAR(app.mUpdateCount, 300, 3);
+    EXPECT_NEAR(app.Loop().UpdateCount(), 300, 3);
     EXPECT_NEAR(widgets->mFractions.size(), 180u, 2);
     for (float f : widgets->mFractions)
         EXPECT_FLOAT_EQ(f, 1000.0f / 600.0f);
-    EXPECT_EQ(widgets->mUpdates, app.mUpdateCount);
+    EXPECT_EQ(widgets->mUpdates, app.Loop().UpdateCount());
 }
 
 TEST(Pacer, PauseAndZeroSpeedStopUpdatesAndDrawsButNotTheClockOrMessages)
@@ -83,14 +83,14 @@ TEST(Pacer, PauseAndZeroSpeedStopUpdatesAndDrawsButNotTheClockOrMessages)
     for (int variant = 0; variant < 2; ++variant) {
         CountingApp app;
         ASSERT_TRUE(app.PumpUntil(100));
-        int updates = app.mUpdateCount;
+        int updates = app.Loop().UpdateCount();
         size_t draws = app.mDrawAttempts.size();
         if (variant == 0)
-            app.mPaused = true;
+            app.Loop().SetPaused(true);
         else
-            app.mUpdateMultiplier = 0;
+            app.Loop().SetUpdateMultiplier(0);
         ASSERT_TRUE(app.PumpUntil(1100, 500)) << "the paused loop must sleep, not spin";
-        EXPECT_EQ(app.mUpdateCount, updates);
+        EXPECT_EQ(app.Loop().UpdateCount(), updates);
         EXPECT_EQ(app.mDrawAttempts.size(), draws);
         // Messages are still taken, so a close ends the pause.
         Olvarn::AppMessage close;
@@ -109,12 +109,12 @@ TEST(Pacer, DrawsHappenWhenNoUpdateIsDueAndAtLeastOnceASecondWhenNothingChanges)
     app.mLoaded = true;
     ASSERT_TRUE(app.PumpUntil(1000));
     // Something new every update: one draw per update.
-    EXPECT_NEAR(app.mDrawCount.load(), 100, 2);
+    EXPECT_NEAR(app.Loop().DrawCount(), 100, 2);
 
     widgets->mDrawSomething = false;
-    int drawsBefore = app.mDrawCount;
+    int drawsBefore = app.Loop().DrawCount();
     ASSERT_TRUE(app.PumpUntil(4000));
-    EXPECT_NEAR(app.mDrawCount - drawsBefore, 3, 1);
+    EXPECT_NEAR(app.Loop().DrawCount() - drawsBefore, 3, 1);
 }
 
 TEST(Pacer, WhileResourcesLoadDrawsAreSpacedByFiftyMilliseconds)
@@ -123,45 +123,45 @@ TEST(Pacer, WhileResourcesLoadDrawsAreSpacedByFiftyMilliseconds)
     app.RecordWidgets();
     app.Loading().Start(); // a loader that has not finished; no thread to wait for
     ASSERT_TRUE(app.PumpUntil(1000));
-    EXPECT_NEAR(app.mDrawCount.load(), 20, 1);
+    EXPECT_NEAR(app.Loop().DrawCount(), 20, 1);
 
     app.Loading().Complete();
-    int before = app.mDrawCount;
+    int before = app.Loop().DrawCount();
     ASSERT_TRUE(app.PumpUntil(2000));
-    EXPECT_NEAR(app.mDrawCount - before, 100, 2);
+    EXPECT_NEAR(app.Loop().DrawCount() - before, 100, 2);
 }
 
 TEST(Pacer, UpdatesStopForTheSingleStepModeUntilStepped)
 {
     CountingApp app;
     ASSERT_TRUE(app.PumpUntil(100));
-    app.mStepMode = 2;
-    int updates = app.mUpdateCount;
+    app.Loop().SetStepMode(2);
+    int updates = app.Loop().UpdateCount();
     ASSERT_TRUE(app.PumpUntil(600, 500));
-    EXPECT_EQ(app.mUpdateCount, updates);
-    app.mStepMode = 1;
+    EXPECT_EQ(app.Loop().UpdateCount(), updates);
+    app.Loop().SetStepMode(1);
     for (int i = 0; i < 5; ++i) {
         bool updated = false;
         app.PumpStep(updated);
     }
-    EXPECT_EQ(app.mUpdateCount, updates + 1);
-    EXPECT_EQ(app.mStepMode, 2);
+    EXPECT_EQ(app.Loop().UpdateCount(), updates + 1);
+    EXPECT_EQ(app.Loop().StepMode(), 2);
 }
 
 TEST(Pacer, RefreshPacingThatOutrunsRealTimeIsFoundUnreliable)
 {
     CountingApp app;
-    app.mVSyncUpdates = true;
+    app.Loop().SetVSyncUpdates(true);
     // 100 updates inside 800 ms three times in a row.
     for (int check = 0; check < 4; ++check) {
         for (int i = 0; i < 100; ++i) {
             app.mTestClock.Advance(5);
-            app.mPacer.mPhase = Olvarn::FramePacer::Phase::Update;
-            app.mPacer.mTimeAcc = 100;
+            app.Loop().Pacer().mPhase = Olvarn::FramePacer::Phase::Update;
+            app.Loop().Pacer().mTimeAcc = 100;
             app.RunFrameStep(false);
         }
     }
-    EXPECT_TRUE(app.mVSyncBroken);
+    EXPECT_TRUE(app.Loop().VSyncBroken());
 }
 
 TEST(Pacer, AShutdownAskedForOnAnotherThreadHappensAtTheNextPass)
@@ -210,19 +210,19 @@ TEST(IdleSuspension, OnlyAWindowWhoseDesktopHasAScreenSaverStopsAfterItsTimeOutL
         app.mTells = c.tells;
         app.mActive = c.active;
         app.DisplayControl().SetDisplayWindowed(c.windowed);
-        app.mIsScreenSaver = c.screensaverMode;
+        app.Idle().SetScreenSaver(c.screensaverMode);
         // A time-out of 10 s gives a limit of 8 s without input; the check runs once a second.
         ASSERT_TRUE(app.PumpUntil(7990));
-        EXPECT_FALSE(app.mIdleSuspended);
+        EXPECT_FALSE(app.Idle().Suspended());
         ASSERT_TRUE(app.PumpUntil(9200));
-        ASSERT_EQ(app.mIdleSuspended, c.suspends) << c.tells << c.active << c.windowed << c.screensaverMode;
+        ASSERT_EQ(app.Idle().Suspended(), c.suspends) << c.tells << c.active << c.windowed << c.screensaverMode;
         if (!c.suspends)
             continue;
-        int updates = app.mUpdateCount;
-        int draws = app.mDrawCount;
+        int updates = app.Loop().UpdateCount();
+        int draws = app.Loop().DrawCount();
         ASSERT_TRUE(app.PumpUntil(20000, 4000)) << "a suspended loop must sleep, not spin";
-        EXPECT_EQ(app.mUpdateCount, updates);
-        EXPECT_EQ(app.mDrawCount, draws);
+        EXPECT_EQ(app.Loop().UpdateCount(), updates);
+        EXPECT_EQ(app.Loop().DrawCount(), draws);
     }
 }
 
@@ -231,22 +231,22 @@ TEST(IdleSuspension, InputResumesWithoutACatchUpBurstButNotWhileTheScreenSaverRu
     IdleApp app;
     app.mLoaded = true;
     ASSERT_TRUE(app.PumpUntil(10000));
-    ASSERT_TRUE(app.mIdleSuspended);
+    ASSERT_TRUE(app.Idle().Suspended());
 
     app.mRunning = true;
-    app.mLastUserInputTick = app.mTestClock.mNow;
+    app.Idle().NoteUserInput(app.mTestClock.mNow);
     ASSERT_TRUE(app.PumpUntil(12500));
-    EXPECT_TRUE(app.mIdleSuspended);
+    EXPECT_TRUE(app.Idle().Suspended());
 
     app.mRunning = false;
-    app.mLastUserInputTick = app.mTestClock.mNow;
-    for (int pass = 0; pass < 1000 && app.mIdleSuspended; ++pass) {
+    app.Idle().NoteUserInput(app.mTestClock.mNow);
+    for (int pass = 0; pass < 1000 && app.Idle().Suspended(); ++pass) {
         bool updated = false;
         app.PumpStep(updated);
     }
-    ASSERT_FALSE(app.mIdleSuspended);
+    ASSERT_FALSE(app.Idle().Suspended());
     EXPECT_LE(app.mTestClock.mNow, 13600); // within a second of the input
-    int updates = app.mUpdateCount;
+    int updates = app.Loop().UpdateCount();
     ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 100));
-    EXPECT_NEAR(app.mUpdateCount - updates, 10, 1);
+    EXPECT_NEAR(app.Loop().UpdateCount() - updates, 10, 1);
 }

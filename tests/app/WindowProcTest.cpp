@@ -302,7 +302,7 @@ TEST(WindowProcFocus, MinimisingAndRestoringBalanceTheAutomaticMutes)
 TEST(WindowProcTimer, TheMouseWatchNoticesTheMouseLeaving)
 {
     ProcApp app;
-    app.mInMainLoop = true;
+    app.Loop().SetInMainLoop(true);
     app.mMouseIn = true;
     // The pump has seen no mouse over the window.
     app.Send(Msg(Kind::Timer, 100));
@@ -320,7 +320,7 @@ TEST(WindowProcTimer, TheUrlWatchConfirmsWithoutFocusAndFailsWithIt)
     };
     for (const Case& c : {Case{false, "confirmed at 8100"}, Case{true, "failed at 12100"}}) {
         ProcApp app;
-        app.mInMainLoop = true;
+        app.Loop().SetInMainLoop(true);
         app.mHasFocus = c.focus;
         app.mIsOpeningURL = true;
         app.mOpeningURL = "http://example.invalid/";
@@ -336,7 +336,7 @@ TEST(WindowProcTimer, TheUrlWatchConfirmsWithoutFocusAndFailsWithIt)
 TEST(WindowProcTimer, AfterAGapInTimerTicksTheUrlWatchWaitsFiveSeconds)
 {
     ProcApp app;
-    app.mInMainLoop = true;
+    app.Loop().SetInMainLoop(true);
     app.mHasFocus = false;
     app.mIsOpeningURL = true;
     app.mOpeningURLTime = static_cast<int>(app.GetClock().TickCount());
@@ -362,14 +362,14 @@ TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
     EXPECT_EQ(app.mDeveloperKeys, (std::vector<int>{'A'}));
 
     app.Send(Msg(Kind::Char, '+'));
-    EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, 1.5);
+    EXPECT_DOUBLE_EQ(app.Loop().UpdateMultiplier(), 1.5);
     app.Send(Msg(Kind::Char, '-'));
-    EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, 1.0);
+    EXPECT_DOUBLE_EQ(app.Loop().UpdateMultiplier(), 1.0);
     app.Send(Msg(Kind::Char, '+'));
     app.Send(Msg(Kind::Char, '='));
-    EXPECT_DOUBLE_EQ(app.mUpdateMultiplier, 1.0);
+    EXPECT_DOUBLE_EQ(app.Loop().UpdateMultiplier(), 1.0);
     app.Send(Msg(Kind::Char, 'p'));
-    EXPECT_TRUE(app.mPaused);
+    EXPECT_TRUE(app.Loop().Paused());
     app.Send(Msg(Kind::Char, 'S'));
     EXPECT_EQ(app.GetMusicVolume(), 0.0);
     EXPECT_EQ(app.GetSfxVolume(), 0.0);
@@ -418,7 +418,7 @@ TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)
     };
     for (const Case& c : cases) {
         ProcApp app;
-        app.mIsScreenSaver = true;
+        app.Idle().SetScreenSaver(true);
         for (const AppMessage& m : c.messages)
             app.Send(m);
         EXPECT_EQ(app.mShutdown.load(), c.closes) << c.name;

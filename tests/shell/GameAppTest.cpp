@@ -122,7 +122,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     EXPECT_EQ(app.DisplayControl().Width(), 1024);
     EXPECT_EQ(app.DisplayControl().Height(), 768);
     EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
-    EXPECT_TRUE(app.mVSyncUpdates);
+    EXPECT_TRUE(app.Loop().VSyncUpdates());
     EXPECT_EQ(app.GetCursor(), 5);
     EXPECT_FALSE(app.IsCheatsEnabled());
     EXPECT_TRUE(CGameApp::DesktopForcesFullScreen(1024, 768));

@@ -23,10 +23,10 @@ void BenchMeter::Step(CGameApp& app, bool inPlay, int playUpdates, int levelNumb
         const double ms = std::chrono::duration<double, std::milli>(now - mLast).count();
         mFrameMs.push_back(ms);
         mSeconds += ms / 1000;
-        mDraws += app.mDrawCount - mLastDraws;
+        mDraws += app.Loop().DrawCount() - mLastDraws;
         const double cpuMs = 1000.0 * double(cpu - mLastCpu) / CLOCKS_PER_SEC;
         mCpuSeconds += cpuMs / 1000;
-        (app.mDrawCount != mLastDraws ? mDrawnCpuMs : mUpdateCpuMs).push_back(cpuMs);
+        (app.Loop().DrawCount() != mLastDraws ? mDrawnCpuMs : mUpdateCpuMs).push_back(cpuMs);
         // Which updates were slow, to line them up with what the level showed then.
         if (std::getenv("BENCH_SLOW") && cpuMs > 2.5)
             std::fprintf(stderr, "slow: update of play %d, %.3f ms\n", playUpdates, cpuMs);
@@ -41,7 +41,7 @@ void BenchMeter::Step(CGameApp& app, bool inPlay, int playUpdates, int levelNumb
                     playUpdates, CPlayerInfo::Instance().score, hash.Value());
     }
     mInPlay = inPlay;
-    mLastDraws = app.mDrawCount;
+    mLastDraws = app.Loop().DrawCount();
     // The next interval starts after the state was taken: it is the measure's work, not the game's.
     mLast = std::chrono::steady_clock::now();
     mLastCpu = std::clock();

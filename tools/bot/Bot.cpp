@@ -348,7 +348,7 @@ void Bot::Update()
     if (opt.bench)
         MeasureBench();
     // The bot's messages are the user's input: the game never counts as left alone.
-    app.mLastUserInputTick = app.GetClock().NowMs();
+    app.Idle().NoteUserInput(app.GetClock().NowMs());
     if (quitting || StopWhenAsked())
         return;
     CGameScreen* screen = query.GameScreen();

@@ -255,7 +255,7 @@ void Tour::Build()
 
 void Tour::Update()
 {
-    app.mLastUserInputTick = app.GetClock().NowMs();
+    app.Idle().NoteUserInput(app.GetClock().NowMs());
     if (finished || current >= steps.size())
         return;
     if (!app.mMessageQueue.empty())
@@ -344,7 +344,7 @@ int main(int argc, char** argv)
     app.mOnlyAllowOneCopyToRun = false;
     app.InitApp();
     if (!show)
-        app.mUpdateMultiplier = 20;
+        app.Loop().SetUpdateMultiplier(20);
     Tour tour(app, show ? pauseMs : 0);
     tour.Build();
     if (app.mWidgetManager)

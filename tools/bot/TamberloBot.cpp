@@ -38,11 +38,11 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
     // The fast clock's time is the game's: a present that waited for the refresh in real time would
     // only slow the run, unless the pace of a player's run is what is measured.
     if (!opt.show && !opt.paced)
-        app.mRefreshWaits = false;
+        app.Loop().SetRefreshWaits(false);
     app.InitApp();
     // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
     if (!opt.show && !opt.bench)
-        app.mUpdateMultiplier = 20;
+        app.Loop().SetUpdateMultiplier(20);
     // The first map opens at the first level asked for, through the game's own way in, which a
     // recording keeps for its replay.
     tilvan::CMapWindow::AskStartLevel(opt.first);

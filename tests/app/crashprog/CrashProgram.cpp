@@ -93,7 +93,7 @@ public:
     {
         Demo().StartRecording();
         Demo().SetFileName(folder + "/crash.dmo");
-        mUpdateCount = 42;
+        Loop().SetUpdateCount(42);
     }
 };
 

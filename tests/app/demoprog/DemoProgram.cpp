@@ -96,7 +96,7 @@ public:
         Note(9, static_cast<unsigned char>(c));
         switch (c) {
         case 'v':
-            mApp->CopyToClipboard("clip " + std::to_string(mApp->mUpdateCount));
+            mApp->CopyToClipboard("clip " + std::to_string(mApp->Loop().UpdateCount()));
             break;
         case 'c':
             mHash = MixText(mHash, mApp->GetClipboardText());
@@ -114,7 +114,7 @@ public:
             Dialog* dialog = mApp->ShowDialog(kDialogId, true, "", "", "Ok", Dialog::BUTTONS_FOOTER);
             int result = dialog->RunUntilClosed(true);
             mHash = Mix(mHash, static_cast<uint64_t>(result));
-            mHash = Mix(mHash, static_cast<uint64_t>(mApp->mUpdateCount));
+            mHash = Mix(mHash, static_cast<uint64_t>(mApp->Loop().UpdateCount()));
             break;
         }
         default:
@@ -124,7 +124,7 @@ public:
     void Update() override
     {
         mHash = Mix(mHash, static_cast<uint64_t>(Rand()));
-        if (mApp->mUpdateCount % 250 == 0) {
+        if (mApp->Loop().UpdateCount() % 250 == 0) {
             uint32_t counter = 0;
             bool found = mApp->ReadRegistryDWORD("Counter", counter);
             mHash = Mix(Mix(mHash, found), counter);
@@ -174,7 +174,7 @@ public:
         mNoSound = true;
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;
-        mVSyncUpdates = true;
+        Loop().SetVSyncUpdates(true);
     }
     ~DemoProgram() override
     {
@@ -216,7 +216,7 @@ public:
         if (Demo().Recording())
             RunScript();
         // A replay that lost its close still ends.
-        if (mUpdateCount > kScriptEnd + 2000)
+        if (Loop().UpdateCount() > kScriptEnd + 2000)
             ShutDownApp();
     }
 
@@ -267,7 +267,7 @@ private:
 
     void RunScript()
     {
-        const int u = mUpdateCount;
+        const int u = Loop().UpdateCount();
         if (u >= kScriptEnd) {
             if (u == kScriptEnd)
                 Send(AppMessageKind::Close);

@@ -113,7 +113,7 @@ public:
     void UpdateAppOnce() override
     {
         OlvarnAppBase::UpdateAppOnce();
-        if (mUpdateCount > mUpdates)
+        if (Loop().UpdateCount() > mUpdates)
             ShutDownApp();
     }
 
