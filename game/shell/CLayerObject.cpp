@@ -6,6 +6,7 @@
 #include <loki/Singleton.h>
 
 #include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
 
 namespace tilvan
@@ -82,8 +83,11 @@ bool CLayerImage::CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int wi
 {
     // Only the plain draw of a picture without any see-through pixel replaces what lies under it: a
     // tint, a blend mode, a fade or a stretch may each let the old pixels through.
+    // Smooth animation blends only the cells of an animated picture; a still one is drawn plainly.
+    const Olvarn::Image* shown = image.GetImage();
+    const bool blendsCells = (image.GetFlags() & CImage::SMOOTH_ANIMATION) && shown && shown->mAnimation;
     if (g.GetModulateImages() || g.GetDrawMode() != Olvarn::Graphics::DRAWMODE_NORMAL || image.GetAlpha() != 255 ||
-        image.GetFlags() != 0 || image.GetScale() != 1.0f)
+        (image.GetFlags() & ~CImage::SMOOTH_ANIMATION) != 0 || blendsCells || image.GetScale() != 1.0f)
         return false;
     // A destination that keeps alpha itself blends even a solid pixel with what it holds.
     auto* dest = dynamic_cast<const Olvarn::MemoryImage*>(g.mDestImage);

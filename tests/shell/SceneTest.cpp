@@ -122,6 +122,8 @@ TEST(LayerImage, CoversTheScreenOnlyWhereWhatLayUnderneathCannotShow)
         bool covers;
     } cases[] = {
         {"opaque and the size of the screen", nullptr, true},
+        {"smooth animation asked of a still picture",
+         [](auto& l, auto&, auto&) { l.image.AddFlags(tilvan::CImage::SMOOTH_ANIMATION); }, true},
         {"one column short", [](auto& l, auto&, auto&) { l.SetPosition(1, 0); }, false},
         {"one row short", [](auto& l, auto&, auto&) { l.SetPosition(0, -1); }, false},
         {"a clear pixel", [](auto&, auto& p, auto&) { p[17] = 0; }, false},
