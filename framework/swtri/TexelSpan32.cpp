@@ -84,19 +84,22 @@ public:
     {
     }
 
+    // Built in registers: four stores read back as one load would stall on store forwarding.
     __m128i Next()
     {
-        alignas(16) uint32_t texels[4];
-        for (uint32_t& texel : texels) {
-            const uint32_t index = mTexture.width * (mV >> 16) + (mU >> 16);
-            texel = index < mTexture.texelCount ? mTexture.bits[index] : 0;
-            mU += mDu;
-            mV += mDv;
-        }
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+        const uint32_t t0 = Fetch(), t1 = Fetch(), t2 = Fetch(), t3 = Fetch();
+        return _mm_setr_epi32(int(t0), int(t1), int(t2), int(t3));
     }
 
 private:
+    uint32_t Fetch()
+    {
+        const uint32_t index = mTexture.width * (mV >> 16) + (mU >> 16);
+        mU += mDu;
+        mV += mDv;
+        return index < mTexture.texelCount ? mTexture.bits[index] : 0;
+    }
+
     uint32_t mU, mV;
     const uint32_t mDu, mDv;
     const RasterTexture& mTexture;
