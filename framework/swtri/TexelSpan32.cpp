@@ -112,11 +112,16 @@ void SpanX8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const Raster
 {
     const Factors32 k(shade);
     Walk texels(walk, texture);
+    // The texels of each group are fetched one group ahead: the test for a clear group then finds
+    // them there, and a wrong guess about it does not throw the next fetch away.
+    __m128i current = texels.Next();
     int i = 0;
     for (; i + 4 <= count; i += 4) {
+        const __m128i next = texels.Next();
         __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
-        if (Shade(pixels, texels.Next(), k))
+        if (Shade(pixels, current, k))
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), pixels);
+        current = next;
     }
     if (i < count) {
         // The last pixels, neither read nor written past the span.
@@ -124,7 +129,7 @@ void SpanX8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const Raster
         alignas(16) uint32_t copy[4] = {};
         std::memcpy(copy, dest + i, bytes);
         __m128i pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
-        if (Shade(pixels, texels.Next(), k)) {
+        if (Shade(pixels, current, k)) {
             _mm_store_si128(reinterpret_cast<__m128i*>(copy), pixels);
             std::memcpy(dest + i, copy, bytes);
         }
