@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "swtri/FixedMath.h"
@@ -109,6 +110,10 @@ public:
     // Nearest texels onto 16-bit pixels have a span loop of their own (the loop below is its reference).
     static constexpr bool kTexelSpan = Format::kPitchShift == 1 && Layout::kTextured && !Layout::kVertexColor &&
                                        (Features & RasterFeature::Bilinear) == 0;
+    // So have nearest texels with a colour onto X8R8G8B8 pixels.
+    static constexpr bool kTexelSpan32 = std::is_same_v<Format, FormatX8R8G8B8> && Layout::kTextured &&
+                                         !Layout::kVertexColor && (Features & RasterFeature::Bilinear) == 0 &&
+                                         (Features & RasterFeature::Modulate) != 0;
 
     Scanner(void* destBits, uint32_t pitchBytes, const RasterTexture* texture, const RasterColor* colour,
             const RasterClip& clip)
@@ -123,6 +128,11 @@ public:
             mShade = kModulate ? texelspan::SpanShade{mColour.a, mColour.r, mColour.g, mColour.b, false}
                                : texelspan::SpanShade{256, 256, 256, 256, false};
             mShade.blend = (Features & RasterFeature::AlphaBlend) != 0;
+        }
+        if constexpr (kTexelSpan32) {
+            mTexelSpan32 = texelspan::Active().x8r8g8b8;
+            mShade = texelspan::SpanShade{mColour.a, mColour.r, mColour.g, mColour.b,
+                                          (Features & RasterFeature::AlphaBlend) != 0};
         }
     }
 
@@ -210,6 +220,13 @@ private:
                 return;
             }
         }
+        if constexpr (kTexelSpan32) {
+            if (mTexelSpan32) {
+                const texelspan::TexelWalk walk{at[Layout::kU], at[Layout::kV], s.dAdx[Layout::kU], s.dAdx[Layout::kV]};
+                mTexelSpan32(p, static_cast<int>(end - first), walk, mTexture, mShade);
+                return;
+            }
+        }
         Pixel* stop = p + (end - first);
         for (; p != stop; ++p) {
             Shader::Shade(p, at, mTexture, mColour);
@@ -225,6 +242,7 @@ private:
     RasterColor mColour;
     RasterClip mClip;
     texelspan::SpanFunction mTexelSpan = nullptr;
+    texelspan::SpanFunction32 mTexelSpan32 = nullptr;
     texelspan::SpanShade mShade{};
 };
 

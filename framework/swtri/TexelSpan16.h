@@ -1,6 +1,7 @@
 // The span loop of nearest-texel drawing onto 16-bit pixels (textured, no vertex colours, no filter),
-// the case of every rotated and scaled sprite on a 16-bit screen, in vector forms: SSE2 (every x86-64
-// processor) and AVX2 (chosen once at start-up where the processor has it). The scan converter's own
+// the case of every rotated and scaled sprite on a 16-bit screen, and onto X8R8G8B8 pixels with a
+// colour, in vector forms: SSE2 (every x86-64 processor) and AVX2 (chosen once at start-up where the
+// processor has it). The scan converter's own
 // per-pixel loop stays the reference: a vector form gives its pixels bit for bit, and the Reference
 // level makes the scan converters run that loop again.
 #pragma once
@@ -33,10 +34,15 @@ struct SpanShade {
 using SpanFunction = void (*)(uint16_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
                               const SpanShade& shade);
 
+// One span onto X8R8G8B8 pixels of a modulated draw: the factors are the colour's channels, 0..255.
+using SpanFunction32 = void (*)(uint32_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
+                                const SpanShade& shade);
+
 struct Table {
     Level level;
     SpanFunction r5g6b5;
     SpanFunction x1r5g5b5;
+    SpanFunction32 x8r8g8b8;
 };
 
 // The table the scan converters use: the best level this processor runs, chosen on first use; its
