@@ -193,13 +193,13 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
 
 void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
 {
-    if (mIsHidden)
+    if (mFocus.Hidden())
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
     if (x != mRecordedMouseX || y != mRecordedMouseY)
         FeedInputEvent(DemoStreamWriter::MouseMotion(mUpdateCount, mRecordedMouseX, mRecordedMouseY, x, y));
     DemoEvent event;
-    if (!mMouseIn) {
+    if (!mFocus.MouseIn()) {
         event.mKind = DemoEventKind::MouseEntered;
         FeedInputEvent(event);
     }
@@ -290,13 +290,13 @@ void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
         }
         break;
     case DemoEventKind::MouseEntered:
-        mMouseIn = true;
+        mFocus.SetMouseIn(true);
         ApplyCursor();
         break;
     case DemoEventKind::MouseLeft:
         if (mWidgetManager)
             mWidgetManager->OnMouseLeftWindow();
-        mMouseIn = false;
+        mFocus.SetMouseIn(false);
         ApplyCursor();
         break;
     default:
@@ -321,31 +321,31 @@ void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
 
 void OlvarnAppBase::PlayActivation(bool hasFocus)
 {
-    mHasFocus = hasFocus;
-    if (mIsHidden || mShutdown)
+    mFocus.SetHasFocus(hasFocus);
+    if (mFocus.Hidden() || mShutdown)
         return;
     UpdateFocusState();
-    if (mHasFocus && !mDisplay.DisplayWindowed() && mWidgetManager)
+    if (mFocus.HasFocus() && !mDisplay.DisplayWindowed() && mWidgetManager)
         mWidgetManager->InvalidateTree();
-    if (mIsOpeningURL && !mHasFocus)
-        OnUrlOpenConfirmed(mOpeningURL);
+    if (mUrlOpen.Opening() && !mFocus.HasFocus())
+        OnUrlOpenConfirmed(mUrlOpen.Url());
 }
 
 void OlvarnAppBase::PlayMinimised(bool minimised)
 {
     if (mShutdown)
         return;
-    if (minimised != mMinimized) {
-        if (minimised && mMuteOnLostFocus)
+    if (minimised != mFocus.Minimized()) {
+        if (minimised && mSound.MuteOnLostFocus())
             Mute(true);
         if (!minimised) {
-            if (mMuteOnLostFocus)
+            if (mSound.MuteOnLostFocus())
                 Unmute(true);
             if (mWidgetManager)
                 mWidgetManager->InvalidateTree();
         }
     }
-    mMinimized = minimised;
+    mFocus.SetMinimized(minimised);
     UpdateFocusState();
 }
 
@@ -533,8 +533,8 @@ void OlvarnAppBase::EndFastForward()
     if (!mDemo.State().mJumpMuted)
         return;
     mDemo.State().mJumpMuted = false;
-    if (mSoundManager)
-        mSoundManager->StopAll();
+    if (mSound.Manager())
+        mSound.Manager()->StopAll();
     Unmute(true);
 }
 
@@ -742,9 +742,9 @@ uint64_t OlvarnAppBase::DemoStateHash()
     hash = Mix(hash, ThreadRandom().State());
     hash = Mix(hash, mRecordedMouseX.load());
     hash = Mix(hash, mRecordedMouseY.load());
-    hash = Mix(hash, mHasFocus);
-    hash = Mix(hash, mMinimized);
-    hash = Mix(hash, mMouseIn);
+    hash = Mix(hash, mFocus.HasFocus());
+    hash = Mix(hash, mFocus.Minimized());
+    hash = Mix(hash, mFocus.MouseIn());
     hash = Mix(hash, mLoaded);
     hash = Mix(hash, mDisplay.IsWindowed());
     hash = Mix(hash, mDisplay.RefreshRate());

@@ -328,15 +328,15 @@ bool OlvarnAppBase::UpdateAppTick()
 void OlvarnAppBase::UpdateAppOnce()
 {
     ++mUpdateCount;
-    if (!mMinimized && mWidgetManager && mWidgetManager->UpdateWidgets())
+    if (!mFocus.Minimized() && mWidgetManager && mWidgetManager->UpdateWidgets())
         ++mUpdateChangedCount;
-    if (mMusicInterface)
-        mMusicInterface->Update();
+    if (mSound.Music())
+        mSound.Music()->Update();
 }
 
 void OlvarnAppBase::UpdateAppFraction(float fraction)
 {
-    if (mVSyncUpdates && !mMinimized && mWidgetManager)
+    if (mVSyncUpdates && !mFocus.Minimized() && mWidgetManager)
         mWidgetManager->UpdateWidgetsFraction(fraction);
 }
 
@@ -529,7 +529,7 @@ void OlvarnAppBase::ShowFirstPicture()
         mDemo.Recording() || !mDisplay.Device()->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
-    if (mIsOpeningURL)
+    if (mUrlOpen.Opening())
         mDisplay.MainWindow()->ShowWithoutActivating();
     else
         mDisplay.MainWindow()->Show();

@@ -102,11 +102,11 @@ void OlvarnAppBase::LoadSettings()
         return;
     uint32_t value = 0;
     if (ReadRegistryDWORD("MusicVolume", value))
-        mMusicVolume = StoredToVolume(value);
+        mSound.SetStoredMusicVolume(StoredToVolume(value));
     if (ReadRegistryDWORD("SfxVolume", value))
-        mSfxVolume = StoredToVolume(value);
+        mSound.SetStoredSfxVolume(StoredToVolume(value));
     if (ReadRegistryDWORD("Muted", value))
-        mMuteCount = value != 0 ? 1 : 0;
+        mSound.SetStoredMuted(value != 0);
     if (ReadRegistryDWORD("ScreenMode", value))
         mDisplay.SetWindowed(value == 0);
     if (ReadRegistryDWORD("PreferredX", value))
@@ -130,9 +130,9 @@ void OlvarnAppBase::SaveSettings()
     // Every value goes into one whole-file write.
     if (!mSettings.BeginBatch())
         return;
-    WriteRegistryDWORD("MusicVolume", VolumeToStored(mMusicVolume));
-    WriteRegistryDWORD("SfxVolume", VolumeToStored(mSfxVolume));
-    WriteRegistryDWORD("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    WriteRegistryDWORD("MusicVolume", VolumeToStored(mSound.MusicVolume()));
+    WriteRegistryDWORD("SfxVolume", VolumeToStored(mSound.SfxVolume()));
+    WriteRegistryDWORD("Muted", mSound.MutedByPlayer() ? 1 : 0);
     WriteRegistryDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
     WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
     WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));

@@ -100,12 +100,12 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     if (mIsScreenSaver && ScreenSaverFilter(message, result))
         return result;
     if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
-        mHasFocus = message.mParam1 != 0;
+        mFocus.SetHasFocus(message.mParam1 != 0);
     if (IsQueuedKind(message.mKind))
         return WindowProcQueued(message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
-        if (!mInitialized || mIsHidden)
+        if (!mInitialized || mFocus.Hidden())
             return DefaultWindowProc(message);
         if (mInMainLoop)
             RepaintWindow(nullptr);
@@ -130,17 +130,17 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 
 int64_t OlvarnAppBase::WindowProcQueued(const AppMessage& message)
 {
-    if (mInSystemPopup)
+    if (mFocus.InSystemPopup())
         return DefaultWindowProc(message);
     const AppMessageKind kind = message.mKind;
     const int key = static_cast<int>(message.mParam1);
     if (IsKeyKind(kind)) {
         bool down = kind == AppMessageKind::KeyDown || kind == AppMessageKind::SysKeyDown;
         if (key == VK_CONTROL)
-            mCtrlDown = down;
+            mFocus.SetCtrlDown(down);
         else if (key == VK_MENU)
-            mAltDown = down;
-        if (down && FilterKeyDown(key, mCtrlDown, mAltDown))
+            mFocus.SetAltDown(down);
+        if (down && FilterKeyDown(key, mFocus.CtrlDown(), mFocus.AltDown()))
             return 0;
     }
     if (OfferToDemoOverlay(message))
@@ -240,19 +240,7 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
         break;
     case 'S':
     case 's':
-        // Each volume by itself: a sounding one is saved and silenced, a silent one given back.
-        if (mMusicVolume != 0) {
-            mSavedMusicVolume = mMusicVolume;
-            SetMusicVolume(0);
-        } else {
-            SetMusicVolume(mSavedMusicVolume);
-        }
-        if (mSfxVolume != 0) {
-            mSavedSfxVolume = mSfxVolume;
-            SetSfxVolume(0);
-        } else {
-            SetSfxVolume(mSavedSfxVolume);
-        }
+        mSound.ToggleSilence();
         break;
     default:
         HandleDemoJumpKey(character);
@@ -307,7 +295,7 @@ void OlvarnAppBase::RouteMessage(const AppMessage& message)
         }
         break;
     case AppMessageKind::Timer:
-        if (!mIsHidden && mInMainLoop)
+        if (!mFocus.Hidden() && mInMainLoop)
             RouteTimer();
         break;
     default:
@@ -333,17 +321,17 @@ void OlvarnAppBase::RouteTimer()
     if (t - mLastTimerTime > kAwakeGapMs)
         mAwakeSince = t;
     mLastTimerTime = t;
-    if (mIsOpeningURL && t - mAwakeSince > kUrlWatchSettleMs) {
-        int d = t - mOpeningURLTime;
-        if (d > kUrlConfirmMs && !mHasFocus)
-            OnUrlOpenConfirmed(mOpeningURL);
-        else if (d > kUrlFailMs && mHasFocus)
-            OnUrlOpenFailed(mOpeningURL);
+    if (mUrlOpen.Opening() && t - mAwakeSince > kUrlWatchSettleMs) {
+        int d = t - mUrlOpen.StartTick();
+        if (d > kUrlConfirmMs && !mFocus.HasFocus())
+            OnUrlOpenConfirmed(mUrlOpen.Url());
+        else if (d > kUrlFailMs && mFocus.HasFocus())
+            OnUrlOpenFailed(mUrlOpen.Url());
     }
     const int x = mEventPump->MouseX(), y = mEventPump->MouseY();
     const bool inside =
         mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mDisplay.Width() && y < mDisplay.Height();
-    if (inside == mMouseIn)
+    if (inside == mFocus.MouseIn())
         return;
     DemoEvent event;
     event.mKind = inside ? DemoEventKind::MouseEntered : DemoEventKind::MouseLeft;
@@ -353,18 +341,18 @@ void OlvarnAppBase::RouteTimer()
 
 void OlvarnAppBase::UpdateFocusState()
 {
-    bool active = mHasFocus && !mMinimized;
-    if (active == mActive)
+    bool active = mFocus.HasFocus() && !mFocus.Minimized();
+    if (active == mFocus.Active())
         return;
-    mActive = active;
+    mFocus.SetActive(active);
     if (active) {
-        if (mMuteOnLostFocus)
+        if (mSound.MuteOnLostFocus())
             Unmute(true);
         if (mWidgetManager)
             mWidgetManager->OnAppActivated();
         OnAppActivated();
     } else {
-        if (mMuteOnLostFocus)
+        if (mSound.MuteOnLostFocus())
             Mute(true);
         if (mWidgetManager)
             mWidgetManager->OnAppDeactivated();
@@ -405,7 +393,7 @@ void OlvarnAppBase::ApplyCursor()
     bool changed = false;
     bool shown = true;
     DDImage* custom = mCursorNum >= 0 && mCursorNum < Cursor::kCount ? mCursorImages[mCursorNum] : nullptr;
-    if (mIsHidden || !mMouseIn) {
+    if (mFocus.Hidden() || !mFocus.MouseIn()) {
         Cursor::Show(Cursor::kPointer);
         changed = mDisplay.Device()->SetCursorImage(nullptr);
     } else if (custom && (mCustomCursorsEnabled || mDemo.Playing())) {

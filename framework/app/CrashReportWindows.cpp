@@ -309,7 +309,7 @@ CrashReportApp::CrashReportApp()
 {
     mTitle = "Fatal Error!";
     DisplayControl().SetSize(400, 300);
-    mNoSound = true;
+    Sound().SetNoSound(true);
     mOnlyAllowOneCopyToRun = false;
     mCmdLineParsed = true;
     mAutoStartLoadingThread = false;

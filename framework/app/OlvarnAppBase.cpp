@@ -78,10 +78,7 @@ OlvarnAppBase::~OlvarnAppBase()
     // The overlay images live on the display device and must go before it.
     mDevTools.reset();
     mDisplay.DestroyDevice();
-    delete mMusicInterface;
-    mMusicInterface = nullptr;
-    delete mSoundManager;
-    mSoundManager = nullptr;
+    mSound.DestroyPlayers();
     delete mResourceManager;
     mResourceManager = nullptr;
     mDisplay.DestroyMainWindow();
@@ -228,19 +225,19 @@ void OlvarnAppBase::ChangeToExecutableFolder()
 
 void OlvarnAppBase::CreateSoundAndMusic()
 {
-    if (!mSoundManager)
-        mSoundManager = new DSoundManager(mNoSound ? nullptr : mDisplay.MainWindow(), mUseFMOD);
-    SetSfxVolume(mSfxVolume);
-    if (!mMusicInterface)
-        mMusicInterface = NewMusicInterface(mDisplay.MainWindow());
-    SetMusicVolume(mMusicVolume);
+    if (!mSound.Manager())
+        mSound.SetManager(new DSoundManager(mSound.NoSound() ? nullptr : mDisplay.MainWindow(), mSound.UseFMOD()));
+    SetSfxVolume(mSound.SfxVolume());
+    if (!mSound.Music())
+        mSound.SetMusic(NewMusicInterface(mDisplay.MainWindow()));
+    SetMusicVolume(mSound.MusicVolume());
 }
 
 MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
 {
-    if (mNoSound)
+    if (mSound.NoSound())
         return new MusicInterface();
-    if (mUseFMOD)
+    if (mSound.UseFMOD())
         return new FModMusicInterface(window);
     return new BassMusicInterface(window);
 }
@@ -284,12 +281,11 @@ void OlvarnAppBase::ShutDownApp()
     mShutdown = true;
     OnShutdownBegin();
     if (mDemo.Playing()) {
-        SetMusicVolume(mSavedMusicVolume);
-        SetSfxVolume(mSavedSfxVolume);
+        mSound.RestoreSavedVolumes();
     }
     StopCursorThread();
-    if (mMusicInterface)
-        mMusicInterface->StopAll();
+    if (mSound.Music())
+        mSound.Music()->StopAll();
     if (mDisplay.MainWindow())
         mDisplay.MainWindow()->Hide();
     mDisplay.SetDesktopFullScreen(false);
@@ -299,36 +295,22 @@ void OlvarnAppBase::ShutDownApp()
 
 void OlvarnAppBase::SetMusicVolume(double volume)
 {
-    mMusicVolume = volume;
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+    mSound.SetMusicVolume(volume);
 }
 
 void OlvarnAppBase::SetSfxVolume(double volume)
 {
-    mSfxVolume = volume;
-    if (mSoundManager)
-        mSoundManager->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+    mSound.SetSfxVolume(volume);
 }
 
 void OlvarnAppBase::Mute(bool automatic)
 {
-    ++mMuteCount;
-    if (automatic)
-        ++mAutoMuteCount;
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
+    mSound.Mute(automatic);
 }
 
 void OlvarnAppBase::Unmute(bool automatic)
 {
-    if (mMuteCount > 0) {
-        --mMuteCount;
-        if (automatic)
-            --mAutoMuteCount;
-    }
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
+    mSound.Unmute(automatic);
 }
 
 } // namespace Olvarn

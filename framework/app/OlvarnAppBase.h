@@ -23,6 +23,9 @@
 #include "app/FramePacer.h"
 #include "app/LoadingProgress.h"
 #include "app/SettingsRegistry.h"
+#include "app/SoundControl.h"
+#include "app/UrlOpening.h"
+#include "app/WindowFocus.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/MessageBox.h"
 #include "platform/files/SettingsStore.h"
@@ -110,9 +113,9 @@ public:
     virtual void InitApp();
     virtual void OnBeforeDisplayInit() {}
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
-    virtual double GetMusicVolume() { return mMusicVolume; }
-    virtual double GetSfxVolume() { return mSfxVolume; }
-    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual double GetMusicVolume() { return mSound.MusicVolume(); }
+    virtual double GetSfxVolume() { return mSound.SfxVolume(); }
+    virtual bool IsMuted() { return mSound.IsMuted(); }
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
@@ -156,6 +159,8 @@ public:
     virtual bool OpenUrl(const std::string& url, bool quitAfterwards);
     virtual void OnUrlOpenConfirmed(const std::string& url);
     virtual void OnUrlOpenFailed(const std::string& url);
+    UrlOpening& UrlOpen() { return mUrlOpen; }
+    const UrlOpening& UrlOpen() const { return mUrlOpen; }
 
     // The resource manifest every data set has; it also tells where the data set lies.
     static constexpr const char* kManifestPath = "properties\\resources.xml";
@@ -176,6 +181,9 @@ public:
     virtual double GetSystemVolume();
     virtual void SetSystemVolume(double volume);
     virtual void HideAppWindow();
+    // Volumes, mutes and the players.
+    SoundControl& Sound() { return mSound; }
+    const SoundControl& Sound() const { return mSound; }
 
     // Image services.
     DDImage* LoadImageFile(const std::string& path) override;
@@ -186,7 +194,7 @@ public:
     // What the lower layers reach the application through (their host interfaces).
     DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
     const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
-    bool InSystemPopup() override { return mInSystemPopup; }
+    bool InSystemPopup() override { return mFocus.InSystemPopup(); }
     void OnVSyncBroken() override { mVSyncBroken = true; }
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
@@ -238,7 +246,7 @@ public:
         return mSettings.WriteString(name, text);
     }
     bool IsPlayingDemo() override { return mDemo.Playing(); }
-    bool IsMinimized() override { return mMinimized; }
+    bool IsMinimized() override { return mFocus.Minimized(); }
     void On3DTestRanAfresh() override { On3DTestRun(); }
 
     // Identity and named texts.
@@ -251,6 +259,9 @@ public:
     void ReportResourceError(bool exit);
     // Reads "properties\resources.xml"; a manifest that fails to load ends the process (non-zero).
     void LoadResourceManifest();
+    // The resource manager the application owns and deletes at its end; a test lends its own and
+    // takes it back before then.
+    void SetResourceManager(ResourceManager* manager) { mResourceManager = manager; }
 
     // Worker threads.
     void LaunchLoader();
@@ -262,6 +273,9 @@ public:
     void QueueMessage(const AppMessage& message);
     bool DrainQueuedMessages(bool single);
     void UpdateFocusState();
+    // Focus, minimised, active, the mouse inside, hidden, a system box up, modifier keys.
+    WindowFocus& Focus() { return mFocus; }
+    const WindowFocus& Focus() const { return mFocus; }
 
     // Deferred deletion by pump depth.
     void PerformDeferredDeletions();
@@ -345,19 +359,6 @@ public:
     std::string mProductVersion;
     std::map<std::string, std::string> mStringProperties;
 
-    // Sound.
-    double mMusicVolume = 0.85;
-    double mSfxVolume = 0.85;
-    double mSavedMusicVolume = 0;
-    double mSavedSfxVolume = 0;
-    bool mNoSound = false;
-    bool mUseFMOD = false;
-    int mMuteCount = 0;
-    int mAutoMuteCount = 0;
-    bool mMuteOnLostFocus = true;
-    DSoundManager* mSoundManager = nullptr;
-    MusicInterface* mMusicInterface = nullptr;
-
     // Start-up, single instance, lifetime.
     bool mOnlyAllowOneCopyToRun = true;
     bool mIsScreenSaver = false;
@@ -427,26 +428,14 @@ public:
 
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
-    bool mHasFocus = true;
-    bool mMinimized = false;
-    bool mActive = true;
-    bool mMouseIn = false;
-    bool mInSystemPopup = false;
-    bool mIsOpeningURL = false;
-    bool mShutdownOnURLOpen = false;
-    std::string mOpeningURL;
-    int mOpeningURLTime = 0;
     bool mVideoMemoryScreenImage = false;
     // The kernel's number of the main thread, for crash reports.
     uint32_t mPrimaryThreadNumber = 0;
-    bool mIsHidden = false;
     int mCursorNum = 0;
     bool mCustomCursorsEnabled = false;
     bool mCursorChanged = false;
     DDImage* mCursorImages[6] = {};
     bool mSystemCursorShown = true;
-    bool mCtrlDown = false;
-    bool mAltDown = false;
     bool mDeveloperKeysOn = false;
     // The developer overlays: drawn at all, and which (0 frame rate, 1 mouse position).
     bool mOverlaysOn = false;
@@ -551,6 +540,9 @@ private:
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
     DisplayController mDisplay{*this};
+    SoundControl mSound;
+    WindowFocus mFocus;
+    UrlOpening mUrlOpen;
 
     friend class DisplayController;
 };

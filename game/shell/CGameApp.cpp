@@ -158,8 +158,8 @@ void CGameApp::OnInitDone()
     // The loading screen is the first picture the player sees, shown before anything else loads.
     mScreenHolder.TakePending();
     ShowFirstPicture();
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(100.0);
+    if (Sound().Music())
+        Sound().Music()->SetVolume(100.0);
 }
 
 bool CGameApp::LoadGroupInSteps(const std::string& group)
@@ -193,9 +193,9 @@ void CGameApp::OnLoadingFinished()
 {
     static const char* const kTracks[] = {"music\\mainmenu.ogg",  "music\\music1day.ogg",   "music\\music1night.ogg",
                                           "music\\music2day.ogg", "music\\music2night.ogg", "music\\bonus.ogg"};
-    if (mMusicInterface)
+    if (Sound().Music())
         for (int id = 0; id < 6; ++id)
-            if (!mMusicInterface->LoadMusic(id, kTracks[id]))
+            if (!Sound().Music()->LoadMusic(id, kTracks[id]))
                 Olvarn::LogWrite(Olvarn::LogLevel::Warning, "%s cannot be played", kTracks[id]);
 
     static const std::pair<int, const char*> kCursors[] = {{0, "IMAGE_GUI_CURSOR_NORMAL"},
@@ -205,10 +205,10 @@ void CGameApp::OnLoadingFinished()
     for (const auto& [index, id] : kCursors)
         SetCursorImage(index, mResourceManager->FindImage(id));
 
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(GetMusicVolume());
-    if (mSoundManager)
-        mSoundManager->SetMasterVolume(GetSfxVolume());
+    if (Sound().Music())
+        Sound().Music()->SetVolume(GetMusicVolume());
+    if (Sound().Manager())
+        Sound().Manager()->SetMasterVolume(GetSfxVolume());
 
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);

@@ -128,7 +128,7 @@ void PlaySound(const std::string& id)
 
 Olvarn::MusicInterface* Music()
 {
-    return gFramework ? gFramework->mMusicInterface : nullptr;
+    return gFramework ? gFramework->Sound().Music() : nullptr;
 }
 
 int ScreenWidth()

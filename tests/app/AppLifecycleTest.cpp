@@ -231,13 +231,13 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
     auto* widgets = app.RecordWidgets();
     app.QueueMessage(Message(AppMessageKind::Size, kSizeMinimized));
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mMinimized);
-    EXPECT_FALSE(app.mActive);
+    EXPECT_TRUE(app.Focus().Minimized());
+    EXPECT_FALSE(app.Focus().Active());
     EXPECT_EQ(widgets->mDeactivations, 1);
     EXPECT_EQ(widgets->mReleases, 1);
     EXPECT_TRUE(app.IsMuted());
-    int mutes = app.mMuteCount;
-    EXPECT_EQ(app.mAutoMuteCount, mutes);
+    int mutes = app.Sound().MuteCount();
+    EXPECT_EQ(app.Sound().AutoMuteCount(), mutes);
 
     // No widget updates while minimised.
     app.UpdateAppOnce();
@@ -245,10 +245,10 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
 
     app.QueueMessage(Message(AppMessageKind::Size, kSizeRestored));
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mActive);
+    EXPECT_TRUE(app.Focus().Active());
     EXPECT_EQ(widgets->mActivations, 1);
     EXPECT_FALSE(app.IsMuted());
-    EXPECT_EQ(app.mAutoMuteCount, 0);
+    EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
 }
 
 TEST(MessageQueue, ATerminationRequestShutsDownAtTheNextPump)

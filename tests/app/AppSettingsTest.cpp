@@ -61,7 +61,7 @@ TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
     app.Settings().SetKey("Quendril\\Fresh");
     app.LoadSettings();
     EXPECT_TRUE(app.mLoadedSettings);
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
     EXPECT_TRUE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -1);
     EXPECT_TRUE(app.mLastShutdownWasGraceful);
@@ -76,9 +76,9 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Read");
     app.LoadSettings();
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.29);
-    EXPECT_DOUBLE_EQ(app.mSfxVolume, 1.0); // clamped
-    EXPECT_EQ(app.mMuteCount, 1);          // a flag, not a count
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.29);
+    EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 1.0); // clamped
+    EXPECT_EQ(app.Sound().MuteCount(), 1);          // a flag, not a count
     EXPECT_FALSE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
     EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
@@ -94,8 +94,8 @@ TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Mixed");
     app.LoadSettings();
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
-    EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 0.85);
     EXPECT_FALSE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -1); // its line was cut
     app.SaveSettings();
@@ -115,7 +115,7 @@ TEST(Settings, VolumesSurviveManySaveAndLoadRounds)
             app.Settings().SetKey("Quendril\\Drift");
             app.LoadSettings();
             if (round == 0)
-                app.mMusicVolume = volume;
+                app.Sound().SetStoredMusicVolume(volume);
             app.SaveSettings();
         }
         EXPECT_EQ(StoredDWord("Quendril\\Drift", "MusicVolume"), static_cast<uint32_t>(volume * 100 + 0.5)) << volume;

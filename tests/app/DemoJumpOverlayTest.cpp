@@ -26,6 +26,7 @@
 #include "platform/files/SettingsStore.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/KeyMap.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
@@ -195,7 +196,7 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
 {
     DemoApp app;
     app.Settings().SetKey("Olvarn\\DemoOverlayTest");
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     app.CreateMainWindow();
     ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();

@@ -27,6 +27,7 @@
 #include "platform/files/SettingsStore.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/KeyMap.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
@@ -36,7 +37,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
 {
     DemoApp live;
     live.Demo().StartRecording();
-    live.mMouseIn = true;
+    live.Focus().SetMouseIn(true);
     struct Step {
         int update;
         AppMessage message;
@@ -370,7 +371,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
 TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
 {
     DemoApp app;
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     app.GetDisplayDevice()->mRefreshRate = 60;
     app.Demo().StartRecording();
     app.UpdateDisplayState();
@@ -382,8 +383,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     EXPECT_TRUE(events[0].mFlag);
 
     DemoApp replay;
-    replay.DisplayControl().SetDevice(
-        new DDInterface(&replay, replay.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(replay);
     replay.GetDisplayDevice()->mRefreshRate = 85;
     DemoEvent display;
     display.mKind = DemoEventKind::Display;

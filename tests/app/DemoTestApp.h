@@ -54,7 +54,7 @@ public:
         mWidgets = new InputWidgets(this);
         mWidgets->mOwner = this;
         mWidgetManager = mWidgets;
-        mMuteOnLostFocus = true;
+        Sound().SetMuteOnLostFocus(true);
     }
     using OlvarnAppBase::HandleDemoPlaybackKey;
     using OlvarnAppBase::PumpPlatformEvents;

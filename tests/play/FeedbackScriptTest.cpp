@@ -87,10 +87,10 @@ class MusicApp : public Olvarn::OlvarnAppBase
 public:
     explicit MusicApp(Olvarn::MusicInterface* music)
     {
-        mNoSound = true;
+        Sound().SetNoSound(true);
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;
-        mMusicInterface = music;
+        Sound().SetMusic(music);
         services::InstallFrameworkApp(this);
     }
     ~MusicApp() override { services::InstallFrameworkApp(nullptr); }

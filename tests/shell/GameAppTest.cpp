@@ -14,6 +14,7 @@
 #include "shell/DataFileCheck.h"
 #include "shell/GameEntry.h"
 #include "shell/IniFile.h"
+#include "support/FakeDisplayApp.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -209,8 +210,7 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_BACK" pos="0 0"/></data>)");
     Write("properties/branches", R"(<data><loading_image image="IMAGE_LOGO" pos="100.7 50"/></data>)");
     QuietGameApp app;
-    app.DisplayControl().SetDevice(
-        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     shelltest::TestResources resources;
     resources.AddImage("IMAGE_BACK", 1024, 768);
     resources.AddImage("IMAGE_LOGO", 300, 100);
@@ -263,8 +263,7 @@ TEST_F(InFolder, TheLoadingScreenIsDrawnAgainOnlyWhenItsPictureChanges)
     Write("game.ini", "[debug]\nno_check=1\n");
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_STRIP" pos="0 0"/></data>)");
     QuietGameApp app;
-    app.DisplayControl().SetDevice(
-        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     shelltest::TestResources resources;
     resources.Animate(resources.AddImage("IMAGE_STRIP", 120, 30, 3, 1), 3, 100); // 100 ms a frame
     resources.AddImage("IMAGE_GUI_LOADING_PROGRESS", 400, 26);

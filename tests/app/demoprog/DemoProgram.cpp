@@ -171,7 +171,7 @@ public:
         mProductVersion = "DemoProgram 1";
         Settings().SetKey("Olvarn\\DemoProgram");
         DisplayControl().SetSize(kWidth, kHeight);
-        mNoSound = true;
+        Sound().SetNoSound(true);
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;
         mVSyncUpdates = true;

@@ -83,7 +83,7 @@ public:
         mProductVersion = "ParticleShow 1";
         Settings().SetKey("Quendril\\ParticleShow");
         DisplayControl().SetSize(kWidth, kHeight);
-        mNoSound = true;
+        Sound().SetNoSound(true);
         mOnlyAllowOneCopyToRun = false;
         mCmdLineParsed = true;
         services::InstallFrameworkApp(this);
