@@ -196,8 +196,8 @@ void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
     if (mFocus.Hidden())
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-    if (x != mRecordedMouseX || y != mRecordedMouseY)
-        FeedInputEvent(DemoStreamWriter::MouseMotion(mUpdateCount, mRecordedMouseX, mRecordedMouseY, x, y));
+    if (x != mCursor.RecordedX() || y != mCursor.RecordedY())
+        FeedInputEvent(DemoStreamWriter::MouseMotion(mUpdateCount, mCursor.RecordedX(), mCursor.RecordedY(), x, y));
     DemoEvent event;
     if (!mFocus.MouseIn()) {
         event.mKind = DemoEventKind::MouseEntered;
@@ -262,16 +262,16 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
 
 void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
 {
-    const int x = mRecordedMouseX, y = mRecordedMouseY;
+    const int x = mCursor.RecordedX(), y = mCursor.RecordedY();
     switch (event.mKind) {
     case DemoEventKind::MouseMove:
     case DemoEventKind::MousePosition: {
         const bool relative = event.mKind == DemoEventKind::MouseMove;
-        mRecordedMouseX = relative ? x + event.mX : event.mX;
-        mRecordedMouseY = relative ? y + event.mY : event.mY;
+        mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
+        mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
         mLastUserInputTick = NowMs();
         if (mWidgetManager)
-            mWidgetManager->OnMouseMove(mRecordedMouseX, mRecordedMouseY);
+            mWidgetManager->OnMouseMove(mCursor.RecordedX(), mCursor.RecordedY());
         break;
     }
     case DemoEventKind::MouseButton:
@@ -740,8 +740,8 @@ uint64_t OlvarnAppBase::DemoStateHash()
     uint64_t hash = kHashSeed;
     hash = Mix(hash, mUpdateCount);
     hash = Mix(hash, ThreadRandom().State());
-    hash = Mix(hash, mRecordedMouseX.load());
-    hash = Mix(hash, mRecordedMouseY.load());
+    hash = Mix(hash, mCursor.RecordedX());
+    hash = Mix(hash, mCursor.RecordedY());
     hash = Mix(hash, mFocus.HasFocus());
     hash = Mix(hash, mFocus.Minimized());
     hash = Mix(hash, mFocus.MouseIn());

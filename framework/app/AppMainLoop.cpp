@@ -24,9 +24,6 @@ namespace Olvarn
 namespace
 {
 constexpr int kMaxLoaderYieldMs = 250;
-constexpr int kCursorThreadStepMs = 10;
-// After this many steps without movement the cursor thread waits for mouse input instead.
-constexpr int kCursorStillSteps = 10;
 constexpr int kIdleCheckIntervalMs = 1000;
 constexpr int kScreenSaverReadIntervalMs = 10000;
 } // namespace
@@ -37,8 +34,8 @@ void OlvarnAppBase::RunApp()
 {
     if (mShutdown)
         return;
-    if (!mCursorThreadRunning) {
-        mCursorThreadRunning = true;
+    if (!mCursor.ThreadRunning()) {
+        mCursor.MarkThreadRunning();
         RaiseCurrentThreadPriority();
         StartCursorThread();
     }
@@ -363,7 +360,7 @@ bool OlvarnAppBase::DrawFrame()
     bool drawn = mWidgetManager && mWidgetManager->DrawWidgets();
     mIsDrawing = false;
     bool tooEarly = drawStart < mNextDrawTick;
-    if ((!drawn && drawStart - mLastDrawTick < 1000 && !mCursorChanged) || tooEarly) {
+    if ((!drawn && drawStart - mLastDrawTick < 1000 && !mCursor.Changed()) || tooEarly) {
         // Nothing new reaches the screen: the frame is done with, so the pacer sleeps rather than
         // asking for it again at once.
         mPacer.mHasPendingDraw = false;
@@ -384,7 +381,7 @@ bool OlvarnAppBase::DrawFrame()
     // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
     // cursor may lie anywhere, so they show the whole picture.
     Rect drawnArea = drawn ? mWidgetManager->DrawnArea() : Rect();
-    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursorChanged && !mOverlaysOn;
+    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursor.Changed() && !mDeveloper.OverlaysOn();
     RepaintWindow(partly ? &drawnArea : nullptr);
     int finished = NowMs();
     mPacer.AccountTime(finished);
@@ -396,7 +393,7 @@ bool OlvarnAppBase::DrawFrame()
         mNextDrawTick = finished;
     }
     mPacer.mHasPendingDraw = false;
-    mCursorChanged = false;
+    mCursor.ClearChanged();
     mLastDrawWasEmpty = false;
     if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
         mDisplay.StartDeferredHardware3D();
@@ -479,48 +476,17 @@ void OlvarnAppBase::PerformDeferredDeletions()
 
 void OlvarnAppBase::StartCursorThread()
 {
-    mCursorThread = std::thread([this] { CursorThreadProc(); });
+    mCursor.StartThread([this](int& lastX, int& lastY) { PublishCursorPosition(lastX, lastY); }, mShutdown);
 }
 
 void OlvarnAppBase::WakeCursorThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(mCursorWakeLock);
-        mCursorWakePending = true;
-    }
-    mCursorWake.notify_one();
+    mCursor.WakeThread();
 }
 
 void OlvarnAppBase::StopCursorThread()
 {
-    WakeCursorThread();
-    if (mCursorThread.joinable())
-        mCursorThread.join();
-    mCursorThreadRunning = false;
-}
-
-void OlvarnAppBase::CursorThreadProc()
-{
-    NameCurrentThread("cursor");
-    RaiseCurrentThreadPriority();
-    // The thread only hands the mouse position to the display device; the main thread draws it.
-    // It keeps its 10 ms rhythm while the mouse moves and sleeps until the next mouse input once it
-    // has stood still for a while, so an idle program does not wake a hundred times a second.
-    int lastX = 0, lastY = 0, stillSteps = 0;
-    while (!mShutdown) {
-        const int oldX = lastX, oldY = lastY;
-        PublishCursorPosition(lastX, lastY);
-        stillSteps = (lastX != oldX || lastY != oldY) ? 0 : stillSteps + 1;
-        if (stillSteps < kCursorStillSteps) {
-            SystemClock::Instance().SleepMs(kCursorThreadStepMs);
-            continue;
-        }
-        std::unique_lock<std::mutex> lock(mCursorWakeLock);
-        mCursorWake.wait(lock, [this] { return mCursorWakePending || mShutdown; });
-        mCursorWakePending = false;
-        stillSteps = 0;
-    }
-    mCursorThreadRunning = false;
+    mCursor.StopThread();
 }
 
 void OlvarnAppBase::ShowFirstPicture()

@@ -114,7 +114,7 @@ void OlvarnAppBase::LoadSettings()
     if (ReadRegistryDWORD("PreferredY", value))
         mDisplay.SetPreferredPosition(mDisplay.PreferredX(), static_cast<int32_t>(value));
     if (ReadRegistryDWORD("CustomCursors", value)) {
-        mCustomCursorsEnabled = value != 0;
+        mCursor.SetCustomEnabled(value != 0);
         ApplyCursor();
     }
     if (ReadRegistryDWORD("WaitForVSync", value))
@@ -136,7 +136,7 @@ void OlvarnAppBase::SaveSettings()
     WriteRegistryDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
     WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
     WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
-    WriteRegistryDWORD("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    WriteRegistryDWORD("CustomCursors", mCursor.CustomEnabled() ? 1 : 0);
     if (!mIsScreenSaver)
         WriteRegistryDWORD("InProgress", 0);
     WriteRegistryDWORD("WaitForVSync", mWaitForVSync ? 1 : 0);

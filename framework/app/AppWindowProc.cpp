@@ -310,9 +310,9 @@ bool OlvarnAppBase::TakeDeveloperKey(int key)
     if (key == kKeyD && mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
         mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
         // The original played a system sound here; this desktop has none to name.
-        mDeveloperKeysOn = !mDeveloperKeysOn;
+        mDeveloper.SetKeysOn(!mDeveloper.KeysOn());
     }
-    return mDeveloperKeysOn && HandleDeveloperKey(key);
+    return mDeveloper.KeysOn() && HandleDeveloperKey(key);
 }
 
 void OlvarnAppBase::RouteTimer()
@@ -368,21 +368,19 @@ void OlvarnAppBase::UpdateFocusState()
 
 void OlvarnAppBase::SetCursor(int number)
 {
-    mCursorNum = number;
+    mCursor.SetNumber(number);
     ApplyCursor();
 }
 
 void OlvarnAppBase::SetCursorImage(int index, DDImage* image)
 {
-    if (index < 0 || index >= Cursor::kCount)
-        return;
-    mCursorImages[index] = image;
-    ApplyCursor();
+    if (mCursor.SetImage(index, image))
+        ApplyCursor();
 }
 
 void OlvarnAppBase::SetCustomCursorsEnabled(bool enabled)
 {
-    mCustomCursorsEnabled = enabled;
+    mCursor.SetCustomEnabled(enabled);
     ApplyCursor();
 }
 
@@ -392,11 +390,11 @@ void OlvarnAppBase::ApplyCursor()
         return;
     bool changed = false;
     bool shown = true;
-    DDImage* custom = mCursorNum >= 0 && mCursorNum < Cursor::kCount ? mCursorImages[mCursorNum] : nullptr;
+    DDImage* custom = mCursor.CustomImage();
     if (mFocus.Hidden() || !mFocus.MouseIn()) {
         Cursor::Show(Cursor::kPointer);
         changed = mDisplay.Device()->SetCursorImage(nullptr);
-    } else if (custom && (mCustomCursorsEnabled || mDemo.Playing())) {
+    } else if (custom && (mCursor.CustomEnabled() || mDemo.Playing())) {
         changed = mDisplay.Device()->SetCursorImage(custom);
         if (mDemo.Playing()) {
             // The software cursor shows the recorded position; the real mouse is marked as idle.
@@ -406,20 +404,18 @@ void OlvarnAppBase::ApplyCursor()
             shown = false;
         }
     } else {
-        shown = Cursor::Show(mCursorNum);
+        shown = Cursor::Show(mCursor.Number());
         changed = mDisplay.Device()->SetCursorImage(nullptr);
     }
-    if (changed)
-        mCursorChanged = true;
-    mSystemCursorShown = shown;
+    mCursor.NoteApplied(changed, shown);
 }
 
 void OlvarnAppBase::PublishCursorPosition(int& lastX, int& lastY)
 {
     if (!mDisplay.Device())
         return;
-    int x = mDemo.Playing() ? mRecordedMouseX.load() : mEventPump->MouseX();
-    int y = mDemo.Playing() ? mRecordedMouseY.load() : mEventPump->MouseY();
+    int x = mDemo.Playing() ? mCursor.RecordedX() : mEventPump->MouseX();
+    int y = mDemo.Playing() ? mCursor.RecordedY() : mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
     mDisplay.Device()->SetCursorPos(x, y);

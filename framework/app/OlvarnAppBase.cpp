@@ -76,7 +76,7 @@ OlvarnAppBase::~OlvarnAppBase()
     delete mWidgetManager;
     mWidgetManager = nullptr;
     // The overlay images live on the display device and must go before it.
-    mDevTools.reset();
+    mDeveloper.ReleaseTools();
     mDisplay.DestroyDevice();
     mSound.DestroyPlayers();
     delete mResourceManager;
@@ -181,7 +181,7 @@ void OlvarnAppBase::InitApp()
     CreateMainWindow();
     StartDemoDisplay();
     if (mIsScreenSaver) {
-        mCursorNum = 5;
+        mCursor.SetNumber(5);
         ApplyCursor();
     }
     // The first picture, shown from here, starts sound behind it; without one it starts now.

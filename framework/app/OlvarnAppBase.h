@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/AppDemo.h"
+#include "app/CursorControl.h"
 #include "app/DemoRecorder.h"
 #include "app/DemoSession.h"
+#include "app/DeveloperMode.h"
 #include "app/DialogRegistry.h"
 #include "app/DisplayController.h"
 #include "app/FramePacer.h"
@@ -219,12 +221,16 @@ public:
     // screen after it.
     void UpdateDeveloperOverlays();
     void DrawDeveloperOverlays();
+    DeveloperMode& Developer() { return mDeveloper; }
+    const DeveloperMode& Developer() const { return mDeveloper; }
 
     // Cursors: 0 pointer, 1 hand, 2 dragging, 3 text, 4 no, 5 none.
     void SetCursor(int number) override;
-    int GetCursor() const { return mCursorNum; }
+    int GetCursor() const { return mCursor.Number(); }
     void SetCursorImage(int index, DDImage* image);
     void SetCustomCursorsEnabled(bool enabled);
+    CursorControl& Cursors() { return mCursor; }
+    const CursorControl& Cursors() const { return mCursor; }
 
     // Screen modes and hardware acceleration.
     virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
@@ -409,7 +415,6 @@ public:
     bool mAutoStartLoadingThread = true;
     bool mLoaded = false;
     bool mYieldMainThread = false;
-    std::atomic<bool> mCursorThreadRunning{false};
     bool mInMainLoop = false;
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
     int mSleepCount = 0;
@@ -431,22 +436,9 @@ public:
     bool mVideoMemoryScreenImage = false;
     // The kernel's number of the main thread, for crash reports.
     uint32_t mPrimaryThreadNumber = 0;
-    int mCursorNum = 0;
-    bool mCustomCursorsEnabled = false;
-    bool mCursorChanged = false;
-    DDImage* mCursorImages[6] = {};
-    bool mSystemCursorShown = true;
-    bool mDeveloperKeysOn = false;
-    // The developer overlays: drawn at all, and which (0 frame rate, 1 mouse position).
-    bool mOverlaysOn = false;
-    int mOverlayMode = 0;
-    std::unique_ptr<DevTools> mDevTools;
     bool mAllowMonitorPowersave = true;
     int mLastTimerTime = 0;
     int mAwakeSince = 0;
-    // Read by the cursor thread during demo playback.
-    std::atomic<int> mRecordedMouseX{0};
-    std::atomic<int> mRecordedMouseY{0};
     // Screensaver mode: closing has begun, the start position and moves seen, last power-off tick.
     bool mScreenSaverClosing = false;
     int mScreenSaverMouseX = -1;
@@ -516,7 +508,6 @@ private:
     void WriteRunStatistics(int start);
     void StartCursorThread();
     void StopCursorThread();
-    void CursorThreadProc();
     void WakeCursorThread();
     void LoadingThreadProc();
     // A loading thread that threw: its text in the fatal box, then the process ends (non-zero).
@@ -529,11 +520,6 @@ private:
     std::unique_ptr<CriticalSection> mOwnImageSetLock;
     CriticalSection* mImageSetLock = nullptr;
     std::unique_ptr<EventPump> mEventPump;
-    std::thread mCursorThread;
-    // The cursor thread sleeps here while the mouse stands still; mouse input and shutdown wake it.
-    std::mutex mCursorWakeLock;
-    std::condition_variable mCursorWake;
-    bool mCursorWakePending = false;
     std::thread mLoadingThread;
     DialogRegistry mDialogs;
     DemoRecorder mDemo{mUpdateCount};
@@ -543,6 +529,8 @@ private:
     SoundControl mSound;
     WindowFocus mFocus;
     UrlOpening mUrlOpen;
+    DeveloperMode mDeveloper;
+    CursorControl mCursor;
 
     friend class DisplayController;
 };

@@ -137,9 +137,9 @@ void CGameApp::OnInitDone()
 {
     IniFile ini = IniFile::Load(GameIniPath());
     if (ini.GetInt("debug", "fps", 0) != 0) {
-        mDeveloperKeysOn = true;
+        Developer().SetKeysOn(true);
         HandleDeveloperKey(kKeyF3);
-        mDeveloperKeysOn = false;
+        Developer().SetKeysOn(false);
     }
     mWidgetManager->mApp = this;
     LoadResourceManifest();

@@ -82,7 +82,7 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_FALSE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
     EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
-    EXPECT_TRUE(app.mCustomCursorsEnabled);
+    EXPECT_TRUE(app.Cursors().CustomEnabled());
     EXPECT_TRUE(app.mWaitForVSync);
     EXPECT_FALSE(app.mLastShutdownWasGraceful);
 }

@@ -65,7 +65,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
         live.Send(step.message);
     }
     // A key the developer tools take reaches neither the widgets nor the recording.
-    live.mDeveloperKeysOn = true;
+    live.Developer().SetKeysOn(true);
     live.mUpdateCount = 90;
     live.Send(Msg(Kind::KeyDown, 'F'));
     live.Send(Msg(Kind::Close));
@@ -97,7 +97,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
     EXPECT_TRUE(replay.mShutdown);
     EXPECT_EQ(replay.Demo().State().mDesyncs, 0);
-    EXPECT_EQ(replay.mRecordedMouseX, -5);
+    EXPECT_EQ(replay.Cursors().RecordedX(), -5);
 }
 
 TEST(DemoRecording, RealInputDuringAReplayNeverReachesTheWidgets)

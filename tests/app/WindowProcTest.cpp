@@ -256,7 +256,7 @@ TEST(WindowProcRouting, CtrlAltDTogglesDeveloperKeysWhichMayTakeKeys)
     app.Send(Msg(Kind::KeyDown, VK_CONTROL));
     app.Send(Msg(Kind::SysKeyDown, VK_MENU));
     app.Send(Msg(Kind::SysKeyDown, 'D'));
-    EXPECT_TRUE(app.mDeveloperKeysOn);
+    EXPECT_TRUE(app.Developer().KeysOn());
     app.Send(Msg(Kind::SysKeyUp, VK_MENU));
     app.Send(Msg(Kind::KeyUp, VK_CONTROL));
     app.mWidgets->Take();
@@ -459,7 +459,7 @@ TEST_F(CursorTest, SystemCursorsByNumberAndTheArrowOutsideTheWindow)
         mApp.SetCursor(c.number);
         EXPECT_EQ(mApp.GetCursor(), c.number);
         EXPECT_EQ(Cursor::Current(), c.shown) << c.number;
-        EXPECT_EQ(mApp.mSystemCursorShown, c.visible) << c.number;
+        EXPECT_EQ(mApp.Cursors().SystemShown(), c.visible) << c.number;
     }
     mApp.SetCursor(3);
     mApp.Focus().SetMouseIn(false);
@@ -472,11 +472,11 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
     mApp.SetCursor(1);
     mApp.SetCursorImage(1, mImage.get());
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
-    mApp.mCursorChanged = false;
+    mApp.Cursors().ClearChanged();
     mApp.SetCustomCursorsEnabled(true);
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, mImage.get());
-    EXPECT_TRUE(mApp.mCursorChanged);
-    EXPECT_FALSE(mApp.mSystemCursorShown);
+    EXPECT_TRUE(mApp.Cursors().Changed());
+    EXPECT_FALSE(mApp.Cursors().SystemShown());
     EXPECT_EQ(Cursor::Current(), -1);
 
     // A number without its own image falls back to the system cursor.
@@ -489,7 +489,7 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
     mApp.Focus().SetHidden(true);
     mApp.ApplyCursor();
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
-    EXPECT_TRUE(mApp.mSystemCursorShown);
+    EXPECT_TRUE(mApp.Cursors().SystemShown());
 
     // Indices outside 0..5 are ignored.
     mApp.SetCursorImage(6, mImage.get());

@@ -170,7 +170,7 @@ TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)
     for (int key : {13, 19, 27, 80}) {
         SCOPED_TRACE(key);
         PausableState level;
-        mApp.mCustomCursorsEnabled = false;
+        mApp.Cursors().SetCustomEnabled(false);
         COptionsDialog* dialog = Open(&level);
         EXPECT_TRUE(level.Flag());
         ASSERT_NE(dialog->Shade().mParent, nullptr);
@@ -180,11 +180,11 @@ TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)
         ASSERT_NE(shade, children.end());
         EXPECT_EQ(*std::next(shade), dialog);
         dialog->CustomCursorsCheckbox()->SetChecked(true, true);
-        EXPECT_FALSE(mApp.mCustomCursorsEnabled);
+        EXPECT_FALSE(mApp.Cursors().CustomEnabled());
         dialog->OnKeyDown(key);
         EXPECT_FALSE(IsOpen());
         EXPECT_FALSE(level.Flag());
-        EXPECT_TRUE(mApp.mCustomCursorsEnabled);
+        EXPECT_TRUE(mApp.Cursors().CustomEnabled());
         EXPECT_EQ(Stored("CustomCursors"), 1u);
     }
 }
