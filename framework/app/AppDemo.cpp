@@ -70,7 +70,7 @@ void OlvarnAppBase::RecordDemoEvent(DemoEvent event)
 
 void OlvarnAppBase::NoteDemoEndSession()
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     mDemo.State().mSyncEnded = mDemo.Playing();
     DemoEvent event;
@@ -133,7 +133,7 @@ void OlvarnAppBase::FeedInputEvent(const DemoEvent& event)
 {
     // Events of a message go to the recording and then to the player, one by one, so the player
     // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    if (!mShutdown)
+    if (!mLife.ShuttingDown())
         RecordDemoEvent(event);
     PlayDemoEvent(event);
 }
@@ -322,7 +322,7 @@ void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
 void OlvarnAppBase::PlayActivation(bool hasFocus)
 {
     mFocus.SetHasFocus(hasFocus);
-    if (mFocus.Hidden() || mShutdown)
+    if (mFocus.Hidden() || mLife.ShuttingDown())
         return;
     UpdateFocusState();
     if (mFocus.HasFocus() && !mDisplay.DisplayWindowed() && mWidgetManager)
@@ -333,7 +333,7 @@ void OlvarnAppBase::PlayActivation(bool hasFocus)
 
 void OlvarnAppBase::PlayMinimised(bool minimised)
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     if (minimised != mFocus.Minimized()) {
         if (minimised && mSound.MuteOnLostFocus())
@@ -374,7 +374,7 @@ bool OlvarnAppBase::PlayNextDueDemoEvent()
     DemoEvent event;
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
-    if (mShutdown || (mDemo.State().mLoadingDoneSeen && !mLoaded) ||
+    if (mLife.ShuttingDown() || (mDemo.State().mLoadingDoneSeen && !mLoading.Loaded()) ||
         mDemo.State().mReader.Next(mUpdateCount, event) != DemoRead::Event)
         return false;
     PlayDemoEvent(event);
@@ -405,7 +405,7 @@ bool OlvarnAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, 
 
 bool OlvarnAppBase::OnMainThread() const
 {
-    return mMainThreadKnown && std::this_thread::get_id() == mPrimaryThreadId;
+    return mLife.MainThreadKnown() && std::this_thread::get_id() == mLife.MainThreadId();
 }
 
 bool OlvarnAppBase::TakeHttpResult(int32_t transferId, int& result, std::string& content)
@@ -512,7 +512,7 @@ bool OlvarnAppBase::DemoBlocksUpdate()
 {
     // The replay hands over from the loader where the recording did, and no sooner than the real
     // loader allows.
-    if (mLoaded != mDemo.State().mLoadingDoneSeen)
+    if (mLoading.Loaded() != mDemo.State().mLoadingDoneSeen)
         return true;
     PeekDemoEvent();
     if (mDemo.State().mReader.LastEventUpdate() != mUpdateCount)
@@ -520,7 +520,7 @@ bool OlvarnAppBase::DemoBlocksUpdate()
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
     // own refusal to close during a level does not hold it.
-    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mShutdown)
+    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mLife.ShuttingDown())
         OlvarnAppBase::ShutDownApp();
     return true;
 }
@@ -562,7 +562,7 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
     if (mPumpDepth > 1 && PlayNextDueDemoEvent())
         return true;
     PlayDueDemoEvents();
-    if (!mShutdown && UpdateAppTick()) {
+    if (!mLife.ShuttingDown() && UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
         mPacer.mPendingUpdatesAcc += mPumpDepth > 1 ? 0 : perStep - 1;
@@ -687,7 +687,7 @@ void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
     mDemo.State().mOverlay = &overlay;
     SysFont font(this, "SansSerif", 10);
     // A loop of its own, like a system dialog's: the replay stands still until the box closes.
-    while (!overlay.Done() && !mShutdown) {
+    while (!overlay.Done() && !mLife.ShuttingDown()) {
         PumpPlatformEvents();
         if (overlay.mDirty && mWidgetManager && mWidgetManager->mScreenImage) {
             overlay.mDirty = false;
@@ -745,7 +745,7 @@ uint64_t OlvarnAppBase::DemoStateHash()
     hash = Mix(hash, mFocus.HasFocus());
     hash = Mix(hash, mFocus.Minimized());
     hash = Mix(hash, mFocus.MouseIn());
-    hash = Mix(hash, mLoaded);
+    hash = Mix(hash, mLoading.Loaded());
     hash = Mix(hash, mDisplay.IsWindowed());
     hash = Mix(hash, mDisplay.RefreshRate());
     return hash;

@@ -32,14 +32,14 @@ constexpr int kScreenSaverReadIntervalMs = 10000;
 
 void OlvarnAppBase::RunApp()
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     if (!mCursor.ThreadRunning()) {
         mCursor.MarkThreadRunning();
         RaiseCurrentThreadPriority();
         StartCursorThread();
     }
-    if (mAutoStartLoadingThread)
+    if (mLife.AutoStartLoadingThread())
         LaunchLoader();
     if (mDisplay.MainWindow()) {
         mDisplay.MainWindow()->Show();
@@ -72,8 +72,8 @@ void OlvarnAppBase::WriteRunStatistics(int start)
 
 void OlvarnAppBase::RunMainLoop()
 {
-    while (!mShutdown) {
-        mExitToTop = false;
+    while (!mLife.ShuttingDown()) {
+        mLife.SetExitToTop(false);
         RunUntilUpdate();
     }
 }
@@ -96,7 +96,7 @@ bool OlvarnAppBase::RunUntilUpdate()
 bool OlvarnAppBase::PumpStep(bool& updated)
 {
     updated = false;
-    if (mExitToTop)
+    if (mLife.ExitToTop())
         return false;
     using Phase = FramePacer::Phase;
     if (mPacer.mPhase == Phase::Draw)
@@ -153,7 +153,7 @@ bool OlvarnAppBase::VSyncPacingOn() const
 
 bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 {
-    if (mShutdownPending)
+    if (mLife.ShutdownPending())
         ShutDownApp();
     bool vsyncPacing = VSyncPacingOn();
     bool refreshPaced = mVSyncUpdates && mDisplay.RefreshRate() > 0;
@@ -193,7 +193,7 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 // Phase 1: update when one is due. False sends the pass on to the draw decision.
 bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
 {
-    if (mPacer.CountUpdateAndCheckLimit(mUpdateMultiplier, mLoaded))
+    if (mPacer.CountUpdateAndCheckLimit(mUpdateMultiplier, mLoading.Loaded()))
         return false;
     if (!mPacer.UpdateDue(step, vsyncPacing))
         return false;
@@ -301,15 +301,15 @@ bool OlvarnAppBase::PacerYieldToLoader(int now, int slept, bool allowSleep)
 bool OlvarnAppBase::UpdateAppTick()
 {
     // Nothing runs on after the shutdown: a recording ends with the update its close came in.
-    if (mIdleSuspended || mShutdown)
+    if (mIdleSuspended || mLife.ShuttingDown())
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoading.Completed() && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
+    if (mLoading.Completed() && !mLoading.Loaded() && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
         if (mLoading.Failed())
             ReportLoadingFailure();
         RestoreCurrentThreadPriority();
-        mLoaded = true;
+        mLoading.SetLoaded(true);
         mYieldMainThread = false;
         // Recorded before what the hand-over reads, so the replay meets the two in that order.
         RecordLoadingDone();
@@ -436,7 +436,7 @@ void OlvarnAppBase::RunIdleCheck(int now)
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
 {
-    if (mIsDrawing || mShutdown || mIdleSuspended || !mDisplay.Device())
+    if (mIsDrawing || mLife.ShuttingDown() || mIdleSuspended || !mDisplay.Device())
         return;
     if (mDisplay.Device()->Redraw(rect)) {
         if (mDisplay.Lost())
@@ -476,7 +476,7 @@ void OlvarnAppBase::PerformDeferredDeletions()
 
 void OlvarnAppBase::StartCursorThread()
 {
-    mCursor.StartThread([this](int& lastX, int& lastY) { PublishCursorPosition(lastX, lastY); }, mShutdown);
+    mCursor.StartThread([this](int& lastX, int& lastY) { PublishCursorPosition(lastX, lastY); }, mLife.ShutdownFlag());
 }
 
 void OlvarnAppBase::WakeCursorThread()
@@ -491,7 +491,7 @@ void OlvarnAppBase::StopCursorThread()
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mShutdown || mDemo.Playing() ||
+    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mLife.ShuttingDown() || mDemo.Playing() ||
         mDemo.Recording() || !mDisplay.Device()->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
@@ -552,7 +552,7 @@ void OlvarnAppBase::JoinLoader()
 
 double OlvarnAppBase::GetLoadingProgress()
 {
-    if (mLoaded)
+    if (mLoading.Loaded())
         return 1.0;
     return mLoading.Fraction();
 }

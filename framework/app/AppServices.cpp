@@ -102,7 +102,7 @@ void OlvarnAppBase::ShowFatalMessage(const std::string& text)
         return;
     }
     BeginSystemPopup();
-    if (!mShutdown)
+    if (!mLife.ShuttingDown())
         MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mDisplay.MainWindow());
     EndSystemPopup();
 }
@@ -177,7 +177,7 @@ std::string OlvarnAppBase::DescribeForCrashReport()
     char loaded[48];
     std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     char thread[16];
-    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mPrimaryThreadNumber));
+    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mLife.MainThreadNumber()));
     return "Product: " + mProductName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
            "\r\nFullscreen: " + (mDisplay.IsWindowed() ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }

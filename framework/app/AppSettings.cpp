@@ -96,7 +96,7 @@ void OlvarnAppBase::DeleteRegistryValue(const std::string& name)
 
 void OlvarnAppBase::LoadSettings()
 {
-    mLoadedSettings = true;
+    mLife.SetLoadedSettings(true);
     mSettings.SetKey(GetStringProperty("RegistryKey", mSettings.Key()));
     if (mSettings.Key().empty())
         return;
@@ -120,7 +120,7 @@ void OlvarnAppBase::LoadSettings()
     if (ReadRegistryDWORD("WaitForVSync", value))
         mWaitForVSync = value != 0;
     if (ReadRegistryDWORD("InProgress", value))
-        mLastShutdownWasGraceful = value == 0;
+        mLife.SetLastShutdownWasGraceful(value == 0);
     if (!mIsScreenSaver)
         WriteRegistryDWORD("InProgress", 1);
 }
@@ -148,7 +148,7 @@ void OlvarnAppBase::SaveSettings()
 void OlvarnAppBase::ParseProcessCommandLine()
 {
     std::string line = Process::CommandLine();
-    mCmdLineParsed = true;
+    mLife.SetCmdLineParsed(true);
     size_t start = 0;
     if (!line.empty() && line[0] == '"') {
         size_t close = line.find('"', 1);

@@ -79,16 +79,16 @@ void OlvarnAppBase::PumpPlatformEvents()
         }
     }
     for (const AppMessage& record : records) {
-        if (mShutdown)
+        if (mLife.ShuttingDown())
             break;
         WindowProc(record);
     }
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplay.DisplayWindowed() && mAllowMonitorPowersave);
+    VideoSystem::SetScreenSaverAllowed(mLoading.Loaded() && mDisplay.DisplayWindowed() && mAllowMonitorPowersave);
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
-    if (mDisplay.Device() && !mShutdown)
+    if (mDisplay.Device() && !mLife.ShuttingDown())
         mDisplay.Device()->UpdateCursor();
 }
 
@@ -105,7 +105,7 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
         return WindowProcQueued(message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
-        if (!mInitialized || mFocus.Hidden())
+        if (!mLife.Initialized() || mFocus.Hidden())
             return DefaultWindowProc(message);
         if (mInMainLoop)
             RepaintWindow(nullptr);

@@ -42,7 +42,7 @@ OlvarnAppBase::OlvarnAppBase()
     mOwnImageSetLock = std::make_unique<CriticalSection>();
     mImageSetLock = mOwnImageSetLock.get();
     mEventPump = std::make_unique<EventPump>();
-    mPrimaryThreadNumber = CurrentThreadNumber();
+    mLife.SetMainThreadNumber(CurrentThreadNumber());
     mConstructionTime = NowMs();
     mConstructionSystemMs = SystemClock::Instance().NowMs();
     mLastDrawTick = NowMs();
@@ -145,19 +145,18 @@ void OlvarnAppBase::LoadResourceManifest()
 
 void OlvarnAppBase::InitApp()
 {
-    mPrimaryThreadId = std::this_thread::get_id();
-    mPrimaryThreadNumber = CurrentThreadNumber();
-    mMainThreadKnown = true;
+    mLife.SetMainThreadNumber(CurrentThreadNumber());
+    mLife.NoteMainThread();
     CrashReporter::SetProduct(mProductName, mProductVersion);
     Paths::SetProductFolderName(mProductName);
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     // The display and sound libraries are linked in, so the check for their presence always passes.
-    if (!mCmdLineParsed)
+    if (!mLife.CmdLineParsed())
         ParseProcessCommandLine();
     if (mIsScreenSaver)
-        mOnlyAllowOneCopyToRun = false;
-    if (mOnlyAllowOneCopyToRun && !CheckSingleInstance())
+        mLife.SetOnlyOneCopy(false);
+    if (mLife.OnlyOneCopy() && !CheckSingleInstance())
         ExitProcessClean(0);
     ResolveDemoFileName(false);
     ChangeToExecutableFolder();
@@ -187,7 +186,7 @@ void OlvarnAppBase::InitApp()
     // The first picture, shown from here, starts sound behind it; without one it starts now.
     OnInitDone();
     CreateSoundAndMusic();
-    mInitialized = true;
+    mLife.SetInitialized(true);
 }
 
 // False when another copy runs: it has been told to come to the front.
@@ -271,14 +270,13 @@ void OlvarnAppBase::Set3DEnabled(bool on, bool restartDisplay)
 
 void OlvarnAppBase::ShutDownApp()
 {
-    if (mMainThreadKnown && std::this_thread::get_id() != mPrimaryThreadId) {
-        mShutdownPending = true;
+    if (mLife.MainThreadKnown() && std::this_thread::get_id() != mLife.MainThreadId()) {
+        mLife.SetShutdownPending(true);
         return;
     }
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
-    mExitToTop = true;
-    mShutdown = true;
+    mLife.BeginShutdown();
     OnShutdownBegin();
     if (mDemo.Playing()) {
         mSound.RestoreSavedVolumes();
@@ -289,7 +287,7 @@ void OlvarnAppBase::ShutDownApp()
     if (mDisplay.MainWindow())
         mDisplay.MainWindow()->Hide();
     mDisplay.SetDesktopFullScreen(false);
-    if (mLoadedSettings)
+    if (mLife.LoadedSettings())
         SaveSettings();
 }
 

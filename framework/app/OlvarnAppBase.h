@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AppDemo.h"
+#include "app/AppLifecycle.h"
 #include "app/CursorControl.h"
 #include "app/DemoRecorder.h"
 #include "app/DemoSession.h"
@@ -273,6 +274,9 @@ public:
     void LaunchLoader();
     void JoinLoader();
     LoadingProgress& Loading() { return mLoading; }
+    // Start-up switches, shutdown and the main thread.
+    AppLifecycle& Lifecycle() { return mLife; }
+    const AppLifecycle& Lifecycle() const { return mLife; }
     const LoadingProgress& Loading() const { return mLoading; }
 
     // Window messages: queue and drain (input routing comes with the widget manager).
@@ -366,24 +370,14 @@ public:
     std::map<std::string, std::string> mStringProperties;
 
     // Start-up, single instance, lifetime.
-    bool mOnlyAllowOneCopyToRun = true;
     bool mIsScreenSaver = false;
-    bool mCmdLineParsed = false;
     int mNotifyGameMessage = 0;
     std::unique_ptr<SingleInstance> mSingleInstance;
     int mRandSeed = 0;
-    std::thread::id mPrimaryThreadId;
-    bool mMainThreadKnown = false;
     int mConstructionTime = 0;
     // The loader reports its time on the system clock: an injected clock may run at another pace and
     // is not the loader thread's to read.
     int mConstructionSystemMs = 0;
-    bool mInitialized = false;
-    std::atomic<bool> mShutdown{false};
-    std::atomic<bool> mExitToTop{false};
-    std::atomic<bool> mShutdownPending{false};
-    bool mLoadedSettings = false;
-    bool mLastShutdownWasGraceful = true;
     WidgetManager* mWidgetManager = nullptr;
     ResourceManager* mResourceManager = nullptr;
     std::set<MemoryImage*> mMemoryImageSet;
@@ -412,8 +406,6 @@ public:
     int mLastDrawTick = 0;
     std::atomic<int> mNextDrawTick{0};
     int mLastUserInputTick = 0;
-    bool mAutoStartLoadingThread = true;
-    bool mLoaded = false;
     bool mYieldMainThread = false;
     bool mInMainLoop = false;
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
@@ -434,8 +426,6 @@ public:
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
     bool mVideoMemoryScreenImage = false;
-    // The kernel's number of the main thread, for crash reports.
-    uint32_t mPrimaryThreadNumber = 0;
     bool mAllowMonitorPowersave = true;
     int mLastTimerTime = 0;
     int mAwakeSince = 0;
@@ -530,6 +520,7 @@ private:
     WindowFocus mFocus;
     UrlOpening mUrlOpen;
     DeveloperMode mDeveloper;
+    AppLifecycle mLife;
     CursorControl mCursor;
 
     friend class DisplayController;

@@ -72,7 +72,7 @@ CGameApp::CGameApp()
     Settings().SetKey(kRegistryKey);
     DisplayControl().SetSize(1024, 768);
     DisplayControl().SetColorDepth(16);
-    mOnlyAllowOneCopyToRun = true;
+    Lifecycle().SetOnlyOneCopy(true);
     mVSyncUpdates = true;
     // Hardware drawing comes on by itself on a card its acceptance test recommends.
     DisplayControl().SetAuto3D(true);
@@ -167,7 +167,7 @@ bool CGameApp::LoadGroupInSteps(const std::string& group)
     mResourceManager->BeginGroupLoad(group);
     while (mResourceManager->LoadNextPending()) {
         Loading().CompleteTask();
-        if (mShutdown)
+        if (Lifecycle().ShuttingDown())
             return false;
         // The bar is redrawn from the counters; the main thread invalidates the loading screen in
         // its own update, so this thread touches no widget.
@@ -179,7 +179,7 @@ void CGameApp::LoadResourcesInBackground()
 {
     for (const char* group : kLoadingGroups) {
         if (!LoadGroupInSteps(group)) {
-            if (mShutdown)
+            if (Lifecycle().ShuttingDown())
                 return;
             Loading().Fail();
             ReportResourceError(false);
@@ -213,7 +213,7 @@ void CGameApp::OnLoadingFinished()
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);
     // Without an installed first screen the finished loading screen stays.
-    if (!Loading().Failed() && !mShutdown && CScreenHolder::FirstScreenMaker())
+    if (!Loading().Failed() && !Lifecycle().ShuttingDown() && CScreenHolder::FirstScreenMaker())
         SetScreen(CScreenHolder::FirstScreenMaker()());
     // The start-up group holds the loading screen's pictures: it goes once another screen has
     // taken over, never while the loading screen still draws them.

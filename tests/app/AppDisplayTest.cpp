@@ -428,7 +428,7 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     if (DisplayFailed(app.GetDisplayDevice()->GetDisplay()->GetMonitorFrequency(hz)) || hz <= 0)
         hz = 60;
     app.DisplayControl().SetRefreshRate(hz); // as a monitor that tells its rate: 100 updates a second in refresh steps
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     const int updatesBefore = app.mUpdateCount, drawsBefore = app.mDrawCount;
     const auto start = std::chrono::steady_clock::now();
     for (int pass = 0; pass < 1000 && app.mDrawCount - drawsBefore < 12; ++pass) {

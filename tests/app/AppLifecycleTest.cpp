@@ -59,12 +59,12 @@ TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
     CountingApp app;
     app.Settings().SetKey("Quendril\\EarlyShutdown");
     app.ShutDownApp();
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
     app.ShutDownApp(); // idempotent
     app.InitApp();
-    EXPECT_FALSE(app.mInitialized);
+    EXPECT_FALSE(app.Lifecycle().Initialized());
     EXPECT_EQ(app.DisplayControl().MainWindow(), nullptr);
-    EXPECT_FALSE(app.mLoadedSettings);
+    EXPECT_FALSE(app.Lifecycle().LoadedSettings());
     app.RunApp(); // returns at once
     EXPECT_EQ(app.mUpdateCount, 0);
 }
@@ -222,7 +222,7 @@ TEST(MessageQueue, NothingIsQueuedAfterACloseAndTimersDoNotPileUp)
     EXPECT_TRUE(app.DrainQueuedMessages(true));
     EXPECT_EQ(app.mMessageQueue.size(), 3u);
     EXPECT_FALSE(app.DrainQueuedMessages(false));
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
@@ -255,14 +255,14 @@ TEST(MessageQueue, ATerminationRequestShutsDownAtTheNextPump)
 {
     Process::InstallTerminationHandler();
     CountingApp app;
-    app.mInitialized = true;
+    app.Lifecycle().SetInitialized(true);
     bool updated = false;
     app.PumpStep(updated);
-    EXPECT_FALSE(app.mShutdown);
+    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     raise(SIGTERM);
     app.mPacer.mPhase = Olvarn::FramePacer::Phase::Messages;
     app.PumpStep(updated);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 class ResourceManifest : public testing::Test
@@ -337,6 +337,6 @@ TEST(Loading, AThrowingLoaderEndsTheProgramWithItsTextInTheFatalBox)
         app.JoinLoader();
         ASSERT_TRUE(app.Loading().Completed());
         EXPECT_EXIT(app.UpdateAppTick(), testing::ExitedWithCode(1), c.shown);
-        EXPECT_FALSE(app.mLoaded);
+        EXPECT_FALSE(app.Loading().Loaded());
     }
 }

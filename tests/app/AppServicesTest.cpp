@@ -280,7 +280,7 @@ TEST(UrlOpening, StartsOnceReportsFailureAndQuitsWhenConfirmed)
     EXPECT_EQ(app.UrlOpen().StartTick(), static_cast<int>(app.mTestClock.TickCount()));
     app.OnUrlOpenConfirmed("https://example.org/help");
     EXPECT_FALSE(app.UrlOpen().Opening());
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 
     ServicesApp refused;
     EXPECT_FALSE(refused.OpenUrl("file:///etc/passwd", false));
@@ -290,7 +290,7 @@ TEST(UrlOpening, StartsOnceReportsFailureAndQuitsWhenConfirmed)
     EXPECT_EQ(refused.mLog,
               (std::vector<std::string>{"url failed file:///etc/passwd", "url failed http://example.org"}));
     EXPECT_FALSE(refused.UrlOpen().Opening());
-    EXPECT_FALSE(refused.mShutdown);
+    EXPECT_FALSE(refused.Lifecycle().ShuttingDown());
 }
 
 TEST(Muting, TheCounterMutesUntilEveryMuteIsUndone)
@@ -341,8 +341,8 @@ TEST(CrashReport, DescribesProductVersionUptimeScreenAndThread)
     app.mProductVersion = "1.2.3";
     app.mTestClock.Advance((26 * 3600 + 2 * 60 + 3) * 1000 + 999);
     char thread[16];
-    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(app.mPrimaryThreadNumber));
-    EXPECT_NE(app.mPrimaryThreadNumber, 0u);
+    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(app.Lifecycle().MainThreadNumber()));
+    EXPECT_NE(app.Lifecycle().MainThreadNumber(), 0u);
     EXPECT_EQ(app.DescribeForCrashReport(), std::string("Product: Tamberlo\r\nVersion: 1.2.3\r\nTime Loaded: "
                                                         "26:02:03\r\nFullscreen: No\r\nPrimary ThreadId: ") +
                                                 thread + "\r\n");

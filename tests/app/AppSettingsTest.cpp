@@ -60,11 +60,11 @@ TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Fresh");
     app.LoadSettings();
-    EXPECT_TRUE(app.mLoadedSettings);
+    EXPECT_TRUE(app.Lifecycle().LoadedSettings());
     EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
     EXPECT_TRUE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -1);
-    EXPECT_TRUE(app.mLastShutdownWasGraceful);
+    EXPECT_TRUE(app.Lifecycle().LastShutdownWasGraceful());
     EXPECT_EQ(StoredDWord("Quendril\\Fresh", "InProgress"), 1u);
 }
 
@@ -84,7 +84,7 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
     EXPECT_TRUE(app.Cursors().CustomEnabled());
     EXPECT_TRUE(app.mWaitForVSync);
-    EXPECT_FALSE(app.mLastShutdownWasGraceful);
+    EXPECT_FALSE(app.Lifecycle().LastShutdownWasGraceful());
 }
 
 TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
@@ -233,7 +233,7 @@ TEST(CommandLine, TheProgramNameIsSkippedQuotedOrNot)
         Process::SetArguments(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
         SwitchApp app;
         app.ParseProcessCommandLine();
-        EXPECT_TRUE(app.mCmdLineParsed);
+        EXPECT_TRUE(app.Lifecycle().CmdLineParsed());
         EXPECT_EQ(app.mSwitches, c.expected) << c.argv[0];
     }
     Process::SetArguments(0, nullptr);

@@ -45,7 +45,8 @@ protected:
         }
         mReplay.PlayStreamOf(recorder);
         mReplay.Demo().State().mTotalUpdates = 60000;
-        mReplay.mLoaded = mReplay.Demo().State().mLoadingDoneSeen = false;
+        mReplay.Loading().SetLoaded(false);
+        mReplay.Demo().State().mLoadingDoneSeen = false;
     }
     DemoApp mReplay;
 };

@@ -69,7 +69,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
     live.mUpdateCount = 90;
     live.Send(Msg(Kind::KeyDown, 'F'));
     live.Send(Msg(Kind::Close));
-    EXPECT_TRUE(live.mShutdown);
+    EXPECT_TRUE(live.Lifecycle().ShuttingDown());
 
     std::vector<DemoEvent> events = EventsOf(live);
     ASSERT_GE(events.size(), 6u);
@@ -90,12 +90,12 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
 
     DemoApp replay;
     replay.PlayStreamOf(live);
-    for (int update = 0; update <= 100 && !replay.mShutdown; ++update) {
+    for (int update = 0; update <= 100 && !replay.Lifecycle().ShuttingDown(); ++update) {
         replay.mUpdateCount = update;
         replay.PlayDueDemoEvents();
     }
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
-    EXPECT_TRUE(replay.mShutdown);
+    EXPECT_TRUE(replay.Lifecycle().ShuttingDown());
     EXPECT_EQ(replay.Demo().State().mDesyncs, 0);
     EXPECT_EQ(replay.Cursors().RecordedX(), -5);
 }
@@ -109,7 +109,7 @@ TEST(DemoRecording, RealInputDuringAReplayNeverReachesTheWidgets)
     EXPECT_TRUE(replay.mWidgets->mLog.empty());
     // A real close still ends the program, and with it the synchronised reads.
     replay.Send(Msg(Kind::Close));
-    EXPECT_TRUE(replay.mShutdown);
+    EXPECT_TRUE(replay.Lifecycle().ShuttingDown());
     EXPECT_TRUE(replay.Demo().State().mSyncEnded);
 }
 
@@ -231,10 +231,10 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
         if (!replay.UpdateAppTick())
             blocked.push_back(before);
         if (before < 5) {
-            EXPECT_FALSE(replay.mLoaded) << before;
+            EXPECT_FALSE(replay.Loading().Loaded()) << before;
         }
     }
-    EXPECT_TRUE(replay.mLoaded);
+    EXPECT_TRUE(replay.Loading().Loaded());
     // Events wait at their own update; the stream's end holds the replay at the last one.
     EXPECT_EQ(replay.mUpdateCount, 8);
     EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
@@ -249,11 +249,11 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
         slow.UpdateAppTick();
     }
     EXPECT_EQ(slow.mUpdateCount, 5);
-    EXPECT_FALSE(slow.mLoaded);
+    EXPECT_FALSE(slow.Loading().Loaded());
     slow.Loading().Complete();
     slow.PlayDueDemoEvents();
     EXPECT_TRUE(slow.UpdateAppTick());
-    EXPECT_TRUE(slow.mLoaded);
+    EXPECT_TRUE(slow.Loading().Loaded());
 }
 
 TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsItsRecordingDid)
@@ -360,7 +360,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
         }
         EXPECT_EQ(replay.mUpdateCount, 8);
         EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
-        EXPECT_EQ(replay.mShutdown, checked);
+        EXPECT_EQ(replay.Lifecycle().ShuttingDown(), checked);
         if (replay.Demo().State().mCheckFile) {
             std::fclose(replay.Demo().State().mCheckFile);
             replay.Demo().State().mCheckFile = nullptr;
@@ -424,7 +424,7 @@ TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown
     live.Demo().StartRecording();
     live.mUpdateCount = 12;
     live.WindowProc(Msg(Kind::EndSession));
-    EXPECT_TRUE(live.mShutdown);
+    EXPECT_TRUE(live.Lifecycle().ShuttingDown());
     std::vector<DemoEvent> events = EventsOf(live);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().mKind, DemoEventKind::Close);

@@ -135,7 +135,7 @@ TEST(WindowProcQueue, OnlyAltF4ReachesTheSystemAndClosesTheWindow)
     ASSERT_EQ(app.mMessageQueue.size(), 4u);
     EXPECT_EQ(app.mMessageQueue.back().mKind, Kind::Close);
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcQueue, TimersCollapseNothingFollowsACloseAndPopupsFeedNothing)
@@ -233,7 +233,7 @@ TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
     app.DrainQueuedMessages(false);
     EXPECT_EQ(app.mWidgets->Take(), "keydown 66, char 98, move 30,40, down 30,40 2, keydown 115")
         << "Alt+F4 itself is queued before the close it makes; nothing after the close";
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcRouting, TheFirstMouseMessageMarksTheMouseInsideAndHiddenWindowsTakeNone)
@@ -376,7 +376,7 @@ TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
     EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.85);
 
     app.Send(Msg(Kind::Close));
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcImmediate, AltCharactersAreKeptOnlyWhenTheApplicationSaysSo)
@@ -419,7 +419,7 @@ TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)
         app.mIsScreenSaver = true;
         for (const AppMessage& m : c.messages)
             app.Send(m);
-        EXPECT_EQ(app.mShutdown.load(), c.closes) << c.name;
+        EXPECT_EQ(app.Lifecycle().ShuttingDown(), c.closes) << c.name;
         if (!c.closes) {
             std::string log = app.mWidgets->Take();
             EXPECT_EQ(log.find("move"), std::string::npos) << c.name << ": moves are swallowed";

@@ -88,8 +88,8 @@ public:
     explicit MusicApp(Olvarn::MusicInterface* music)
     {
         Sound().SetNoSound(true);
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
         Sound().SetMusic(music);
         services::InstallFrameworkApp(this);
     }

@@ -102,14 +102,14 @@ TEST_F(InFolder, AChangedFileStopsTheGameWithItsMessageUnlessNoCheckIsSet)
         QuietGameApp app;
         std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(app.DataCheckFailed());
-        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.Lifecycle().ShuttingDown());
         EXPECT_NE(shown.find("[Error!] " + std::string(tilvan::kModifiedFilesMessage)), std::string::npos) << shown;
     }
     Write("game.ini", "[debug]\nno_check=1\ncheats=1\n");
     {
         QuietGameApp app;
         EXPECT_FALSE(app.DataCheckFailed());
-        EXPECT_FALSE(app.mShutdown);
+        EXPECT_FALSE(app.Lifecycle().ShuttingDown());
         EXPECT_TRUE(app.IsCheatsEnabled());
     }
 }
@@ -122,7 +122,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
     EXPECT_EQ(app.DisplayControl().Width(), 1024);
     EXPECT_EQ(app.DisplayControl().Height(), 768);
-    EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
+    EXPECT_TRUE(app.Lifecycle().OnlyOneCopy());
     EXPECT_TRUE(app.mVSyncUpdates);
     EXPECT_EQ(app.GetCursor(), 5);
     EXPECT_FALSE(app.IsCheatsEnabled());
@@ -136,9 +136,9 @@ TEST_F(InFolder, ABlockedShutdownIgnoresTheWindowButNotQuit)
     QuietGameApp app;
     app.SetShutdownBlocked(true);
     app.ShutDownApp();
-    EXPECT_FALSE(app.mShutdown);
+    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     app.Quit();
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 // The game's operations go through the door to the running game application; without one the door
@@ -150,13 +150,13 @@ TEST_F(InFolder, TheDoorHandsTheGamesOperationsToTheApplicationAndMakesNoScreenW
         QuietGameApp app;
         services::BlockShutdown(true);
         app.ShutDownApp();
-        EXPECT_FALSE(app.mShutdown);
+        EXPECT_FALSE(app.Lifecycle().ShuttingDown());
         auto* screen = new tilvan::CLoadingScreen();
         services::SetScreen([screen] { return screen; });
         EXPECT_EQ(app.ScreenHolder().Pending(), screen);
         EXPECT_TRUE(services::IsLiveScreen(screen));
         services::Quit();
-        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.Lifecycle().ShuttingDown());
     }
     bool made = false;
     services::SetScreen([&made]() -> tilvan::CScreen* {
@@ -241,7 +241,7 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     EXPECT_EQ(blits[3].dest.mY, 671);
     EXPECT_EQ(blits[3].source.mX + blits[3].source.mWidth, 420);
     EXPECT_EQ(blits[3].source.mWidth, 14);
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     blits = draw();
     ASSERT_EQ(blits.size(), 4u);
     EXPECT_EQ(blits[2].dest.mWidth + blits[3].dest.mWidth, 420);

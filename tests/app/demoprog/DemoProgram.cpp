@@ -172,8 +172,8 @@ public:
         Settings().SetKey("Olvarn\\DemoProgram");
         DisplayControl().SetSize(kWidth, kHeight);
         Sound().SetNoSound(true);
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
         mVSyncUpdates = true;
     }
     ~DemoProgram() override

@@ -84,8 +84,8 @@ public:
         Settings().SetKey("Quendril\\ParticleShow");
         DisplayControl().SetSize(kWidth, kHeight);
         Sound().SetNoSound(true);
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
         services::InstallFrameworkApp(this);
     }
     ~ShowApp() override
