@@ -363,21 +363,13 @@ public:
     int NowMs() const;
 
     // Identity and text.
-    std::string mPromptTitlePrefix;
     std::string mProductName = "Product";
     std::string mTitle = "OlvarnApp";
     std::string mProductVersion;
-    std::map<std::string, std::string> mStringProperties;
 
-    // Start-up, single instance, lifetime.
+    // Start-up and lifetime.
     bool mIsScreenSaver = false;
-    int mNotifyGameMessage = 0;
-    std::unique_ptr<SingleInstance> mSingleInstance;
     int mRandSeed = 0;
-    int mConstructionTime = 0;
-    // The loader reports its time on the system clock: an injected clock may run at another pace and
-    // is not the loader thread's to read.
-    int mConstructionSystemMs = 0;
     WidgetManager* mWidgetManager = nullptr;
     ResourceManager* mResourceManager = nullptr;
     std::set<MemoryImage*> mMemoryImageSet;
@@ -425,7 +417,6 @@ public:
 
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
-    bool mVideoMemoryScreenImage = false;
     bool mAllowMonitorPowersave = true;
     int mLastTimerTime = 0;
     int mAwakeSince = 0;
@@ -506,6 +497,17 @@ private:
     SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
     void ReadDWORDSetting(const char* name, int& field);
 
+    // Identity: the title prefix of prompts and the named texts.
+    std::string mPromptTitlePrefix;
+    std::map<std::string, std::string> mStringProperties;
+    // The single-instance lock and the notice a second start sends.
+    int mNotifyGameMessage = 0;
+    std::unique_ptr<SingleInstance> mSingleInstance;
+    int mConstructionTime = 0;
+    // The loader reports its time on the system clock: an injected clock may run at another pace and
+    // is not the loader thread's to read.
+    int mConstructionSystemMs = 0;
+    bool mVideoMemoryScreenImage = false;
     Clock* mClock = nullptr;
     std::unique_ptr<CriticalSection> mOwnImageSetLock;
     CriticalSection* mImageSetLock = nullptr;
