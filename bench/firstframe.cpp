@@ -55,7 +55,7 @@ public:
         mProductName = "TamberloFirstFrame";
         mTitle = "first frame";
         DisplayControl().SetSize(1024, 768);
-        mOnlyAllowOneCopyToRun = false;
+        Lifecycle().SetOnlyOneCopy(false);
     }
     void OnInitDone() override
     {

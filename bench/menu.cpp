@@ -90,7 +90,7 @@ bool ReachMenu(CGameApp& app, int settle)
         if (!app.RunUntilUpdate())
             return false;
         // The loader works in real time on its own thread: updates spun meanwhile wait for it.
-        if (!app.mLoaded) {
+        if (!app.Loading().Loaded()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
         CGameApp& app = CGameApp::Instance();
         started = &app;
         app.SetClock(&fast);
-        app.mOnlyAllowOneCopyToRun = false;
+        app.Lifecycle().SetOnlyOneCopy(false);
         app.Loop().SetRefreshWaits(false);
         app.InitApp();
         const int result = Measure(app, frames);

@@ -33,7 +33,7 @@ double MsSince(Clock::time_point start)
 class BenchApp : public tilvan::CGameApp
 {
 public:
-    explicit BenchApp(Clock::time_point start) : mStart(start) { mOnlyAllowOneCopyToRun = false; }
+    explicit BenchApp(Clock::time_point start) : mStart(start) { Lifecycle().SetOnlyOneCopy(false); }
     bool KeepCurrentDirectory(const std::string&) override { return true; }
     bool DrawFrame() override
     {

@@ -70,7 +70,7 @@ void OlvarnAppBase::RecordDemoEvent(DemoEvent event)
 
 void OlvarnAppBase::NoteDemoEndSession()
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     mDemo.State().mSyncEnded = mDemo.Playing();
     DemoEvent event;
@@ -133,7 +133,7 @@ void OlvarnAppBase::FeedInputEvent(const DemoEvent& event)
 {
     // Events of a message go to the recording and then to the player, one by one, so the player
     // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    if (!mShutdown)
+    if (!mLife.ShuttingDown())
         RecordDemoEvent(event);
     PlayDemoEvent(event);
 }
@@ -193,13 +193,14 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
 
 void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
 {
-    if (mIsHidden)
+    if (mFocus.Hidden())
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-    if (x != mRecordedMouseX || y != mRecordedMouseY)
-        FeedInputEvent(DemoStreamWriter::MouseMotion(mLoop.UpdateCount(), mRecordedMouseX, mRecordedMouseY, x, y));
+    if (x != mCursor.RecordedX() || y != mCursor.RecordedY())
+        FeedInputEvent(
+            DemoStreamWriter::MouseMotion(mLoop.UpdateCount(), mCursor.RecordedX(), mCursor.RecordedY(), x, y));
     DemoEvent event;
-    if (!mMouseIn) {
+    if (!mFocus.MouseIn()) {
         event.mKind = DemoEventKind::MouseEntered;
         FeedInputEvent(event);
     }
@@ -262,16 +263,16 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
 
 void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
 {
-    const int x = mRecordedMouseX, y = mRecordedMouseY;
+    const int x = mCursor.RecordedX(), y = mCursor.RecordedY();
     switch (event.mKind) {
     case DemoEventKind::MouseMove:
     case DemoEventKind::MousePosition: {
         const bool relative = event.mKind == DemoEventKind::MouseMove;
-        mRecordedMouseX = relative ? x + event.mX : event.mX;
-        mRecordedMouseY = relative ? y + event.mY : event.mY;
+        mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
+        mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
         mIdle.NoteUserInput(NowMs());
         if (mWidgetManager)
-            mWidgetManager->OnMouseMove(mRecordedMouseX, mRecordedMouseY);
+            mWidgetManager->OnMouseMove(mCursor.RecordedX(), mCursor.RecordedY());
         break;
     }
     case DemoEventKind::MouseButton:
@@ -290,13 +291,13 @@ void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
         }
         break;
     case DemoEventKind::MouseEntered:
-        mMouseIn = true;
+        mFocus.SetMouseIn(true);
         ApplyCursor();
         break;
     case DemoEventKind::MouseLeft:
         if (mWidgetManager)
             mWidgetManager->OnMouseLeftWindow();
-        mMouseIn = false;
+        mFocus.SetMouseIn(false);
         ApplyCursor();
         break;
     default:
@@ -321,31 +322,31 @@ void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
 
 void OlvarnAppBase::PlayActivation(bool hasFocus)
 {
-    mHasFocus = hasFocus;
-    if (mIsHidden || mShutdown)
+    mFocus.SetHasFocus(hasFocus);
+    if (mFocus.Hidden() || mLife.ShuttingDown())
         return;
     UpdateFocusState();
-    if (mHasFocus && !mDisplay.DisplayWindowed() && mWidgetManager)
+    if (mFocus.HasFocus() && !mDisplay.DisplayWindowed() && mWidgetManager)
         mWidgetManager->InvalidateTree();
-    if (mIsOpeningURL && !mHasFocus)
-        OnUrlOpenConfirmed(mOpeningURL);
+    if (mUrlOpen.Opening() && !mFocus.HasFocus())
+        OnUrlOpenConfirmed(mUrlOpen.Url());
 }
 
 void OlvarnAppBase::PlayMinimised(bool minimised)
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
-    if (minimised != mMinimized) {
-        if (minimised && mMuteOnLostFocus)
+    if (minimised != mFocus.Minimized()) {
+        if (minimised && mSound.MuteOnLostFocus())
             Mute(true);
         if (!minimised) {
-            if (mMuteOnLostFocus)
+            if (mSound.MuteOnLostFocus())
                 Unmute(true);
             if (mWidgetManager)
                 mWidgetManager->InvalidateTree();
         }
     }
-    mMinimized = minimised;
+    mFocus.SetMinimized(minimised);
     UpdateFocusState();
 }
 
@@ -374,7 +375,7 @@ bool OlvarnAppBase::PlayNextDueDemoEvent()
     DemoEvent event;
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
-    if (mShutdown || (mDemo.State().mLoadingDoneSeen && !mLoaded) ||
+    if (mLife.ShuttingDown() || (mDemo.State().mLoadingDoneSeen && !mLoading.Loaded()) ||
         mDemo.State().mReader.Next(mLoop.UpdateCount(), event) != DemoRead::Event)
         return false;
     PlayDemoEvent(event);
@@ -405,7 +406,7 @@ bool OlvarnAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, 
 
 bool OlvarnAppBase::OnMainThread() const
 {
-    return mMainThreadKnown && std::this_thread::get_id() == mPrimaryThreadId;
+    return mLife.MainThreadKnown() && std::this_thread::get_id() == mLife.MainThreadId();
 }
 
 bool OlvarnAppBase::TakeHttpResult(int32_t transferId, int& result, std::string& content)
@@ -512,7 +513,7 @@ bool OlvarnAppBase::DemoBlocksUpdate()
 {
     // The replay hands over from the loader where the recording did, and no sooner than the real
     // loader allows.
-    if (mLoaded != mDemo.State().mLoadingDoneSeen)
+    if (mLoading.Loaded() != mDemo.State().mLoadingDoneSeen)
         return true;
     PeekDemoEvent();
     if (mDemo.State().mReader.LastEventUpdate() != mLoop.UpdateCount())
@@ -520,7 +521,7 @@ bool OlvarnAppBase::DemoBlocksUpdate()
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
     // own refusal to close during a level does not hold it.
-    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mShutdown)
+    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mLife.ShuttingDown())
         OlvarnAppBase::ShutDownApp();
     return true;
 }
@@ -533,8 +534,8 @@ void OlvarnAppBase::EndFastForward()
     if (!mDemo.State().mJumpMuted)
         return;
     mDemo.State().mJumpMuted = false;
-    if (mSoundManager)
-        mSoundManager->StopAll();
+    if (mSound.Manager())
+        mSound.Manager()->StopAll();
     Unmute(true);
 }
 
@@ -562,7 +563,7 @@ bool OlvarnAppBase::DemoFastForward(double perStep)
     if (mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent())
         return true;
     PlayDueDemoEvents();
-    if (!mShutdown && UpdateAppTick()) {
+    if (!mLife.ShuttingDown() && UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
         mLoop.Pacer().mPendingUpdatesAcc += mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
@@ -687,7 +688,7 @@ void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
     mDemo.State().mOverlay = &overlay;
     SysFont font(this, "SansSerif", 10);
     // A loop of its own, like a system dialog's: the replay stands still until the box closes.
-    while (!overlay.Done() && !mShutdown) {
+    while (!overlay.Done() && !mLife.ShuttingDown()) {
         PumpPlatformEvents();
         if (overlay.mDirty && mWidgetManager && mWidgetManager->mScreenImage) {
             overlay.mDirty = false;
@@ -740,12 +741,12 @@ uint64_t OlvarnAppBase::DemoStateHash()
     uint64_t hash = kHashSeed;
     hash = Mix(hash, mLoop.UpdateCount());
     hash = Mix(hash, ThreadRandom().State());
-    hash = Mix(hash, mRecordedMouseX.load());
-    hash = Mix(hash, mRecordedMouseY.load());
-    hash = Mix(hash, mHasFocus);
-    hash = Mix(hash, mMinimized);
-    hash = Mix(hash, mMouseIn);
-    hash = Mix(hash, mLoaded);
+    hash = Mix(hash, mCursor.RecordedX());
+    hash = Mix(hash, mCursor.RecordedY());
+    hash = Mix(hash, mFocus.HasFocus());
+    hash = Mix(hash, mFocus.Minimized());
+    hash = Mix(hash, mFocus.MouseIn());
+    hash = Mix(hash, mLoading.Loaded());
     hash = Mix(hash, mDisplay.IsWindowed());
     hash = Mix(hash, mDisplay.RefreshRate());
     return hash;

@@ -23,23 +23,20 @@ namespace Olvarn
 
 namespace
 {
-constexpr int kCursorThreadStepMs = 10;
-// After this many steps without movement the cursor thread waits for mouse input instead.
-constexpr int kCursorStillSteps = 10;
 } // namespace
 
 // ---- Running -------------------------------------------------------------------------------
 
 void OlvarnAppBase::RunApp()
 {
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
-    if (!mCursorThreadRunning) {
-        mCursorThreadRunning = true;
+    if (!mCursor.ThreadRunning()) {
+        mCursor.MarkThreadRunning();
         RaiseCurrentThreadPriority();
         StartCursorThread();
     }
-    if (mAutoStartLoadingThread)
+    if (mLife.AutoStartLoadingThread())
         LaunchLoader();
     if (mDisplay.MainWindow()) {
         mDisplay.MainWindow()->Show();
@@ -59,8 +56,8 @@ void OlvarnAppBase::RunApp()
 
 void OlvarnAppBase::RunMainLoop()
 {
-    while (!mShutdown) {
-        mExitToTop = false;
+    while (!mLife.ShuttingDown()) {
+        mLife.SetExitToTop(false);
         RunUntilUpdate();
     }
 }
@@ -83,7 +80,7 @@ bool OlvarnAppBase::RunUntilUpdate()
 bool OlvarnAppBase::PumpStep(bool& updated)
 {
     updated = false;
-    if (mExitToTop)
+    if (mLife.ExitToTop())
         return false;
     using Phase = FramePacer::Phase;
     FramePacer& pacer = mLoop.Pacer();
@@ -131,7 +128,7 @@ bool OlvarnAppBase::PumpStep(bool& updated)
 
 bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 {
-    if (mShutdownPending)
+    if (mLife.ShutdownPending())
         ShutDownApp();
     bool vsyncPacing = mLoop.VSyncPacingOn(mDisplay.Device() != nullptr, mDemo.Playing(), mDisplay.DisplayWindowed());
     const int frameTime = mLoop.FrameTime();
@@ -175,7 +172,7 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
 {
     FramePacer& pacer = mLoop.Pacer();
-    if (pacer.CountUpdateAndCheckLimit(mLoop.UpdateMultiplier(), mLoaded))
+    if (pacer.CountUpdateAndCheckLimit(mLoop.UpdateMultiplier(), mLoading.Loaded()))
         return false;
     if (!pacer.UpdateDue(step, vsyncPacing))
         return false;
@@ -270,15 +267,15 @@ bool OlvarnAppBase::PacerYieldToLoader(int now, int slept, bool allowSleep)
 bool OlvarnAppBase::UpdateAppTick()
 {
     // Nothing runs on after the shutdown: a recording ends with the update its close came in.
-    if (mIdle.Suspended() || mShutdown)
+    if (mIdle.Suspended() || mLife.ShuttingDown())
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoading.Completed() && !mLoaded && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
+    if (mLoading.Completed() && !mLoading.Loaded() && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
         if (mLoading.Failed())
             ReportLoadingFailure();
         RestoreCurrentThreadPriority();
-        mLoaded = true;
+        mLoading.SetLoaded(true);
         mLoop.SetYieldsToLoader(false);
         // Recorded before what the hand-over reads, so the replay meets the two in that order.
         RecordLoadingDone();
@@ -294,15 +291,15 @@ bool OlvarnAppBase::UpdateAppTick()
 void OlvarnAppBase::UpdateAppOnce()
 {
     mLoop.CountUpdate();
-    if (!mMinimized && mWidgetManager && mWidgetManager->UpdateWidgets())
+    if (!mFocus.Minimized() && mWidgetManager && mWidgetManager->UpdateWidgets())
         mLoop.CountChangedUpdate();
-    if (mMusicInterface)
-        mMusicInterface->Update();
+    if (mSound.Music())
+        mSound.Music()->Update();
 }
 
 void OlvarnAppBase::UpdateAppFraction(float fraction)
 {
-    if (mLoop.VSyncUpdates() && !mMinimized && mWidgetManager)
+    if (mLoop.VSyncUpdates() && !mFocus.Minimized() && mWidgetManager)
         mWidgetManager->UpdateWidgetsFraction(fraction);
 }
 
@@ -325,7 +322,7 @@ bool OlvarnAppBase::DrawFrame()
     bool drawn = mWidgetManager && mWidgetManager->DrawWidgets();
     mLoop.SetDrawing(false);
     bool tooEarly = mLoop.DrawTooEarly(drawStart);
-    if ((!drawn && drawStart - mLoop.LastDrawTick() < 1000 && !mCursorChanged) || tooEarly) {
+    if ((!drawn && drawStart - mLoop.LastDrawTick() < 1000 && !mCursor.Changed()) || tooEarly) {
         // Nothing new reaches the screen: the frame is done with.
         mLoop.NoteEmptyDraw();
         return false;
@@ -343,10 +340,10 @@ bool OlvarnAppBase::DrawFrame()
     // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
     // cursor may lie anywhere, so they show the whole picture.
     Rect drawnArea = drawn ? mWidgetManager->DrawnArea() : Rect();
-    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursorChanged && !mOverlaysOn;
+    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursor.Changed() && !mDeveloper.OverlaysOn();
     RepaintWindow(partly ? &drawnArea : nullptr);
     mLoop.NoteFramePresented(drawStart, bltStart, NowMs(), mLoading.Started() && !mLoading.Completed());
-    mCursorChanged = false;
+    mCursor.ClearChanged();
     if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
         mDisplay.StartDeferredHardware3D();
     return true;
@@ -363,7 +360,7 @@ bool OlvarnAppBase::RunIdleCheck(int now)
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
 {
-    if (mLoop.IsDrawing() || mShutdown || mIdle.Suspended() || !mDisplay.Device())
+    if (mLoop.IsDrawing() || mLife.ShuttingDown() || mIdle.Suspended() || !mDisplay.Device())
         return;
     if (mDisplay.Device()->Redraw(rect)) {
         if (mDisplay.Lost())
@@ -404,57 +401,26 @@ void OlvarnAppBase::PerformDeferredDeletions()
 
 void OlvarnAppBase::StartCursorThread()
 {
-    mCursorThread = std::thread([this] { CursorThreadProc(); });
+    mCursor.StartThread([this](int& lastX, int& lastY) { PublishCursorPosition(lastX, lastY); }, mLife.ShutdownFlag());
 }
 
 void OlvarnAppBase::WakeCursorThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(mCursorWakeLock);
-        mCursorWakePending = true;
-    }
-    mCursorWake.notify_one();
+    mCursor.WakeThread();
 }
 
 void OlvarnAppBase::StopCursorThread()
 {
-    WakeCursorThread();
-    if (mCursorThread.joinable())
-        mCursorThread.join();
-    mCursorThreadRunning = false;
-}
-
-void OlvarnAppBase::CursorThreadProc()
-{
-    NameCurrentThread("cursor");
-    RaiseCurrentThreadPriority();
-    // The thread only hands the mouse position to the display device; the main thread draws it.
-    // It keeps its 10 ms rhythm while the mouse moves and sleeps until the next mouse input once it
-    // has stood still for a while, so an idle program does not wake a hundred times a second.
-    int lastX = 0, lastY = 0, stillSteps = 0;
-    while (!mShutdown) {
-        const int oldX = lastX, oldY = lastY;
-        PublishCursorPosition(lastX, lastY);
-        stillSteps = (lastX != oldX || lastY != oldY) ? 0 : stillSteps + 1;
-        if (stillSteps < kCursorStillSteps) {
-            SystemClock::Instance().SleepMs(kCursorThreadStepMs);
-            continue;
-        }
-        std::unique_lock<std::mutex> lock(mCursorWakeLock);
-        mCursorWake.wait(lock, [this] { return mCursorWakePending || mShutdown; });
-        mCursorWakePending = false;
-        stillSteps = 0;
-    }
-    mCursorThreadRunning = false;
+    mCursor.StopThread();
 }
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mShutdown || mDemo.Playing() ||
+    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mLife.ShuttingDown() || mDemo.Playing() ||
         mDemo.Recording() || !mDisplay.Device()->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
-    if (mIsOpeningURL)
+    if (mUrlOpen.Opening())
         mDisplay.MainWindow()->ShowWithoutActivating();
     else
         mDisplay.MainWindow()->Show();
@@ -511,7 +477,7 @@ void OlvarnAppBase::JoinLoader()
 
 double OlvarnAppBase::GetLoadingProgress()
 {
-    if (mLoaded)
+    if (mLoading.Loaded())
         return 1.0;
     return mLoading.Fraction();
 }

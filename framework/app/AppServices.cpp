@@ -68,13 +68,13 @@ void OlvarnAppBase::BeginSystemPopup()
         return;
     if (Display* display = mDisplay.Device()->GetDisplay())
         display->FlipToDesktop();
-    mInSystemPopup = true;
+    mFocus.SetInSystemPopup(true);
 }
 
 void OlvarnAppBase::EndSystemPopup()
 {
     if (!mDisplay.IsWindowed())
-        mInSystemPopup = false;
+        mFocus.SetInSystemPopup(false);
     // The time the box was up is not owed to the game as updates.
     mLoop.Pacer().ForgetTime(NowMs());
     if (mWidgetManager)
@@ -102,7 +102,7 @@ void OlvarnAppBase::ShowFatalMessage(const std::string& text)
         return;
     }
     BeginSystemPopup();
-    if (!mShutdown)
+    if (!mLife.ShuttingDown())
         MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mDisplay.MainWindow());
     EndSystemPopup();
 }
@@ -131,12 +131,9 @@ bool OlvarnAppBase::LaunchUrl(const std::string& url)
 
 bool OlvarnAppBase::OpenUrl(const std::string& url, bool quitAfterwards)
 {
-    if (mIsOpeningURL && url == mOpeningURL)
+    if (mUrlOpen.Opening() && url == mUrlOpen.Url())
         return true;
-    mShutdownOnURLOpen = quitAfterwards;
-    mIsOpeningURL = true;
-    mOpeningURL = url;
-    mOpeningURLTime = static_cast<int>(mClock->TickCount());
+    mUrlOpen.Begin(url, quitAfterwards, static_cast<int>(mClock->TickCount()));
     if (Url::IsOpenable(url) && LaunchUrl(url))
         return true;
     OnUrlOpenFailed(url);
@@ -145,14 +142,14 @@ bool OlvarnAppBase::OpenUrl(const std::string& url, bool quitAfterwards)
 
 void OlvarnAppBase::OnUrlOpenConfirmed(const std::string& url)
 {
-    mIsOpeningURL = false;
-    if (mShutdownOnURLOpen)
+    mUrlOpen.Settle();
+    if (mUrlOpen.QuitAfterwards())
         ShutDownApp();
 }
 
 void OlvarnAppBase::OnUrlOpenFailed(const std::string& url)
 {
-    mIsOpeningURL = false;
+    mUrlOpen.Settle();
 }
 
 // ---- Version and crash-report facts ----
@@ -180,7 +177,7 @@ std::string OlvarnAppBase::DescribeForCrashReport()
     char loaded[48];
     std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     char thread[16];
-    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mPrimaryThreadNumber));
+    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mLife.MainThreadNumber()));
     return "Product: " + mProductName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
            "\r\nFullscreen: " + (mDisplay.IsWindowed() ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
@@ -189,17 +186,17 @@ std::string OlvarnAppBase::DescribeForCrashReport()
 
 void OlvarnAppBase::PlaySoundOnce(int soundId)
 {
-    if (!mSoundManager)
+    if (!mSound.Manager())
         return;
-    if (SoundInstance* instance = mSoundManager->NewInstance(soundId))
+    if (SoundInstance* instance = mSound.Manager()->NewInstance(soundId))
         instance->Play(false, true);
 }
 
 void OlvarnAppBase::PlaySoundPanned(int soundId, int pan)
 {
-    if (!mSoundManager)
+    if (!mSound.Manager())
         return;
-    if (SoundInstance* instance = mSoundManager->NewInstance(soundId)) {
+    if (SoundInstance* instance = mSound.Manager()->NewInstance(soundId)) {
         instance->SetPan(pan);
         instance->Play(false, true);
     }
@@ -207,13 +204,13 @@ void OlvarnAppBase::PlaySoundPanned(int soundId, int pan)
 
 double OlvarnAppBase::GetSystemVolume()
 {
-    return mSoundManager ? mSoundManager->GetMixerVolume() : 0.0;
+    return mSound.Manager() ? mSound.Manager()->GetMixerVolume() : 0.0;
 }
 
 void OlvarnAppBase::SetSystemVolume(double volume)
 {
-    if (mSoundManager)
-        mSoundManager->SetMixerVolume(volume);
+    if (mSound.Manager())
+        mSound.Manager()->SetMixerVolume(volume);
 }
 
 void OlvarnAppBase::HideAppWindow()
@@ -221,7 +218,7 @@ void OlvarnAppBase::HideAppWindow()
     SetMusicVolume(0);
     if (mDisplay.MainWindow())
         mDisplay.MainWindow()->Hide();
-    mIsHidden = true;
+    mFocus.SetHidden(true);
     ApplyCursor();
 }
 
@@ -289,7 +286,7 @@ bool OlvarnAppBase::Is3DEnabled()
 
 SoundManager* OlvarnAppBase::GetSoundManager()
 {
-    return mSoundManager;
+    return mSound.Manager();
 }
 
 } // namespace Olvarn

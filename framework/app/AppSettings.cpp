@@ -96,17 +96,17 @@ void OlvarnAppBase::DeleteRegistryValue(const std::string& name)
 
 void OlvarnAppBase::LoadSettings()
 {
-    mLoadedSettings = true;
+    mLife.SetLoadedSettings(true);
     mSettings.SetKey(GetStringProperty("RegistryKey", mSettings.Key()));
     if (mSettings.Key().empty())
         return;
     uint32_t value = 0;
     if (ReadRegistryDWORD("MusicVolume", value))
-        mMusicVolume = StoredToVolume(value);
+        mSound.SetStoredMusicVolume(StoredToVolume(value));
     if (ReadRegistryDWORD("SfxVolume", value))
-        mSfxVolume = StoredToVolume(value);
+        mSound.SetStoredSfxVolume(StoredToVolume(value));
     if (ReadRegistryDWORD("Muted", value))
-        mMuteCount = value != 0 ? 1 : 0;
+        mSound.SetStoredMuted(value != 0);
     if (ReadRegistryDWORD("ScreenMode", value))
         mDisplay.SetWindowed(value == 0);
     if (ReadRegistryDWORD("PreferredX", value))
@@ -114,13 +114,13 @@ void OlvarnAppBase::LoadSettings()
     if (ReadRegistryDWORD("PreferredY", value))
         mDisplay.SetPreferredPosition(mDisplay.PreferredX(), static_cast<int32_t>(value));
     if (ReadRegistryDWORD("CustomCursors", value)) {
-        mCustomCursorsEnabled = value != 0;
+        mCursor.SetCustomEnabled(value != 0);
         ApplyCursor();
     }
     if (ReadRegistryDWORD("WaitForVSync", value))
         mLoop.SetWaitForVSync(value != 0);
     if (ReadRegistryDWORD("InProgress", value))
-        mLastShutdownWasGraceful = value == 0;
+        mLife.SetLastShutdownWasGraceful(value == 0);
     if (!mIdle.IsScreenSaver())
         WriteRegistryDWORD("InProgress", 1);
 }
@@ -130,13 +130,13 @@ void OlvarnAppBase::SaveSettings()
     // Every value goes into one whole-file write.
     if (!mSettings.BeginBatch())
         return;
-    WriteRegistryDWORD("MusicVolume", VolumeToStored(mMusicVolume));
-    WriteRegistryDWORD("SfxVolume", VolumeToStored(mSfxVolume));
-    WriteRegistryDWORD("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    WriteRegistryDWORD("MusicVolume", VolumeToStored(mSound.MusicVolume()));
+    WriteRegistryDWORD("SfxVolume", VolumeToStored(mSound.SfxVolume()));
+    WriteRegistryDWORD("Muted", mSound.MutedByPlayer() ? 1 : 0);
     WriteRegistryDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
     WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
     WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
-    WriteRegistryDWORD("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    WriteRegistryDWORD("CustomCursors", mCursor.CustomEnabled() ? 1 : 0);
     if (!mIdle.IsScreenSaver())
         WriteRegistryDWORD("InProgress", 0);
     WriteRegistryDWORD("WaitForVSync", mLoop.WaitForVSync() ? 1 : 0);
@@ -148,7 +148,7 @@ void OlvarnAppBase::SaveSettings()
 void OlvarnAppBase::ParseProcessCommandLine()
 {
     std::string line = Process::CommandLine();
-    mCmdLineParsed = true;
+    mLife.SetCmdLineParsed(true);
     size_t start = 0;
     if (!line.empty() && line[0] == '"') {
         size_t close = line.find('"', 1);

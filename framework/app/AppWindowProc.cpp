@@ -68,16 +68,16 @@ void OlvarnAppBase::PumpPlatformEvents()
         }
     }
     for (const AppMessage& record : records) {
-        if (mShutdown)
+        if (mLife.ShuttingDown())
             break;
         WindowProc(record);
     }
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoaded && mDisplay.DisplayWindowed() && mIdle.AllowMonitorPowersave());
+    VideoSystem::SetScreenSaverAllowed(mLoading.Loaded() && mDisplay.DisplayWindowed() && mIdle.AllowMonitorPowersave());
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
-    if (mDisplay.Device() && !mShutdown)
+    if (mDisplay.Device() && !mLife.ShuttingDown())
         mDisplay.Device()->UpdateCursor();
 }
 
@@ -89,12 +89,12 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     if (mIdle.IsScreenSaver() && ScreenSaverFilter(message, result))
         return result;
     if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
-        mHasFocus = message.mParam1 != 0;
+        mFocus.SetHasFocus(message.mParam1 != 0);
     if (IsQueuedKind(message.mKind))
         return WindowProcQueued(message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
-        if (!mInitialized || mIsHidden)
+        if (!mLife.Initialized() || mFocus.Hidden())
             return DefaultWindowProc(message);
         if (mLoop.InMainLoop())
             RepaintWindow(nullptr);
@@ -119,17 +119,17 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 
 int64_t OlvarnAppBase::WindowProcQueued(const AppMessage& message)
 {
-    if (mInSystemPopup)
+    if (mFocus.InSystemPopup())
         return DefaultWindowProc(message);
     const AppMessageKind kind = message.mKind;
     const int key = static_cast<int>(message.mParam1);
     if (IsKeyKind(kind)) {
         bool down = kind == AppMessageKind::KeyDown || kind == AppMessageKind::SysKeyDown;
         if (key == VK_CONTROL)
-            mCtrlDown = down;
+            mFocus.SetCtrlDown(down);
         else if (key == VK_MENU)
-            mAltDown = down;
-        if (down && FilterKeyDown(key, mCtrlDown, mAltDown))
+            mFocus.SetAltDown(down);
+        if (down && FilterKeyDown(key, mFocus.CtrlDown(), mFocus.AltDown()))
             return 0;
     }
     if (OfferToDemoOverlay(message))
@@ -211,19 +211,7 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
         break;
     case 'S':
     case 's':
-        // Each volume by itself: a sounding one is saved and silenced, a silent one given back.
-        if (mMusicVolume != 0) {
-            mSavedMusicVolume = mMusicVolume;
-            SetMusicVolume(0);
-        } else {
-            SetMusicVolume(mSavedMusicVolume);
-        }
-        if (mSfxVolume != 0) {
-            mSavedSfxVolume = mSfxVolume;
-            SetSfxVolume(0);
-        } else {
-            SetSfxVolume(mSavedSfxVolume);
-        }
+        mSound.ToggleSilence();
         break;
     default:
         HandleDemoJumpKey(character);
@@ -278,7 +266,7 @@ void OlvarnAppBase::RouteMessage(const AppMessage& message)
         }
         break;
     case AppMessageKind::Timer:
-        if (!mIsHidden && mLoop.InMainLoop())
+        if (!mFocus.Hidden() && mLoop.InMainLoop())
             RouteTimer();
         break;
     default:
@@ -293,26 +281,26 @@ bool OlvarnAppBase::TakeDeveloperKey(int key)
     if (key == kKeyD && mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
         mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
         // The original played a system sound here; this desktop has none to name.
-        mDeveloperKeysOn = !mDeveloperKeysOn;
+        mDeveloper.SetKeysOn(!mDeveloper.KeysOn());
     }
-    return mDeveloperKeysOn && HandleDeveloperKey(key);
+    return mDeveloper.KeysOn() && HandleDeveloperKey(key);
 }
 
 void OlvarnAppBase::RouteTimer()
 {
     const int t = static_cast<int>(mClock->TickCount());
     const int awakeSince = mLoop.NoteTimerTick(t);
-    if (mIsOpeningURL && t - awakeSince > kUrlWatchSettleMs) {
-        int d = t - mOpeningURLTime;
-        if (d > kUrlConfirmMs && !mHasFocus)
-            OnUrlOpenConfirmed(mOpeningURL);
-        else if (d > kUrlFailMs && mHasFocus)
-            OnUrlOpenFailed(mOpeningURL);
+    if (mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
+        int d = t - mUrlOpen.StartTick();
+        if (d > kUrlConfirmMs && !mFocus.HasFocus())
+            OnUrlOpenConfirmed(mUrlOpen.Url());
+        else if (d > kUrlFailMs && mFocus.HasFocus())
+            OnUrlOpenFailed(mUrlOpen.Url());
     }
     const int x = mEventPump->MouseX(), y = mEventPump->MouseY();
     const bool inside =
         mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mDisplay.Width() && y < mDisplay.Height();
-    if (inside == mMouseIn)
+    if (inside == mFocus.MouseIn())
         return;
     DemoEvent event;
     event.mKind = inside ? DemoEventKind::MouseEntered : DemoEventKind::MouseLeft;
@@ -322,18 +310,18 @@ void OlvarnAppBase::RouteTimer()
 
 void OlvarnAppBase::UpdateFocusState()
 {
-    bool active = mHasFocus && !mMinimized;
-    if (active == mActive)
+    bool active = mFocus.HasFocus() && !mFocus.Minimized();
+    if (active == mFocus.Active())
         return;
-    mActive = active;
+    mFocus.SetActive(active);
     if (active) {
-        if (mMuteOnLostFocus)
+        if (mSound.MuteOnLostFocus())
             Unmute(true);
         if (mWidgetManager)
             mWidgetManager->OnAppActivated();
         OnAppActivated();
     } else {
-        if (mMuteOnLostFocus)
+        if (mSound.MuteOnLostFocus())
             Mute(true);
         if (mWidgetManager)
             mWidgetManager->OnAppDeactivated();
@@ -349,21 +337,19 @@ void OlvarnAppBase::UpdateFocusState()
 
 void OlvarnAppBase::SetCursor(int number)
 {
-    mCursorNum = number;
+    mCursor.SetNumber(number);
     ApplyCursor();
 }
 
 void OlvarnAppBase::SetCursorImage(int index, DDImage* image)
 {
-    if (index < 0 || index >= Cursor::kCount)
-        return;
-    mCursorImages[index] = image;
-    ApplyCursor();
+    if (mCursor.SetImage(index, image))
+        ApplyCursor();
 }
 
 void OlvarnAppBase::SetCustomCursorsEnabled(bool enabled)
 {
-    mCustomCursorsEnabled = enabled;
+    mCursor.SetCustomEnabled(enabled);
     ApplyCursor();
 }
 
@@ -373,11 +359,11 @@ void OlvarnAppBase::ApplyCursor()
         return;
     bool changed = false;
     bool shown = true;
-    DDImage* custom = mCursorNum >= 0 && mCursorNum < Cursor::kCount ? mCursorImages[mCursorNum] : nullptr;
-    if (mIsHidden || !mMouseIn) {
+    DDImage* custom = mCursor.CustomImage();
+    if (mFocus.Hidden() || !mFocus.MouseIn()) {
         Cursor::Show(Cursor::kPointer);
         changed = mDisplay.Device()->SetCursorImage(nullptr);
-    } else if (custom && (mCustomCursorsEnabled || mDemo.Playing())) {
+    } else if (custom && (mCursor.CustomEnabled() || mDemo.Playing())) {
         changed = mDisplay.Device()->SetCursorImage(custom);
         if (mDemo.Playing()) {
             // The software cursor shows the recorded position; the real mouse is marked as idle.
@@ -387,20 +373,18 @@ void OlvarnAppBase::ApplyCursor()
             shown = false;
         }
     } else {
-        shown = Cursor::Show(mCursorNum);
+        shown = Cursor::Show(mCursor.Number());
         changed = mDisplay.Device()->SetCursorImage(nullptr);
     }
-    if (changed)
-        mCursorChanged = true;
-    mSystemCursorShown = shown;
+    mCursor.NoteApplied(changed, shown);
 }
 
 void OlvarnAppBase::PublishCursorPosition(int& lastX, int& lastY)
 {
     if (!mDisplay.Device())
         return;
-    int x = mDemo.Playing() ? mRecordedMouseX.load() : mEventPump->MouseX();
-    int y = mDemo.Playing() ? mRecordedMouseY.load() : mEventPump->MouseY();
+    int x = mDemo.Playing() ? mCursor.RecordedX() : mEventPump->MouseX();
+    int y = mDemo.Playing() ? mCursor.RecordedY() : mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
     mDisplay.Device()->SetCursorPos(x, y);

@@ -309,10 +309,10 @@ CrashReportApp::CrashReportApp()
 {
     mTitle = "Fatal Error!";
     DisplayControl().SetSize(400, 300);
-    mNoSound = true;
-    mOnlyAllowOneCopyToRun = false;
-    mCmdLineParsed = true;
-    mAutoStartLoadingThread = false;
+    Sound().SetNoSound(true);
+    Lifecycle().SetOnlyOneCopy(false);
+    Lifecycle().SetCmdLineParsed(true);
+    Lifecycle().SetAutoStartLoadingThread(false);
 }
 
 CrashReportApp::~CrashReportApp()
@@ -330,7 +330,7 @@ void CrashReportApp::Open(const CrashReporter::Upload& upload, HTTPTransfer& tra
 bool CrashReportApp::UpdateAppTick()
 {
     bool result = OlvarnAppBase::UpdateAppTick();
-    if (mWindows && mWindows->ShouldExit() && !mShutdown)
+    if (mWindows && mWindows->ShouldExit() && !Lifecycle().ShuttingDown())
         ShutDownApp();
     return result;
 }

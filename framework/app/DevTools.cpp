@@ -338,33 +338,32 @@ void DevTools::UpdateDemoTimeOverlay(DDInterface* device, ResourceHost* host, in
 
 void OlvarnAppBase::UpdateDeveloperOverlays()
 {
-    if (!mOverlaysOn)
+    if (!mDeveloper.OverlaysOn())
         return;
-    if (!mDevTools)
-        mDevTools = std::make_unique<DevTools>();
-    if (mOverlayMode == 0)
-        mDevTools->UpdateFpsOverlay(mDisplay.Device(), this);
+    DevTools& tools = mDeveloper.Tools();
+    if (mDeveloper.OverlayMode() == 0)
+        tools.UpdateFpsOverlay(mDisplay.Device(), this);
     else if (mWidgetManager)
-        mDevTools->UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX,
-                                      mWidgetManager->mLastMouseY);
+        tools.UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
     if (mDemo.Playing())
-        mDevTools->UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mLoop.UpdateCount(),
-                                         mLoop.FrameTime(), mLoop.UpdateMultiplier(),
-                                         static_cast<int>(mClock->TickCount()));
+        tools.UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mLoop.UpdateCount(),
+                                    mLoop.FrameTime(), mLoop.UpdateMultiplier(),
+                                    static_cast<int>(mClock->TickCount()));
 }
 
 void OlvarnAppBase::DrawDeveloperOverlays()
 {
-    if (!mOverlaysOn || !mDevTools || !mDisplay.Device())
+    DevTools* tools = mDeveloper.ToolsIfMade();
+    if (!mDeveloper.OverlaysOn() || !tools || !mDisplay.Device())
         return;
     DDImage* screen = mDisplay.Device()->GetScreenImage();
-    DDImage* first = mDevTools->OverlayImage();
+    DDImage* first = tools->OverlayImage();
     if (!screen || !first)
         return;
     Graphics g(screen);
     const int width = screen->GetWidth(), height = screen->GetHeight();
     g.DrawImage(first, width - first->GetWidth() - kOverlayMargin, height - first->GetHeight() - kOverlayMargin);
-    DDImage* demo = mDevTools->DemoOverlayImage();
+    DDImage* demo = tools->DemoOverlayImage();
     if (mDemo.Playing() && demo)
         g.DrawImage(demo, width - demo->GetWidth() - kOverlayMargin,
                     height - first->GetHeight() - demo->GetHeight() - kDemoOverlayGap);
@@ -400,19 +399,11 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         }
         return false;
     case kKeyF3:
-        if (shift) {
-            mOverlaysOn = true;
-            mOverlayMode = mOverlayMode + 1 >= 2 ? 0 : mOverlayMode + 1;
-        } else {
-            mOverlaysOn = !mOverlaysOn;
-        }
+        mDeveloper.StepOverlays(shift);
         if (mWidgetManager)
             mWidgetManager->InvalidateTree();
-        if (mOverlaysOn) {
-            if (!mDevTools)
-                mDevTools = std::make_unique<DevTools>();
-            mDevTools->StartFrameCounting();
-        }
+        if (mDeveloper.OverlaysOn())
+            mDeveloper.Tools().StartFrameCounting();
         return false;
     case kKeyF8:
         if (shift) {

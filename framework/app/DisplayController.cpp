@@ -305,9 +305,9 @@ void DisplayController::FailStart(int result)
 
 void DisplayController::OnStarted()
 {
-    if (mApp.mMinimized) {
-        mApp.mMinimized = false;
-        if (mApp.mMuteOnLostFocus)
+    if (mApp.mFocus.Minimized()) {
+        mApp.mFocus.SetMinimized(false);
+        if (mApp.mSound.MuteOnLostFocus())
             mApp.Unmute(true);
         mApp.UpdateFocusState();
     }
@@ -337,15 +337,15 @@ void DisplayController::ChangeScreenMode(bool windowed, bool is3D, bool force)
     mIsWindowed = windowed;
     mApp.CreateMainWindow();
     if (mMainWindow) {
-        if (mApp.mIsOpeningURL) {
+        if (mApp.mUrlOpen.Opening()) {
             mMainWindow->ShowWithoutActivating();
         } else {
             mMainWindow->Show();
             mMainWindow->Raise();
         }
     }
-    if (mApp.mSoundManager)
-        mApp.mSoundManager->SetWindow(mMainWindow.get(), mIsWindowed);
+    if (mApp.mSound.Manager())
+        mApp.mSound.Manager()->SetWindow(mMainWindow.get(), mIsWindowed);
 }
 
 void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
@@ -382,10 +382,10 @@ void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
 
 void DisplayController::RestartLost()
 {
-    if (!mDevice || !mMainWindow || mApp.mMinimized)
+    if (!mDevice || !mMainWindow || mApp.mFocus.Minimized())
         return;
     const int now = static_cast<int>(mApp.mClock->TickCount());
-    bool due = mApp.mHasFocus || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
+    bool due = mApp.mFocus.HasFocus() || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
     if (!due)
         return;
     mLastRestartTick = now;
@@ -395,7 +395,7 @@ void DisplayController::RestartLost()
     mApp.ReleaseImageNativeData();
     int result = StartDevice();
     if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mIsWindowed) {
-        if (mApp.mHasFocus) {
+        if (mApp.mFocus.HasFocus()) {
             mApp.ChangeWindowedMode(false);
             mWindowedUnavailable = true;
             mFullScreenForced = true;

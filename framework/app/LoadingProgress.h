@@ -37,6 +37,10 @@ public:
             return 0.0;
         return std::min(1.0, double(mCompletedTasks) / double(mTasks));
     }
+    // The main loop has taken the loader's end (a replay where its recording did): the game runs.
+    // Main thread only.
+    bool Loaded() const { return mLoaded; }
+    void SetLoaded(bool loaded) { mLoaded = loaded; }
 
 private:
     std::atomic<bool> mStarted{false};
@@ -45,6 +49,7 @@ private:
     std::string mError;
     std::atomic<int> mTasks{0};
     std::atomic<int> mCompletedTasks{0};
+    bool mLoaded = false;
 };
 
 } // namespace Olvarn

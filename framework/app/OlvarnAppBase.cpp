@@ -42,7 +42,7 @@ OlvarnAppBase::OlvarnAppBase()
     mOwnImageSetLock = std::make_unique<CriticalSection>();
     mImageSetLock = mOwnImageSetLock.get();
     mEventPump = std::make_unique<EventPump>();
-    mPrimaryThreadNumber = CurrentThreadNumber();
+    mLife.SetMainThreadNumber(CurrentThreadNumber());
     mConstructionTime = NowMs();
     mConstructionSystemMs = SystemClock::Instance().NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
@@ -77,12 +77,9 @@ OlvarnAppBase::~OlvarnAppBase()
     delete mWidgetManager;
     mWidgetManager = nullptr;
     // The overlay images live on the display device and must go before it.
-    mDevTools.reset();
+    mDeveloper.ReleaseTools();
     mDisplay.DestroyDevice();
-    delete mMusicInterface;
-    mMusicInterface = nullptr;
-    delete mSoundManager;
-    mSoundManager = nullptr;
+    mSound.DestroyPlayers();
     delete mResourceManager;
     mResourceManager = nullptr;
     mDisplay.DestroyMainWindow();
@@ -150,19 +147,18 @@ void OlvarnAppBase::LoadResourceManifest()
 
 void OlvarnAppBase::InitApp()
 {
-    mPrimaryThreadId = std::this_thread::get_id();
-    mPrimaryThreadNumber = CurrentThreadNumber();
-    mMainThreadKnown = true;
+    mLife.SetMainThreadNumber(CurrentThreadNumber());
+    mLife.NoteMainThread();
     CrashReporter::SetProduct(mProductName, mProductVersion);
     Paths::SetProductFolderName(mProductName);
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
     // The display and sound libraries are linked in, so the check for their presence always passes.
-    if (!mCmdLineParsed)
+    if (!mLife.CmdLineParsed())
         ParseProcessCommandLine();
     if (mIdle.IsScreenSaver())
-        mOnlyAllowOneCopyToRun = false;
-    if (mOnlyAllowOneCopyToRun && !CheckSingleInstance())
+        mLife.SetOnlyOneCopy(false);
+    if (mLife.OnlyOneCopy() && !CheckSingleInstance())
         ExitProcessClean(0);
     ResolveDemoFileName(false);
     ChangeToExecutableFolder();
@@ -186,13 +182,13 @@ void OlvarnAppBase::InitApp()
     CreateMainWindow();
     StartDemoDisplay();
     if (mIdle.IsScreenSaver()) {
-        mCursorNum = 5;
+        mCursor.SetNumber(5);
         ApplyCursor();
     }
     // The first picture, shown from here, starts sound behind it; without one it starts now.
     OnInitDone();
     CreateSoundAndMusic();
-    mInitialized = true;
+    mLife.SetInitialized(true);
 }
 
 // False when another copy runs: it has been told to come to the front.
@@ -230,19 +226,19 @@ void OlvarnAppBase::ChangeToExecutableFolder()
 
 void OlvarnAppBase::CreateSoundAndMusic()
 {
-    if (!mSoundManager)
-        mSoundManager = new DSoundManager(mNoSound ? nullptr : mDisplay.MainWindow(), mUseFMOD);
-    SetSfxVolume(mSfxVolume);
-    if (!mMusicInterface)
-        mMusicInterface = NewMusicInterface(mDisplay.MainWindow());
-    SetMusicVolume(mMusicVolume);
+    if (!mSound.Manager())
+        mSound.SetManager(new DSoundManager(mSound.NoSound() ? nullptr : mDisplay.MainWindow(), mSound.UseFMOD()));
+    SetSfxVolume(mSound.SfxVolume());
+    if (!mSound.Music())
+        mSound.SetMusic(NewMusicInterface(mDisplay.MainWindow()));
+    SetMusicVolume(mSound.MusicVolume());
 }
 
 MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
 {
-    if (mNoSound)
+    if (mSound.NoSound())
         return new MusicInterface();
-    if (mUseFMOD)
+    if (mSound.UseFMOD())
         return new FModMusicInterface(window);
     return new BassMusicInterface(window);
 }
@@ -276,61 +272,45 @@ void OlvarnAppBase::Set3DEnabled(bool on, bool restartDisplay)
 
 void OlvarnAppBase::ShutDownApp()
 {
-    if (mMainThreadKnown && std::this_thread::get_id() != mPrimaryThreadId) {
-        mShutdownPending = true;
+    if (mLife.MainThreadKnown() && std::this_thread::get_id() != mLife.MainThreadId()) {
+        mLife.SetShutdownPending(true);
         return;
     }
-    if (mShutdown)
+    if (mLife.ShuttingDown())
         return;
-    mExitToTop = true;
-    mShutdown = true;
+    mLife.BeginShutdown();
     OnShutdownBegin();
     if (mDemo.Playing()) {
-        SetMusicVolume(mSavedMusicVolume);
-        SetSfxVolume(mSavedSfxVolume);
+        mSound.RestoreSavedVolumes();
     }
     StopCursorThread();
-    if (mMusicInterface)
-        mMusicInterface->StopAll();
+    if (mSound.Music())
+        mSound.Music()->StopAll();
     if (mDisplay.MainWindow())
         mDisplay.MainWindow()->Hide();
     mDisplay.SetDesktopFullScreen(false);
-    if (mLoadedSettings)
+    if (mLife.LoadedSettings())
         SaveSettings();
 }
 
 void OlvarnAppBase::SetMusicVolume(double volume)
 {
-    mMusicVolume = volume;
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+    mSound.SetMusicVolume(volume);
 }
 
 void OlvarnAppBase::SetSfxVolume(double volume)
 {
-    mSfxVolume = volume;
-    if (mSoundManager)
-        mSoundManager->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+    mSound.SetSfxVolume(volume);
 }
 
 void OlvarnAppBase::Mute(bool automatic)
 {
-    ++mMuteCount;
-    if (automatic)
-        ++mAutoMuteCount;
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
+    mSound.Mute(automatic);
 }
 
 void OlvarnAppBase::Unmute(bool automatic)
 {
-    if (mMuteCount > 0) {
-        --mMuteCount;
-        if (automatic)
-            --mAutoMuteCount;
-    }
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
+    mSound.Unmute(automatic);
 }
 
 } // namespace Olvarn

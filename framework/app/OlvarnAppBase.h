@@ -16,14 +16,20 @@
 #include <vector>
 
 #include "app/AppDemo.h"
+#include "app/AppLifecycle.h"
+#include "app/CursorControl.h"
 #include "app/DemoRecorder.h"
 #include "app/DemoSession.h"
+#include "app/DeveloperMode.h"
 #include "app/DialogRegistry.h"
 #include "app/DisplayController.h"
 #include "app/IdleWatch.h"
 #include "app/LoadingProgress.h"
 #include "app/MainLoopClock.h"
 #include "app/SettingsRegistry.h"
+#include "app/SoundControl.h"
+#include "app/UrlOpening.h"
+#include "app/WindowFocus.h"
 #include "graphics/DisplayOptions.h"
 #include "platform/MessageBox.h"
 #include "platform/files/SettingsStore.h"
@@ -111,9 +117,9 @@ public:
     virtual void InitApp();
     virtual void OnBeforeDisplayInit() {}
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
-    virtual double GetMusicVolume() { return mMusicVolume; }
-    virtual double GetSfxVolume() { return mSfxVolume; }
-    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual double GetMusicVolume() { return mSound.MusicVolume(); }
+    virtual double GetSfxVolume() { return mSound.SfxVolume(); }
+    virtual bool IsMuted() { return mSound.IsMuted(); }
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
@@ -157,6 +163,8 @@ public:
     virtual bool OpenUrl(const std::string& url, bool quitAfterwards);
     virtual void OnUrlOpenConfirmed(const std::string& url);
     virtual void OnUrlOpenFailed(const std::string& url);
+    UrlOpening& UrlOpen() { return mUrlOpen; }
+    const UrlOpening& UrlOpen() const { return mUrlOpen; }
 
     // The resource manifest every data set has; it also tells where the data set lies.
     static constexpr const char* kManifestPath = "properties\\resources.xml";
@@ -177,6 +185,9 @@ public:
     virtual double GetSystemVolume();
     virtual void SetSystemVolume(double volume);
     virtual void HideAppWindow();
+    // Volumes, mutes and the players.
+    SoundControl& Sound() { return mSound; }
+    const SoundControl& Sound() const { return mSound; }
 
     // Image services.
     DDImage* LoadImageFile(const std::string& path) override;
@@ -187,7 +198,7 @@ public:
     // What the lower layers reach the application through (their host interfaces).
     DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
     const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
-    bool InSystemPopup() override { return mInSystemPopup; }
+    bool InSystemPopup() override { return mFocus.InSystemPopup(); }
     void OnVSyncBroken() override { mLoop.MarkVSyncBroken(); }
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
@@ -212,12 +223,16 @@ public:
     // screen after it.
     void UpdateDeveloperOverlays();
     void DrawDeveloperOverlays();
+    DeveloperMode& Developer() { return mDeveloper; }
+    const DeveloperMode& Developer() const { return mDeveloper; }
 
     // Cursors: 0 pointer, 1 hand, 2 dragging, 3 text, 4 no, 5 none.
     void SetCursor(int number) override;
-    int GetCursor() const { return mCursorNum; }
+    int GetCursor() const { return mCursor.Number(); }
     void SetCursorImage(int index, DDImage* image);
     void SetCustomCursorsEnabled(bool enabled);
+    CursorControl& Cursors() { return mCursor; }
+    const CursorControl& Cursors() const { return mCursor; }
 
     // Screen modes and hardware acceleration.
     virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
@@ -239,7 +254,7 @@ public:
         return mSettings.WriteString(name, text);
     }
     bool IsPlayingDemo() override { return mDemo.Playing(); }
-    bool IsMinimized() override { return mMinimized; }
+    bool IsMinimized() override { return mFocus.Minimized(); }
     void On3DTestRanAfresh() override { On3DTestRun(); }
 
     // Identity and named texts.
@@ -252,17 +267,26 @@ public:
     void ReportResourceError(bool exit);
     // Reads "properties\resources.xml"; a manifest that fails to load ends the process (non-zero).
     void LoadResourceManifest();
+    // The resource manager the application owns and deletes at its end; a test lends its own and
+    // takes it back before then.
+    void SetResourceManager(ResourceManager* manager) { mResourceManager = manager; }
 
     // Worker threads.
     void LaunchLoader();
     void JoinLoader();
     LoadingProgress& Loading() { return mLoading; }
+    // Start-up switches, shutdown and the main thread.
+    AppLifecycle& Lifecycle() { return mLife; }
+    const AppLifecycle& Lifecycle() const { return mLife; }
     const LoadingProgress& Loading() const { return mLoading; }
 
     // Window messages: queue and drain (input routing comes with the widget manager).
     void QueueMessage(const AppMessage& message);
     bool DrainQueuedMessages(bool single);
     void UpdateFocusState();
+    // Focus, minimised, active, the mouse inside, hidden, a system box up, modifier keys.
+    WindowFocus& Focus() { return mFocus; }
+    const WindowFocus& Focus() const { return mFocus; }
 
     // Deferred deletion by pump depth.
     void PerformDeferredDeletions();
@@ -345,83 +369,20 @@ public:
     const IdleWatch& Idle() const { return mIdle; }
 
     // Identity and text.
-    std::string mPromptTitlePrefix;
     std::string mProductName = "Product";
     std::string mTitle = "OlvarnApp";
     std::string mProductVersion;
-    std::map<std::string, std::string> mStringProperties;
 
-    // Sound.
-    double mMusicVolume = 0.85;
-    double mSfxVolume = 0.85;
-    double mSavedMusicVolume = 0;
-    double mSavedSfxVolume = 0;
-    bool mNoSound = false;
-    bool mUseFMOD = false;
-    int mMuteCount = 0;
-    int mAutoMuteCount = 0;
-    bool mMuteOnLostFocus = true;
-    DSoundManager* mSoundManager = nullptr;
-    MusicInterface* mMusicInterface = nullptr;
-
-    // Start-up, single instance, lifetime.
-    bool mOnlyAllowOneCopyToRun = true;
-    bool mCmdLineParsed = false;
-    int mNotifyGameMessage = 0;
-    std::unique_ptr<SingleInstance> mSingleInstance;
     int mRandSeed = 0;
-    std::thread::id mPrimaryThreadId;
-    bool mMainThreadKnown = false;
-    int mConstructionTime = 0;
-    // The loader reports its time on the system clock: an injected clock may run at another pace and
-    // is not the loader thread's to read.
-    int mConstructionSystemMs = 0;
-    bool mInitialized = false;
-    std::atomic<bool> mShutdown{false};
-    std::atomic<bool> mExitToTop{false};
-    std::atomic<bool> mShutdownPending{false};
-    bool mLoadedSettings = false;
-    bool mLastShutdownWasGraceful = true;
     WidgetManager* mWidgetManager = nullptr;
     ResourceManager* mResourceManager = nullptr;
     std::set<MemoryImage*> mMemoryImageSet;
     unsigned char mAdd8BitMaxTable[512];
 
-    bool mAutoStartLoadingThread = true;
-    bool mLoaded = false;
-    std::atomic<bool> mCursorThreadRunning{false};
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
 
     // Window state and input.
     std::list<AppMessage> mMessageQueue;
-    bool mHasFocus = true;
-    bool mMinimized = false;
-    bool mActive = true;
-    bool mMouseIn = false;
-    bool mInSystemPopup = false;
-    bool mIsOpeningURL = false;
-    bool mShutdownOnURLOpen = false;
-    std::string mOpeningURL;
-    int mOpeningURLTime = 0;
-    bool mVideoMemoryScreenImage = false;
-    // The kernel's number of the main thread, for crash reports.
-    uint32_t mPrimaryThreadNumber = 0;
-    bool mIsHidden = false;
-    int mCursorNum = 0;
-    bool mCustomCursorsEnabled = false;
-    bool mCursorChanged = false;
-    DDImage* mCursorImages[6] = {};
-    bool mSystemCursorShown = true;
-    bool mCtrlDown = false;
-    bool mAltDown = false;
-    bool mDeveloperKeysOn = false;
-    // The developer overlays: drawn at all, and which (0 frame rate, 1 mouse position).
-    bool mOverlaysOn = false;
-    int mOverlayMode = 0;
-    std::unique_ptr<DevTools> mDevTools;
-    // Read by the cursor thread during demo playback.
-    std::atomic<int> mRecordedMouseX{0};
-    std::atomic<int> mRecordedMouseY{0};
 
 protected:
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
@@ -483,7 +444,6 @@ private:
     bool RunIdleCheck(int now);
     void StartCursorThread();
     void StopCursorThread();
-    void CursorThreadProc();
     void WakeCursorThread();
     void LoadingThreadProc();
     // A loading thread that threw: its text in the fatal box, then the process ends (non-zero).
@@ -492,15 +452,21 @@ private:
     SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
     void ReadDWORDSetting(const char* name, int& field);
 
+    // Identity: the title prefix of prompts and the named texts.
+    std::string mPromptTitlePrefix;
+    std::map<std::string, std::string> mStringProperties;
+    // The single-instance lock and the notice a second start sends.
+    int mNotifyGameMessage = 0;
+    std::unique_ptr<SingleInstance> mSingleInstance;
+    int mConstructionTime = 0;
+    // The loader reports its time on the system clock: an injected clock may run at another pace and
+    // is not the loader thread's to read.
+    int mConstructionSystemMs = 0;
+    bool mVideoMemoryScreenImage = false;
     Clock* mClock = nullptr;
     std::unique_ptr<CriticalSection> mOwnImageSetLock;
     CriticalSection* mImageSetLock = nullptr;
     std::unique_ptr<EventPump> mEventPump;
-    std::thread mCursorThread;
-    // The cursor thread sleeps here while the mouse stands still; mouse input and shutdown wake it.
-    std::mutex mCursorWakeLock;
-    std::condition_variable mCursorWake;
-    bool mCursorWakePending = false;
     std::thread mLoadingThread;
     MainLoopClock mLoop;
     IdleWatch mIdle;
@@ -509,6 +475,12 @@ private:
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
     DisplayController mDisplay{*this};
+    SoundControl mSound;
+    WindowFocus mFocus;
+    UrlOpening mUrlOpen;
+    DeveloperMode mDeveloper;
+    AppLifecycle mLife;
+    CursorControl mCursor;
 
     friend class DisplayController;
 };

@@ -106,7 +106,7 @@ Olvarn::ButtonWidget* ScreenQuery::MenuButton(int id) const
 
 Olvarn::MusicEngine* ScreenQuery::MusicEngine() const
 {
-    auto* music = dynamic_cast<Olvarn::BassMusicInterface*>(mApp.mMusicInterface);
+    auto* music = dynamic_cast<Olvarn::BassMusicInterface*>(mApp.Sound().Music());
     return music && music->GetLibrary() ? &music->GetLibrary()->Engine() : nullptr;
 }
 

@@ -72,7 +72,7 @@ CGameApp::CGameApp()
     Settings().SetKey(kRegistryKey);
     DisplayControl().SetSize(1024, 768);
     DisplayControl().SetColorDepth(16);
-    mOnlyAllowOneCopyToRun = true;
+    Lifecycle().SetOnlyOneCopy(true);
     Loop().SetVSyncUpdates(true);
     // Hardware drawing comes on by itself on a card its acceptance test recommends.
     DisplayControl().SetAuto3D(true);
@@ -137,9 +137,9 @@ void CGameApp::OnInitDone()
 {
     IniFile ini = IniFile::Load(GameIniPath());
     if (ini.GetInt("debug", "fps", 0) != 0) {
-        mDeveloperKeysOn = true;
+        Developer().SetKeysOn(true);
         HandleDeveloperKey(kKeyF3);
-        mDeveloperKeysOn = false;
+        Developer().SetKeysOn(false);
     }
     mWidgetManager->mApp = this;
     LoadResourceManifest();
@@ -158,8 +158,8 @@ void CGameApp::OnInitDone()
     // The loading screen is the first picture the player sees, shown before anything else loads.
     mScreenHolder.TakePending();
     ShowFirstPicture();
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(100.0);
+    if (Sound().Music())
+        Sound().Music()->SetVolume(100.0);
 }
 
 bool CGameApp::LoadGroupInSteps(const std::string& group)
@@ -167,7 +167,7 @@ bool CGameApp::LoadGroupInSteps(const std::string& group)
     mResourceManager->BeginGroupLoad(group);
     while (mResourceManager->LoadNextPending()) {
         Loading().CompleteTask();
-        if (mShutdown)
+        if (Lifecycle().ShuttingDown())
             return false;
         // The bar is redrawn from the counters; the main thread invalidates the loading screen in
         // its own update, so this thread touches no widget.
@@ -179,7 +179,7 @@ void CGameApp::LoadResourcesInBackground()
 {
     for (const char* group : kLoadingGroups) {
         if (!LoadGroupInSteps(group)) {
-            if (mShutdown)
+            if (Lifecycle().ShuttingDown())
                 return;
             Loading().Fail();
             ReportResourceError(false);
@@ -193,9 +193,9 @@ void CGameApp::OnLoadingFinished()
 {
     static const char* const kTracks[] = {"music\\mainmenu.ogg",  "music\\music1day.ogg",   "music\\music1night.ogg",
                                           "music\\music2day.ogg", "music\\music2night.ogg", "music\\bonus.ogg"};
-    if (mMusicInterface)
+    if (Sound().Music())
         for (int id = 0; id < 6; ++id)
-            if (!mMusicInterface->LoadMusic(id, kTracks[id]))
+            if (!Sound().Music()->LoadMusic(id, kTracks[id]))
                 Olvarn::LogWrite(Olvarn::LogLevel::Warning, "%s cannot be played", kTracks[id]);
 
     static const std::pair<int, const char*> kCursors[] = {{0, "IMAGE_GUI_CURSOR_NORMAL"},
@@ -205,15 +205,15 @@ void CGameApp::OnLoadingFinished()
     for (const auto& [index, id] : kCursors)
         SetCursorImage(index, mResourceManager->FindImage(id));
 
-    if (mMusicInterface)
-        mMusicInterface->SetVolume(GetMusicVolume());
-    if (mSoundManager)
-        mSoundManager->SetMasterVolume(GetSfxVolume());
+    if (Sound().Music())
+        Sound().Music()->SetVolume(GetMusicVolume());
+    if (Sound().Manager())
+        Sound().Manager()->SetMasterVolume(GetSfxVolume());
 
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);
     // Without an installed first screen the finished loading screen stays.
-    if (!Loading().Failed() && !mShutdown && CScreenHolder::FirstScreenMaker())
+    if (!Loading().Failed() && !Lifecycle().ShuttingDown() && CScreenHolder::FirstScreenMaker())
         SetScreen(CScreenHolder::FirstScreenMaker()());
     // The start-up group holds the loading screen's pictures: it goes once another screen has
     // taken over, never while the loading screen still draws them.

@@ -128,7 +128,7 @@ void PlaySound(const std::string& id)
 
 Olvarn::MusicInterface* Music()
 {
-    return gFramework ? gFramework->mMusicInterface : nullptr;
+    return gFramework ? gFramework->Sound().Music() : nullptr;
 }
 
 int ScreenWidth()
@@ -274,7 +274,7 @@ void SaveOptionSettings()
     gFramework->WriteRegistryDWORD(
         "ScreenMode",
         gFramework->DisplayControl().IsWindowed() || gFramework->DisplayControl().FullScreenForced() ? 0 : 1);
-    gFramework->WriteRegistryDWORD("CustomCursors", gFramework->mCustomCursorsEnabled ? 1 : 0);
+    gFramework->WriteRegistryDWORD("CustomCursors", gFramework->Cursors().CustomEnabled() ? 1 : 0);
 }
 
 bool IsWindowed()
@@ -289,7 +289,7 @@ bool IsWindowedUnavailable()
 
 bool CustomCursorsEnabled()
 {
-    return gFramework && gFramework->mCustomCursorsEnabled;
+    return gFramework && gFramework->Cursors().CustomEnabled();
 }
 
 void SetCustomCursorsEnabled(bool enabled)

@@ -140,7 +140,7 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
 {
     DisplayApp app;
     app.UseFakeDisplay();
-    app.mMinimized = true;
+    app.Focus().SetMinimized(true);
     app.Mute(true);
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
@@ -148,7 +148,7 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
     EXPECT_NE(app.mWidgetManager->mScreenImage, nullptr);
     EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
     EXPECT_EQ(app.DisplayControl().RefreshRate(), app.GetDisplayDevice()->mRefreshRate);
-    EXPECT_FALSE(app.mMinimized);
+    EXPECT_FALSE(app.Focus().Minimized());
     EXPECT_FALSE(app.IsMuted());
 }
 
@@ -331,13 +331,13 @@ TEST(LostDisplay, AFailedPresentRestartsTheDisplayWhileFocusedButNotWhileMinimis
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
 
-    app.mMinimized = true;
+    app.Focus().SetMinimized(true);
     display->LoseSurfaces();
     app.RepaintWindow(nullptr);
     EXPECT_TRUE(app.DisplayControl().Lost());
     EXPECT_EQ(app.mDisplayStarts, 1) << "no restart while minimised";
 
-    app.mMinimized = false;
+    app.Focus().SetMinimized(false);
     app.RepaintWindow(nullptr);
     EXPECT_EQ(app.mDisplayStarts, 2);
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
@@ -353,7 +353,7 @@ TEST(LostDisplay, WithoutFocusAWindowedRestartIsTriedAtMostOnceASecond)
     DisplayApp app;
     RefusingDisplay* display = app.UseFakeDisplay();
     app.CreateMainWindow();
-    app.mHasFocus = false;
+    app.Focus().SetHasFocus(false);
     app.mTestClock.Advance(5000);
     display->mRefuseAllSurfaces = true;
     display->LoseSurfaces();
@@ -428,7 +428,7 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     if (DisplayFailed(app.GetDisplayDevice()->GetDisplay()->GetMonitorFrequency(hz)) || hz <= 0)
         hz = 60;
     app.DisplayControl().SetRefreshRate(hz); // as a monitor that tells its rate: 100 updates a second in refresh steps
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     const int updatesBefore = app.Loop().UpdateCount(), drawsBefore = app.Loop().DrawCount();
     const auto start = std::chrono::steady_clock::now();
     for (int pass = 0; pass < 1000 && app.Loop().DrawCount() - drawsBefore < 12; ++pass) {
@@ -573,12 +573,12 @@ TEST(FirstPicture, SoundStartsAfterItsPresentAndWithoutOneAtTheEndOfStartUp)
     for (bool picture : {true, false}) {
         SCOPED_TRACE(picture ? "with a first picture" : "without one");
         StartApp app;
-        app.mNoSound = true;
+        app.Sound().SetNoSound(true);
         app.mShowsPicture = picture;
         app.mDisplay = app.UseFakeDisplay();
         app.InitApp();
         EXPECT_EQ(app.mPresentsBeforeSound, picture ? 1 : 0);
-        EXPECT_NE(app.mSoundManager, nullptr);
-        EXPECT_NE(app.mMusicInterface, nullptr);
+        EXPECT_NE(app.Sound().Manager(), nullptr);
+        EXPECT_NE(app.Sound().Music(), nullptr);
     }
 }

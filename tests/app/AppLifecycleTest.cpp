@@ -59,12 +59,12 @@ TEST(AppObject, ShutDownBeforeInitSkipsEverythingAndInitThenDoesNothing)
     CountingApp app;
     app.Settings().SetKey("Quendril\\EarlyShutdown");
     app.ShutDownApp();
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
     app.ShutDownApp(); // idempotent
     app.InitApp();
-    EXPECT_FALSE(app.mInitialized);
+    EXPECT_FALSE(app.Lifecycle().Initialized());
     EXPECT_EQ(app.DisplayControl().MainWindow(), nullptr);
-    EXPECT_FALSE(app.mLoadedSettings);
+    EXPECT_FALSE(app.Lifecycle().LoadedSettings());
     app.RunApp(); // returns at once
     EXPECT_EQ(app.Loop().UpdateCount(), 0);
 }
@@ -229,7 +229,7 @@ TEST(MessageQueue, NothingIsQueuedAfterACloseAndTimersDoNotPileUp)
     EXPECT_TRUE(app.DrainQueuedMessages(true));
     EXPECT_EQ(app.mMessageQueue.size(), 3u);
     EXPECT_FALSE(app.DrainQueuedMessages(false));
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
@@ -238,13 +238,13 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
     auto* widgets = app.RecordWidgets();
     app.QueueMessage(Message(AppMessageKind::Size, kSizeMinimized));
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mMinimized);
-    EXPECT_FALSE(app.mActive);
+    EXPECT_TRUE(app.Focus().Minimized());
+    EXPECT_FALSE(app.Focus().Active());
     EXPECT_EQ(widgets->mDeactivations, 1);
     EXPECT_EQ(widgets->mReleases, 1);
     EXPECT_TRUE(app.IsMuted());
-    int mutes = app.mMuteCount;
-    EXPECT_EQ(app.mAutoMuteCount, mutes);
+    int mutes = app.Sound().MuteCount();
+    EXPECT_EQ(app.Sound().AutoMuteCount(), mutes);
 
     // No widget updates while minimised.
     app.UpdateAppOnce();
@@ -252,24 +252,24 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
 
     app.QueueMessage(Message(AppMessageKind::Size, kSizeRestored));
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mActive);
+    EXPECT_TRUE(app.Focus().Active());
     EXPECT_EQ(widgets->mActivations, 1);
     EXPECT_FALSE(app.IsMuted());
-    EXPECT_EQ(app.mAutoMuteCount, 0);
+    EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
 }
 
 TEST(MessageQueue, ATerminationRequestShutsDownAtTheNextPump)
 {
     Process::InstallTerminationHandler();
     CountingApp app;
-    app.mInitialized = true;
+    app.Lifecycle().SetInitialized(true);
     bool updated = false;
     app.PumpStep(updated);
-    EXPECT_FALSE(app.mShutdown);
+    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     raise(SIGTERM);
     app.Loop().Pacer().mPhase = Olvarn::FramePacer::Phase::Messages;
     app.PumpStep(updated);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 class ResourceManifest : public testing::Test
@@ -344,6 +344,6 @@ TEST(Loading, AThrowingLoaderEndsTheProgramWithItsTextInTheFatalBox)
         app.JoinLoader();
         ASSERT_TRUE(app.Loading().Completed());
         EXPECT_EXIT(app.UpdateAppTick(), testing::ExitedWithCode(1), c.shown);
-        EXPECT_FALSE(app.mLoaded);
+        EXPECT_FALSE(app.Loading().Loaded());
     }
 }

@@ -137,10 +137,10 @@ TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
     EXPECT_FALSE(app.mWidgetManager->IsKeyDown(65));
     EXPECT_EQ(app.Loop().Pacer().mTimeAcc, 0);
     EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.NowMs());
-    EXPECT_FALSE(app.mInSystemPopup);
+    EXPECT_FALSE(app.Focus().InSystemPopup());
     // Without a display device there is no full-screen surface to leave.
     app.BeginSystemPopup();
-    EXPECT_FALSE(app.mInSystemPopup);
+    EXPECT_FALSE(app.Focus().InSystemPopup());
 }
 
 TEST(MessageBoxes, InputMadeAtTheBoxNeverReachesTheGame)
@@ -199,14 +199,14 @@ TEST(MessageBoxes, FullScreenPopupShowsTheDesktopFirst)
     app.DisplayControl().SetWindowed(true);
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 0);
-    EXPECT_FALSE(app.mInSystemPopup);
+    EXPECT_FALSE(app.Focus().InSystemPopup());
 
     app.DisplayControl().SetWindowed(false);
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 1);
-    EXPECT_TRUE(app.mInSystemPopup);
+    EXPECT_TRUE(app.Focus().InSystemPopup());
     app.EndSystemPopup();
-    EXPECT_FALSE(app.mInSystemPopup);
+    EXPECT_FALSE(app.Focus().InSystemPopup());
 }
 
 TEST(ErrorLogDeathTest, TheFirstLineOfAProcessEmptiesTheLogAndLaterLinesAppend)
@@ -276,11 +276,11 @@ TEST(UrlOpening, StartsOnceReportsFailureAndQuitsWhenConfirmed)
     EXPECT_TRUE(app.OpenUrl("https://example.org/help", true));
     EXPECT_TRUE(app.OpenUrl("https://example.org/help", true));
     EXPECT_EQ(app.mLaunched.size(), 1u);
-    EXPECT_TRUE(app.mIsOpeningURL);
-    EXPECT_EQ(app.mOpeningURLTime, static_cast<int>(app.mTestClock.TickCount()));
+    EXPECT_TRUE(app.UrlOpen().Opening());
+    EXPECT_EQ(app.UrlOpen().StartTick(), static_cast<int>(app.mTestClock.TickCount()));
     app.OnUrlOpenConfirmed("https://example.org/help");
-    EXPECT_FALSE(app.mIsOpeningURL);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_FALSE(app.UrlOpen().Opening());
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 
     ServicesApp refused;
     EXPECT_FALSE(refused.OpenUrl("file:///etc/passwd", false));
@@ -289,21 +289,21 @@ TEST(UrlOpening, StartsOnceReportsFailureAndQuitsWhenConfirmed)
     EXPECT_FALSE(refused.OpenUrl("http://example.org", true));
     EXPECT_EQ(refused.mLog,
               (std::vector<std::string>{"url failed file:///etc/passwd", "url failed http://example.org"}));
-    EXPECT_FALSE(refused.mIsOpeningURL);
-    EXPECT_FALSE(refused.mShutdown);
+    EXPECT_FALSE(refused.UrlOpen().Opening());
+    EXPECT_FALSE(refused.Lifecycle().ShuttingDown());
 }
 
 TEST(Muting, TheCounterMutesUntilEveryMuteIsUndone)
 {
     CountingApp app;
     auto* music = new VolumeMusic();
-    app.mMusicInterface = music;
+    app.Sound().SetMusic(music);
     app.SetMusicVolume(0.5);
     app.Mute(true);
     app.Mute(true);
     app.Mute(false);
-    EXPECT_EQ(app.mMuteCount, 3);
-    EXPECT_EQ(app.mAutoMuteCount, 2);
+    EXPECT_EQ(app.Sound().MuteCount(), 3);
+    EXPECT_EQ(app.Sound().AutoMuteCount(), 2);
     EXPECT_TRUE(app.IsMuted());
     EXPECT_EQ(music->mVolumes.back(), 0.0);
     app.Unmute(false);
@@ -311,18 +311,18 @@ TEST(Muting, TheCounterMutesUntilEveryMuteIsUndone)
     EXPECT_EQ(music->mVolumes.back(), 0.0);
     app.Unmute(true);
     EXPECT_FALSE(app.IsMuted());
-    EXPECT_EQ(app.mAutoMuteCount, 0);
+    EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
     EXPECT_EQ(music->mVolumes.back(), 0.5);
     // With nothing to undo, the volumes are still applied again.
     size_t applied = music->mVolumes.size();
     app.Unmute(false);
-    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_EQ(app.Sound().MuteCount(), 0);
     EXPECT_EQ(music->mVolumes.size(), applied + 1);
     EXPECT_EQ(app.GetMusicVolume(), 0.5);
 
     app.HideAppWindow();
     EXPECT_EQ(app.GetMusicVolume(), 0.0);
-    EXPECT_TRUE(app.mIsHidden);
+    EXPECT_TRUE(app.Focus().Hidden());
 }
 
 TEST(Sound, ServicesWithoutASoundManagerDoNothing)
@@ -341,8 +341,8 @@ TEST(CrashReport, DescribesProductVersionUptimeScreenAndThread)
     app.mProductVersion = "1.2.3";
     app.mTestClock.Advance((26 * 3600 + 2 * 60 + 3) * 1000 + 999);
     char thread[16];
-    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(app.mPrimaryThreadNumber));
-    EXPECT_NE(app.mPrimaryThreadNumber, 0u);
+    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(app.Lifecycle().MainThreadNumber()));
+    EXPECT_NE(app.Lifecycle().MainThreadNumber(), 0u);
     EXPECT_EQ(app.DescribeForCrashReport(), std::string("Product: Tamberlo\r\nVersion: 1.2.3\r\nTime Loaded: "
                                                         "26:02:03\r\nFullscreen: No\r\nPrimary ThreadId: ") +
                                                 thread + "\r\n");

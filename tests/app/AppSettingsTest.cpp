@@ -60,11 +60,11 @@ TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Fresh");
     app.LoadSettings();
-    EXPECT_TRUE(app.mLoadedSettings);
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    EXPECT_TRUE(app.Lifecycle().LoadedSettings());
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
     EXPECT_TRUE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -1);
-    EXPECT_TRUE(app.mLastShutdownWasGraceful);
+    EXPECT_TRUE(app.Lifecycle().LastShutdownWasGraceful());
     EXPECT_EQ(StoredDWord("Quendril\\Fresh", "InProgress"), 1u);
 }
 
@@ -76,15 +76,15 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Read");
     app.LoadSettings();
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.29);
-    EXPECT_DOUBLE_EQ(app.mSfxVolume, 1.0); // clamped
-    EXPECT_EQ(app.mMuteCount, 1);          // a flag, not a count
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.29);
+    EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 1.0); // clamped
+    EXPECT_EQ(app.Sound().MuteCount(), 1);          // a flag, not a count
     EXPECT_FALSE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
     EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
-    EXPECT_TRUE(app.mCustomCursorsEnabled);
+    EXPECT_TRUE(app.Cursors().CustomEnabled());
     EXPECT_TRUE(app.Loop().WaitForVSync());
-    EXPECT_FALSE(app.mLastShutdownWasGraceful);
+    EXPECT_FALSE(app.Lifecycle().LastShutdownWasGraceful());
 }
 
 TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
@@ -94,8 +94,8 @@ TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Mixed");
     app.LoadSettings();
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
-    EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 0.85);
     EXPECT_FALSE(app.DisplayControl().IsWindowed());
     EXPECT_EQ(app.DisplayControl().PreferredX(), -1); // its line was cut
     app.SaveSettings();
@@ -115,7 +115,7 @@ TEST(Settings, VolumesSurviveManySaveAndLoadRounds)
             app.Settings().SetKey("Quendril\\Drift");
             app.LoadSettings();
             if (round == 0)
-                app.mMusicVolume = volume;
+                app.Sound().SetStoredMusicVolume(volume);
             app.SaveSettings();
         }
         EXPECT_EQ(StoredDWord("Quendril\\Drift", "MusicVolume"), static_cast<uint32_t>(volume * 100 + 0.5)) << volume;
@@ -233,7 +233,7 @@ TEST(CommandLine, TheProgramNameIsSkippedQuotedOrNot)
         Process::SetArguments(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
         SwitchApp app;
         app.ParseProcessCommandLine();
-        EXPECT_TRUE(app.mCmdLineParsed);
+        EXPECT_TRUE(app.Lifecycle().CmdLineParsed());
         EXPECT_EQ(app.mSwitches, c.expected) << c.argv[0];
     }
     Process::SetArguments(0, nullptr);

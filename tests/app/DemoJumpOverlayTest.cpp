@@ -26,6 +26,7 @@
 #include "platform/files/SettingsStore.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/KeyMap.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
@@ -44,7 +45,8 @@ protected:
         }
         mReplay.PlayStreamOf(recorder);
         mReplay.Demo().State().mTotalUpdates = 60000;
-        mReplay.mLoaded = mReplay.Demo().State().mLoadingDoneSeen = false;
+        mReplay.Loading().SetLoaded(false);
+        mReplay.Demo().State().mLoadingDoneSeen = false;
     }
     DemoApp mReplay;
 };
@@ -195,7 +197,7 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
 {
     DemoApp app;
     app.Settings().SetKey("Olvarn\\DemoOverlayTest");
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     app.CreateMainWindow();
     ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();

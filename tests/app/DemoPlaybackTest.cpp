@@ -27,6 +27,7 @@
 #include "platform/files/SettingsStore.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/KeyMap.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
@@ -36,7 +37,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
 {
     DemoApp live;
     live.Demo().StartRecording();
-    live.mMouseIn = true;
+    live.Focus().SetMouseIn(true);
     struct Step {
         int update;
         AppMessage message;
@@ -64,11 +65,11 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
         live.Send(step.message);
     }
     // A key the developer tools take reaches neither the widgets nor the recording.
-    live.mDeveloperKeysOn = true;
+    live.Developer().SetKeysOn(true);
     live.Loop().SetUpdateCount(90);
     live.Send(Msg(Kind::KeyDown, 'F'));
     live.Send(Msg(Kind::Close));
-    EXPECT_TRUE(live.mShutdown);
+    EXPECT_TRUE(live.Lifecycle().ShuttingDown());
 
     std::vector<DemoEvent> events = EventsOf(live);
     ASSERT_GE(events.size(), 6u);
@@ -89,14 +90,14 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
 
     DemoApp replay;
     replay.PlayStreamOf(live);
-    for (int update = 0; update <= 100 && !replay.mShutdown; ++update) {
+    for (int update = 0; update <= 100 && !replay.Lifecycle().ShuttingDown(); ++update) {
         replay.Loop().SetUpdateCount(update);
         replay.PlayDueDemoEvents();
     }
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
-    EXPECT_TRUE(replay.mShutdown);
+    EXPECT_TRUE(replay.Lifecycle().ShuttingDown());
     EXPECT_EQ(replay.Demo().State().mDesyncs, 0);
-    EXPECT_EQ(replay.mRecordedMouseX, -5);
+    EXPECT_EQ(replay.Cursors().RecordedX(), -5);
 }
 
 TEST(DemoRecording, RealInputDuringAReplayNeverReachesTheWidgets)
@@ -108,7 +109,7 @@ TEST(DemoRecording, RealInputDuringAReplayNeverReachesTheWidgets)
     EXPECT_TRUE(replay.mWidgets->mLog.empty());
     // A real close still ends the program, and with it the synchronised reads.
     replay.Send(Msg(Kind::Close));
-    EXPECT_TRUE(replay.mShutdown);
+    EXPECT_TRUE(replay.Lifecycle().ShuttingDown());
     EXPECT_TRUE(replay.Demo().State().mSyncEnded);
 }
 
@@ -230,10 +231,10 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
         if (!replay.UpdateAppTick())
             blocked.push_back(before);
         if (before < 5) {
-            EXPECT_FALSE(replay.mLoaded) << before;
+            EXPECT_FALSE(replay.Loading().Loaded()) << before;
         }
     }
-    EXPECT_TRUE(replay.mLoaded);
+    EXPECT_TRUE(replay.Loading().Loaded());
     // Events wait at their own update; the stream's end holds the replay at the last one.
     EXPECT_EQ(replay.Loop().UpdateCount(), 8);
     EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
@@ -248,11 +249,11 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
         slow.UpdateAppTick();
     }
     EXPECT_EQ(slow.Loop().UpdateCount(), 5);
-    EXPECT_FALSE(slow.mLoaded);
+    EXPECT_FALSE(slow.Loading().Loaded());
     slow.Loading().Complete();
     slow.PlayDueDemoEvents();
     EXPECT_TRUE(slow.UpdateAppTick());
-    EXPECT_TRUE(slow.mLoaded);
+    EXPECT_TRUE(slow.Loading().Loaded());
 }
 
 TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsItsRecordingDid)
@@ -359,7 +360,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
         }
         EXPECT_EQ(replay.Loop().UpdateCount(), 8);
         EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"8: keydown 75"}));
-        EXPECT_EQ(replay.mShutdown, checked);
+        EXPECT_EQ(replay.Lifecycle().ShuttingDown(), checked);
         if (replay.Demo().State().mCheckFile) {
             std::fclose(replay.Demo().State().mCheckFile);
             replay.Demo().State().mCheckFile = nullptr;
@@ -370,7 +371,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
 TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
 {
     DemoApp app;
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     app.GetDisplayDevice()->mRefreshRate = 60;
     app.Demo().StartRecording();
     app.UpdateDisplayState();
@@ -382,8 +383,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     EXPECT_TRUE(events[0].mFlag);
 
     DemoApp replay;
-    replay.DisplayControl().SetDevice(
-        new DDInterface(&replay, replay.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(replay);
     replay.GetDisplayDevice()->mRefreshRate = 85;
     DemoEvent display;
     display.mKind = DemoEventKind::Display;
@@ -424,7 +424,7 @@ TEST(DemoRecording, TheSessionsEndClosesARecordingAndNothingRunsAfterTheShutdown
     live.Demo().StartRecording();
     live.Loop().SetUpdateCount(12);
     live.WindowProc(Msg(Kind::EndSession));
-    EXPECT_TRUE(live.mShutdown);
+    EXPECT_TRUE(live.Lifecycle().ShuttingDown());
     std::vector<DemoEvent> events = EventsOf(live);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().mKind, DemoEventKind::Close);

@@ -54,15 +54,11 @@ public:
         mWidgets = new InputWidgets(this);
         mWidgets->mOwner = this;
         mWidgetManager = mWidgets;
-        mMuteOnLostFocus = true;
+        Sound().SetMuteOnLostFocus(true);
     }
     using OlvarnAppBase::HandleDemoPlaybackKey;
     using OlvarnAppBase::PumpPlatformEvents;
-    void InitMainThreadForTest()
-    {
-        mPrimaryThreadId = std::this_thread::get_id();
-        mMainThreadKnown = true;
-    }
+    void InitMainThreadForTest() { Lifecycle().NoteMainThread(); }
     // Developer keys take "F" once they are on.
     bool HandleDeveloperKey(int key) override { return key == 'F'; }
 

@@ -141,32 +141,32 @@ std::vector<KeyStep> OverlayAndSpeedSteps()
         {"F3 does nothing before the developer keys are on",
          {},
          SDL_SCANCODE_F3,
-         [](DevApp& a) { EXPECT_FALSE(a.mOverlaysOn); }},
+         [](DevApp& a) { EXPECT_FALSE(a.Developer().OverlaysOn()); }},
         {"Ctrl+Alt+D switches them on",
          {kCtrl, kAlt},
          SDL_SCANCODE_D,
-         [](DevApp& a) { EXPECT_TRUE(a.mDeveloperKeysOn); }},
+         [](DevApp& a) { EXPECT_TRUE(a.Developer().KeysOn()); }},
         {"F3 shows the frame rate",
          {},
          SDL_SCANCODE_F3,
          [](DevApp& a) {
-             EXPECT_TRUE(a.mOverlaysOn);
-             EXPECT_EQ(a.mOverlayMode, 0);
+             EXPECT_TRUE(a.Developer().OverlaysOn());
+             EXPECT_EQ(a.Developer().OverlayMode(), 0);
          }},
-        {"F3 again hides it", {}, SDL_SCANCODE_F3, [](DevApp& a) { EXPECT_FALSE(a.mOverlaysOn); }},
+        {"F3 again hides it", {}, SDL_SCANCODE_F3, [](DevApp& a) { EXPECT_FALSE(a.Developer().OverlaysOn()); }},
         {"Shift+F3 from off shows the mouse position",
          {kShift},
          SDL_SCANCODE_F3,
          [](DevApp& a) {
-             EXPECT_TRUE(a.mOverlaysOn);
-             EXPECT_EQ(a.mOverlayMode, 1);
+             EXPECT_TRUE(a.Developer().OverlaysOn());
+             EXPECT_EQ(a.Developer().OverlayMode(), 1);
          }},
         {"Shift+F3 again goes back to the frame rate and stays on",
          {kShift},
          SDL_SCANCODE_F3,
          [](DevApp& a) {
-             EXPECT_TRUE(a.mOverlaysOn);
-             EXPECT_EQ(a.mOverlayMode, 0);
+             EXPECT_TRUE(a.Developer().OverlaysOn());
+             EXPECT_EQ(a.Developer().OverlayMode(), 0);
          }},
         {"Ctrl+F10 slows to a quarter",
          {kCtrl},
@@ -230,8 +230,11 @@ std::vector<KeyStep> ToolSteps()
         {"Ctrl+Alt+D switches the keys off again",
          {kCtrl, kAlt},
          SDL_SCANCODE_D,
-         [](DevApp& a) { EXPECT_FALSE(a.mDeveloperKeysOn); }},
-        {"and F3 is an ordinary key once more", {}, SDL_SCANCODE_F3, [](DevApp& a) { EXPECT_TRUE(a.mOverlaysOn); }},
+         [](DevApp& a) { EXPECT_FALSE(a.Developer().KeysOn()); }},
+        {"and F3 is an ordinary key once more",
+         {},
+         SDL_SCANCODE_F3,
+         [](DevApp& a) { EXPECT_TRUE(a.Developer().OverlaysOn()); }},
     };
 }
 
@@ -261,7 +264,7 @@ TEST(DeveloperKeys, AFailedReReadClearsTheKeyTable)
     // The box of a failed re-read swallows the key releases, so nothing may be left held down.
     ModVal::Reset();
     DevApp app;
-    app.mDeveloperKeysOn = true;
+    app.Developer().SetKeysOn(true);
     app.mWidgetManager->OnKeyDown(VK_MENU);
     app.mWidgetManager->OnKeyDown(VK_SHIFT);
     EXPECT_FALSE(app.HandleDeveloperKey('R'));
@@ -327,8 +330,8 @@ void ExpectDemoTimeOverlay(DevApp& app, std::vector<uint32_t>& frame, const DDIm
     app.Demo().State().mTotalUpdates = app.Loop().UpdateCount() + 6150; // 61.5 s of 10 ms updates
     PresentWithOverlays(app, frame);
     app.Demo().Stop();
-    EXPECT_EQ(app.mDevTools->DemoOverlayText(), "00:01:01");
-    const DDImage* demo = app.mDevTools->DemoOverlayImage();
+    EXPECT_EQ(app.Developer().Tools().DemoOverlayText(), "00:01:01");
+    const DDImage* demo = app.Developer().Tools().DemoOverlayImage();
     ASSERT_NE(demo, nullptr);
     const int demoTop = kScreenH - image->GetHeight() - demo->GetHeight() - 15;
     const int demoLeft = kScreenW - demo->GetWidth() - 10;
@@ -358,27 +361,25 @@ TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice() && app.GetDisplayDevice()->IsInitialized());
 
-    app.mOverlaysOn = true;
-    app.mOverlayMode = 0;
-    app.mDevTools = std::make_unique<DevTools>();
-    app.mDevTools->StartFrameCounting();
+    app.Developer().ShowOverlay(0);
+    app.Developer().Tools().StartFrameCounting();
     std::vector<uint32_t> frame;
     PresentWithOverlays(app, frame);
-    ASSERT_NE(app.mDevTools->OverlayImage(), nullptr);
-    EXPECT_EQ(app.mDevTools->OverlayText(), "FPS: 0") << "the first reading after switching on is 0";
-    const DDImage* image = app.mDevTools->OverlayImage();
+    ASSERT_NE(app.Developer().Tools().OverlayImage(), nullptr);
+    EXPECT_EQ(app.Developer().Tools().OverlayText(), "FPS: 0") << "the first reading after switching on is 0";
+    const DDImage* image = app.Developer().Tools().OverlayImage();
     const int left = kScreenW - image->GetWidth() - 10, top = kScreenH - image->GetHeight() - 10;
     ExpectFrameRateOverlay(frame, image, left, top);
 
-    app.mOverlayMode = 1;
+    app.Developer().ShowOverlay(1);
     app.mWidgetManager->mLastMouseX = 123;
     app.mWidgetManager->mLastMouseY = 45;
     PresentWithOverlays(app, frame);
-    EXPECT_EQ(app.mDevTools->OverlayText(), "123,45");
+    EXPECT_EQ(app.Developer().Tools().OverlayText(), "123,45");
 
     ExpectDemoTimeOverlay(app, frame, image);
 
-    app.mOverlaysOn = false;
+    app.Developer().SetOverlaysOn(false);
     PresentWithOverlays(app, frame);
     EXPECT_TRUE(IsBlue(frame, left + 2, top + 2)) << "switched off, the corner shows the frame";
 }
@@ -584,7 +585,7 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
 {
     DevApp app;
     apptest::RecordingWidgetManager* widgets = app.RecordWidgets();
-    app.mDeveloperKeysOn = true;
+    app.Developer().SetKeysOn(true);
     auto pump = [&](int passes) {
         for (int i = 0; i < passes; ++i) {
             bool updated = false;

@@ -135,7 +135,7 @@ TEST(DialogRegistry, RunUntilClosedEndsWhenTheMainLoopIsLeft)
     RegistryApp app;
     Dialog* dialog = app.ShowDialog(8, false, "Wait", "", "", Dialog::BUTTONS_NONE);
     ActionWidget player;
-    player.mAction = [&app] { app.mExitToTop = true; };
+    player.mAction = [&app] { app.Lifecycle().SetExitToTop(true); };
     app.mWidgetManager->AddWidget(&player);
     EXPECT_EQ(dialog->RunUntilClosed(true), INT_MAX);
     EXPECT_EQ(app.CountDialogs(), 0);

@@ -32,7 +32,7 @@ TEST(Pacer, GameSpeedScalesTheUpdateRate)
 TEST(Pacer, AStallIsCaughtUpByAtMostTwentyUpdatesDrawnEveryTen)
 {
     CountingApp app;
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     ASSERT_TRUE(app.PumpUntil(500));
     int before = app.Loop().UpdateCount();
     app.mDrawAttempts.clear();
@@ -98,7 +98,7 @@ TEST(Pacer, PauseAndZeroSpeedStopUpdatesAndDrawsButNotTheClockOrMessages)
         app.QueueMessage(close);
         bool updated = false;
         app.PumpStep(updated);
-        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.Lifecycle().ShuttingDown());
     }
 }
 
@@ -106,7 +106,7 @@ TEST(Pacer, DrawsHappenWhenNoUpdateIsDueAndAtLeastOnceASecondWhenNothingChanges)
 {
     CountingApp app;
     auto* widgets = app.RecordWidgets();
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     ASSERT_TRUE(app.PumpUntil(1000));
     // Something new every update: one draw per update.
     EXPECT_NEAR(app.Loop().DrawCount(), 100, 2);
@@ -170,10 +170,10 @@ TEST(Pacer, AShutdownAskedForOnAnotherThreadHappensAtTheNextPass)
     app.InitApp(); // knows its main thread; the headless window is made on the dummy driver
     std::thread other([&] { app.ShutDownApp(); });
     other.join();
-    EXPECT_TRUE(app.mShutdownPending);
-    EXPECT_FALSE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShutdownPending());
+    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     app.RunFrameStep(true);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 namespace
@@ -229,7 +229,7 @@ TEST(IdleSuspension, OnlyAWindowWhoseDesktopHasAScreenSaverStopsAfterItsTimeOutL
 TEST(IdleSuspension, InputResumesWithoutACatchUpBurstButNotWhileTheScreenSaverRuns)
 {
     IdleApp app;
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     ASSERT_TRUE(app.PumpUntil(10000));
     ASSERT_TRUE(app.Idle().Suspended());
 

@@ -15,6 +15,7 @@
 #include "platform/display/Window.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/KeyMap.h"
+#include "support/FakeDisplayApp.h"
 
 #include <SDL.h>
 
@@ -43,7 +44,7 @@ public:
         delete mWidgetManager;
         mWidgets = new InputWidgets(this);
         mWidgetManager = mWidgets;
-        mMouseIn = true;
+        Focus().SetMouseIn(true);
     }
     bool FilterKeyDown(int key, bool ctrl, bool alt) override
     {
@@ -66,12 +67,12 @@ public:
     void OnUrlOpenConfirmed(const std::string& url) override
     {
         mUrlResults.push_back("confirmed at " + std::to_string(mTestClock.mNow));
-        mIsOpeningURL = false;
+        UrlOpen().Settle();
     }
     void OnUrlOpenFailed(const std::string& url) override
     {
         mUrlResults.push_back("failed at " + std::to_string(mTestClock.mNow));
-        mIsOpeningURL = false;
+        UrlOpen().Settle();
     }
 
     // Hands the message to the window procedure and drains what it queued.
@@ -134,7 +135,7 @@ TEST(WindowProcQueue, OnlyAltF4ReachesTheSystemAndClosesTheWindow)
     ASSERT_EQ(app.mMessageQueue.size(), 4u);
     EXPECT_EQ(app.mMessageQueue.back().mKind, Kind::Close);
     app.DrainQueuedMessages(false);
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcQueue, TimersCollapseNothingFollowsACloseAndPopupsFeedNothing)
@@ -147,10 +148,10 @@ TEST(WindowProcQueue, TimersCollapseNothingFollowsACloseAndPopupsFeedNothing)
     app.WindowProc(Msg(Kind::Timer, 100));
     EXPECT_EQ(app.QueueKinds(), "11 5 11 ");
 
-    app.mInSystemPopup = true;
+    app.Focus().SetInSystemPopup(true);
     app.WindowProc(Msg(Kind::KeyDown, 'B'));
     EXPECT_EQ(app.mMessageQueue.size(), 3u);
-    app.mInSystemPopup = false;
+    app.Focus().SetInSystemPopup(false);
 
     app.WindowProc(Msg(Kind::Close));
     app.WindowProc(Msg(Kind::KeyDown, 'C'));
@@ -199,7 +200,7 @@ TEST(WindowProcRouting, KeysCharactersMouseAndWheelReachTheWidgetsInOrder)
 TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
 {
     ProcApp app;
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     app.CreateMainWindow();
     ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();
@@ -232,16 +233,16 @@ TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
     app.DrainQueuedMessages(false);
     EXPECT_EQ(app.mWidgets->Take(), "keydown 66, char 98, move 30,40, down 30,40 2, keydown 115")
         << "Alt+F4 itself is queued before the close it makes; nothing after the close";
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcRouting, TheFirstMouseMessageMarksTheMouseInsideAndHiddenWindowsTakeNone)
 {
     ProcApp app;
-    app.mMouseIn = false;
+    app.Focus().SetMouseIn(false);
     app.Send(Mouse(Kind::MouseMove, 5, 5));
-    EXPECT_TRUE(app.mMouseIn);
-    app.mIsHidden = true;
+    EXPECT_TRUE(app.Focus().MouseIn());
+    app.Focus().SetHidden(true);
     app.mWidgets->Take();
     app.Send(Mouse(Kind::LButtonDown, 5, 5));
     EXPECT_EQ(app.mWidgets->Take(), "");
@@ -255,7 +256,7 @@ TEST(WindowProcRouting, CtrlAltDTogglesDeveloperKeysWhichMayTakeKeys)
     app.Send(Msg(Kind::KeyDown, VK_CONTROL));
     app.Send(Msg(Kind::SysKeyDown, VK_MENU));
     app.Send(Msg(Kind::SysKeyDown, 'D'));
-    EXPECT_TRUE(app.mDeveloperKeysOn);
+    EXPECT_TRUE(app.Developer().KeysOn());
     app.Send(Msg(Kind::SysKeyUp, VK_MENU));
     app.Send(Msg(Kind::KeyUp, VK_CONTROL));
     app.mWidgets->Take();
@@ -269,22 +270,22 @@ TEST(WindowProcFocus, LosingAndRegainingFocusMutesOnceAndTellsTheWidgets)
 {
     ProcApp app;
     app.Send(Msg(Kind::Activate, 0));
-    EXPECT_FALSE(app.mActive);
-    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_FALSE(app.Focus().Active());
+    EXPECT_EQ(app.Sound().MuteCount(), 1);
     EXPECT_EQ(app.mWidgets->Take(), "deactivated, release buttons");
     app.Send(Msg(Kind::Activate, 0));
-    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_EQ(app.Sound().MuteCount(), 1);
     app.Send(Msg(Kind::Activate, 1));
-    EXPECT_TRUE(app.mActive);
-    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_TRUE(app.Focus().Active());
+    EXPECT_EQ(app.Sound().MuteCount(), 0);
     EXPECT_EQ(app.mWidgets->Take(), "activated");
 
-    app.mMuteOnLostFocus = false;
+    app.Sound().SetMuteOnLostFocus(false);
     app.Send(Msg(Kind::Activate, 0));
-    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_EQ(app.Sound().MuteCount(), 0);
     // The invisible window's activation does not change the focus.
     app.Send(Msg(Kind::Activate, 1, 0, AppWindowRole::Invisible));
-    EXPECT_FALSE(app.mHasFocus);
+    EXPECT_FALSE(app.Focus().HasFocus());
 }
 
 TEST(WindowProcFocus, MinimisingAndRestoringBalanceTheAutomaticMutes)
@@ -295,18 +296,18 @@ TEST(WindowProcFocus, MinimisingAndRestoringBalanceTheAutomaticMutes)
     EXPECT_TRUE(app.IsMuted());
     app.Send(Msg(Kind::Size, kSizeRestored));
     EXPECT_FALSE(app.IsMuted());
-    EXPECT_EQ(app.mAutoMuteCount, 0);
-    EXPECT_TRUE(app.mActive);
+    EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
+    EXPECT_TRUE(app.Focus().Active());
 }
 
 TEST(WindowProcTimer, TheMouseWatchNoticesTheMouseLeaving)
 {
     ProcApp app;
     app.Loop().SetInMainLoop(true);
-    app.mMouseIn = true;
+    app.Focus().SetMouseIn(true);
     // The pump has seen no mouse over the window.
     app.Send(Msg(Kind::Timer, 100));
-    EXPECT_FALSE(app.mMouseIn);
+    EXPECT_FALSE(app.Focus().MouseIn());
     EXPECT_EQ(app.mWidgets->Take(), "left window");
     app.Send(Msg(Kind::Timer, 100));
     EXPECT_EQ(app.mWidgets->Take(), "");
@@ -321,11 +322,9 @@ TEST(WindowProcTimer, TheUrlWatchConfirmsWithoutFocusAndFailsWithIt)
     for (const Case& c : {Case{false, "confirmed at 8100"}, Case{true, "failed at 12100"}}) {
         ProcApp app;
         app.Loop().SetInMainLoop(true);
-        app.mHasFocus = c.focus;
-        app.mIsOpeningURL = true;
-        app.mOpeningURL = "http://example.invalid/";
-        app.mOpeningURLTime = static_cast<int>(app.GetClock().TickCount());
-        for (int step = 0; step < 150 && app.mIsOpeningURL; ++step) {
+        app.Focus().SetHasFocus(c.focus);
+        app.UrlOpen().Begin("http://example.invalid/", false, static_cast<int>(app.GetClock().TickCount()));
+        for (int step = 0; step < 150 && app.UrlOpen().Opening(); ++step) {
             app.mTestClock.Advance(100);
             app.Send(Msg(Kind::Timer, 100));
         }
@@ -337,13 +336,12 @@ TEST(WindowProcTimer, AfterAGapInTimerTicksTheUrlWatchWaitsFiveSeconds)
 {
     ProcApp app;
     app.Loop().SetInMainLoop(true);
-    app.mHasFocus = false;
-    app.mIsOpeningURL = true;
-    app.mOpeningURLTime = static_cast<int>(app.GetClock().TickCount());
+    app.Focus().SetHasFocus(false);
+    app.UrlOpen().Begin("", false, static_cast<int>(app.GetClock().TickCount()));
     app.mTestClock.Advance(9000); // the machine slept: the first tick after it starts the awake time
     app.Send(Msg(Kind::Timer, 100));
     EXPECT_TRUE(app.mUrlResults.empty());
-    for (int step = 0; step < 60 && app.mIsOpeningURL; ++step) {
+    for (int step = 0; step < 60 && app.UrlOpen().Opening(); ++step) {
         app.mTestClock.Advance(100);
         app.Send(Msg(Kind::Timer, 100));
     }
@@ -358,7 +356,7 @@ TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
     app.Send(Mouse(Kind::LButtonDown, 1, 1));
     app.Send(Msg(Kind::Activate, 0));
     EXPECT_EQ(app.mWidgets->Take(), "");
-    EXPECT_TRUE(app.mHasFocus) << "focus follows the recording during playback";
+    EXPECT_TRUE(app.Focus().HasFocus()) << "focus follows the recording during playback";
     EXPECT_EQ(app.mDeveloperKeys, (std::vector<int>{'A'}));
 
     app.Send(Msg(Kind::Char, '+'));
@@ -378,7 +376,7 @@ TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
     EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.85);
 
     app.Send(Msg(Kind::Close));
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 TEST(WindowProcImmediate, AltCharactersAreKeptOnlyWhenTheApplicationSaysSo)
@@ -421,7 +419,7 @@ TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)
         app.Idle().SetScreenSaver(true);
         for (const AppMessage& m : c.messages)
             app.Send(m);
-        EXPECT_EQ(app.mShutdown.load(), c.closes) << c.name;
+        EXPECT_EQ(app.Lifecycle().ShuttingDown(), c.closes) << c.name;
         if (!c.closes) {
             std::string log = app.mWidgets->Take();
             EXPECT_EQ(log.find("move"), std::string::npos) << c.name << ": moves are swallowed";
@@ -436,8 +434,7 @@ class CursorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mApp.DisplayControl().SetDevice(
-            new DDInterface(&mApp, mApp.GetDisplayOptions(), std::make_unique<DisplayFake>()));
+        testsupport::UseFakeDisplay(mApp);
         mImage = std::make_unique<DDImage>(mApp.GetDisplayDevice());
     }
     void TearDown() override
@@ -462,10 +459,10 @@ TEST_F(CursorTest, SystemCursorsByNumberAndTheArrowOutsideTheWindow)
         mApp.SetCursor(c.number);
         EXPECT_EQ(mApp.GetCursor(), c.number);
         EXPECT_EQ(Cursor::Current(), c.shown) << c.number;
-        EXPECT_EQ(mApp.mSystemCursorShown, c.visible) << c.number;
+        EXPECT_EQ(mApp.Cursors().SystemShown(), c.visible) << c.number;
     }
     mApp.SetCursor(3);
-    mApp.mMouseIn = false;
+    mApp.Focus().SetMouseIn(false);
     mApp.ApplyCursor();
     EXPECT_EQ(Cursor::Current(), 0);
 }
@@ -475,11 +472,11 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
     mApp.SetCursor(1);
     mApp.SetCursorImage(1, mImage.get());
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
-    mApp.mCursorChanged = false;
+    mApp.Cursors().ClearChanged();
     mApp.SetCustomCursorsEnabled(true);
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, mImage.get());
-    EXPECT_TRUE(mApp.mCursorChanged);
-    EXPECT_FALSE(mApp.mSystemCursorShown);
+    EXPECT_TRUE(mApp.Cursors().Changed());
+    EXPECT_FALSE(mApp.Cursors().SystemShown());
     EXPECT_EQ(Cursor::Current(), -1);
 
     // A number without its own image falls back to the system cursor.
@@ -489,10 +486,10 @@ TEST_F(CursorTest, CustomImagesReplaceTheSystemCursorOnlyWhenEnabled)
 
     // Hidden, the arrow and no software cursor.
     mApp.SetCursor(1);
-    mApp.mIsHidden = true;
+    mApp.Focus().SetHidden(true);
     mApp.ApplyCursor();
     EXPECT_EQ(mApp.GetDisplayDevice()->mCursorImage, nullptr);
-    EXPECT_TRUE(mApp.mSystemCursorShown);
+    EXPECT_TRUE(mApp.Cursors().SystemShown());
 
     // Indices outside 0..5 are ignored.
     mApp.SetCursorImage(6, mImage.get());

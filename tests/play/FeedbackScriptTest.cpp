@@ -87,10 +87,10 @@ class MusicApp : public Olvarn::OlvarnAppBase
 public:
     explicit MusicApp(Olvarn::MusicInterface* music)
     {
-        mNoSound = true;
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
-        mMusicInterface = music;
+        Sound().SetNoSound(true);
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
+        Sound().SetMusic(music);
         services::InstallFrameworkApp(this);
     }
     ~MusicApp() override { services::InstallFrameworkApp(nullptr); }

@@ -56,7 +56,7 @@ protected:
         RecordsFolder::SetUp();
         mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
-        mApp.mResourceManager = &mResources;
+        mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
         mResources.AddImage("IMAGE_GUI_DEKOR", 72, 72);
         for (const char* id : {"IMAGE_GUI_STANDARDBUTTON", "IMAGE_GUI_STANDARDBUTTON_OVER",
@@ -115,7 +115,7 @@ protected:
     {
         tilvan::records::SetModalRunner(nullptr);
         tilvan::CGuiDescriptions::Instance().Clear();
-        mApp.mResourceManager = mOwnResources;
+        mApp.SetResourceManager(mOwnResources);
         SetUrl("");
     }
 

@@ -14,6 +14,7 @@
 #include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 #include "sound/DSoundManager.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 
 namespace restest
@@ -62,10 +63,9 @@ class TestApp : public Olvarn::OlvarnAppBase
 public:
     TestApp()
     {
-        DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+        testsupport::UseFakeDisplay(*this);
         mSounds = new RecordingSounds();
-        mSoundManager = mSounds;
+        Sound().SetManager(mSounds);
     }
 
     void ShowFatalMessage(const std::string& text) override { mFatal.push_back(text); }

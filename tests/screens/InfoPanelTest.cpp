@@ -93,7 +93,7 @@ protected:
     {
         app.DisplayControl().SetSize(1024, 768);
         ownResources = app.mResourceManager;
-        app.mResourceManager = &resources;
+        app.SetResourceManager(&resources);
         resources.AddImage("IMAGE_GUI_INFO_PANEL", 147, 768);
         resources.AddImage("IMAGE_GUI_BUTTON_SHADOW", 72, 72);
         resources.AddImage("IMAGE_BTN", 60, 40);
@@ -132,7 +132,7 @@ protected:
         ClearBonusTable();
         CConstantsRegistry::Instance()["info_panel"].clear();
         CHintRegistry::Instance().SetScriptHost(nullptr);
-        app.mResourceManager = ownResources;
+        app.SetResourceManager(ownResources);
     }
     CInfoPanelButton& Button(int id)
     {

@@ -37,7 +37,7 @@ protected:
     {
         mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
-        mApp.mResourceManager = &mResources;
+        mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52);
         mResources.AddImage("IMAGE_LOGO", 200, 60);
         mResources.AddImage("IMAGE_PICTURE", 50, 40);
@@ -73,7 +73,7 @@ protected:
         MainMenuConfig() = CMainMenuConfig();
         for (const std::string& name : mProfiles)
             CProfiles::Instance().DeleteProfile(name);
-        mApp.mResourceManager = mOwnResources;
+        mApp.SetResourceManager(mOwnResources);
     }
     void AddProfile(const std::string& name)
     {

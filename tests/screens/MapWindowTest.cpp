@@ -42,7 +42,7 @@ protected:
         SetPlayHooksEnabled(false);
         boardtest::LoadTestTypes();
         ownResources = app.mResourceManager;
-        app.mResourceManager = &resources;
+        app.SetResourceManager(&resources);
         for (const char* size : {"BIG", "SMALL"})
             for (const char* look : {"", "_PRESS", "_OFF", "_OVER"})
                 resources.AddImage(std::string("IMAGE_GUI_MAP_") + size + "DOT" + look, 20, 20);
@@ -77,7 +77,7 @@ protected:
         CGuiDescriptions::Instance().Clear();
         CLevelDefinitions::Instance().Clear();
         MapConfig() = CMapConfig{};
-        app.mResourceManager = ownResources;
+        app.SetResourceManager(ownResources);
     }
     void DescribeButtons()
     {

@@ -78,7 +78,7 @@ protected:
     {
         mApp.DisplayControl().SetSize(kWidth, kHeight);
         mOwnResources = mApp.mResourceManager;
-        mApp.mResourceManager = &mResources;
+        mApp.SetResourceManager(&mResources);
         Paint(mResources.AddImage("IMAGE_BACKGROUND", kWidth, kHeight), 1, true);
         Paint(mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52), 2, false);
         Paint(mResources.AddImage("IMAGE_FLAKE", 12, 9), 3, false);
@@ -113,7 +113,7 @@ protected:
         MainMenuSceneMakers() = mOwnMakers;
         CGuiDescriptions::Instance().Clear();
         MainMenuConfig() = CMainMenuConfig();
-        mApp.mResourceManager = mOwnResources;
+        mApp.SetResourceManager(mOwnResources);
     }
 
     // The frames after the given updates, each drawn whole or only where the menu said it changed.

@@ -73,7 +73,7 @@ protected:
     {
         mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
-        mApp.mResourceManager = &mResources;
+        mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_TRACK", 48, 14, 3);
         mResources.AddImage("IMAGE_THUMB", 20, 20);
         mResources.AddImage("IMAGE_BOX", 28, 28);
@@ -83,8 +83,8 @@ protected:
         CGuiDescriptions::DeclareSchema(reader);
         reader.LoadFromMemory(kWindow);
         CGuiDescriptions::Instance().Load(reader);
-        mApp.mMusicVolume = 0.5;
-        mApp.mSfxVolume = 0.6;
+        mApp.Sound().SetStoredMusicVolume(0.5);
+        mApp.Sound().SetStoredSfxVolume(0.6);
         mApp.Settings().SetKey("Quendril\\TamberloOptionsTest");
     }
     ~Options() override
@@ -92,7 +92,7 @@ protected:
         CGuiDescriptions::Instance().Clear();
         if (mProfile)
             CProfiles::Instance().DeleteProfile("Options Tester");
-        mApp.mResourceManager = mOwnResources;
+        mApp.SetResourceManager(mOwnResources);
     }
     // The dialog as its opener shows it: registered and focused.
     COptionsDialog* Open(CGameState* owner, const char* window = "options")
@@ -170,7 +170,7 @@ TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)
     for (int key : {13, 19, 27, 80}) {
         SCOPED_TRACE(key);
         PausableState level;
-        mApp.mCustomCursorsEnabled = false;
+        mApp.Cursors().SetCustomEnabled(false);
         COptionsDialog* dialog = Open(&level);
         EXPECT_TRUE(level.Flag());
         ASSERT_NE(dialog->Shade().mParent, nullptr);
@@ -180,11 +180,11 @@ TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)
         ASSERT_NE(shade, children.end());
         EXPECT_EQ(*std::next(shade), dialog);
         dialog->CustomCursorsCheckbox()->SetChecked(true, true);
-        EXPECT_FALSE(mApp.mCustomCursorsEnabled);
+        EXPECT_FALSE(mApp.Cursors().CustomEnabled());
         dialog->OnKeyDown(key);
         EXPECT_FALSE(IsOpen());
         EXPECT_FALSE(level.Flag());
-        EXPECT_TRUE(mApp.mCustomCursorsEnabled);
+        EXPECT_TRUE(mApp.Cursors().CustomEnabled());
         EXPECT_EQ(Stored("CustomCursors"), 1u);
     }
 }

@@ -28,7 +28,7 @@ protected:
     {
         mApp.DisplayControl().SetSize(1024, 768);
         mOwnResources = mApp.mResourceManager;
-        mApp.mResourceManager = &mResources;
+        mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
         mResources.AddImage("IMAGE_GUI_STANDARDBUTTON", 140, 40);
         mResources.AddImage("IMAGE_BUTTON", 120, 36);
@@ -44,7 +44,7 @@ protected:
     ~Windows() override
     {
         CGuiDescriptions::Instance().Clear();
-        mApp.mResourceManager = mOwnResources;
+        mApp.SetResourceManager(mOwnResources);
     }
     void Describe(const std::string& rows)
     {

@@ -14,6 +14,7 @@
 #include "shell/DataFileCheck.h"
 #include "shell/GameEntry.h"
 #include "shell/IniFile.h"
+#include "support/FakeDisplayApp.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -101,14 +102,14 @@ TEST_F(InFolder, AChangedFileStopsTheGameWithItsMessageUnlessNoCheckIsSet)
         QuietGameApp app;
         std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(app.DataCheckFailed());
-        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.Lifecycle().ShuttingDown());
         EXPECT_NE(shown.find("[Error!] " + std::string(tilvan::kModifiedFilesMessage)), std::string::npos) << shown;
     }
     Write("game.ini", "[debug]\nno_check=1\ncheats=1\n");
     {
         QuietGameApp app;
         EXPECT_FALSE(app.DataCheckFailed());
-        EXPECT_FALSE(app.mShutdown);
+        EXPECT_FALSE(app.Lifecycle().ShuttingDown());
         EXPECT_TRUE(app.IsCheatsEnabled());
     }
 }
@@ -121,7 +122,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
     EXPECT_EQ(app.DisplayControl().Width(), 1024);
     EXPECT_EQ(app.DisplayControl().Height(), 768);
-    EXPECT_TRUE(app.mOnlyAllowOneCopyToRun);
+    EXPECT_TRUE(app.Lifecycle().OnlyOneCopy());
     EXPECT_TRUE(app.Loop().VSyncUpdates());
     EXPECT_EQ(app.GetCursor(), 5);
     EXPECT_FALSE(app.IsCheatsEnabled());
@@ -135,9 +136,9 @@ TEST_F(InFolder, ABlockedShutdownIgnoresTheWindowButNotQuit)
     QuietGameApp app;
     app.SetShutdownBlocked(true);
     app.ShutDownApp();
-    EXPECT_FALSE(app.mShutdown);
+    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     app.Quit();
-    EXPECT_TRUE(app.mShutdown);
+    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
 // The game's operations go through the door to the running game application; without one the door
@@ -149,13 +150,13 @@ TEST_F(InFolder, TheDoorHandsTheGamesOperationsToTheApplicationAndMakesNoScreenW
         QuietGameApp app;
         services::BlockShutdown(true);
         app.ShutDownApp();
-        EXPECT_FALSE(app.mShutdown);
+        EXPECT_FALSE(app.Lifecycle().ShuttingDown());
         auto* screen = new tilvan::CLoadingScreen();
         services::SetScreen([screen] { return screen; });
         EXPECT_EQ(app.ScreenHolder().Pending(), screen);
         EXPECT_TRUE(services::IsLiveScreen(screen));
         services::Quit();
-        EXPECT_TRUE(app.mShutdown);
+        EXPECT_TRUE(app.Lifecycle().ShuttingDown());
     }
     bool made = false;
     services::SetScreen([&made]() -> tilvan::CScreen* {
@@ -209,8 +210,7 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_BACK" pos="0 0"/></data>)");
     Write("properties/branches", R"(<data><loading_image image="IMAGE_LOGO" pos="100.7 50"/></data>)");
     QuietGameApp app;
-    app.DisplayControl().SetDevice(
-        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     shelltest::TestResources resources;
     resources.AddImage("IMAGE_BACK", 1024, 768);
     resources.AddImage("IMAGE_LOGO", 300, 100);
@@ -241,7 +241,7 @@ TEST_F(InFolder, TheLoadingBarFollowsTheLoadingCounters)
     EXPECT_EQ(blits[3].dest.mY, 671);
     EXPECT_EQ(blits[3].source.mX + blits[3].source.mWidth, 420);
     EXPECT_EQ(blits[3].source.mWidth, 14);
-    app.mLoaded = true;
+    app.Loading().SetLoaded(true);
     blits = draw();
     ASSERT_EQ(blits.size(), 4u);
     EXPECT_EQ(blits[2].dest.mWidth + blits[3].dest.mWidth, 420);
@@ -263,8 +263,7 @@ TEST_F(InFolder, TheLoadingScreenIsDrawnAgainOnlyWhenItsPictureChanges)
     Write("game.ini", "[debug]\nno_check=1\n");
     Write("properties/mainmenu.xml", R"(<data><loading_image image="IMAGE_STRIP" pos="0 0"/></data>)");
     QuietGameApp app;
-    app.DisplayControl().SetDevice(
-        new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+    testsupport::UseFakeDisplay(app);
     shelltest::TestResources resources;
     resources.Animate(resources.AddImage("IMAGE_STRIP", 120, 30, 3, 1), 3, 100); // 100 ms a frame
     resources.AddImage("IMAGE_GUI_LOADING_PROGRESS", 400, 26);

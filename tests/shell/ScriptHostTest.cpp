@@ -339,7 +339,7 @@ TEST(ScriptApi, SoundsArePlayedOnceByTheirResourceIdOrNumber)
     shelltest::TestApp app;
     shelltest::TestResources resources;
     Olvarn::ResourceManager* own = app.mResourceManager;
-    app.mResourceManager = &resources;
+    app.SetResourceManager(&resources);
     resources.AddSound("SOUND_SPLASH", 12);
     testsupport::TempDir dir;
     ApiScript script(dir, "function main() end");
@@ -347,7 +347,7 @@ TEST(ScriptApi, SoundsArePlayedOnceByTheirResourceIdOrNumber)
     EXPECT_EQ(Eval(script, "get_sound('SOUND_SPLASH')"), "12");
     EXPECT_EQ(Exec(script, "play_sound('SOUND_SPLASH') play_sound(4) play_sound('SOUND_NOT_THERE')"), "");
     EXPECT_EQ(app.mSounds, (std::vector<int>{12, 4}));
-    app.mResourceManager = own;
+    app.SetResourceManager(own);
 }
 
 TEST(ScriptApi, AskingForTheControlOfAnUnknownIdShowsAMessageAndGivesTheOrigin)

@@ -20,6 +20,7 @@
 #include "shell/DataFileCheck.h"
 #include "shell/GameServices.h"
 #include "shell/script/CScript.h"
+#include "support/FakeDisplayApp.h"
 #include "support/TempDir.h"
 #include "widgets/WidgetTestSupport.h"
 
@@ -32,8 +33,7 @@ class TestApp : public Olvarn::OlvarnAppBase
 public:
     TestApp()
     {
-        DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+        testsupport::UseFakeDisplay(*this);
         tilvan::services::InstallFrameworkApp(this);
     }
     ~TestApp() override { tilvan::services::InstallFrameworkApp(nullptr); }

@@ -250,7 +250,7 @@ void Tour::Build()
                      [this] { return MenuShown(); }});
     steps.push_back({"Escape asks exit_game", [this] { Key(kKeyEscape); }, [this] { return Question() != nullptr; }});
     steps.push_back({"its Yes ends the game", [this] { Click(Question()->LeftButton()); },
-                     [this] { return app.mShutdown.load(); }});
+                     [this] { return app.Lifecycle().ShuttingDown(); }});
 }
 
 void Tour::Update()
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
     static Olvarn::FastClock fast;
     if (!show)
         app.SetClock(&fast);
-    app.mOnlyAllowOneCopyToRun = false;
+    app.Lifecycle().SetOnlyOneCopy(false);
     app.InitApp();
     if (!show)
         app.Loop().SetUpdateMultiplier(20);

@@ -34,7 +34,7 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
     if (!opt.show)
         app.SetClock(&fast);
     // Bots may run beside a game and beside each other.
-    app.mOnlyAllowOneCopyToRun = false;
+    app.Lifecycle().SetOnlyOneCopy(false);
     // The fast clock's time is the game's: a present that waited for the refresh in real time would
     // only slow the run, unless the pace of a player's run is what is measured.
     if (!opt.show && !opt.paced)

@@ -171,9 +171,9 @@ public:
         mProductVersion = "DemoProgram 1";
         Settings().SetKey("Olvarn\\DemoProgram");
         DisplayControl().SetSize(kWidth, kHeight);
-        mNoSound = true;
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
+        Sound().SetNoSound(true);
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
         Loop().SetVSyncUpdates(true);
     }
     ~DemoProgram() override

@@ -54,7 +54,7 @@ public:
 
     void Update() override
     {
-        if (!app.mLoaded || ++updates < 50 || opened)
+        if (!app.Loading().Loaded() || ++updates < 50 || opened)
             return;
         opened = true;
         MakeProfilesAndResults();
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (cut != std::string::npos)
         Olvarn::Paths::ChangeDirectory(path.substr(0, cut));
     tilvan::CGameApp& app = tilvan::CGameApp::Instance();
-    app.mOnlyAllowOneCopyToRun = false;
+    app.Lifecycle().SetOnlyOneCopy(false);
     app.InitApp();
     Driver driver(app, what);
     if (app.mWidgetManager)

@@ -83,9 +83,9 @@ public:
         mProductVersion = "ParticleShow 1";
         Settings().SetKey("Quendril\\ParticleShow");
         DisplayControl().SetSize(kWidth, kHeight);
-        mNoSound = true;
-        mOnlyAllowOneCopyToRun = false;
-        mCmdLineParsed = true;
+        Sound().SetNoSound(true);
+        Lifecycle().SetOnlyOneCopy(false);
+        Lifecycle().SetCmdLineParsed(true);
         services::InstallFrameworkApp(this);
     }
     ~ShowApp() override
