@@ -75,7 +75,8 @@ void OlvarnAppBase::PumpPlatformEvents()
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoading.Loaded() && mDisplay.DisplayWindowed() && mIdle.AllowMonitorPowersave());
+    VideoSystem::SetScreenSaverAllowed(mLoading.Loaded() && mDisplay.DisplayWindowed() &&
+                                       mIdle.AllowMonitorPowersave());
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
     if (mDisplay.Device() && !mLife.ShuttingDown())
         mDisplay.Device()->UpdateCursor();

@@ -347,8 +347,7 @@ void OlvarnAppBase::UpdateDeveloperOverlays()
         tools.UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
     if (mDemo.Playing())
         tools.UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mLoop.UpdateCount(),
-                                    mLoop.FrameTime(), mLoop.UpdateMultiplier(),
-                                    static_cast<int>(mClock->TickCount()));
+                                    mLoop.FrameTime(), mLoop.UpdateMultiplier(), static_cast<int>(mClock->TickCount()));
 }
 
 void OlvarnAppBase::DrawDeveloperOverlays()
