@@ -83,7 +83,7 @@ Totals ReadOurs(const std::string& text)
         reader.GetRow("row", i, name, value, scale, pos, flag);
         totals.values += value;
         totals.scales += scale;
-        totals.positions += pos.x + pos.y;
+        totals.positions += pos.mX + pos.mY;
         totals.flags += flag;
         totals.names += name.size();
     }

@@ -146,7 +146,7 @@ CChanceTable ToChanceTable(const CDropTable& table, const std::string& rowName)
 {
     CChanceTable out;
     for (const auto& r : table.mRanges)
-        out.mRanges.push_back({r.element, r.mFirst, r.mLast});
+        out.mRanges.push_back({r.mElement, r.mFirst, r.mLast});
     out.total = table.total;
     out.from_level = table.from_level;
     out.filter_max_repeat = table.filter_max_repeat;
@@ -164,7 +164,7 @@ void ValidateLevelData()
     auto& defs = CLevelDefinitions::Instance();
     for (const auto& t : defs.mDrops)
         ToChanceTable(t, RowName(t.mSourceFile, "config_drop", t.mSourceRow));
-    for (const auto& t : defs.bonus_drops)
+    for (const auto& t : defs.mBonusDrops)
         ToChanceTable(t, RowName(t.mSourceFile, "config_bonus_drop", t.mSourceRow));
     for (const auto& level : defs.mLevels) {
         const std::string name = RowName(level.mSourceFile, "level", level.mSourceRow);

@@ -188,8 +188,8 @@ void CScriptBoardEvents::OnPearlCollected()
 
 void CScriptBoardEvents::AddScore(int score)
 {
-    if (mPlayer.addScore)
-        mPlayer.addScore(score);
+    if (mPlayer.mAddScore)
+        mPlayer.mAddScore(score);
 }
 
 void CScriptBoardEvents::OnPipelineSpace(int freeSpace, int elementCount)

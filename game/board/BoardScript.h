@@ -27,7 +27,7 @@ public:
     struct PlayerLink {
         // Adds one pearl and answers the count after it.
         std::function<int()> mGainPearl;
-        std::function<void(int)> addScore;
+        std::function<void(int)> mAddScore;
         std::function<void(int, int)> mPipelineSpace;
     };
 

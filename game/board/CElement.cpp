@@ -29,7 +29,7 @@ const double kSqrt3 = std::sqrt(3.0);
 // angles every frame, and a plain blit of the turned copy costs a fraction of turning it each time.
 // The copy is drawn at a whole-pixel shift of the turned draw, so it samples the same source pixels.
 struct TurnedPicture {
-    std::unique_ptr<Olvarn::MemoryImage> image;
+    std::unique_ptr<Olvarn::MemoryImage> mImage;
     int mDx = 0, mDy = 0;
 };
 
@@ -65,10 +65,10 @@ const TurnedPicture* Turned(Olvarn::Image* picture, const std::string& id, int r
     turned.mDx = static_cast<int>(std::floor(minX)) - 1;
     turned.mDy = static_cast<int>(std::floor(minY)) - 1;
     int w = static_cast<int>(std::ceil(maxX)) - turned.mDx + 2, h = static_cast<int>(std::ceil(maxY)) - turned.mDy + 2;
-    turned.image = std::make_unique<Olvarn::MemoryImage>();
-    turned.image->Create(w, h);
+    turned.mImage = std::make_unique<Olvarn::MemoryImage>();
+    turned.mImage->Create(w, h);
     {
-        Olvarn::Graphics g(turned.image.get());
+        Olvarn::Graphics g(turned.mImage.get());
         g.DrawImageRotatedAroundInt(picture, -turned.mDx, -turned.mDy, a, cx, cy);
     }
     return &cache.emplace(key, std::move(turned)).first->second;
@@ -405,7 +405,7 @@ void CElement::Draw(Olvarn::Graphics& g)
         } else if (atStep && wholePicture && gTurnCache) {
             const TurnedPicture* t = Turned(picture, type->mImageId, mRotation, static_cast<int>(type->image_center.x),
                                             static_cast<int>(type->image_center.y));
-            g.DrawImage(t->image.get(), static_cast<int>(x0) + t->mDx, static_cast<int>(y0) + t->mDy);
+            g.DrawImage(t->mImage.get(), static_cast<int>(x0) + t->mDx, static_cast<int>(y0) + t->mDy);
         } else {
             Olvarn::Rect src = picture->GetCellRect(cell);
             g.DrawImageRotatedAroundInt(picture, static_cast<int>(x0), static_cast<int>(y0), a,
@@ -444,7 +444,7 @@ void CElement::DrawLight(Olvarn::Graphics& g, const CBoardLight& light)
     Olvarn::GraphicsStateSaver saver(g);
     float a = GetAngle();
     float x0 = mPos.x - type->image_center.x, y0 = mPos.y - type->image_center.y;
-    float rx = light.pos.x - mPos.x, ry = light.pos.y - mPos.y;
+    float rx = light.mPos.x - mPos.x, ry = light.mPos.y - mPos.y;
     if (std::fabs(a) > 0.01f) {
         const Olvarn::OlvarnVector2 turned = Olvarn::Rotated(Olvarn::OlvarnVector2(rx, ry), a);
         rx = turned.x, ry = turned.y;
@@ -465,7 +465,7 @@ void CElement::DrawLight(Olvarn::Graphics& g, const CBoardLight& light)
     g.SetDrawMode(1);
     g.SetModulateImages(true);
     auto drawCell = [&](int cell, float weight) {
-        g.SetColor(Olvarn::Color(light.r, light.g, light.b, static_cast<int>(light.a * weight)));
+        g.SetColor(Olvarn::Color(light.mR, light.mG, light.mB, static_cast<int>(light.mA * weight)));
         if (a == 0) {
             g.DrawImageCellByIndex(lightPicture, static_cast<int>(x0), static_cast<int>(y0), cell);
         } else {

@@ -28,8 +28,8 @@ class control_id;
 
 // A scenery light as pieces see it in 3D mode.
 struct CBoardLight {
-    FPoint pos;
-    int r = 255, g = 255, b = 255, a = 255;
+    FPoint mPos;
+    int mR = 255, mG = 255, mB = 255, mA = 255;
 };
 
 class CElement : public save::CSaveObject

@@ -35,11 +35,11 @@ void ValidateChanceTable(const CChanceTable& table, const std::string& rowName)
 {
     const int types = static_cast<int>(ElementTypes().size());
     for (const auto& range : table.mRanges) {
-        if (range.element < 0 || range.element > types)
-            throw std::runtime_error(rowName + ": element " + std::to_string(range.element) +
+        if (range.mElement < 0 || range.mElement > types)
+            throw std::runtime_error(rowName + ": element " + std::to_string(range.mElement) +
                                      " names no element type (there are " + std::to_string(types) + ")");
         if (range.mLast < range.mFirst - 1)
-            throw std::runtime_error(rowName + ": negative weight for element " + std::to_string(range.element));
+            throw std::runtime_error(rowName + ": negative weight for element " + std::to_string(range.mElement));
     }
     if (table.filter_max_repeat < 0)
         throw std::runtime_error(rowName + ": filter_max_repeat below 0");
@@ -174,7 +174,7 @@ int CElementCreator::DrawType(const CChanceTable& table)
         type = -1;
         for (const auto& range : table.mRanges)
             if (range.mFirst <= r && r <= range.mLast) {
-                type = range.element - 1;
+                type = range.mElement - 1;
                 break;
             }
         if (type == mLastElem && mLastElem != -1 && mRepeatNum >= mMaxRepeat && ++tries < 5)

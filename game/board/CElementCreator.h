@@ -17,7 +17,7 @@ class CGrid;
 class CLevelInfo;
 
 struct CChanceRange {
-    int element = 0; // type id + 1; 0 makes nothing
+    int mElement = 0; // type id + 1; 0 makes nothing
     int mFirst = 0, mLast = -1;
 };
 

@@ -55,11 +55,11 @@ void CGrid::BuildCells()
             float x0 = c * 20.0f, y0 = r * 35.0f;
             cell.mUp = (c + r) % 2 == 0;
             if (cell.mUp) {
-                cell.vertices = {FPoint(x0, y0 + 35), FPoint(x0 + 20, y0), FPoint(x0 + 40, y0 + 35)};
-                cell.center = FPoint(x0 + 20, y0 + 23);
+                cell.mVertices = {FPoint(x0, y0 + 35), FPoint(x0 + 20, y0), FPoint(x0 + 40, y0 + 35)};
+                cell.mCenter = FPoint(x0 + 20, y0 + 23);
             } else {
-                cell.vertices = {FPoint(x0, y0), FPoint(x0 + 40, y0), FPoint(x0 + 20, y0 + 35)};
-                cell.center = FPoint(x0 + 20, y0 + 12);
+                cell.mVertices = {FPoint(x0, y0), FPoint(x0 + 40, y0), FPoint(x0 + 20, y0 + 35)};
+                cell.mCenter = FPoint(x0 + 20, y0 + 12);
             }
             cell.mFree = true;
             cell.mEnabled = true;
@@ -88,9 +88,9 @@ void CGrid::Configure(FPoint offset, const std::array<bool, kCells>& enabled)
 void CGrid::ApplyOffset()
 {
     for (auto& cell : mCells) {
-        for (auto& v : cell.vertices)
+        for (auto& v : cell.mVertices)
             v = FPoint(v.x + mOffset.x, v.y + mOffset.y);
-        cell.center = FPoint(cell.center.x + mOffset.x, cell.center.y + mOffset.y);
+        cell.mCenter = FPoint(cell.mCenter.x + mOffset.x, cell.mCenter.y + mOffset.y);
         cell.mFree = true;
     }
 }
@@ -327,7 +327,7 @@ void CGrid::UpdateCompletion()
             if (n-- == 0) {
                 gp->x = i / kRows;
                 gp->y = i % kRows;
-                gp->mPearl.SetPosition(cell.center);
+                gp->mPearl.SetPosition(cell.mCenter);
                 break;
             }
         }

@@ -22,8 +22,8 @@ namespace tilvan
 class CLevelInfo;
 
 struct CGridCell {
-    std::array<FPoint, 3> vertices;
-    FPoint center;
+    std::array<FPoint, 3> mVertices;
+    FPoint mCenter;
     bool mFree = true;
     bool mEnabled = true;
     bool mUp = true;

@@ -169,7 +169,7 @@ void CGrid::DrawOverlay(Olvarn::Graphics& g)
         if (!image)
             continue;
         g.SetColor(Olvarn::Color(0, 0, 0, 128));
-        int cx = static_cast<int>(cell.center.x), cy = static_cast<int>(cell.center.y + (cell.mUp ? -5 : 5));
+        int cx = static_cast<int>(cell.mCenter.x), cy = static_cast<int>(cell.mCenter.y + (cell.mUp ? -5 : 5));
         g.DrawImage(image, cx - image->GetWidth() / 2, cy - image->GetHeight() / 2);
     }
 }

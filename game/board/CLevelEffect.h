@@ -40,7 +40,7 @@ using FPoint = Olvarn::OlvarnVector2;
 
 // The makers are given the level itself; effects that keep it hold its link (CLevelView::GetLink).
 struct CLevelEffectMakers {
-    std::function<EffectPtr(CLevelView& level)> startLevel;
+    std::function<EffectPtr(CLevelView& level)> mStartLevel;
     std::function<EffectPtr(CLevelView& level)> mLevelComplete;
     std::function<EffectPtr(int score, FPoint pos)> mFloatingScore;
     std::function<EffectPtr(FPoint pos)> mPearl;

@@ -110,7 +110,7 @@ void CPlayerInfo::Reset()
     }
     start_level = score = level = points = fire_level = free_space = elements_num = 0;
     lost_count = lost_level_count = consecutively_win_count = flags = 0;
-    is_bonus_level = new_record = false;
+    is_bonus_level = mNewRecord = false;
     custom_data.clear();
     statistic = CLevelStatistic();
     mCurrentLevel = nullptr;
@@ -227,7 +227,7 @@ void CPlayerInfo::TakeLevelStartSnapshot()
     s.points = points;
     s.free_space = free_space;
     s.elements_num = elements_num;
-    s.bonus_count = bonus_count;
+    s.mBonusCount = bonus_count;
 }
 
 void CPlayerInfo::RestoreLevelStartSnapshot()
@@ -240,7 +240,7 @@ void CPlayerInfo::RestoreLevelStartSnapshot()
     points = s.points;
     free_space = s.free_space;
     elements_num = s.elements_num;
-    bonus_count = s.bonus_count;
+    bonus_count = s.mBonusCount;
 }
 
 CCreatorPlayer CPlayerInfo::CreatorView() const
@@ -262,13 +262,13 @@ int CPlayerInfo::Save()
                                  save::Child(pearl_creator), name, last_lost_level, lost_count, score, level,
                                  is_bonus_level, points, fire_level, free_space, elements_num, FourText(bonus_count),
                                  FourText(bonus_used), IntListText(custom), s.fire_level, s.score, s.level,
-                                 s.is_bonus_level, s.points, s.free_space, s.elements_num, FourText(s.bonus_count),
+                                 s.is_bonus_level, s.points, s.free_space, s.elements_num, FourText(s.mBonusCount),
                                  start_level);
 }
 
 void CPlayerInfo::Load(int row)
 {
-    new_record = false;
+    mNewRecord = false;
     CLevelStartSnapshot& s = Snapshot();
     std::string stat, pearls, counts, used, custom, savedCounts;
     SaveReader().GetRow("player", row, stat, consecutively_win_count, flags, lost_level_count, pearls, name,
@@ -287,7 +287,7 @@ void CPlayerInfo::Load(int row)
     }
     bonus_count = ParseFour<int>(counts);
     bonus_used = ParseFour<bool>(used);
-    s.bonus_count = ParseFour<int>(savedCounts);
+    s.mBonusCount = ParseFour<int>(savedCounts);
     std::vector<int> list;
     ParseIntList(custom, list);
     custom_data = std::set<int>(list.begin(), list.end());
@@ -310,7 +310,7 @@ void CPlayerInfo::CheckLoadedRanges() const
     for (int count : {consecutively_win_count, lost_level_count, lost_count})
         if (count < 0)
             throw "The saved game holds a negative count";
-    for (const auto* counts : {&bonus_count, &s.bonus_count})
+    for (const auto* counts : {&bonus_count, &s.mBonusCount})
         for (int count : *counts)
             if (count < 0)
                 throw "The saved game holds a negative count";

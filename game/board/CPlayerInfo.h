@@ -29,7 +29,7 @@ struct CLevelStartSnapshot {
     int fire_level = 0, score = 0, level = 0;
     bool is_bonus_level = false;
     int points = 0, free_space = 0, elements_num = 0;
-    std::array<int, 4> bonus_count{};
+    std::array<int, 4> mBonusCount{};
 };
 
 // What the record tells the level being played: a score that earned pearls. The level installs itself.
@@ -126,7 +126,7 @@ public:
     int fire_level = 0;
     int free_space = 0;
     int elements_num = 0;
-    bool new_record = false;
+    bool mNewRecord = false;
     std::array<int, 4> bonus_count{};
     std::array<bool, 4> bonus_used{};
     std::set<int> custom_data;

@@ -64,9 +64,9 @@ std::runtime_error CConstantsRegistry::BadValue(const std::string& group, const 
 {
     const Source source = SourceOf(group, name);
     const std::string field = group + "/" + name;
-    if (source.row < 0)
+    if (source.mRow < 0)
         return std::runtime_error("constants: " + field + " is not given; it " + reason);
-    return CDataError(source.mFile, "constant", source.row, field, reason);
+    return CDataError(source.mFile, "constant", source.mRow, field, reason);
 }
 
 namespace

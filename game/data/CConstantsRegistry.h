@@ -27,7 +27,7 @@ public:
     // empty file for a value no file gave.
     struct Source {
         std::string mFile;
-        int row = -1;
+        int mRow = -1;
     };
     Source SourceOf(const std::string& group, const std::string& name) const;
     // The error a handler throws for a value it cannot use, naming the file and row it came from.

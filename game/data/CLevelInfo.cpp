@@ -85,7 +85,7 @@ void ReadLevels(CXmlDataReader& reader, CLevelDefinitions& lists)
         }
         level.location = &lists.mLocations.back();
 
-        const std::deque<CDropTable>& tables = level.mBonus ? lists.bonus_drops : lists.mDrops;
+        const std::deque<CDropTable>& tables = level.mBonus ? lists.mBonusDrops : lists.mDrops;
         if (!tables.empty()) {
             level.drop_table = &tables.front();
             for (const CDropTable& table : tables)
@@ -191,7 +191,7 @@ void CLevelDefinitions::Clear()
     mLevels.clear();
     mLocations.clear();
     mDrops.clear();
-    bonus_drops.clear();
+    mBonusDrops.clear();
     mEdges.clear();
 }
 
@@ -230,7 +230,7 @@ void LoadLevels(CXmlDataReader& reader, Olvarn::ResourceManager* resources)
     CLevelDefinitions& lists = CLevelDefinitions::Instance();
     ReadLevels(reader, lists);
     ReadDrops(reader, "config_drop", lists.mDrops);
-    ReadDrops(reader, "config_bonus_drop", lists.bonus_drops);
+    ReadDrops(reader, "config_bonus_drop", lists.mBonusDrops);
     for (int i = 0, rows = reader.GetRowCount("edge"); i < rows; ++i) {
         std::string matrix, image;
         reader.GetRow("edge", i, matrix, image);

@@ -46,7 +46,7 @@ public:
 };
 
 struct CDropRange {
-    int element = 0;
+    int mElement = 0;
     int mFirst = 0;
     int mLast = 0;
 };
@@ -103,7 +103,7 @@ public:
     std::deque<CLevelInfo> mLevels;
     std::deque<CLocationInfo> mLocations;
     std::deque<CDropTable> mDrops;
-    std::deque<CDropTable> bonus_drops;
+    std::deque<CDropTable> mBonusDrops;
     std::vector<std::pair<std::string, std::string>> mEdges;
 
     // Empties every list (tests and a reload start from nothing).

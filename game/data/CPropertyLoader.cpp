@@ -65,7 +65,7 @@ void CPropertyLoader::LoadFile(const char* file, bool required, std::initializer
         for (const Step& step : steps) {
             if (step.mLevels) {
                 LoadLevels(*mReader, mResources);
-            } else if (auto fn = GetPropertyComponent(step.mComponent).load) {
+            } else if (auto fn = GetPropertyComponent(step.mComponent).mLoad) {
                 fn(*mReader, mResources);
             }
         }

@@ -38,7 +38,7 @@ enum class EPropertyComponent {
 
 struct CPropertyComponent {
     void (*mDeclare)(CXmlDataReader& reader) = nullptr;
-    void (*load)(CXmlDataReader& reader, Olvarn::ResourceManager* resources) = nullptr;
+    void (*mLoad)(CXmlDataReader& reader, Olvarn::ResourceManager* resources) = nullptr;
     // Runs once every file is read: rows of one file may refer to rows of any other, so whole
     // definitions (levels and their tables) are only checked here. Throws what it rejects.
     void (*mCheck)() = nullptr;

@@ -90,7 +90,7 @@ inline CChildOut Child(CSaveObject& child)
 }
 
 template <typename T> struct CPolymorphicOut {
-    T*& out;
+    T*& mOut;
 };
 template <typename T> CPolymorphicOut<T> Polymorphic(T*& out)
 {
@@ -98,7 +98,7 @@ template <typename T> CPolymorphicOut<T> Polymorphic(T*& out)
 }
 // The owning form: a later field of the same row that fails cannot leak the made child.
 template <typename T> struct COwnedPolymorphicOut {
-    std::unique_ptr<T>& out;
+    std::unique_ptr<T>& mOut;
 };
 template <typename T> COwnedPolymorphicOut<T> Polymorphic(std::unique_ptr<T>& out)
 {
@@ -117,14 +117,14 @@ inline void ConvertText(const std::string& text, const CChildOut& child)
 }
 template <typename T> void ConvertText(const std::string& text, const CPolymorphicOut<T>& child)
 {
-    LoadPolymorphicChild(text, child.out);
+    LoadPolymorphicChild(text, child.mOut);
 }
 template <typename T> void ConvertText(const std::string& text, const COwnedPolymorphicOut<T>& child)
 {
     T* made = nullptr;
     LoadPolymorphicChild(text, made);
     if (made)
-        child.out.reset(made);
+        child.mOut.reset(made);
 }
 
 // Row writer values for children. Function arguments are evaluated in no fixed order, so a row
@@ -149,11 +149,11 @@ inline std::string DataValueText(const CPolymorphicIn& child)
 }
 template <typename T> std::string DataValueText(const CPolymorphicOut<T>& child)
 {
-    return PolymorphicChildText(child.out);
+    return PolymorphicChildText(child.mOut);
 }
 template <typename T> std::string DataValueText(const COwnedPolymorphicOut<T>& child)
 {
-    return PolymorphicChildText(child.out.get());
+    return PolymorphicChildText(child.mOut.get());
 }
 
 // Saves the child and answers its row number as text.

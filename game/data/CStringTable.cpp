@@ -47,7 +47,7 @@ void ReportLoadFailure(const std::string& text)
 
 struct CGlobalStringTable {
     CStringTable mTable;
-    bool loaded = false;
+    bool mLoaded = false;
 };
 
 } // namespace
@@ -118,8 +118,8 @@ std::string StringTablePath()
 CStringTable& GetStringTable()
 {
     CGlobalStringTable& global = Loki::SingletonHolder<CGlobalStringTable>::Instance();
-    if (!global.loaded) {
-        global.loaded = true;
+    if (!global.mLoaded) {
+        global.mLoaded = true;
         global.mTable.Load(StringTablePath());
     }
     return global.mTable;

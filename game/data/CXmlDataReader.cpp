@@ -176,7 +176,7 @@ void CXmlDataReader::ParseAndWalk(const char* text, bool fromFile, const std::st
                 }
             }
             rows.push_back(std::move(row));
-            ++entry.count;
+            ++entry.mCount;
         }
         index[element] = entry;
     }
@@ -196,14 +196,14 @@ int CXmlDataReader::GetRowCount(const std::string& element) const
     if (!mLoaded)
         return 0;
     auto it = mIndex.find(element);
-    return it == mIndex.end() ? 0 : it->second.count;
+    return it == mIndex.end() ? 0 : it->second.mCount;
 }
 
 const std::vector<std::string>* CXmlDataReader::FindRow(const std::string& element, int row) const
 {
     if (mLoaded && row >= 0) {
         auto it = mIndex.find(element);
-        if (it != mIndex.end() && row < it->second.count)
+        if (it != mIndex.end() && row < it->second.mCount)
             return &mRows[static_cast<size_t>(it->second.mFirst + row)];
     }
     if (mStrictRows)

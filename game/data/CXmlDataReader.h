@@ -76,7 +76,7 @@ private:
 
     struct IndexEntry {
         int mFirst = 0;
-        int count = 0;
+        int mCount = 0;
     };
 
     std::map<std::string, AttributeList> mSchema;

@@ -15,9 +15,9 @@ namespace tilvan
 
 // Two floats written "x y " (a point or a size).
 struct CFloatPair {
-    float x = 0;
-    float y = 0;
-    bool operator==(const CFloatPair& o) const { return x == o.x && y == o.y; }
+    float mX = 0;
+    float mY = 0;
+    bool operator==(const CFloatPair& o) const { return mX == o.mX && mY == o.mY; }
 };
 
 inline void ConvertText(const std::string& text, std::string& out)
@@ -38,7 +38,7 @@ inline void ConvertText(const std::string& text, bool& out)
 }
 inline void ConvertText(const std::string& text, CFloatPair& out)
 {
-    ParseFloatPair(text.c_str(), out.x, out.y);
+    ParseFloatPair(text.c_str(), out.mX, out.mY);
 }
 inline void ConvertText(const std::string& text, std::vector<int>& out)
 {
@@ -72,7 +72,7 @@ inline std::string DataValueText(double value)
 }
 inline std::string DataValueText(const CFloatPair& value)
 {
-    return FormatDataFloat(value.x) + " " + FormatDataFloat(value.y) + " ";
+    return FormatDataFloat(value.mX) + " " + FormatDataFloat(value.mY) + " ";
 }
 inline std::string DataValueText(const CLocalizedText& value)
 {

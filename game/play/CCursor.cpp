@@ -30,15 +30,15 @@ void ShowPointer()
 class CCursor::CCursorWidget : public Olvarn::Widget
 {
 public:
-    explicit CCursorWidget(CCursor& cursor) : cursor(cursor)
+    explicit CCursorWidget(CCursor& cursor) : mCursor(cursor)
     {
         Resize(1023, 767, 1, 1);
         mClipToBounds = false;
     }
-    void Draw(Olvarn::Graphics& g) override { cursor.DrawTool(g); }
+    void Draw(Olvarn::Graphics& g) override { mCursor.DrawTool(g); }
 
 private:
-    CCursor& cursor;
+    CCursor& mCursor;
 };
 
 CCursor::CCursor() : element(0, 0)

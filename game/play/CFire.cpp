@@ -73,8 +73,8 @@ void CFire::LoadConfig(CXmlDataReader& reader)
                       c.mCost[3], c.delay[3], c.fireplace_image[0], fo, c.fireplace_image[1], c.fireplace_image[2],
                       c.fireplace_image[3], c.wood_image[0], wo, c.wood_image[1], c.wood_image[2], c.wood_image[3],
                       c.wood_light);
-        c.fireplace_offset = Olvarn::OlvarnVector2(fo.x, fo.y);
-        c.wood_offset = Olvarn::OlvarnVector2(wo.x, wo.y);
+        c.fireplace_offset = Olvarn::OlvarnVector2(fo.mX, fo.mY);
+        c.wood_offset = Olvarn::OlvarnVector2(wo.mX, wo.mY);
     }
 }
 
@@ -98,7 +98,7 @@ void CFire::Begin(const CLevelInfo& level)
     is_faded = false;
     if (!level.location)
         return;
-    pos = Olvarn::OlvarnVector2(level.location->fire_pos.x, level.location->fire_pos.y);
+    pos = Olvarn::OlvarnVector2(level.location->fire_pos.mX, level.location->fire_pos.mY);
     rect.mX = static_cast<int>(pos.x);
     rect.mY = static_cast<int>(pos.y);
     is_bonus = level.mBonus;
@@ -229,7 +229,7 @@ bool CFire::MouseDown(int x, int y, int clicks, CCursor& cursor)
 {
     if (clicks != 1 && clicks != 2)
         return false;
-    pressed = true;
+    mPressed = true;
     CPlayerInfo& player = CPlayerInfo::Instance();
     if (Inside(rect, x, y)) {
         const bool burning = delay_time_left <= 0;
@@ -278,14 +278,14 @@ void CFire::CallMouseEnter(int controlId, CCursor& cursor)
 
 bool CFire::MouseUp(int, int, int, CCursor&)
 {
-    pressed = false;
+    mPressed = false;
     return false;
 }
 
 bool CFire::MouseMove(int x, int y, CCursor& cursor)
 {
-    if (pressed) {
-        pressed = false;
+    if (mPressed) {
+        mPressed = false;
         return false;
     }
     const CFireConfig& c = FireConfig();

@@ -90,7 +90,7 @@ private:
     bool is_bonus = false;
     float delay_time_left = 0;
     bool is_faded = false;
-    bool mFireHovered = false, mWoodHovered = false, pressed = false;
+    bool mFireHovered = false, mWoodHovered = false, mPressed = false;
     float mGlowPhase = 0;
     // The melt of burnt pieces, drawn over the fire.
     std::vector<level_effects::EffectPtr> mEffects;

@@ -76,7 +76,7 @@ bool CLevel::Begin(int index)
         grid.AddPearl();
     // The start sequence belongs to the scenery's effects; without one the level runs at once.
     if (!started) {
-        auto& make = level_effects::LevelEffectMakers().startLevel;
+        auto& make = level_effects::LevelEffectMakers().mStartLevel;
         if (make)
             AddEffect(make(*this));
         else
@@ -239,7 +239,7 @@ void CLevel::FillGrid()
                 continue;
             CElement e(14, 0);
             // Insertion snaps the shape 35 pixels lower than its anchor.
-            e.SetPosition(cell->center.x, cell->center.y - 35);
+            e.SetPosition(cell->mCenter.x, cell->mCenter.y - 35);
             if (!cell->mUp)
                 e.StepRotation();
             grid.InsertElement(e);

@@ -155,7 +155,7 @@ bool CLevel::UsePufferfish(int x, int y, CCursor& cursor)
     CElement piece(14, 0);
     // Insertion snaps a shape 35 pixels below its anchor; the anchor goes that much higher so the
     // one-cell piece lands on the clicked cell.
-    piece.SetPosition(cell->center.x, cell->center.y - 35);
+    piece.SetPosition(cell->mCenter.x, cell->mCenter.y - 35);
     if (!cell->mUp)
         piece.StepRotation();
     bool pearlTaken = false;
@@ -163,7 +163,7 @@ bool CLevel::UsePufferfish(int x, int y, CCursor& cursor)
         return false;
     if (pearlTaken)
         if (auto& make = level_effects::LevelEffectMakers().mPearl)
-            AddEffect(make(cell->center));
+            AddEffect(make(cell->mCenter));
     UseTool(cursor, kSlotPufferfish);
     return true;
 }

@@ -31,10 +31,10 @@ records::CLevelOutcome Outcome(const CLevel& level)
 {
     const CPlayerInfo& player = CPlayerInfo::Instance();
     records::CLevelOutcome outcome;
-    outcome.levelIndex = level.get_number() - 1;
+    outcome.mLevelIndex = level.get_number() - 1;
     outcome.mLevelCount = GetLevelCount();
     outcome.mBonus = level.is_bonus();
-    outcome.score = player.score;
+    outcome.mScore = player.score;
     outcome.mFishLost = player.statistic.bonus_lost;
     outcome.mStarLost = player.statistic.bonus_used;
     outcome.mSunLost = player.statistic.feedback;
@@ -81,7 +81,7 @@ void CPlay::RecordLevelEnd()
         records::CLevelAwards awards = records::EnterLevelResult(profiles, records, outcome, SystemTimeTicks());
         // The records table after the game shows the last level's record highlighted.
         if (!outcome.mBonus && records::IsLastLevel(outcome) && awards.mRecordPosition != -1)
-            player.new_record = true;
+            player.mNewRecord = true;
     }
     if (!records::SavePlayerFiles(profiles, records))
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
@@ -91,7 +91,7 @@ void CPlay::FinishGame()
 {
     CPlayerInfo& player = CPlayerInfo::Instance();
     if (RecordsWindowMakers().mRecords)
-        RecordsWindowMakers().mRecords(player.new_record);
+        RecordsWindowMakers().mRecords(player.mNewRecord);
     CProfiles& profiles = CProfiles::Instance();
     if (CProfile* profile = profiles.EnsureCurrentProfile())
         profile->DeleteSavedGame();

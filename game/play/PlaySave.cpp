@@ -166,7 +166,7 @@ void CFire::Load(int row)
     image.SetImage(FireConfig().image);
     mFireHovered = false;
     mWoodHovered = false;
-    pressed = false;
+    mPressed = false;
     mFireControl.SetPosition(static_cast<float>(rect.mX + rect.mWidth / 2),
                              static_cast<float>(rect.mY + rect.mHeight / 2));
     PlaceWoodControl();

@@ -49,7 +49,7 @@ void CBonusStatisticsWindow::Update()
         return;
     if (!mCountDown.IsDone()) {
         CTimeCountDown::Step step = mCountDown.Update();
-        mPlayer.AddScore(step.points, true);
+        mPlayer.AddScore(step.mPoints, true);
         if (step.mTick)
             services::PlaySound("SOUND_COUNT");
         return;
@@ -80,7 +80,7 @@ void CBonusStatisticsWindow::Draw(Olvarn::Graphics& g)
     const CPointF* right[] = {&layout.score_pos, &layout.level_score_pos, &layout.time_pos, &layout.time_left_pos,
                               &layout.pearls_pos};
     for (int i = 0; i < 5; ++i)
-        g.DrawString(texts[size_t(i)], int(right[i]->x) - font->TextWidth(texts[size_t(i)]), int(right[i]->y));
+        g.DrawString(texts[size_t(i)], int(right[i]->mX) - font->TextWidth(texts[size_t(i)]), int(right[i]->mY));
 }
 
 void CBonusStatisticsWindow::OnButtonRelease(int id)

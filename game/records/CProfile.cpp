@@ -168,7 +168,7 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     }
     Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game %s is damaged: %s", path.c_str(), error.c_str());
     records::CPlayerFileRead read;
-    read.result = records::EPlayerFile::Damaged;
+    read.mResult = records::EPlayerFile::Damaged;
     read.mMovedTo = records::MoveAside(path);
     // The backup is the last save that was replaced: the game goes on from there, and it becomes the
     // save again so that the next save keeps it as the backup.
@@ -176,7 +176,7 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     if (!read.mMovedTo.empty() && Olvarn::ReadWholeFile(path + ".bak", backup, records::kMaxPlayerFileBytes)) {
         std::string backupError;
         if (save::LoadSaveBytes(backup, game, &backupError) == save::ESaveLoad::Loaded) {
-            read.result = records::EPlayerFile::FromBackup;
+            read.mResult = records::EPlayerFile::FromBackup;
             Olvarn::WriteFileAtomically(path, backup);
         } else {
             Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game's backup is damaged too: %s",
@@ -185,7 +185,7 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     }
     if (problem)
         *problem = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);
-    if (read.result == records::EPlayerFile::FromBackup)
+    if (read.mResult == records::EPlayerFile::FromBackup)
         return true;
     // Nothing is removed: the damaged file is kept aside (or, when it could not be moved, left where
     // it is), and the profile only stops offering it.

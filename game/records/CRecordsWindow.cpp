@@ -51,20 +51,20 @@ CImage Icon(const char* id, const CPointF& start, int row)
 {
     CImage image(id);
     image.AddFlags(CImage::CENTER_POS);
-    image.SetPosition(int(start.x), int(start.y) + RecordsWindowLayout().line_space * row);
+    image.SetPosition(int(start.mX), int(start.mY) + RecordsWindowLayout().line_space * row);
     image.RandomizeTime();
     return image;
 }
 
 void DrawText(Olvarn::Graphics& g, const std::string& text, const CPointF& at, int row)
 {
-    g.DrawString(text, int(at.x), int(at.y) + RecordsWindowLayout().line_space * row);
+    g.DrawString(text, int(at.mX), int(at.mY) + RecordsWindowLayout().line_space * row);
 }
 
 // A medal count sits centred under its column's icon.
 void DrawCentredText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at, int row)
 {
-    g.DrawString(text, int(at.x) - font.TextWidth(text) / 2, int(at.y) + RecordsWindowLayout().line_space * row);
+    g.DrawString(text, int(at.mX) - font.TextWidth(text) / 2, int(at.mY) + RecordsWindowLayout().line_space * row);
 }
 
 } // namespace
@@ -79,8 +79,8 @@ CRecordsWindow::CRecordsWindow(bool highlight, CRecords& records, CProfiles& pro
     scrollbar->SetInvisibleWhenNoScroll(true);
     scrollbar->SetMaxValue(double(mRecords.mLocal.size()));
     scrollbar->SetPageSize(kShownRows);
-    scrollbar->ResizeScrollbar(int(layout.scroll_pos.x), int(layout.scroll_pos.y), int(layout.scroll_size.x),
-                               int(layout.scroll_size.y));
+    scrollbar->ResizeScrollbar(int(layout.scroll_pos.mX), int(layout.scroll_pos.mY), int(layout.scroll_size.mX),
+                               int(layout.scroll_size.mY));
     scrollbar->SetValue(0);
     mScrollbar = scrollbar;
 
@@ -295,12 +295,12 @@ void CRecordsWindow::Draw(Olvarn::Graphics& g)
     std::vector<CShownRow> rows = ShownRows();
     for (int i = 0; i < int(rows.size()); ++i) {
         const CShownRow& row = rows[size_t(i)];
-        g.SetColor(row.color);
+        g.SetColor(row.mColor);
         DrawText(g, row.mRankAndName, layout.name_start_pos, i);
-        DrawText(g, row.score, layout.score_start_pos, i);
+        DrawText(g, row.mScore, layout.score_start_pos, i);
         DrawCentredText(g, *font, row.mStar, layout.star_count_pos, i);
         DrawCentredText(g, *font, row.mFish, layout.fish_count_pos, i);
-        DrawCentredText(g, *font, row.sun, layout.sun_count_pos, i);
+        DrawCentredText(g, *font, row.mSun, layout.sun_count_pos, i);
     }
 }
 

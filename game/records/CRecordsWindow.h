@@ -29,11 +29,11 @@ public:
     // One row as the window shows it.
     struct CShownRow {
         std::string mRankAndName;
-        std::string score;
+        std::string mScore;
         std::string mStar;
         std::string mFish;
-        std::string sun;
-        Olvarn::Color color;
+        std::string mSun;
+        Olvarn::Color mColor;
     };
 
     // With highlight, the latest result entered into the local table is shown in yellow.

@@ -25,7 +25,7 @@ const Olvarn::Color kWhite(255, 255, 255, 255);
 
 void DrawRightAligned(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at)
 {
-    g.DrawString(text, int(at.x) - font.TextWidth(text), int(at.y));
+    g.DrawString(text, int(at.mX) - font.TextWidth(text), int(at.mY));
 }
 
 } // namespace
@@ -58,30 +58,30 @@ CStatisticsWindow::CStatisticsWindow(int levelIndex, int levelCount, CPlayerInfo
     CProfile* profile = mProfiles.GetCurrentProfile();
     const int held = profile ? profile->GetMedals(mLevel) : 0;
     struct Kind {
-        const char* image;
-        int control;
+        const char* mImage;
+        int mControl;
         int mBit;
     };
     const Kind kinds[] = {{"IMAGE_GUI_MEDALS_SUN", CONTROL_MEDAL_SUN, CProfile::kSunMedal},
                           {"IMAGE_GUI_MEDALS_STAR", CONTROL_MEDAL_STAR, CProfile::kStarMedal},
                           {"IMAGE_GUI_MEDALS_FISH", CONTROL_MEDAL_FISH, CProfile::kFishMedal}};
     mMedals.reserve(4);
-    float x = layout.medals_pos.x;
-    const float y = layout.medals_pos.y;
+    float x = layout.medals_pos.mX;
+    const float y = layout.medals_pos.mY;
     for (const Kind& kind : kinds) {
-        CImage image(kind.image);
+        CImage image(kind.mImage);
         const Olvarn::OlvarnVector2& size = image.GetDimensions();
         x -= size.x;
         image.SetPosition(int(x), int(y - size.y));
         image.RandomizeTime();
-        mMedals.emplace_back(image, layout.medals_dark_color, kind.control);
+        mMedals.emplace_back(image, layout.medals_dark_color, kind.mControl);
         x += layout.medals_delta;
         if (held & kind.mBit)
             mMedals.back().ShowHeld();
     }
     CImage crown("IMAGE_GUI_MEDALS_CROWN");
     crown.AddFlags(CImage::CENTER_POS);
-    crown.SetPosition(int(layout.crown_pos.x), int(layout.crown_pos.y));
+    crown.SetPosition(int(layout.crown_pos.mX), int(layout.crown_pos.mY));
     crown.RandomizeTime();
     mMedals.emplace_back(crown, Olvarn::Color(0, 0, 0, 0), CONTROL_MEDAL_CROWN);
     if (profile && profile->HasCrown())
@@ -121,18 +121,18 @@ void CStatisticsWindow::Finish()
             mMedals[size_t(index)].Award(80, delay, services::FindSound(sounds[next++]));
         };
         const struct {
-            bool lost;
-            int index;
-            int bit;
-        } medals[] = {{lost.sun, kSun, CProfile::kSunMedal},
+            bool mLost;
+            int mIndex;
+            int mBit;
+        } medals[] = {{lost.mSun, kSun, CProfile::kSunMedal},
                       {lost.mStar, kStar, CProfile::kStarMedal},
                       {lost.mFish, kFish, CProfile::kFishMedal}};
         for (const auto& m : medals) {
-            if (m.lost || (held & m.bit))
+            if (m.mLost || (held & m.mBit))
                 continue;
-            award(m.index, 0);
+            award(m.mIndex, 0);
             delay += 280;
-            profile->AddMedals(mLevel, m.bit);
+            profile->AddMedals(mLevel, m.mBit);
         }
         if (IsLastLevel() && !profile->HasCrown()) {
             award(kCrown, 500);
@@ -141,7 +141,7 @@ void CStatisticsWindow::Finish()
         // Without a profile there is no one to enter the result for.
         if (mRecords.AddResult(*profile, mPlayer.score, mLevelCount, SystemTimeTicks()) != -1) {
             if (IsLastLevel())
-                mPlayer.new_record = true;
+                mPlayer.mNewRecord = true;
             mBadge.Make(StatisticsLayout().new_record_font, StatisticsLayout().new_record);
         }
     }

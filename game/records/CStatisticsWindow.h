@@ -25,7 +25,7 @@ struct CLevelStatistic;
 struct CMedalsLost {
     bool mFish = false;
     bool mStar = false;
-    bool sun = false;
+    bool mSun = false;
 };
 CMedalsLost MedalsLost(const CLevelStatistic& statistic);
 

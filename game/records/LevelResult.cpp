@@ -20,17 +20,17 @@ namespace
 // The medals in the order they are awarded, with the flag that loses each.
 int MedalsWon(CProfile& profile, const CLevelOutcome& outcome)
 {
-    const int held = profile.GetMedals(outcome.levelIndex);
+    const int held = profile.GetMedals(outcome.mLevelIndex);
     const struct {
-        int bit;
-        bool lost;
+        int mBit;
+        bool mLost;
     } medals[] = {{CProfile::kSunMedal, outcome.mSunLost},
                   {CProfile::kStarMedal, outcome.mStarLost},
                   {CProfile::kFishMedal, outcome.mFishLost}};
     int won = 0;
     for (const auto& medal : medals)
-        if (!medal.lost && !(held & medal.bit))
-            won |= medal.bit;
+        if (!medal.mLost && !(held & medal.mBit))
+            won |= medal.mBit;
     return won;
 }
 
@@ -38,13 +38,13 @@ int MedalsWon(CProfile& profile, const CLevelOutcome& outcome)
 
 bool IsLastLevel(const CLevelOutcome& outcome)
 {
-    return outcome.mLevelCount > 0 && outcome.levelIndex >= outcome.mLevelCount - 1;
+    return outcome.mLevelCount > 0 && outcome.mLevelIndex >= outcome.mLevelCount - 1;
 }
 
 void RaiseProgress(CProfiles& profiles, const CLevelOutcome& outcome)
 {
     if (profiles.EnsureCurrentProfile() && outcome.mLevelCount > 0)
-        profiles.RaiseMaxLevel(std::min(outcome.levelIndex + 1, outcome.mLevelCount - 1));
+        profiles.RaiseMaxLevel(std::min(outcome.mLevelIndex + 1, outcome.mLevelCount - 1));
 }
 
 CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLevelOutcome& outcome, uint64_t now)
@@ -53,20 +53,20 @@ CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLev
     CProfile* profile = profiles.EnsureCurrentProfile();
     if (!profile) {
         Olvarn::LogWrite(Olvarn::LogLevel::Warning, "Level %d ended without a profile; nothing was recorded",
-                         outcome.levelIndex + 1);
+                         outcome.mLevelIndex + 1);
         return awards;
     }
     awards.mEntered = true;
     RaiseProgress(profiles, outcome);
     if (!outcome.mBonus) {
         awards.mMedals = MedalsWon(*profile, outcome);
-        profile->AddMedals(outcome.levelIndex, awards.mMedals);
+        profile->AddMedals(outcome.mLevelIndex, awards.mMedals);
         if (IsLastLevel(outcome) && !profile->HasCrown()) {
             profile->SetCrown();
             awards.mCrown = true;
         }
     }
-    awards.mRecordPosition = records.AddResult(*profile, outcome.score, outcome.mLevelCount, now);
+    awards.mRecordPosition = records.AddResult(*profile, outcome.mScore, outcome.mLevelCount, now);
     return awards;
 }
 

@@ -15,11 +15,11 @@ namespace records
 
 struct CLevelOutcome {
     // 0-based index of the level played, and how many levels the game has.
-    int levelIndex = 0;
+    int mLevelIndex = 0;
     int mLevelCount = 0;
     bool mBonus = false;
     // The player's score for the whole game so far.
-    int score = 0;
+    int mScore = 0;
     // The level statistic's three flags, each set during play when that medal was lost for the level
     // (in the statistic: bonus lost for the fish, bonus used for the star, feedback for the sun).
     bool mFishLost = false, mStarLost = false, mSunLost = false;

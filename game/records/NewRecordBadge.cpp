@@ -50,7 +50,7 @@ void CNewRecordBadge::Draw(Olvarn::Graphics& g, const CStatisticsLayout& layout,
     Olvarn::GraphicsStateSaver saver(g);
     g.SetModulateImages(true);
     g.SetColor(Olvarn::Color(255, 255, 255, Alpha(timeMs, layout.new_record_period, base, swing)));
-    g.DrawImageScaled(mImage.get(), int(layout.new_record_pos.x) - w / 2, int(layout.new_record_pos.y) - h / 2, w, h);
+    g.DrawImageScaled(mImage.get(), int(layout.new_record_pos.mX) - w / 2, int(layout.new_record_pos.mY) - h / 2, w, h);
 }
 
 } // namespace tilvan

@@ -20,8 +20,8 @@ namespace
 {
 // The texts about damaged files in the string table; the English ones stand in where none is loaded.
 constexpr struct {
-    int id;
-    const char* fallback;
+    int mId;
+    const char* mFallback;
 } kTexts[] = {
     {760, "The player profiles could not be read."},
     {761, "The high-score table could not be read."},
@@ -37,8 +37,8 @@ enum ETextIndex { kProfilesText, kRecordsText, kSavedGameText, kBackupUsed, kNot
 std::string Text(ETextIndex index)
 {
     const auto& entry = kTexts[index];
-    const std::string* text = GetStringTable().Find(entry.id);
-    return text ? GetStringTable().Expand(*text) : std::string(entry.fallback);
+    const std::string* text = GetStringTable().Find(entry.mId);
+    return text ? GetStringTable().Expand(*text) : std::string(entry.mFallback);
 }
 
 // Message boxes do not wrap: a long path would run past both edges of the screen.
@@ -94,11 +94,11 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     // A file too large, unreadable or no regular file is no file the game wrote: it is damaged, not
     // missing, or the next save would replace it with an empty list.
     if (Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) && parse(bytes)) {
-        read.result = EPlayerFile::Loaded;
+        read.mResult = EPlayerFile::Loaded;
         return read;
     }
     Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be read", path.c_str());
-    read.result = EPlayerFile::Damaged;
+    read.mResult = EPlayerFile::Damaged;
     std::error_code error;
     // Only a file is moved: a folder in its place is left alone, and writing fails on it anyway.
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::directory)
@@ -108,7 +108,7 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
         return read;
     std::string backup;
     if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup)) {
-        read.result = EPlayerFile::FromBackup;
+        read.mResult = EPlayerFile::FromBackup;
         Olvarn::WriteFileAtomically(path, backup);
     }
     return read;
@@ -118,15 +118,15 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
 {
     bool written = true;
     for (const CGroupWrite& file : files)
-        written = written && file.mWrite(file.path + ".next");
+        written = written && file.mWrite(file.mPath + ".next");
     if (!written || !Olvarn::WriteFileAtomically(marker, "complete\n")) {
         for (const CGroupWrite& file : files)
-            Olvarn::RemoveFile(file.path + ".next");
+            Olvarn::RemoveFile(file.mPath + ".next");
         return false;
     }
     std::vector<std::string> paths;
     for (const CGroupWrite& file : files)
-        paths.push_back(file.path);
+        paths.push_back(file.mPath);
     FinishGroup(paths, marker);
     return true;
 }
@@ -215,13 +215,13 @@ std::string DamagedFilesTitle()
 
 std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind)
 {
-    if (read.result != EPlayerFile::Damaged && read.result != EPlayerFile::FromBackup)
+    if (read.mResult != EPlayerFile::Damaged && read.mResult != EPlayerFile::FromBackup)
         return std::string();
     const ETextIndex what = kind == EPlayerFileKind::Profiles  ? kProfilesText
                             : kind == EPlayerFileKind::Records ? kRecordsText
                                                                : kSavedGameText;
     std::string text = Text(what);
-    text += " " + Text(read.result == EPlayerFile::FromBackup ? kBackupUsed : kNothingUsed);
+    text += " " + Text(read.mResult == EPlayerFile::FromBackup ? kBackupUsed : kNothingUsed);
     if (!read.mMovedTo.empty())
         text += " " + SubstituteTextCodes(Text(kKeptAs), {read.mMovedTo});
     else

@@ -23,12 +23,12 @@ constexpr size_t kMaxPlayerFileBytes = 64u << 20;
 enum class EPlayerFile { Loaded, Missing, Damaged, FromBackup };
 
 struct CPlayerFileRead {
-    EPlayerFile result = EPlayerFile::Missing;
+    EPlayerFile mResult = EPlayerFile::Missing;
     // Where a damaged file was moved ("" when nothing was moved).
     std::string mMovedTo;
     // A damaged file still lies where it was (it could not be moved aside): writing the file would
     // replace the only copy, so it must not be written.
-    bool keepOff() const { return result == EPlayerFile::Damaged && mMovedTo.empty(); }
+    bool keepOff() const { return mResult == EPlayerFile::Damaged && mMovedTo.empty(); }
 };
 
 // Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
@@ -51,7 +51,7 @@ enum class EPlayerFileKind { Profiles, Records, SavedGame };
 
 // One file of a group written together: its path and how to write its contents to a given path.
 struct CGroupWrite {
-    std::string path;
+    std::string mPath;
     std::function<bool(const std::string& target)> mWrite;
 };
 

@@ -24,7 +24,7 @@ const std::string* Find(const Group& group, const char* key)
 void Read(const Group& group, const char* key, CPointF& out)
 {
     if (const std::string* text = Find(group, key))
-        ParseFloatPair(text->c_str(), out.x, out.y);
+        ParseFloatPair(text->c_str(), out.mX, out.mY);
 }
 
 void Read(const Group& group, const char* key, int& out)

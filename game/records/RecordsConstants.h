@@ -10,8 +10,8 @@ namespace tilvan
 {
 
 struct CPointF {
-    float x = 0;
-    float y = 0;
+    float mX = 0;
+    float mY = 0;
 };
 
 // Group "records_window": where the rows of a table are drawn.

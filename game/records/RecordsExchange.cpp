@@ -128,16 +128,16 @@ bool ReadStrictInt(const std::string& line, int& value)
 
 bool ReadResult(CLineReader& lines, CSubmittedResult& r, bool withAge)
 {
-    r.name = lines.Next();
-    if (r.name.size() > kMaxNameBytes)
+    r.mName = lines.Next();
+    if (r.mName.size() > kMaxNameBytes)
         return false;
     int crown = 0;
-    bool ok = ReadStrictInt(lines.Next(), r.score) && ReadStrictInt(lines.Next(), r.star_medal) &&
-              ReadStrictInt(lines.Next(), r.fish_medal) && ReadStrictInt(lines.Next(), r.sun_medal) &&
+    bool ok = ReadStrictInt(lines.Next(), r.mScore) && ReadStrictInt(lines.Next(), r.mStarMedal) &&
+              ReadStrictInt(lines.Next(), r.mFishMedal) && ReadStrictInt(lines.Next(), r.mSunMedal) &&
               ReadStrictInt(lines.Next(), crown);
     r.mCrown = crown != 0;
     if (ok && withAge)
-        ok = ReadStrictInt(lines.Next(), r.age_minutes);
+        ok = ReadStrictInt(lines.Next(), r.mAgeMinutes);
     return ok;
 }
 
@@ -259,11 +259,11 @@ std::string FormatRecordsReply(const std::vector<CSubmittedResult>& daily, const
         AppendLine(text, std::to_string(count));
         for (size_t i = 0; i < count; ++i) {
             const CSubmittedResult& r = (*table)[i];
-            AppendLine(text, CutName(r.name));
-            AppendLine(text, std::to_string(r.score));
-            AppendLine(text, std::to_string(r.star_medal));
-            AppendLine(text, std::to_string(r.fish_medal));
-            AppendLine(text, std::to_string(r.sun_medal));
+            AppendLine(text, CutName(r.mName));
+            AppendLine(text, std::to_string(r.mScore));
+            AppendLine(text, std::to_string(r.mStarMedal));
+            AppendLine(text, std::to_string(r.mFishMedal));
+            AppendLine(text, std::to_string(r.mSunMedal));
             AppendLine(text, r.mCrown ? "1" : "0");
         }
     }

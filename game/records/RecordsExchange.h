@@ -42,14 +42,14 @@ bool ParseRecordsReply(const std::string& reply, std::vector<CRecord>& daily, st
 
 // The server's side.
 struct CSubmittedResult {
-    std::string name;
-    int score = 0;
-    int star_medal = 0;
-    int fish_medal = 0;
-    int sun_medal = 0;
+    std::string mName;
+    int mScore = 0;
+    int mStarMedal = 0;
+    int mFishMedal = 0;
+    int mSunMedal = 0;
     bool mCrown = false;
     // Minutes since the result was played; 0 for the best local results.
-    int age_minutes = 0;
+    int mAgeMinutes = 0;
 };
 
 struct CSubmission {

@@ -40,7 +40,7 @@ CTimeCountDown::Step CTimeCountDown::Update()
         return step;
     int ms = std::min(mStep, mTimeLeft);
     mTimeLeft -= ms;
-    step.points = static_cast<int>(ms * mPointsPerMs);
+    step.mPoints = static_cast<int>(ms * mPointsPerMs);
     mTickMs += ms;
     if (mTickMs >= kTickEveryMs) {
         step.mTick = true;

@@ -32,7 +32,7 @@ public:
     // Negative time left counts as 0 (done at once); a speed below 100 still converts 1 ms per update.
     CTimeCountDown(int timeLeftMs, int msPerSecond, double pointsPerMs);
     struct Step {
-        int points = 0;
+        int mPoints = 0;
         bool mTick = false;
     };
     Step Update();

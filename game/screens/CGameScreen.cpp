@@ -52,9 +52,9 @@ void CGameScreen::ContinueSavedGame()
 
 bool CGameScreen::Leave()
 {
-    if (left)
+    if (mLeft)
         return true;
-    left = true;
+    mLeft = true;
     bool kept = true;
     CProfiles& profiles = CProfiles::Instance();
     // The game is kept for "continue" in the current profile, the first one standing in when none is.

@@ -86,7 +86,7 @@ private:
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
     bool mainMenuPending = false;
-    bool left = false;
+    bool mLeft = false;
     bool loadSaved;
     std::atomic<bool> loaded{false};
     std::atomic<bool> mLoadFailed{false};

@@ -37,8 +37,8 @@ constexpr float kDesignWidth = 1024;
 constexpr float kClockMinimum = 10000;
 
 struct ButtonName {
-    const char* name;
-    int id;
+    const char* mName;
+    int mId;
     int mSlot;
     bool mBuy;
 };
@@ -62,7 +62,7 @@ const ButtonName kButtonNames[] = {
 const ButtonName* FindName(int id)
 {
     for (const ButtonName& n : kButtonNames)
-        if (n.id == id)
+        if (n.mId == id)
             return &n;
     return nullptr;
 }
@@ -97,8 +97,8 @@ void CInfoPanel::ClearConfig()
 int CInfoPanel::ButtonIdOf(const std::string& name)
 {
     for (const ButtonName& n : kButtonNames)
-        if (name == n.name)
-            return n.id;
+        if (name == n.mName)
+            return n.mId;
     return -1;
 }
 
@@ -136,7 +136,7 @@ void CInfoPanel::LoadConfig(CXmlDataReader& reader)
         reader.GetRow("info_panel_button", i, name, info.pos, info.mFrontImage, info.image, info.mPressImage,
                       info.mOverImage, info.mOffImage, info.mSize, text, countPos);
         if (!countPos.empty())
-            ParseFloatPair(countPos.c_str(), info.mCountPos.x, info.mCountPos.y);
+            ParseFloatPair(countPos.c_str(), info.mCountPos.mX, info.mCountPos.mY);
         info.id = ButtonIdOf(name);
         if (info.id < 0) {
             // A misspelt id would make a button vanish without a trace.
@@ -156,10 +156,10 @@ void CInfoPanel::LoadConfig(CXmlDataReader& reader)
     for (int i = 0, n = reader.GetRowCount("info_panel_pointrect"); i < n; ++i) {
         CFloatPair lt, rb;
         reader.GetRow("info_panel_pointrect", i, lt, rb);
-        c.mAreaX = static_cast<int>(lt.x);
-        c.mAreaY = static_cast<int>(lt.y);
-        c.mAreaWidth = static_cast<int>(rb.x - lt.x);
-        c.mAreaHeight = static_cast<int>(rb.y - lt.y);
+        c.mAreaX = static_cast<int>(lt.mX);
+        c.mAreaY = static_cast<int>(lt.mY);
+        c.mAreaWidth = static_cast<int>(rb.mX - lt.mX);
+        c.mAreaHeight = static_cast<int>(rb.mY - lt.mY);
     }
     for (int i = 0, n = reader.GetRowCount("info_panel_label"); i < n; ++i) {
         std::string id;
@@ -190,15 +190,15 @@ bool CInfoPanel::ButtonRect(int id, int& x, int& y, int& w, int& h)
     for (const CInfoPanelButtonInfo& info : Config().buttons) {
         if (info.id != id)
             continue;
-        float width = info.mSize.x, height = info.mSize.y;
+        float width = info.mSize.mX, height = info.mSize.mY;
         if (width == 0 && height == 0) {
             if (Olvarn::Image* image = services::FindImage(info.image)) {
                 width = static_cast<float>(image->GetCellWidth());
                 height = static_cast<float>(image->GetCellHeight());
             }
         }
-        x = static_cast<int>(info.pos.x);
-        y = static_cast<int>(info.pos.y);
+        x = static_cast<int>(info.pos.mX);
+        y = static_cast<int>(info.pos.mY);
         w = static_cast<int>(width);
         h = static_cast<int>(height);
         return true;
@@ -258,8 +258,8 @@ void CInfoPanelButton::Draw(Olvarn::Graphics& g)
             Olvarn::GraphicsStateSaver saver(g);
             g.SetFont(font);
             g.SetColor(Olvarn::Color(10, 79, 130, 255));
-            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(mBonusSlot)), int(mCountPos.x),
-                         int(mCountPos.y));
+            g.DrawString(Format2(CPlayerInfo::Instance().GetBonusCount(mBonusSlot)), int(mCountPos.mX),
+                         int(mCountPos.mY));
         }
     }
 }
@@ -321,18 +321,18 @@ void CInfoPanelButton::StopClock()
     mClockTotal = 0;
 }
 
-CInfoPanelArea::CInfoPanelArea() : control(CInfoPanel::kPearlCountArea) {}
+CInfoPanelArea::CInfoPanelArea() : mControl(CInfoPanel::kPearlCountArea) {}
 
 void CInfoPanelArea::UpdateFraction(float fraction)
 {
-    control.Update(fraction * 10);
+    mControl.Update(fraction * 10);
 }
 
 void CInfoPanelArea::Resize(int x, int y, int width, int height)
 {
     Olvarn::Widget::Resize(x, y, width, height);
-    control.SetPosition(static_cast<float>(x) + static_cast<float>(width) / 2,
-                        static_cast<float>(y) + static_cast<float>(height) / 2);
+    mControl.SetPosition(static_cast<float>(x) + static_cast<float>(width) / 2,
+                         static_cast<float>(y) + static_cast<float>(height) / 2);
 }
 
 // --- the panel ---------------------------------------------------------------------------------
@@ -342,7 +342,7 @@ CInfoPanel::CInfoPanel(CPlay& play) : owner(play)
     mPanelX = kDesignWidth - mPanel.GetDimensions().x;
     mPanelY = 0;
     for (const CInfoPanelImageInfo& info : Config().images)
-        images.emplace_back(info.id, static_cast<int>(info.pos.x), static_cast<int>(info.pos.y));
+        images.emplace_back(info.id, static_cast<int>(info.pos.mX), static_cast<int>(info.pos.mY));
 }
 
 CInfoPanel::~CInfoPanel()
@@ -382,7 +382,7 @@ void CInfoPanel::CreateButtons()
         if (!name)
             continue;
         Olvarn::Image* image = services::FindImage(info.image);
-        float width = info.mSize.x, height = info.mSize.y;
+        float width = info.mSize.mX, height = info.mSize.mY;
         if (width == 0 && height == 0 && image) {
             width = static_cast<float>(image->GetCellWidth());
             height = static_cast<float>(image->GetCellHeight());
@@ -394,7 +394,7 @@ void CInfoPanel::CreateButtons()
             button->normalLayer.SetScale(width / 2 / button->normalLayer.GetDimensions().x);
         if (info.id >= kCreate && info.id <= kMovePlus)
             button->normalLayer.AddFlags(CImage::MIRRORED);
-        button->Resize(static_cast<int>(info.pos.x), static_cast<int>(info.pos.y), static_cast<int>(width),
+        button->Resize(static_cast<int>(info.pos.mX), static_cast<int>(info.pos.mY), static_cast<int>(width),
                        static_cast<int>(height));
         button->mButtonImage = image;
         button->mOverImage = services::FindImage(info.mOverImage);
@@ -503,8 +503,8 @@ void CInfoPanel::Draw(Olvarn::Graphics& g)
     const CInfoPanelConfig& c = Config();
     const CPlayerInfo& player = CPlayerInfo::Instance();
     auto at = [](const CFloatPair& p, int& x, int& y) {
-        x = static_cast<int>(p.x);
-        y = static_cast<int>(p.y);
+        x = static_cast<int>(p.mX);
+        y = static_cast<int>(p.mY);
     };
     int x = 0, y = 0;
     at(c.score.mTextPos, x, y);

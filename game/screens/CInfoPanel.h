@@ -90,12 +90,12 @@ public:
 
     void UpdateFraction(float fraction) override;
     void Draw(Olvarn::Graphics&) override {}
-    void OnMouseEnter() override { control.MouseEnter(); }
-    void OnMouseLeave() override { control.MouseLeave(); }
-    void OnMouseMove(int x, int y) override { control.MouseMove(x, y); }
+    void OnMouseEnter() override { mControl.MouseEnter(); }
+    void OnMouseLeave() override { mControl.MouseLeave(); }
+    void OnMouseMove(int x, int y) override { mControl.MouseMove(x, y); }
     void Resize(int x, int y, int width, int height) override;
 
-    lua_private::control_id control;
+    lua_private::control_id mControl;
 };
 
 class CInfoPanel : public CPlayPanel, public Olvarn::ButtonListener

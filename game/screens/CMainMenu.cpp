@@ -150,8 +150,8 @@ CMainMenu::~CMainMenu()
         delete widget;
     }
     for (LogoLink& link : logoLinks)
-        if (link.button->mParent)
-            link.button->mParent->RemoveWidget(link.button.get());
+        if (link.mButton->mParent)
+            link.mButton->mParent->RemoveWidget(link.mButton.get());
     if (Olvarn::ResourceManager* resources = services::Resources())
         resources->UnloadGroup("MainMenu");
 }
@@ -250,7 +250,7 @@ void CMainMenu::OnAttached(Olvarn::WidgetManager* manager)
     for (Olvarn::Widget* widget : buttons)
         manager->AddWidget(widget);
     for (LogoLink& link : logoLinks)
-        manager->AddWidget(link.button.get());
+        manager->AddWidget(link.mButton.get());
     scene.Build();
     ReportDamagedPlayerFiles();
     OpenCreateProfileIfNone();
@@ -274,8 +274,8 @@ void CMainMenu::OnDetached(Olvarn::WidgetManager* manager)
         if (widget->mParent)
             manager->RemoveWidget(widget);
     for (LogoLink& link : logoLinks)
-        if (link.button->mParent)
-            manager->RemoveWidget(link.button.get());
+        if (link.mButton->mParent)
+            manager->RemoveWidget(link.mButton.get());
     CScreen::OnDetached(manager);
 }
 
@@ -383,8 +383,8 @@ void CMainMenu::OnButtonRelease(int id)
         return;
     default:
         for (const LogoLink& link : logoLinks) {
-            if (link.button && link.button->mId == id) {
-                OpenUrl(link.url);
+            if (link.mButton && link.mButton->mId == id) {
+                OpenUrl(link.mUrl);
                 return;
             }
         }

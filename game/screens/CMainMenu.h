@@ -53,8 +53,8 @@ public:
     static constexpr int kKeyEscape = 27;
 
     struct LogoLink {
-        std::shared_ptr<Olvarn::ButtonWidget> button;
-        std::string url;
+        std::shared_ptr<Olvarn::ButtonWidget> mButton;
+        std::string mUrl;
     };
 
     CMainMenu();

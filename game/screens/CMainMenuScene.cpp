@@ -76,8 +76,8 @@ void LoadLogoConfig(CXmlDataReader& reader)
         CMainMenuLogoRow row;
         CFloatPair pos;
         reader.GetRow("mainmenu_logo", i, row.image, pos, row.hyperlink);
-        row.x = pos.x;
-        row.y = pos.y;
+        row.x = pos.mX;
+        row.y = pos.mY;
         rows.push_back(row);
     }
 }
@@ -90,8 +90,8 @@ void LoadImageConfig(CXmlDataReader& reader)
         CFloatPair pos;
         std::string z;
         reader.GetRow("mainmenu_image", i, row.image, pos, z);
-        row.x = pos.x;
-        row.y = pos.y;
+        row.x = pos.mX;
+        row.y = pos.mY;
         row.z = PictureLayer(z);
         config.pictureRows.push_back(row);
     }
@@ -99,7 +99,7 @@ void LoadImageConfig(CXmlDataReader& reader)
         reader.GetRow("mainmenu_water", i, config.waterY, config.waterZ);
 }
 
-CMainMenuPicture::CMainMenuPicture(const std::string& imageId, int x, int y) : image(imageId, x, y)
+CMainMenuPicture::CMainMenuPicture(const std::string& imageId, int x, int y) : mImage(imageId, x, y)
 {
     Resize(0, 0, 1, 1);
     mClipToBounds = false;
@@ -108,12 +108,12 @@ CMainMenuPicture::CMainMenuPicture(const std::string& imageId, int x, int y) : i
 
 void CMainMenuPicture::Update()
 {
-    image.Update(kPictureStepMs);
+    mImage.Update(kPictureStepMs);
 }
 
 void CMainMenuPicture::Draw(Olvarn::Graphics& g)
 {
-    image.Draw(g);
+    mImage.Draw(g);
 }
 
 CMainMenuScene::CSnowWidget::CSnowWidget()
@@ -125,15 +125,15 @@ CMainMenuScene::CSnowWidget::CSnowWidget()
 
 void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
 {
-    if (effect)
-        effect->Draw(g);
+    if (mEffect)
+        mEffect->Draw(g);
 }
 
 void CMainMenuScene::CSnowWidget::Update()
 {
     Olvarn::Widget::Update();
-    if (effect)
-        effect->Update(kUpdateStepMs);
+    if (mEffect)
+        mEffect->Update(kUpdateStepMs);
 }
 
 CMainMenuScene::CMainMenuScene()
@@ -148,8 +148,8 @@ CMainMenuScene::CMainMenuScene()
 {
     CMainMenuSceneMakers& makers = MainMenuSceneMakers();
     if (makers.mSnow)
-        snowWidget->effect = makers.mSnow(kSnowScript);
-    if (!snowWidget->effect)
+        snowWidget->mEffect = makers.mSnow(kSnowScript);
+    if (!snowWidget->mEffect)
         ReportMissing("snow");
 
     lua_State* L = script->State();
@@ -157,8 +157,8 @@ CMainMenuScene::CMainMenuScene()
     if (makers.mRegisterParticleClasses)
         makers.mRegisterParticleClasses(L);
     script->Run();
-    if (makers.particles)
-        particles = makers.particles(*script);
+    if (makers.mParticles)
+        particles = makers.mParticles(*script);
     if (!particles)
         ReportMissing("particle");
 }
@@ -170,7 +170,7 @@ CMainMenuScene::~CMainMenuScene()
 
 bool CMainMenuScene::HasSnow() const
 {
-    return snowWidget->effect != nullptr;
+    return snowWidget->mEffect != nullptr;
 }
 
 void CMainMenuScene::RemoveWidgets()
@@ -231,7 +231,7 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
     // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
     // more than one step of its fall, so where it is drawn next is already in it.
     const size_t firstFlake = areas.size();
-    if (snowWidget->effect && !snowWidget->effect->AddReach(areas))
+    if (snowWidget->mEffect && !snowWidget->mEffect->AddReach(areas))
         return false;
     for (size_t i = firstFlake; i < areas.size(); ++i)
         areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,

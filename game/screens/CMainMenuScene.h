@@ -76,7 +76,7 @@ struct CMainMenuSceneMakers {
     // A snow field run by the script at that path.
     std::function<std::unique_ptr<CSceneEffect>(const std::string& scriptPath)> mSnow;
     // A particle system named "init" / "update" on the host, whose script has run; it calls "init".
-    std::function<std::unique_ptr<CSceneEffect>(CScript& host)> particles;
+    std::function<std::unique_ptr<CSceneEffect>(CScript& host)> mParticles;
     // Registers the particle classes in the host's state before its script runs.
     std::function<void(lua_State* state)> mRegisterParticleClasses;
 };
@@ -90,7 +90,7 @@ public:
     void Update() override;
     void Draw(Olvarn::Graphics& g) override;
 
-    CImage image;
+    CImage mImage;
 };
 
 class CMainMenuScene
@@ -130,13 +130,13 @@ private:
     {
     public:
         CDrawAt(int layer, std::function<void(Olvarn::Graphics&)> draw)
-            : CLayerObject(true, layer), draw(std::move(draw))
+            : CLayerObject(true, layer), mDraw(std::move(draw))
         {
         }
-        void Draw(Olvarn::Graphics& g) override { draw(g); }
+        void Draw(Olvarn::Graphics& g) override { mDraw(g); }
 
     private:
-        std::function<void(Olvarn::Graphics&)> draw;
+        std::function<void(Olvarn::Graphics&)> mDraw;
     };
 
     // The snow's top-level widget: drawn after everything, not clipped to its 1 x 1 rectangle.
@@ -148,7 +148,7 @@ private:
         void Update() override;
         void Draw(Olvarn::Graphics& g) override;
 
-        std::unique_ptr<CSceneEffect> effect;
+        std::unique_ptr<CSceneEffect> mEffect;
     };
 
     void RemoveWidgets();

@@ -84,8 +84,8 @@ void LoadMapConfig(CXmlDataReader& reader)
         CFloatPair pos;
         int from = 0, to = 0;
         reader.GetRow("map_window_image", i, row.image, pos, from, to);
-        row.x = static_cast<int>(pos.x);
-        row.y = static_cast<int>(pos.y);
+        row.x = static_cast<int>(pos.mX);
+        row.y = static_cast<int>(pos.mY);
         row.mFirst = from - 1 < 0 ? 0 : from - 1;
         row.mLast = to - 1 < 0 ? GetLevelCount() : to - 1;
         c.images.push_back(row);
@@ -94,15 +94,15 @@ void LoadMapConfig(CXmlDataReader& reader)
         CMapDotRow row;
         CFloatPair pos;
         reader.GetRow("map_window_dot", i, pos, row.mBig);
-        row.x = pos.x;
-        row.y = pos.y;
+        row.x = pos.mX;
+        row.y = pos.mY;
         c.dots.push_back(row);
     }
     for (int i = 0, n = reader.GetRowCount("config_map"); i < n; ++i) {
         CFloatPair pos;
         reader.GetRow("config_map", i, pos);
-        c.mTextX = pos.x;
-        c.mTextY = pos.y;
+        c.mTextX = pos.mX;
+        c.mTextY = pos.mY;
     }
 }
 

@@ -38,7 +38,7 @@ void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
 void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)
 {
     for (const auto& group : system.Groups())
-        for (const CParticle& p : group.second.particles)
+        for (const CParticle& p : group.second.mParticles)
             if (p.color.mAlpha != 0)
                 areas.push_back(ImageReach(p.image, int(p.x + p.tremble_offset), int(p.y)));
 }
@@ -47,17 +47,17 @@ void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& ar
 template <typename Effect> class CWorldSceneEffect : public CSceneEffect
 {
 public:
-    explicit CWorldSceneEffect(std::unique_ptr<Effect> effect) : effect(std::move(effect)) {}
-    void Update(float ms) override { effect->Update(ms); }
-    void Draw(Olvarn::Graphics& g) override { effect->Draw(g); }
+    explicit CWorldSceneEffect(std::unique_ptr<Effect> effect) : mEffect(std::move(effect)) {}
+    void Update(float ms) override { mEffect->Update(ms); }
+    void Draw(Olvarn::Graphics& g) override { mEffect->Draw(g); }
     bool AddReach(std::vector<Olvarn::Rect>& areas) const override
     {
-        AddEffectReach(*effect, areas);
+        AddEffectReach(*mEffect, areas);
         return true;
     }
 
 private:
-    std::unique_ptr<Effect> effect;
+    std::unique_ptr<Effect> mEffect;
 };
 
 void InstallSceneEffects()
@@ -69,7 +69,7 @@ void InstallSceneEffects()
             return nullptr;
         return std::make_unique<CWorldSceneEffect<CSnowEffect>>(std::move(snow));
     };
-    makers.particles = [](CScript& host) -> std::unique_ptr<CSceneEffect> {
+    makers.mParticles = [](CScript& host) -> std::unique_ptr<CSceneEffect> {
         auto system = std::make_unique<CParticleSystem>("init", "update", &host, false);
         system->CallScript();
         return std::make_unique<CWorldSceneEffect<CParticleSystem>>(std::move(system));

@@ -18,7 +18,7 @@ void CEventImage::Advance(float ms)
     // A std::list: actions appended by the calls below are met later in this same pass.
     for (auto it = mActionList.begin(); it != mActionList.end(); ++it)
         (*it)->Update(ms);
-    mActionList.remove_if([](const std::shared_ptr<actions::CAction>& a) { return a->finished; });
+    mActionList.remove_if([](const std::shared_ptr<actions::CAction>& a) { return a->mFinished; });
     Update(ms);
 }
 

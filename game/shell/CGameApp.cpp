@@ -54,7 +54,7 @@ void CGameApp::RegisterPropertyComponents()
 {
     CPropertyComponent gui;
     gui.mDeclare = [](CXmlDataReader& reader) { CGuiDescriptions::DeclareSchema(reader); };
-    gui.load = [](CXmlDataReader& reader, Olvarn::ResourceManager*) { CGuiDescriptions::Instance().Load(reader); };
+    gui.mLoad = [](CXmlDataReader& reader, Olvarn::ResourceManager*) { CGuiDescriptions::Instance().Load(reader); };
     SetPropertyComponent(EPropertyComponent::GuiDescriptions, gui);
 }
 

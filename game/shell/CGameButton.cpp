@@ -10,7 +10,7 @@ namespace tilvan
 {
 
 CGameButton::CGameButton(int id, Olvarn::ButtonListener* listener, bool flag_)
-    : Olvarn::ButtonWidget(id, listener), flag(flag_)
+    : Olvarn::ButtonWidget(id, listener), mFlag(flag_)
 {
     SetColor(2, Olvarn::Color(255, 255, 255, 255));
 }

@@ -35,7 +35,7 @@ protected:
 private:
     void DrawLayer(Olvarn::Graphics& g);
 
-    bool flag;
+    bool mFlag;
 };
 
 } // namespace tilvan

@@ -20,14 +20,14 @@ namespace
 {
 
 struct Point {
-    float x = 0;
-    float y = 0;
+    float mX = 0;
+    float mY = 0;
 };
 
 Point ParsePoint(const std::string& text)
 {
     Point p;
-    if (std::sscanf(text.c_str(), "%f %f", &p.x, &p.y) != 2) {
+    if (std::sscanf(text.c_str(), "%f %f", &p.mX, &p.mY) != 2) {
         // An unreadable point reads as 0, 0, even when its first number was read.
         p = Point();
     }
@@ -141,10 +141,10 @@ void CGuiDescriptions::LoadWindows(const CXmlDataReader& reader)
         reader.GetRow("window", row, id, size, pos);
         WindowDescription& window = FindOrAddWindow(id);
         Point s = ParsePoint(size), p = ParsePoint(pos);
-        window.width = s.x;
-        window.height = s.y;
-        window.x = p.x;
-        window.y = p.y;
+        window.width = s.mX;
+        window.height = s.mY;
+        window.x = p.mX;
+        window.y = p.mY;
     }
 }
 
@@ -156,10 +156,10 @@ void CGuiDescriptions::LoadWidgets(const CXmlDataReader& reader)
         reader.GetRow("widget", row, windowId, widget.id, pos, size, widget.image, widget.imageOver, widget.imagePress,
                       widget.imageOff, text, xCentered, widget.font, color);
         Point p = ParsePoint(pos), s = ParsePoint(size);
-        widget.x = p.x;
-        widget.y = p.y;
-        widget.width = s.x;
-        widget.height = s.y;
+        widget.x = p.mX;
+        widget.y = p.mY;
+        widget.width = s.mX;
+        widget.height = s.mY;
         AssignLocalized(widget.text, text);
         widget.xCentered = TextBool(xCentered);
         widget.color = ParseColor(color);
@@ -177,8 +177,8 @@ void CGuiDescriptions::LoadImages(const CXmlDataReader& reader)
         ImageDescription image;
         reader.GetRow("image", row, windowId, image.id, pos, alpha);
         Point p = ParsePoint(pos);
-        image.x = p.x;
-        image.y = p.y;
+        image.x = p.mX;
+        image.y = p.mY;
         image.alpha = ParseInt(alpha);
         FindOrAddWindow(windowId).images.push_back(image);
     }
@@ -192,8 +192,8 @@ void CGuiDescriptions::LoadLabels(const CXmlDataReader& reader)
         reader.GetRow("label", row, windowId, text, pos, color, label.mFontId, xCentered);
         AssignLocalized(label.text, text);
         Point p = ParsePoint(pos);
-        label.x = p.x;
-        label.y = p.y;
+        label.x = p.mX;
+        label.y = p.mY;
         ParseColorChannels(color, label.color);
         WindowDescription& window = FindOrAddWindow(windowId);
         Olvarn::Font* font = label.FindFont();
@@ -211,8 +211,8 @@ void CGuiDescriptions::LoadDialogs(const CXmlDataReader& reader)
         reader.GetRow("dialog", row, dialog.id, size, title, text, left, right, center, leftBlink, rightBlink,
                       centerBlink, balance, dialog.onEnter, dialog.onEscape);
         Point s = ParsePoint(size);
-        dialog.width = s.x;
-        dialog.height = s.y;
+        dialog.width = s.mX;
+        dialog.height = s.mY;
         AssignLocalized(dialog.title, title);
         AssignLocalized(dialog.text, text);
         AssignLocalized(dialog.left, left);

@@ -25,8 +25,8 @@ constexpr int kClickBlockMs = 700;
 constexpr int kLayoutScreenWidth = 1024;
 
 struct CHintLook {
-    Olvarn::Font* font = nullptr;
-    Olvarn::Color color{10, 79, 130, 255};
+    Olvarn::Font* mFont = nullptr;
+    Olvarn::Color mColor{10, 79, 130, 255};
     std::string mShowHintsText;
 };
 
@@ -283,22 +283,22 @@ void CHint::OnMouseDown(int, int, int clickCode)
 
 void CHint::SetFont(Olvarn::Font* font)
 {
-    Look().font = font;
+    Look().mFont = font;
 }
 
 Olvarn::Font* CHint::GetFont()
 {
-    return Look().font;
+    return Look().mFont;
 }
 
 void CHint::SetColor(const Olvarn::Color& color)
 {
-    Look().color = color;
+    Look().mColor = color;
 }
 
 const Olvarn::Color& CHint::GetColor()
 {
-    return Look().color;
+    return Look().mColor;
 }
 
 void CHint::SetShowHintsText(const std::string& text)

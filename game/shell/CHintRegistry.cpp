@@ -77,7 +77,7 @@ void CHintRegistry::SetShowHintsAccess(std::function<bool()> get, std::function<
 
 bool CHintRegistry::ShowHints() const
 {
-    return mShowHintsGet ? mShowHintsGet() : showHints;
+    return mShowHintsGet ? mShowHintsGet() : mShowHints;
 }
 
 void CHintRegistry::SetShowHints(bool show)
@@ -85,7 +85,7 @@ void CHintRegistry::SetShowHints(bool show)
     if (mShowHintsSet)
         mShowHintsSet(show);
     else
-        showHints = show;
+        mShowHints = show;
 }
 
 CScript& CHintRegistry::ScriptHost()

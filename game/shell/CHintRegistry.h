@@ -110,7 +110,7 @@ private:
     CScript* mScriptHost = nullptr;
     std::function<bool()> mShowHintsGet;
     std::function<void(bool)> mShowHintsSet;
-    bool showHints = true;
+    bool mShowHints = true;
 };
 
 template <typename Cursor> void lua_private::control_id::MouseClick(int px, int py, Cursor* cursor, bool flag)

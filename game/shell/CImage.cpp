@@ -201,7 +201,7 @@ CImage::Blend CImage::SmoothBlend() const
     int part = int(float(int(elapsed) % length) / float(length) * 255.0f);
     blend.mWeight = std::clamp(255 - part, 0, 255);
     blend.mPrevious = MapFrame(frame > 0 ? frame - 1 : count - 1);
-    blend.next = MapFrame(frame + 1 < count ? frame + 1 : 0);
+    blend.mNext = MapFrame(frame + 1 < count ? frame + 1 : 0);
     return blend;
 }
 
@@ -216,7 +216,7 @@ uint64_t CImage::Appearance() const
     uint64_t key = uint64_t(1) << 63 | field(CellForTime(), 12, 0) | field(alpha, 8, 12);
     if (image->mAnimation && (flags & SMOOTH_ANIMATION)) {
         Blend blend = SmoothBlend();
-        key |= field(blend.mWeight + 1, 9, 20) | field(blend.mPrevious, 12, 29) | field(blend.next, 12, 41);
+        key |= field(blend.mWeight + 1, 9, 20) | field(blend.mPrevious, 12, 29) | field(blend.mNext, 12, 41);
     }
     return key;
 }
@@ -240,7 +240,7 @@ void CImage::DrawAt(Olvarn::Graphics& g, int x, int y)
         g.SetModulateImages(true);
         g.SetColor(Olvarn::Color(255, 255, 255, 255 - blend.mWeight));
         if (255 - blend.mWeight != 0)
-            DrawFrame(g, x, y, blend.next);
+            DrawFrame(g, x, y, blend.mNext);
         g.SetModulateImages(false);
     }
 }

@@ -106,7 +106,7 @@ private:
     // The frames a smooth animation blends and the earlier one's weight.
     struct Blend {
         int mPrevious = 0;
-        int next = 0;
+        int mNext = 0;
         int mWeight = 255;
     };
     Blend SmoothBlend() const;

@@ -20,7 +20,7 @@ constexpr float kPi = 3.1415f;
 
 CImageSector::CImageSector(Olvarn::Image* image_, Olvarn::OlvarnVector2 centre_) : image(image_), mCentre(centre_)
 {
-    for (auto& triangle : vertices)
+    for (auto& triangle : mVertices)
         for (auto& vertex : triangle)
             vertex.color = 0;
     SetAngles(0, 360);
@@ -49,7 +49,7 @@ void CImageSector::SetAngles(int from, int to)
     int a = from;
     bool ended = false;
     while (mTriangleCount < kMaxTriangles && !ended) {
-        Olvarn::TriVertex* t = vertices[mTriangleCount];
+        Olvarn::TriVertex* t = mVertices[mTriangleCount];
         t[0] = Olvarn::TriVertex{mCentre.x, mCentre.y, 0.5f, 0.5f, 0};
         t[1] = PointAt(float(a), w, h);
         a += 45;
@@ -65,7 +65,7 @@ void CImageSector::SetAngles(int from, int to)
 void CImageSector::Draw(Olvarn::Graphics& g)
 {
     if (image && mTriangleCount > 0)
-        g.DrawTexturedTriangles(image, &vertices[0][0], mTriangleCount);
+        g.DrawTexturedTriangles(image, &mVertices[0][0], mTriangleCount);
 }
 
 } // namespace tilvan

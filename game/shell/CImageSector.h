@@ -26,7 +26,7 @@ public:
     void Draw(Olvarn::Graphics& g);
 
     int TriangleCount() const { return mTriangleCount; }
-    const Olvarn::TriVertex* Triangle(int index) const { return vertices[index]; }
+    const Olvarn::TriVertex* Triangle(int index) const { return mVertices[index]; }
 
 private:
     Olvarn::TriVertex PointAt(float degrees, float w, float h) const;
@@ -34,7 +34,7 @@ private:
     Olvarn::Image* image;
     Olvarn::OlvarnVector2 mCentre;
     int mTriangleCount = 0;
-    Olvarn::TriVertex vertices[kMaxTriangles][3];
+    Olvarn::TriVertex mVertices[kMaxTriangles][3];
 };
 
 } // namespace tilvan

@@ -66,13 +66,13 @@ void LoadLoadingImages(const CXmlDataReader& reader)
 CLoadingScreen::CLoadingScreen() : mProgressImage(FindProgressImage())
 {
     for (const LoadingImageEntry& entry : LoadingImages())
-        images.emplace_back(entry.image, int(entry.pos.x), int(entry.pos.y));
+        mImages.emplace_back(entry.image, int(entry.pos.x), int(entry.pos.y));
 }
 
 void CLoadingScreen::Update()
 {
     CScreen::Update();
-    for (CImage& image : images)
+    for (CImage& image : mImages)
         image.Update(kUpdateStepMs);
     // The bar follows the loading thread's counters and the pictures their clocks, but most frames
     // change neither: only a changed picture is drawn again, and a grown bar alone only where it is.
@@ -85,10 +85,10 @@ void CLoadingScreen::Update()
 
 bool CLoadingScreen::PicturesChanged() const
 {
-    if (mShown.size() != images.size() || mShownBar < 0)
+    if (mShown.size() != mImages.size() || mShownBar < 0)
         return true;
-    for (size_t i = 0; i < images.size(); ++i)
-        if (mShown[i] != images[i].Appearance())
+    for (size_t i = 0; i < mImages.size(); ++i)
+        if (mShown[i] != mImages[i].Appearance())
             return true;
     return false;
 }
@@ -96,7 +96,7 @@ bool CLoadingScreen::PicturesChanged() const
 void CLoadingScreen::Draw(Olvarn::Graphics& g)
 {
     mShown.clear();
-    for (CImage& image : images) {
+    for (CImage& image : mImages) {
         image.Draw(g);
         mShown.push_back(image.Appearance());
     }

@@ -50,7 +50,7 @@ private:
     // Whether a draw now would show any picture otherwise than the last one did.
     bool PicturesChanged() const;
 
-    std::vector<CImage> images;
+    std::vector<CImage> mImages;
     // Looked up once, when the screen is made: the loading thread has not started then, so the
     // resource tables are never read while it fills them.
     Olvarn::Image* mProgressImage = nullptr;

@@ -60,7 +60,7 @@ TEST_F(BoardConfigTest, ShippedConfigurationLoadsThroughTheDataReader)
     EXPECT_GT(CElementCreator::Config().grid_full_percents, 0);
     EXPECT_EQ(CPearlCreator::GetCycle(), 3);
     EXPECT_GE(CLevelDefinitions::Instance().mDrops.size(), 1u);
-    EXPECT_GE(CLevelDefinitions::Instance().bonus_drops.size(), 1u);
+    EXPECT_GE(CLevelDefinitions::Instance().mBonusDrops.size(), 1u);
 }
 
 TEST_F(BoardConfigTest, FaultyRowsAreNamed)

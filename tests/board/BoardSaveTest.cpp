@@ -84,7 +84,7 @@ TEST_F(BoardSaveTest, GridRoundTrip)
     for (int i = 0; i < CGrid::kCells; ++i) {
         EXPECT_EQ(loaded.GetCells()[i].mFree, grid.GetCells()[i].mFree) << i;
         EXPECT_EQ(loaded.GetCells()[i].mEnabled, grid.GetCells()[i].mEnabled) << i;
-        EXPECT_FLOAT_EQ(loaded.GetCells()[i].center.x, grid.GetCells()[i].center.x);
+        EXPECT_FLOAT_EQ(loaded.GetCells()[i].mCenter.x, grid.GetCells()[i].mCenter.x);
     }
     ASSERT_EQ(loaded.GetElements().size(), grid.GetElements().size());
     for (size_t i = 0; i < grid.GetElements().size(); ++i) {

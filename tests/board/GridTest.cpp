@@ -55,10 +55,10 @@ TEST_F(GridTest, GetCellBounds)
     // Geometry includes the offset; up when column + row is even.
     const CGridCell* up = grid.GetCell(2, 4);
     EXPECT_TRUE(up->mUp);
-    EXPECT_FLOAT_EQ(up->center.x, 100 + 40 + 20);
-    EXPECT_FLOAT_EQ(up->center.y, 50 + 140 + 23);
+    EXPECT_FLOAT_EQ(up->mCenter.x, 100 + 40 + 20);
+    EXPECT_FLOAT_EQ(up->mCenter.y, 50 + 140 + 23);
     EXPECT_FALSE(grid.GetCell(3, 4)->mUp);
-    EXPECT_FLOAT_EQ(grid.GetCell(3, 4)->center.y, 50 + 140 + 12);
+    EXPECT_FLOAT_EQ(grid.GetCell(3, 4)->mCenter.y, 50 + 140 + 12);
 }
 
 TEST_F(GridTest, CellAtPoint)

@@ -96,10 +96,10 @@ TEST_F(Levels, ConsecutiveLevelsShareALocation)
     const CLocationInfo* third = GetLocationInfo(2);
     ASSERT_EQ(third->images.size(), 1u);
     EXPECT_EQ(third->images[0].image, "IMG");
-    EXPECT_EQ(third->images[0].pos.y, 2.0f);
+    EXPECT_EQ(third->images[0].pos.mY, 2.0f);
     EXPECT_EQ(third->images[0].max_level, 9);
     EXPECT_EQ(GetLocationInfo(1)->level_z, 5);
-    EXPECT_EQ(GetLocationInfo(1)->fire_pos.x, 3.0f);
+    EXPECT_EQ(GetLocationInfo(1)->fire_pos.mX, 3.0f);
     EXPECT_EQ(GetLocationInfo(1)->max_fish_y, 20);
     EXPECT_EQ(GetLocationInfo(0)->mPaths, (std::vector<std::string>{"p1"}));
     EXPECT_EQ(GetLevelInfo(1)->creation_time, 1.5f);
@@ -116,7 +116,7 @@ TEST_F(Levels, DropTablesBuildRangesAndFollowTheLevel)
     const auto& drops = CLevelDefinitions::Instance().mDrops;
     ASSERT_EQ(drops.size(), 3u);
     ASSERT_EQ(drops[0].mRanges.size(), 3u);
-    EXPECT_EQ(drops[0].mRanges[2].element, 3);
+    EXPECT_EQ(drops[0].mRanges[2].mElement, 3);
     EXPECT_EQ(drops[0].mRanges[2].mFirst, 80);
     EXPECT_EQ(drops[0].mRanges[2].mLast, 99);
     EXPECT_EQ(drops[0].total, 100);
@@ -135,7 +135,7 @@ TEST_F(Levels, DropTablesBuildRangesAndFollowTheLevel)
         const CDropTable* expected = i < 4 ? &drops[0] : i < 9 ? &drops[1] : &drops[2];
         EXPECT_EQ(GetLevelInfo(i)->drop_table, expected);
     }
-    EXPECT_EQ(GetLevelInfo(10)->drop_table, &CLevelDefinitions::Instance().bonus_drops[0]);
+    EXPECT_EQ(GetLevelInfo(10)->drop_table, &CLevelDefinitions::Instance().mBonusDrops[0]);
 }
 
 TEST_F(Levels, LevelsBeforeAnyDropTableHaveNone)

@@ -109,8 +109,8 @@ TEST(DataReader, TypedConversions)
     EXPECT_EQ(i, -12);
     EXPECT_EQ(f, 2.5f);
     EXPECT_TRUE(b);
-    EXPECT_EQ(p.x, 1.5f);
-    EXPECT_EQ(p.y, -3.0f);
+    EXPECT_EQ(p.mX, 1.5f);
+    EXPECT_EQ(p.mY, -3.0f);
     EXPECT_EQ(l, (std::vector<int>{4, 5, 6}));
 
     // Any point type of two floats x and y reads like the pair (the framework's vector does).

@@ -333,7 +333,7 @@ TEST_F(FireTest, APieceBurntIn3DMeltsInHaze)
     ASSERT_FALSE(fire->Effects().empty());
     const auto& group = fire->Effects().back();
     auto* melt = dynamic_cast<CMeltEffect*>(group.get());
-    for (const CParticle& p : melt->Particles().Groups().at(0).particles) {
+    for (const CParticle& p : melt->Particles().Groups().at(0).mParticles) {
         EXPECT_LT(p.vel.y, 0) << "upwards";
         EXPECT_GE(p.mLifetime, 2000);
         EXPECT_LT(p.mLifetime, 3000);

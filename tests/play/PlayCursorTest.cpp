@@ -210,7 +210,8 @@ TEST_F(PlayTest, ClickRoadToolsAndPutBack)
         if (cursor.IsCarrying())
             cursor.SetElement(piece);
         // Over the piece's cell, or far to the left of the board (which starts at x = 100).
-        FPoint at = c.clickLeftOfBoard ? FPoint(20, piece.GetPosition().y) : play->Level().Grid().GetCell(0, 0)->center;
+        FPoint at =
+            c.clickLeftOfBoard ? FPoint(20, piece.GetPosition().y) : play->Level().Grid().GetCell(0, 0)->mCenter;
         if (cursor.IsCarrying())
             cursor.Element().SetPosition(at.x, at.y);
         bool taken = play->Level().MouseDown(static_cast<int>(at.x), static_cast<int>(at.y), 1, cursor);

@@ -105,7 +105,7 @@ TEST_F(HeardPlayTest, UsingATool)
     level.Start();
     CCursor& cursor = play->Cursor();
     CPlayerInfo& player = CPlayerInfo::Instance();
-    const FPoint cell = level.Grid().GetCell(0, 0)->center;
+    const FPoint cell = level.Grid().GetCell(0, 0)->mCenter;
     auto placePiece = [&] {
         ASSERT_TRUE(level.Grid().InsertElement(PieceOnCell()));
         level.Grid().Update(2000);

@@ -468,7 +468,7 @@ TEST_F(SaveGameTest, TheEndOfALevelReachesTheProfileAndTheRecords)
         ASSERT_EQ(CRecords::Instance().send_records.size(), 1u);
         EXPECT_EQ(CRecords::Instance().mLocal[0].name, "Eve");
         EXPECT_GE(CRecords::Instance().mLocal[0].score, 5000);
-        EXPECT_EQ(player.new_record, c.newRecord);
+        EXPECT_EQ(player.mNewRecord, c.newRecord);
         // Both files were written at the level's end.
         CProfiles reread(true);
         ASSERT_NE(reread.FindProfile("Eve"), nullptr);

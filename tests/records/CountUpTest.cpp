@@ -28,7 +28,7 @@ TEST(CountUp, TimeLeftIntoScore)
         int updates = 0, points = 0, ticks = 0;
         while (!countDown.IsDone() && updates < 100000) {
             CTimeCountDown::Step s = countDown.Update();
-            points += s.points;
+            points += s.mPoints;
             ticks += s.mTick ? 1 : 0;
             ++updates;
         }

@@ -47,10 +47,10 @@ TEST(Submission, TextOfQueueAndLocalTable)
     CSubmission read;
     ASSERT_TRUE(ParseSubmissionText(text, read));
     ASSERT_EQ(read.mQueued.size(), 2u);
-    EXPECT_EQ(read.mQueued[0].age_minutes, 30);
+    EXPECT_EQ(read.mQueued[0].mAgeMinutes, 30);
     EXPECT_TRUE(read.mQueued[0].mCrown);
     ASSERT_EQ(read.mBest.size(), 1u);
-    EXPECT_EQ(read.mBest[0].score, 900);
+    EXPECT_EQ(read.mBest[0].mScore, 900);
 }
 
 TEST(Submission, BodyBytes)

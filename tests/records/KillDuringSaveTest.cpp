@@ -179,8 +179,8 @@ TEST_F(KillDuringSave, EndingALevel)
             records::CLevelOutcome outcome;
             outcome.mLevelCount = 1000;
             // Each level ended raises the progress by one and queues one result.
-            outcome.levelIndex = profiles.GetCurrentProfile()->max_level;
-            outcome.score = 100 + n;
+            outcome.mLevelIndex = profiles.GetCurrentProfile()->max_level;
+            outcome.mScore = 100 + n;
             records::EnterLevelResult(profiles, records, outcome, 1);
             records::SavePlayerFiles(profiles, records);
         },

@@ -309,7 +309,7 @@ TEST(PlayerFileMessages, LinesFitTheBox)
         EXPECT_EQ(lines, c.lines);
     }
     records::CPlayerFileRead read;
-    read.result = records::EPlayerFile::FromBackup;
+    read.mResult = records::EPlayerFile::FromBackup;
     read.mMovedTo = "/home/" + std::string(200, 'x') + "/saves/3.damaged";
     const std::string message = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);
     std::istringstream in(message);
@@ -319,6 +319,6 @@ TEST(PlayerFileMessages, LinesFitTheBox)
     joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
     EXPECT_NE(joined.find(read.mMovedTo), std::string::npos) << "the whole path, only broken into lines";
     records::CPlayerFileRead fine;
-    fine.result = records::EPlayerFile::Loaded;
+    fine.mResult = records::EPlayerFile::Loaded;
     EXPECT_EQ(records::DamagedFileMessage(fine, records::EPlayerFileKind::Profiles), "");
 }

@@ -62,18 +62,18 @@ TEST_F(RecordsWindow, TheLocalTableShowsTenRowsWithTheLatestResultInYellow)
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[0].mRankAndName, "  1. Ana");
     EXPECT_EQ(rows[0].mStar, "07");
-    EXPECT_EQ(rows[2].score, "700");
+    EXPECT_EQ(rows[2].mScore, "700");
     // Places nobody has reached stay empty instead of showing made-up players.
     for (int i = 3; i < 10; ++i)
-        EXPECT_EQ(rows[size_t(i)].mRankAndName + rows[size_t(i)].score + rows[size_t(i)].mStar, "") << i;
+        EXPECT_EQ(rows[size_t(i)].mRankAndName + rows[size_t(i)].mScore + rows[size_t(i)].mStar, "") << i;
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(rows[size_t(i)].color, i == 2 ? Olvarn::Color(255, 255, 0) : Olvarn::Color(255, 255, 255)) << i;
+        EXPECT_EQ(rows[size_t(i)].mColor, i == 2 ? Olvarn::Color(255, 255, 0) : Olvarn::Color(255, 255, 255)) << i;
     // One icon heads each medal column.
     EXPECT_EQ(window.MedalIcons().size(), 3u);
     EXPECT_EQ(window.CrownIcons().size(), 1u);
 
     CRecordsWindow plain(false, mRecords, mProfiles);
-    EXPECT_EQ(plain.ShownRows()[2].color, Olvarn::Color(255, 255, 255));
+    EXPECT_EQ(plain.ShownRows()[2].mColor, Olvarn::Color(255, 255, 255));
 }
 
 TEST_F(RecordsWindow, WithoutAScoreServerOnlyTheLocalTabExistsAndNothingScrolls)
@@ -165,7 +165,7 @@ TEST_F(RecordsWindow, AfterConnectingThePlayersOwnOnlineEntryIsScrolledIntoView)
         std::vector<CRecordsWindow::CShownRow> rows = window.ShownRows();
         ASSERT_EQ(rows.size(), 10u);
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(rows[size_t(i)].color == Olvarn::Color(255, 255, 0), c.firstRow + i == c.index) << i;
+            EXPECT_EQ(rows[size_t(i)].mColor == Olvarn::Color(255, 255, 0), c.firstRow + i == c.index) << i;
     }
 }
 

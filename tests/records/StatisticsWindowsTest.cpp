@@ -197,19 +197,19 @@ TEST_F(StatisticsWindows, ARecordShowsTheBadgeAndOnTheLastLevelAsksForHighlighti
     EXPECT_EQ(window.mResult, Olvarn::Dialog::kNoResult);
     RunToEnd(window);
     EXPECT_TRUE(window.HasNewRecord());
-    EXPECT_TRUE(mPlayer.new_record);
+    EXPECT_TRUE(mPlayer.mNewRecord);
     EXPECT_EQ(mRecords.mLocal[0].name, "Me");
     EXPECT_EQ(mRecords.mLocal[0].score, 5000);
     window.OnKeyDown('x');
     EXPECT_EQ(window.mResult, 0);
 
     // No record: no badge, but ok all the same.
-    mPlayer.new_record = false;
+    mPlayer.mNewRecord = false;
     mPlayer.score = 0;
     CStatisticsWindow second(0, kLevels, mPlayer, mProfiles, mRecords);
     RunToEnd(second);
     EXPECT_FALSE(second.HasNewRecord());
-    EXPECT_FALSE(mPlayer.new_record);
+    EXPECT_FALSE(mPlayer.mNewRecord);
     EXPECT_FALSE(second.OkButton()->mIsDisabled);
 }
 
@@ -277,7 +277,7 @@ TEST_F(StatisticsWindows, TheBonusWindowEntersTheRecordsOnceAndThenClosesOnAnyKe
         window.Update();
     EXPECT_EQ(mRecords.send_records.size(), 1u);
     EXPECT_TRUE(window.HasNewRecord());
-    EXPECT_FALSE(mPlayer.new_record);
+    EXPECT_FALSE(mPlayer.mNewRecord);
     window.OnKeyDown(recordstest::kEscape);
     EXPECT_EQ(window.mResult, 0);
 }

@@ -372,7 +372,7 @@ TEST(ScoreServer, BoundsWhatOneClientSubmitsPerMinute)
     EXPECT_EQ(
         StatusLine(Post(server, Submission({{"Evil", 999, 0}, {"Evil", 998, 0}, {"Evil", 997, 0}}), later, alice)),
         "HTTP/1.0 429 Too Many Requests");
-    EXPECT_EQ(store.Global()[0].name, "A");
+    EXPECT_EQ(store.Global()[0].mName, "A");
     // Callers of the server's own (no address) are not counted.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(StatusLine(Post(server, three, later)), "HTTP/1.0 200 OK");
@@ -396,7 +396,7 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
         auto names = [](const std::vector<records::CSubmittedResult>& table) {
             std::string text;
             for (const auto& r : table)
-                text += r.name + ":" + std::to_string(r.score) + " ";
+                text += r.mName + ":" + std::to_string(r.mScore) + " ";
             return text;
         };
         EXPECT_EQ(names(store.Daily(now)), "Bo:40 Cy:40 Ann:30 ");
@@ -419,10 +419,10 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
     ASSERT_TRUE(old.Open(dir.File("old.db")));
     std::vector<records::CSubmittedResult> global = old.Global();
     ASSERT_EQ(global.size(), 2u);
-    EXPECT_EQ(global[0].name, "Old");
+    EXPECT_EQ(global[0].mName, "Old");
     EXPECT_TRUE(global[0].mCrown);
-    EXPECT_EQ(global[1].score, 60);
+    EXPECT_EQ(global[1].mScore, 60);
     std::vector<records::CSubmittedResult> daily = old.Daily(now);
     ASSERT_EQ(daily.size(), 1u);
-    EXPECT_EQ(daily[0].score, 20);
+    EXPECT_EQ(daily[0].mScore, 20);
 }

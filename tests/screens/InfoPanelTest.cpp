@@ -200,7 +200,7 @@ TEST_F(InfoPanelTest, RowsBecomeButtonsAtTheirPlacesWithThePanelIds)
 
     CInfoPanelArea* area = panel->Area();
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->control.id, 0);
+    EXPECT_EQ(area->mControl.id, 0);
     EXPECT_EQ(area->mX, 889);
     EXPECT_EQ(area->mY, 96);
     EXPECT_EQ(area->mWidth, 123);

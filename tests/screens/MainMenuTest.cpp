@@ -223,8 +223,8 @@ TEST_F(Menu, LogosTakeIdsFromEightAndOnlyThoseWithAnAddressAct)
     MainMenuConfig().logoRows = {{"IMAGE_LOGO", 806, 690, "https://example.org/"}, {"IMAGE_LOGO", 10, 20, ""}};
     CMainMenu menu;
     ASSERT_EQ(menu.LogoLinks().size(), 2u);
-    const auto& first = *menu.LogoLinks()[0].button;
-    const auto& second = *menu.LogoLinks()[1].button;
+    const auto& first = *menu.LogoLinks()[0].mButton;
+    const auto& second = *menu.LogoLinks()[1].mButton;
     EXPECT_EQ(first.mId, 8);
     EXPECT_EQ(second.mId, 9);
     EXPECT_EQ(Box(&first), (std::vector<int>{806, 690, 200, 60}));
@@ -266,7 +266,7 @@ TEST_F(Menu, TheSceneDrawsItsPicturesBetweenSunAndParticlesAndTopOnesAboveTheMen
     };
     EXPECT_LT(at(menu.Buttons().back()), at(scene.TopPictures()[0].get()));
     EXPECT_LT(at(scene.TopPictures()[0].get()), at(&scene.SnowWidget()));
-    EXPECT_EQ(scene.TopPictures()[0]->image.GetPosition().x, 30);
+    EXPECT_EQ(scene.TopPictures()[0]->mImage.GetPosition().x, 30);
 
     // A picture that is not loaded draws nothing; the loaded ones do.
     shelltest::RecordingImage screen;

@@ -106,7 +106,7 @@ protected:
         CGuiDescriptions::Instance().Load(reader);
         mOwnMakers = MainMenuSceneMakers();
         MainMenuSceneMakers().mSnow = [](const std::string&) { return std::make_unique<FallingPictures>(60); };
-        MainMenuSceneMakers().particles = [](CScript&) { return std::make_unique<FallingPictures>(7); };
+        MainMenuSceneMakers().mParticles = [](CScript&) { return std::make_unique<FallingPictures>(7); };
     }
     ~MenuRedraw() override
     {

@@ -78,11 +78,11 @@ protected:
         controller->SetWeights(weights[0], weights[1], weights[2]);
         auto mover = std::make_unique<CCreeperMover>();
         mover->speed = speed;
-        mover->walk_image.image.SetImage(&walk.image);
+        mover->walk_image.mImage.SetImage(&walk.image);
         mover->min_cycles = 2;
         mover->max_cycles = 4;
         auto rotater = std::make_unique<CRotater>();
-        rotater->turn_image.image.SetImage(&turn.image);
+        rotater->turn_image.mImage.SetImage(&turn.image);
         auto thinker = std::make_unique<CThinker>();
         thinker->min_pause = thinker->max_pause = 100;
         return std::make_unique<CAnimal>(EAnimalKind::Creeper, std::move(controller), std::move(mover),
@@ -95,7 +95,7 @@ protected:
         controller->SetWeights(1, 0, 0);
         auto mover = std::make_unique<CFishMover>();
         mover->speed = 100;
-        mover->swim_image.image.SetImage(&walk.image);
+        mover->swim_image.mImage.SetImage(&walk.image);
         return std::make_unique<CAnimal>(EAnimalKind::Fish, std::move(controller), std::move(mover),
                                          std::make_unique<CRotater>(), std::make_unique<CThinker>());
     }
@@ -282,7 +282,7 @@ TEST_F(Creatures, TurnPlaysForwardThenBackward)
     creeper->dir = 1;
     CRotater rotater;
     rotater.animal = creeper.get();
-    rotater.turn_image.image.SetImage(&turn.image);
+    rotater.turn_image.mImage.SetImage(&turn.image);
     rotater.Start();
     EXPECT_TRUE(rotater.Update(399));
     EXPECT_EQ(creeper->dir, 1);

@@ -327,8 +327,8 @@ TEST(ParticleSystem, GroupsCountsAndActions)
     EXPECT_TRUE(system.AddGroupAction(2, std::make_shared<CColorParticleAction>(green, green, 100)));
     EXPECT_FALSE(system.AddGroupAction(5, std::make_shared<CColorParticleAction>(green, green, 100)));
     system.Update(10);
-    EXPECT_EQ(system.Groups().at(2).particles.front().color, green);
-    EXPECT_EQ(system.Groups().at(7).particles.front().color, Color::White);
+    EXPECT_EQ(system.Groups().at(2).mParticles.front().color, green);
+    EXPECT_EQ(system.Groups().at(7).mParticles.front().color, Color::White);
 
     // The system-wide delayed colour reaches the particles alive in its step, not the later ones.
     const Color blue(0, 0, 255, 255);
@@ -337,11 +337,11 @@ TEST(ParticleSystem, GroupsCountsAndActions)
     system.Update(190);
     system.Update(310); // the 200 ms particle dies before the actions run
     EXPECT_EQ(system.EnumParticles(7), 1);
-    EXPECT_EQ(system.Groups().at(7).particles.front().color, blue);
+    EXPECT_EQ(system.Groups().at(7).mParticles.front().color, blue);
     EXPECT_TRUE(system.Actions().empty());
     system.Emit(7, MakeParticle(dot, 0));
     system.Update(10);
-    EXPECT_EQ(system.Groups().at(7).particles.back().color, Color::White);
+    EXPECT_EQ(system.Groups().at(7).mParticles.back().color, Color::White);
 
     system.ClearParticles();
     EXPECT_EQ(system.EnumAllParticles(), 0);
@@ -398,7 +398,7 @@ TEST_F(ScriptFolder, ScriptSetsMotionColourAndActions)
         end)");
     CParticleSystem system("init", "", host.get(), true);
     ASSERT_TRUE(host->mErrors.empty()) << host->mErrors.front();
-    const CParticle& p = system.Groups().at(0).particles.front();
+    const CParticle& p = system.Groups().at(0).mParticles.front();
     EXPECT_FLOAT_EQ(p.x, 110);
     EXPECT_FLOAT_EQ(p.y, 210);
     EXPECT_FLOAT_EQ(p.vel.y, 20);
@@ -552,6 +552,6 @@ TEST_F(ScriptFolder, TheLevelsFeedbackScriptRunsOnTheController)
     second.Start();
     const CParticleSystem* system = second.Feedback().GetSystem(0);
     ASSERT_NE(system, nullptr);
-    EXPECT_EQ(system->Groups().at(1).particles.front().color, Color(1, 1, 1, 255));
-    EXPECT_EQ(system->Groups().at(2).particles.front().color, Color(2, 2, 2, 255));
+    EXPECT_EQ(system->Groups().at(1).mParticles.front().color, Color(1, 1, 1, 255));
+    EXPECT_EQ(system->Groups().at(2).mParticles.front().color, Color(2, 2, 2, 255));
 }

@@ -39,7 +39,7 @@ TEST(SpreadEffect, SplintersFlyUpInThePiecesColourAndFallBackUntilTheyDie)
     bar.SetPosition(400, 300);
     CSpreadEffect effect(bar, 1000, 1, -1);
     ASSERT_EQ(effect.Particles().EnumAllParticles(), 12);
-    for (const CParticle& p : effect.Particles().Groups().at(0).particles) {
+    for (const CParticle& p : effect.Particles().Groups().at(0).mParticles) {
         EXPECT_EQ(p.color, Olvarn::Color(10, 200, 30, 255));
         EXPECT_EQ(p.x, 400);
         EXPECT_LT(p.vel.y, -640) << "at least 750 up, turned by at most 30 degrees";
@@ -49,7 +49,7 @@ TEST(SpreadEffect, SplintersFlyUpInThePiecesColourAndFallBackUntilTheyDie)
     EXPECT_EQ(CSpreadEffect::ColorOf(5), Olvarn::Color(0, 0, 0, 255)) << "a type without a colour";
 
     effect.Update(500);
-    const CParticle& first = effect.Particles().Groups().at(0).particles.front();
+    const CParticle& first = effect.Particles().Groups().at(0).mParticles.front();
     EXPECT_LT(first.color.mAlpha, 255) << "fading over the whole life";
     EXPECT_FALSE(effect.IsFinished());
     effect.Update(500);

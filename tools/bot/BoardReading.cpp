@@ -189,7 +189,7 @@ bool PlanOctopusMove(CGrid& grid, int& x, int& y, int& rot, int& col, int& row)
                         for (int i = 0; i < 25; ++i)
                             if (own[static_cast<size_t>(i)]) {
                                 const CGridCell* cell = grid.GetCell(ge->x + i / 5, ge->y + i % 5);
-                                x = static_cast<int>(cell->center.x), y = static_cast<int>(cell->center.y);
+                                x = static_cast<int>(cell->mCenter.x), y = static_cast<int>(cell->mCenter.y);
                                 break;
                             }
                     }
@@ -225,7 +225,7 @@ bool BreakBesideHole(CGrid& grid, int& x, int& y)
         }
         if (beside && some && (smallest == 0 || cells < smallest)) {
             smallest = cells;
-            x = static_cast<int>(some->center.x), y = static_cast<int>(some->center.y);
+            x = static_cast<int>(some->mCenter.x), y = static_cast<int>(some->mCenter.y);
         }
     }
     return smallest > 0;
@@ -240,14 +240,14 @@ bool PufferfishCell(CGrid& grid, bool anyCell, int& x, int& y)
             if (!cell || !cell->mEnabled || !cell->mFree)
                 continue;
             if (Isolated(grid, c, r)) {
-                x = static_cast<int>(cell->center.x), y = static_cast<int>(cell->center.y);
+                x = static_cast<int>(cell->mCenter.x), y = static_cast<int>(cell->mCenter.y);
                 return true;
             }
             if (!fallback)
                 fallback = cell;
         }
     if (anyCell && fallback) {
-        x = static_cast<int>(fallback->center.x), y = static_cast<int>(fallback->center.y);
+        x = static_cast<int>(fallback->mCenter.x), y = static_cast<int>(fallback->mCenter.y);
         return true;
     }
     return false;

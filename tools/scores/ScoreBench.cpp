@@ -78,10 +78,10 @@ void Preload(scores::ScoreStore& store, long long& stored, long long target, uin
         for (int i = 0; i < 100 && stored < target; ++i, ++stored) {
             seed = seed * 1103515245u + 12345u;
             tilvan::records::CSubmittedResult r;
-            r.name = "p" + std::to_string(seed % 200000);
-            r.score = static_cast<int>(seed % 100000);
+            r.mName = "p" + std::to_string(seed % 200000);
+            r.mScore = static_cast<int>(seed % 100000);
             // Spread over the last two days: some count for today, all for all time.
-            r.age_minutes = static_cast<int>((seed >> 8) % 2880);
+            r.mAgeMinutes = static_cast<int>((seed >> 8) % 2880);
             submission.mQueued.push_back(r);
         }
         if (!store.Add(submission, now)) {

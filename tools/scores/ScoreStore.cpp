@@ -27,11 +27,11 @@ private:
 
 void BindResult(sqlite3_stmt* s, const CSubmittedResult& r, int64_t playedAt)
 {
-    sqlite3_bind_text(s, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(s, 2, r.score);
-    sqlite3_bind_int(s, 3, r.star_medal);
-    sqlite3_bind_int(s, 4, r.fish_medal);
-    sqlite3_bind_int(s, 5, r.sun_medal);
+    sqlite3_bind_text(s, 1, r.mName.data(), static_cast<int>(r.mName.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 2, r.mScore);
+    sqlite3_bind_int(s, 3, r.mStarMedal);
+    sqlite3_bind_int(s, 4, r.mFishMedal);
+    sqlite3_bind_int(s, 5, r.mSunMedal);
     sqlite3_bind_int(s, 6, r.mCrown ? 1 : 0);
     sqlite3_bind_int64(s, 7, playedAt);
 }
@@ -167,7 +167,7 @@ bool ScoreStore::Add(const tilvan::records::CSubmission& submission, int64_t now
     for (const CSubmittedResult& r : submission.mQueued) {
         if (!ok)
             break;
-        int64_t age = r.age_minutes < 0 ? 0 : r.age_minutes;
+        int64_t age = r.mAgeMinutes < 0 ? 0 : r.mAgeMinutes;
         int64_t playedAt = now - age * 60;
         BindResult(*queued, r, playedAt);
         BindResult(*global, r, playedAt);
@@ -208,12 +208,12 @@ std::vector<CSubmittedResult> ScoreStore::Table(const char* sql, int64_t day)
     while (sqlite3_step(*s) == SQLITE_ROW) {
         CSubmittedResult r;
         const unsigned char* name = sqlite3_column_text(*s, 0);
-        r.name.assign(name ? reinterpret_cast<const char*>(name) : "",
-                      static_cast<size_t>(sqlite3_column_bytes(*s, 0)));
-        r.score = sqlite3_column_int(*s, 1);
-        r.star_medal = sqlite3_column_int(*s, 2);
-        r.fish_medal = sqlite3_column_int(*s, 3);
-        r.sun_medal = sqlite3_column_int(*s, 4);
+        r.mName.assign(name ? reinterpret_cast<const char*>(name) : "",
+                       static_cast<size_t>(sqlite3_column_bytes(*s, 0)));
+        r.mScore = sqlite3_column_int(*s, 1);
+        r.mStarMedal = sqlite3_column_int(*s, 2);
+        r.mFishMedal = sqlite3_column_int(*s, 3);
+        r.mSunMedal = sqlite3_column_int(*s, 4);
         r.mCrown = sqlite3_column_int(*s, 5) != 0;
         table.push_back(std::move(r));
     }

@@ -65,7 +65,7 @@ CHelpWindow::CHelpWindow(CScreen* owner_, bool firstPage_)
         owner->AddPause(true);
     Resize(0, 0, kWidth, kHeight);
     MakeButtons();
-    script = std::make_unique<CHelpScript>();
+    mScript = std::make_unique<CHelpScript>();
     RunScript();
 }
 
@@ -78,7 +78,7 @@ CHelpWindow::~CHelpWindow()
     }
     // The pictures' actions hold values of the script's state: they go first.
     ClearPage();
-    script.reset();
+    mScript.reset();
     // At program exit the screens go before the dialogs; a screen that is gone holds no pause.
     if (owner && services::IsLiveScreen(owner))
         owner->AddPause(false);
@@ -161,13 +161,13 @@ CGameButton* CHelpWindow::Button(int id) const
 
 void CHelpWindow::RunScript()
 {
-    script->Run();
+    mScript->Run();
     StartPage();
 }
 
 void CHelpWindow::StartPage()
 {
-    script->CallFunction(mFirstPage ? "init" : "second_init", this);
+    mScript->CallFunction(mFirstPage ? "init" : "second_init", this);
 }
 
 void CHelpWindow::ClearPage()
@@ -285,7 +285,7 @@ void CHelpWindow::RemoveText(help::CHelpText* text)
 void CHelpWindow::CallActionFunction(const std::string& name, CEventImage& picture, const luabind::object& argument,
                                      bool zeroWithoutArgument)
 {
-    lua_State* L = script->State();
+    lua_State* L = mScript->State();
     luabind::object value = argument;
     if (!value.is_valid()) {
         if (zeroWithoutArgument) {
@@ -296,7 +296,7 @@ void CHelpWindow::CallActionFunction(const std::string& name, CEventImage& pictu
             lua_pop(L, 1);
         }
     }
-    script->CallFunction(name.c_str(), this, &picture, value);
+    mScript->CallFunction(name.c_str(), this, &picture, value);
 }
 
 void CHelpWindow::OnAttached(Olvarn::WidgetManager* manager)

@@ -77,7 +77,7 @@ public:
 
     bool IsFirstPage() const { return mFirstPage; }
     CGameButton* Button(int id) const;
-    CHelpScript& Script() { return *script; }
+    CHelpScript& Script() { return *mScript; }
     const std::multimap<int, std::unique_ptr<CEventImage>>& Images() const { return images; }
     const std::map<int, std::unique_ptr<help::CHelpText>>& Texts() const { return mTexts; }
 
@@ -101,7 +101,7 @@ private:
     CGameButton* mPage1Button = nullptr;
     CGameButton* mPage2Button = nullptr;
     CScreen* owner;
-    std::unique_ptr<CHelpScript> script;
+    std::unique_ptr<CHelpScript> mScript;
 };
 
 } // namespace tilvan

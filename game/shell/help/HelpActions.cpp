@@ -12,12 +12,12 @@ namespace tilvan::actions
 
 void CAction::Update(float ms)
 {
-    if (finished)
+    if (mFinished)
         return;
-    elapsed += ms;
-    mProgress = mDuration == 0 ? 1.0f : std::clamp(elapsed / mDuration, 0.0f, 1.0f);
-    if (elapsed >= mDuration)
-        finished = true;
+    mElapsed += ms;
+    mProgress = mDuration == 0 ? 1.0f : std::clamp(mElapsed / mDuration, 0.0f, 1.0f);
+    if (mElapsed >= mDuration)
+        mFinished = true;
 }
 
 CTimedLuaCallAction::CTimedLuaCallAction(CEventImage& target_, std::string functionName_, float delay,
@@ -30,7 +30,7 @@ CTimedLuaCallAction::CTimedLuaCallAction(CEventImage& target_, std::string funct
 void CTimedLuaCallAction::Update(float ms)
 {
     CAction::Update(ms);
-    if (!finished || mFired || mFunctionName.empty())
+    if (!mFinished || mFired || mFunctionName.empty())
         return;
     mFired = true;
     if (CHelpWindow* window = CHelpWindow::Current())
@@ -39,20 +39,20 @@ void CTimedLuaCallAction::Update(float ms)
 
 CChainedAction::CChainedAction(CEventImage& target_, float duration_, std::string functionName_, int delay_,
                                luabind::object argument_)
-    : CAction(target_, duration_), delay(delay_), mArgument(std::move(argument_)),
+    : CAction(target_, duration_), mDelay(delay_), mArgument(std::move(argument_)),
       mFunctionName(std::move(functionName_))
 {
 }
 
 bool CChainedAction::Advance(float ms)
 {
-    if (finished)
+    if (mFinished)
         return false;
     CAction::Update(ms);
-    if (finished && !mFired && !mFunctionName.empty()) {
+    if (mFinished && !mFired && !mFunctionName.empty()) {
         mFired = true;
         mTarget->AddAction(
-            std::make_shared<CTimedLuaCallAction>(*mTarget, mFunctionName, float(delay), mArgument, true));
+            std::make_shared<CTimedLuaCallAction>(*mTarget, mFunctionName, float(mDelay), mArgument, true));
     }
     return true;
 }

@@ -29,9 +29,9 @@ public:
     virtual void Update(float ms);
 
     CEventImage* mTarget;
-    bool finished = false;
+    bool mFinished = false;
     float mDuration;
-    float elapsed = 0;
+    float mElapsed = 0;
     float mProgress = 0;
 };
 
@@ -59,13 +59,13 @@ public:
     void Update(float ms) override;
 
     bool mFired = false;
-    int delay;
+    int mDelay;
     luabind::object mArgument;
     std::string mFunctionName;
 
 protected:
     // The share of the way to the end value: exactly 1 once the action is over.
-    float Share() const { return (mProgress >= 1.0f || finished) ? 1.0f : mProgress; }
+    float Share() const { return (mProgress >= 1.0f || mFinished) ? 1.0f : mProgress; }
     // The base timing and the chain; false when the action had finished before this update.
     bool Advance(float ms);
 };

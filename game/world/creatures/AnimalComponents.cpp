@@ -128,7 +128,7 @@ void RegisterAnimalComponentClasses()
 
 bool CPicture::AnimationLength(float& ms) const
 {
-    Olvarn::Image* picture = image.GetImage();
+    Olvarn::Image* picture = mImage.GetImage();
     if (!picture || !picture->mAnimation)
         return false;
     ms = float(picture->mAnimation->mTotalAnimTime);
@@ -139,10 +139,10 @@ void CActivity::Show(CPicture& picture)
 {
     // The rows are read before the play pictures are loaded: a picture named in a row is found
     // when it is first shown.
-    if (!picture.image.GetImage() && !picture.image.GetId().empty())
-        picture.image.SetImage(picture.image.GetId());
-    picture.image.ResetTime();
-    animal->image = picture.image;
+    if (!picture.mImage.GetImage() && !picture.mImage.GetId().empty())
+        picture.mImage.SetImage(picture.mImage.GetId());
+    picture.mImage.ResetTime();
+    animal->image = picture.mImage;
     animal->image.SetScale(animal->scale);
     animal->ApplyFacing();
 }

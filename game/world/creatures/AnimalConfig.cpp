@@ -30,10 +30,10 @@ std::map<std::string, std::unique_ptr<CAnimal>>& Prototypes()
 // Reports a description of the row that cannot be used.
 struct RowCheck {
     const std::string& mFile;
-    int row;
+    int mRow;
     void Fail(const char* field, const std::string& reason) const
     {
-        throw CDataError(mFile, kElement, row, field, reason);
+        throw CDataError(mFile, kElement, mRow, field, reason);
     }
     void Values(const char* field, int got, int wanted) const
     {
@@ -49,7 +49,7 @@ struct RowCheck {
 
 void SetPicture(CPicture& picture, const char* id)
 {
-    picture.image = std::string(id);
+    picture.mImage = std::string(id);
 }
 
 std::unique_ptr<CController> MakeController(bool fish, const std::string& text, const RowCheck& check)

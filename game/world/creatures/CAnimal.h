@@ -17,7 +17,7 @@ class CAnimal;
 
 // A component's picture: shown by restarting it and copying it into the animal's image.
 struct CPicture {
-    CImage image{static_cast<Olvarn::Image*>(nullptr), 0, 0};
+    CImage mImage{static_cast<Olvarn::Image*>(nullptr), 0, 0};
     // The animation's length in ms; false without an animation.
     bool AnimationLength(float& ms) const;
 };

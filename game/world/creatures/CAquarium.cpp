@@ -21,7 +21,7 @@ CAquarium* CAquarium::Current()
     return gCurrent;
 }
 
-CAquarium::CAquarium(std::function<int()> levelNumber_) : levelNumber(std::move(levelNumber_))
+CAquarium::CAquarium(std::function<int()> levelNumber_) : mLevelNumber(std::move(levelNumber_))
 {
     gCurrent = this;
 }
@@ -63,8 +63,8 @@ int CAquarium::Save()
 
 void CAquarium::Load(int row)
 {
-    if (levelNumber)
-        SetAnimalLocation(GetLevelInfo(levelNumber() - 1));
+    if (mLevelNumber)
+        SetAnimalLocation(GetLevelInfo(mLevelNumber() - 1));
     std::string text;
     save::SaveReader().GetRow(kElement, row, text);
     std::string token;

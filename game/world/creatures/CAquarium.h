@@ -39,7 +39,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CAnimal>> animals;
-    std::function<int()> levelNumber;
+    std::function<int()> mLevelNumber;
 };
 
 } // namespace tilvan

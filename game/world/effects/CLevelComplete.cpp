@@ -13,7 +13,7 @@
 namespace tilvan::level_effects
 {
 
-CLevelComplete::CLevelComplete(CLevelView& view) : level(view.GetLink()), text(ChooseText(view)) {}
+CLevelComplete::CLevelComplete(CLevelView& view) : mLevel(view.GetLink()), text(ChooseText(view)) {}
 
 const CLocalizedText& CLevelComplete::ChooseText(CLevelView& view)
 {
@@ -56,7 +56,7 @@ void CLevelComplete::Update(float ms)
     elapsed += ms;
     if (elapsed >= float(c.complete_time))
         finished = true;
-    CLevelView* view = *level;
+    CLevelView* view = *mLevel;
     if (!view) {
         finished = true;
         return;

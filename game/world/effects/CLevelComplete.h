@@ -51,7 +51,7 @@ private:
     std::shared_ptr<CTitleDrop> dropText;
     // The pipeline, the scenery and the grid are the level's; they are reached through it only while
     // it lives.
-    CLevelView::Link level;
+    CLevelView::Link mLevel;
     CLocalizedText text;
 };
 

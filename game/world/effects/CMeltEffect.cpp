@@ -39,20 +39,20 @@ int CMeltEffect::ParticleCount(const CElement& element)
     return count > 25 ? 25 : count;
 }
 
-CMeltEffect::CMeltEffect(const CElement& burnt) : element(burnt)
+CMeltEffect::CMeltEffect(const CElement& burnt) : mElement(burnt)
 {
-    particles.AddAction(std::make_shared<CColorDecayParticleAction>(Olvarn::Color(255, 255, 255, 180),
-                                                                    Olvarn::Color(255, 255, 255, 0), 0));
-    element.FadeOut(kFadeMs);
+    mParticles.AddAction(std::make_shared<CColorDecayParticleAction>(Olvarn::Color(255, 255, 255, 180),
+                                                                     Olvarn::Color(255, 255, 255, 0), 0));
+    mElement.FadeOut(kFadeMs);
     Emit();
 }
 
 void CMeltEffect::Emit()
 {
-    const int count = ParticleCount(element);
+    const int count = ParticleCount(mElement);
     // A piece without a type has no width; its haze still starts around its point.
-    const int reach = std::max(1, 40 * element.GetWidth() / 7);
-    const FPoint at = element.GetPosition();
+    const int reach = std::max(1, 40 * mElement.GetWidth() / 7);
+    const FPoint at = mElement.GetPosition();
     for (int i = 0; i < count; ++i) {
         const int lifetime = 2000 + Olvarn::Rand() % 1000;
         const float angle = Unit() * 6.283f;
@@ -65,22 +65,22 @@ void CMeltEffect::Emit()
         p.vel = vel;
         p.SetScaling(0.6f + 0.2f * static_cast<float>(Olvarn::Rand() % 100) / 100.0f, 1.0f);
         p.angular_vel = Unit() * 1.04717f - 0.523583f;
-        particles.Emit(0, p);
+        mParticles.Emit(0, p);
     }
 }
 
 void CMeltEffect::Update(float ms)
 {
-    element.Update(ms, ms);
-    particles.Update(ms);
-    if (particles.EnumAllParticles() == 0)
+    mElement.Update(ms, ms);
+    mParticles.Update(ms);
+    if (mParticles.EnumAllParticles() == 0)
         finished = true;
 }
 
 void CMeltEffect::Draw(Olvarn::Graphics& g)
 {
-    element.Draw(g);
-    particles.Draw(g);
+    mElement.Draw(g);
+    mParticles.Draw(g);
 }
 
 } // namespace tilvan

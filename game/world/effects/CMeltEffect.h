@@ -20,8 +20,8 @@ public:
     void Update(float ms) override;
     void Draw(Olvarn::Graphics& g) override;
 
-    const CParticleSystem& Particles() const { return particles; }
-    const CElement& Element() const { return element; }
+    const CParticleSystem& Particles() const { return mParticles; }
+    const CElement& Element() const { return mElement; }
 
     // The haze a piece makes: 2.5 puffs a filled cell of its first shape, at least 10 (8 for a piece too
     // small to reach 10), at most 25.
@@ -30,8 +30,8 @@ public:
 private:
     void Emit();
 
-    CParticleSystem particles{"", "", nullptr, false};
-    CElement element;
+    CParticleSystem mParticles{"", "", nullptr, false};
+    CElement mElement;
 };
 
 } // namespace tilvan

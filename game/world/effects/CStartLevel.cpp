@@ -12,7 +12,7 @@
 namespace tilvan::level_effects
 {
 
-CStartLevel::CStartLevel(CLevelView& view) : level(view.GetLink()), levelNumber(view.GetLevelNumber()) {}
+CStartLevel::CStartLevel(CLevelView& view) : level(view.GetLink()), mLevelNumber(view.GetLevelNumber()) {}
 
 std::string CStartLevel::LevelTitle(int number)
 {
@@ -61,9 +61,9 @@ void CStartLevel::Update(float ms)
     const CLevelStartConstants& c = LevelStartConstants();
     elapsed += ms;
     if (!levelTitle && elapsed >= c.start_drop_level)
-        levelTitle = DropTitle(LevelTitle(levelNumber), false);
+        levelTitle = DropTitle(LevelTitle(mLevelNumber), false);
     if (!locationTitle && elapsed >= c.start_drop_location)
-        locationTitle = DropTitle(LocationTitle(levelNumber), true);
+        locationTitle = DropTitle(LocationTitle(mLevelNumber), true);
     if (!sentAway && elapsed >= c.start_drop_down)
         SendAway(int(c.drop_time));
     if (endTime != 0 && elapsed >= endTime) {

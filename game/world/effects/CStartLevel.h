@@ -48,7 +48,7 @@ private:
     std::shared_ptr<CTitleDrop> levelTitle;
     std::shared_ptr<CTitleDrop> locationTitle;
     CLevelView::Link level;
-    int levelNumber;
+    int mLevelNumber;
     float elapsed = 0;
     bool sentAway = false;
     float endTime = 0;

@@ -11,7 +11,7 @@ namespace tilvan::level_effects
 template <typename T> class CWidgetAdapter : public Olvarn::Widget
 {
 public:
-    explicit CWidgetAdapter(T* effect) : effect(effect)
+    explicit CWidgetAdapter(T* effect) : mEffect(effect)
     {
         Resize(0, 0, 1, 1);
         mClipToBounds = false;
@@ -20,8 +20,8 @@ public:
 
     void Draw(Olvarn::Graphics& g) override
     {
-        if (effect)
-            effect->DrawOnTop(g);
+        if (mEffect)
+            mEffect->DrawOnTop(g);
     }
 
     // Adds the adapter to the manager in front of every widget there; nothing without a manager.
@@ -35,13 +35,13 @@ public:
     // Takes the adapter off its manager, if it is on one; the effect is not drawn again.
     void Hide()
     {
-        effect = nullptr;
+        mEffect = nullptr;
         if (mParent)
             mParent->RemoveWidget(this);
     }
 
 private:
-    T* effect;
+    T* mEffect;
 };
 
 } // namespace tilvan::level_effects

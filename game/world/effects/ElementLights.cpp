@@ -10,11 +10,11 @@ void DrawLightAt(Olvarn::Graphics& g, CElement& element, float radius, float ang
 {
     CBoardLight light;
     const FPoint at = element.GetPosition();
-    light.pos = FPoint(at.x + std::cos(angle) * radius, at.y + std::sin(angle) * radius);
-    light.r = color.mRed;
-    light.g = color.mGreen;
-    light.b = color.mBlue;
-    light.a = color.mAlpha;
+    light.mPos = FPoint(at.x + std::cos(angle) * radius, at.y + std::sin(angle) * radius);
+    light.mR = color.mRed;
+    light.mG = color.mGreen;
+    light.mB = color.mBlue;
+    light.mA = color.mAlpha;
     element.DrawLight(g, light);
 }
 

@@ -50,7 +50,7 @@ void InstallEffectMakers()
 {
     using namespace level_effects;
     CLevelEffectMakers& level = LevelEffectMakers();
-    level.startLevel = [](CLevelView& view) { return std::make_shared<CStartLevel>(view); };
+    level.mStartLevel = [](CLevelView& view) { return std::make_shared<CStartLevel>(view); };
     level.mLevelComplete = [](CLevelView& view) { return std::make_shared<CLevelComplete>(view); };
     level.mFloatingScore = [](int score, FPoint pos) { return std::make_shared<CFloatingScoreEffect>(score, pos); };
     level.mBonusClock = [](CLevelView& view, int ms) { return std::make_shared<CBonusClockEffect>(view, ms); };

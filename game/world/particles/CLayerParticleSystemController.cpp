@@ -71,7 +71,7 @@ void CLayerParticleSystemController::Update(float ms)
     for (int id : ids) {
         auto it = mSystems.find(id);
         if (it != mSystems.end())
-            it->second->system.Update(ms);
+            it->second->mSystem.Update(ms);
     }
 }
 
@@ -100,7 +100,7 @@ int CLayerParticleSystemController::AddSystem(const std::string& initFunction, c
     const int id = NextId();
     // Stored first, so the init function works on the system the controller keeps.
     auto entry = std::make_unique<Entry>(initFunction, updateFunction, mScript.get(), layer);
-    CParticleSystem& system = entry->system;
+    CParticleSystem& system = entry->mSystem;
     mSystems.emplace(id, std::move(entry));
     system.CallScript();
     return id;
@@ -108,7 +108,7 @@ int CLayerParticleSystemController::AddSystem(const std::string& initFunction, c
 
 void CLayerParticleSystemController::Retire(std::map<int, std::unique_ptr<Entry>>::iterator it)
 {
-    it->second->layer.visible = false;
+    it->second->mLayer.visible = false;
     mRetired.push_back(std::move(it->second));
     mSystems.erase(it);
 }
@@ -127,7 +127,7 @@ void CLayerParticleSystemController::RemoveSystemObject(CParticleSystem* system)
 {
     CCallScope scope(*this);
     for (auto it = mSystems.begin(); it != mSystems.end(); ++it)
-        if (&it->second->system == system) {
+        if (&it->second->mSystem == system) {
             Retire(it);
             return;
         }
@@ -136,7 +136,7 @@ void CLayerParticleSystemController::RemoveSystemObject(CParticleSystem* system)
 CParticleSystem* CLayerParticleSystemController::GetSystem(int id)
 {
     auto it = mSystems.find(id);
-    return it == mSystems.end() ? nullptr : &it->second->system;
+    return it == mSystems.end() ? nullptr : &it->second->mSystem;
 }
 
 void CLayerParticleSystemController::Clear()

@@ -69,11 +69,11 @@ public:
 private:
     struct Entry {
         Entry(std::string initFunction, std::string updateFunction, CScript* host, int layer)
-            : system(std::move(initFunction), std::move(updateFunction), host, false), layer(system, layer)
+            : mSystem(std::move(initFunction), std::move(updateFunction), host, false), mLayer(mSystem, layer)
         {
         }
-        CParticleSystem system;
-        CParticleSystemLayer layer;
+        CParticleSystem mSystem;
+        CParticleSystemLayer mLayer;
     };
 
     class CControllerScript : public CBasicScript

@@ -41,19 +41,19 @@ float Advance(float& elapsed, int time, float ms, bool& finished)
 } // namespace
 
 CColorParticleAction::CColorParticleAction(const Olvarn::Color& from_, const Olvarn::Color& to, int time_)
-    : time(time_), mFrom(from_), mDifference(Difference(from_, to)), current(from_)
+    : time(time_), mFrom(from_), mDifference(Difference(from_, to)), mCurrent(from_)
 {
 }
 
 void CColorParticleAction::Update(float ms)
 {
     mProgress = Advance(elapsed, time, ms, finished);
-    current = Between(mFrom, mDifference, mProgress);
+    mCurrent = Between(mFrom, mDifference, mProgress);
 }
 
 void CColorParticleAction::Apply(CParticle& particle)
 {
-    particle.color = current;
+    particle.color = mCurrent;
 }
 
 CDealyedColorParticleAction::CDealyedColorParticleAction(const Olvarn::Color& color_, int time_)

@@ -40,7 +40,7 @@ public:
     Olvarn::Color mFrom;
     // To minus from, per channel.
     Olvarn::Color mDifference;
-    Olvarn::Color current;
+    Olvarn::Color mCurrent;
 };
 
 // Sets one colour on every particle present in the step its time runs out, once, then finishes.

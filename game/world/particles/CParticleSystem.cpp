@@ -75,7 +75,7 @@ void CParticleSystem::CallScript()
 
 void CParticleSystem::Emit(int group, const CParticle& particle)
 {
-    mGroups[group].particles.push_back(particle);
+    mGroups[group].mParticles.push_back(particle);
 }
 
 void CParticleSystem::AddAction(ParticleActionPtr action)
@@ -97,7 +97,7 @@ void CParticleSystem::SetColorForEach(const Olvarn::Color& color, int group)
 {
     for (auto& entry : mGroups)
         if (group == -1 || entry.first == group)
-            for (CParticle& p : entry.second.particles)
+            for (CParticle& p : entry.second.mParticles)
                 p.color = color;
 }
 
@@ -117,17 +117,17 @@ int CParticleSystem::EnumParticles(int group) const
     if (group == -1) {
         size_t count = 0;
         for (const auto& entry : mGroups)
-            count += entry.second.particles.size();
+            count += entry.second.mParticles.size();
         return int(count);
     }
     auto it = mGroups.find(group);
-    return it == mGroups.end() ? 0 : int(it->second.particles.size());
+    return it == mGroups.end() ? 0 : int(it->second.mParticles.size());
 }
 
 void CParticleSystem::AdvanceParticles(float ms)
 {
     for (auto& entry : mGroups) {
-        std::list<CParticle>& particles = entry.second.particles;
+        std::list<CParticle>& particles = entry.second.mParticles;
         for (CParticle& p : particles)
             p.Update(ms);
         particles.remove_if([](const CParticle& p) { return p.mDead; });
@@ -140,7 +140,7 @@ void CParticleSystem::RunSystemActions(float ms)
         action->Update(ms);
     for (const ParticleActionPtr& action : actions)
         for (auto& entry : mGroups)
-            for (CParticle& p : entry.second.particles)
+            for (CParticle& p : entry.second.mParticles)
                 action->Apply(p);
     DropFinished(actions);
 }
@@ -151,7 +151,7 @@ void CParticleSystem::RunGroupActions(float ms)
         CParticleGroup& group = entry.second;
         for (const ParticleActionPtr& action : group.actions) {
             action->Update(ms);
-            for (CParticle& p : group.particles)
+            for (CParticle& p : group.mParticles)
                 action->Apply(p);
         }
         DropFinished(group.actions);
@@ -171,7 +171,7 @@ void CParticleSystem::Update(float ms)
 void CParticleSystem::Draw(Olvarn::Graphics& g)
 {
     for (auto& entry : mGroups)
-        for (CParticle& p : entry.second.particles)
+        for (CParticle& p : entry.second.mParticles)
             p.Draw(g);
 }
 

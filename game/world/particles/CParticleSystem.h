@@ -26,7 +26,7 @@ class CScript;
 
 struct CParticleGroup {
     // In emission order.
-    std::list<CParticle> particles;
+    std::list<CParticle> mParticles;
     // Apply to this group only.
     std::vector<ParticleActionPtr> actions;
 };

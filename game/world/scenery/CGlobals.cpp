@@ -16,11 +16,11 @@ namespace
 {
 
 struct Values {
-    CLevelView* level = nullptr;
-    CPipeline* pipeline = nullptr;
-    CBirdController* birds = nullptr;
+    CLevelView* mLevel = nullptr;
+    CPipeline* mPipeline = nullptr;
+    CBirdController* mBirds = nullptr;
     CGlobals::CLuaMusicInterface mMusic;
-    double fadeTime = 0;
+    double mFadeTime = 0;
     CGlobals::LevelObjectMaker mLevelObject = nullptr;
 };
 
@@ -81,12 +81,12 @@ bool CGlobals::CLuaMusicInterface::is_playing(int track)
 
 CPipeline* CGlobals::get_pipeline() const
 {
-    return Current().pipeline;
+    return Current().mPipeline;
 }
 
 CBirdController* CGlobals::get_bird_controller() const
 {
-    return Current().birds;
+    return Current().mBirds;
 }
 
 CGlobals::CLuaMusicInterface* CGlobals::get_music() const
@@ -96,21 +96,21 @@ CGlobals::CLuaMusicInterface* CGlobals::get_music() const
 
 double CGlobals::get_fade_time() const
 {
-    return Current().fadeTime;
+    return Current().mFadeTime;
 }
 
 int CGlobals::get_water_line() const
 {
-    const CLevelView* level = Current().level;
+    const CLevelView* level = Current().mLevel;
     return level ? level->GetWaterLine() : 0;
 }
 
 luabind::object CGlobals::get_level(lua_State* L) const
 {
     const Values& v = Current();
-    if (!v.level || !v.mLevelObject)
+    if (!v.mLevel || !v.mLevelObject)
         return luabind::object();
-    return v.mLevelObject(L, v.level);
+    return v.mLevelObject(L, v.mLevel);
 }
 
 CPlayerInfo* CGlobals::get_player() const
@@ -127,16 +127,16 @@ void CGlobals::Set(CLevelView* level, CPipeline* pipeline, CBirdController* bird
                    double fadeTime)
 {
     Values& v = Current();
-    v.level = level;
-    v.pipeline = pipeline;
-    v.birds = birds;
+    v.mLevel = level;
+    v.mPipeline = pipeline;
+    v.mBirds = birds;
     v.mMusic.mMusic = music;
-    v.fadeTime = fadeTime;
+    v.mFadeTime = fadeTime;
 }
 
 CLevelView* CGlobals::Level()
 {
-    return Current().level;
+    return Current().mLevel;
 }
 
 void CGlobals::RegisterLuaClasses(lua_State* L)

@@ -62,12 +62,12 @@ void CLightList::Refresh()
     mBoardLights.clear();
     for (const CLight* light : mLights) {
         CBoardLight b;
-        b.pos = light->GetPosition();
+        b.mPos = light->GetPosition();
         const Olvarn::Color c = light->GetColor();
-        b.r = c.GetRed();
-        b.g = c.GetGreen();
-        b.b = c.GetBlue();
-        b.a = c.GetAlpha();
+        b.mR = c.GetRed();
+        b.mG = c.GetGreen();
+        b.mB = c.GetBlue();
+        b.mA = c.GetAlpha();
         mBoardLights.push_back(b);
     }
 }

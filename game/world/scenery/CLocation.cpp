@@ -92,7 +92,7 @@ void CLocation::SetLevel(const CLevelInfo* definition)
         if (entry.max_level != 0 && entry.max_level < n)
             continue;
         auto picture =
-            std::make_unique<CLayerImage>(entry.image, Olvarn::OlvarnVector2(entry.pos.x, entry.pos.y), entry.z);
+            std::make_unique<CLayerImage>(entry.image, Olvarn::OlvarnVector2(entry.pos.mX, entry.pos.mY), entry.z);
         (entry.max_level == n ? meltingImages : images).push_back(std::move(picture));
     }
     levelIndex = n - 1;

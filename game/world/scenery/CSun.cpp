@@ -27,11 +27,11 @@ constexpr const char* kAttributes[] = {"intensity",    "acc",          "back_acc
 float CSunWave::ValueAt(float t) const
 {
     if (mCycle <= 0)
-        return a;
+        return mA;
     const float h = float(mCycle) / 2.0f;
     if (t >= float(mCycle / 2))
-        return b + (t - h) * (a - b) / h;
-    return a + t * (b - a) / h;
+        return mB + (t - h) * (mA - mB) / h;
+    return mA + t * (mB - mA) / h;
 }
 
 float CSunWave::Wrap(float t) const
@@ -99,17 +99,17 @@ void CSun::LoadConfig(CXmlDataReader& reader)
     if (n > 2)
         c.back_acc = ParseFloat(text(2)) * kDegreesToRadians;
     if (n > 3)
-        ParseFloatPair(text(3), c.mScaling.a, c.mScaling.b);
+        ParseFloatPair(text(3), c.mScaling.mA, c.mScaling.mB);
     if (n > 4)
-        ParseFloatPair(text(4), c.back_scaling.a, c.back_scaling.b);
+        ParseFloatPair(text(4), c.back_scaling.mA, c.back_scaling.mB);
     if (n > 5)
         c.mScaling.mCycle = ParseInt(text(5));
     if (n > 6)
         c.back_scaling.mCycle = ParseInt(text(6));
     if (n > 7)
-        ParseFloatPair(text(7), c.alpha.a, c.alpha.b);
+        ParseFloatPair(text(7), c.alpha.mA, c.alpha.mB);
     if (n > 8)
-        ParseFloatPair(text(8), c.back_alpha.a, c.back_alpha.b);
+        ParseFloatPair(text(8), c.back_alpha.mA, c.back_alpha.mB);
     if (n > 9)
         c.alpha.mCycle = ParseInt(text(9));
     if (n > 10)

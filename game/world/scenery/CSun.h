@@ -16,8 +16,8 @@ class CXmlDataReader;
 
 // One cycle of a triangle wave: from (a) at the start to (b) at the middle and back.
 struct CSunWave {
-    float a = 0;
-    float b = 0;
+    float mA = 0;
+    float mB = 0;
     int mCycle = 0;
     float ValueAt(float t) const;
     // A timer past the cycle starts over; a cycle of 0 or less never wraps.

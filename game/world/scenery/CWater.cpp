@@ -57,7 +57,7 @@ const Olvarn::MemoryImage* CWater::ScaledRow(Olvarn::Image* image, int destH, in
     const int w = image->GetCellWidth();
     const int h = image->GetCellHeight();
     for (const CScaledRow& row : mScaledRows)
-        if (row.mSource == image && row.mCelW == w && row.mCelH == h && row.mDestH == destH && row.alpha == alpha)
+        if (row.mSource == image && row.mCelW == w && row.mCelH == h && row.mDestH == destH && row.mAlpha == alpha)
             return row.mStrip.get();
     if (mScaledRows.size() >= kMaxScaledRows)
         mScaledRows.erase(mScaledRows.begin());

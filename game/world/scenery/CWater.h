@@ -73,7 +73,7 @@ private:
         int mCelW = 0;
         int mCelH = 0;
         int mDestH = 0;
-        int alpha = 255;
+        int mAlpha = 255;
         std::unique_ptr<Olvarn::MemoryImage> mStrip;
     };
 
