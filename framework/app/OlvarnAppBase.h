@@ -70,6 +70,14 @@ constexpr uint32_t REG_SZ = SettingsStore::kString;
 constexpr uint32_t REG_BINARY = SettingsStore::kBinary;
 constexpr uint32_t REG_DWORD = SettingsStore::kDWord;
 
+// Who the application is: the name (folders, the single-instance lock, crash reports), the main
+// window's title and the version text demos and crash reports carry.
+struct ProductInfo {
+    std::string mName = "Product";
+    std::string mTitle = "OlvarnApp";
+    std::string mVersion;
+};
+
 class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost, public DemoSession
 {
 public:
@@ -368,21 +376,22 @@ public:
     IdleWatch& Idle() { return mIdle; }
     const IdleWatch& Idle() const { return mIdle; }
 
-    // Identity and text.
-    std::string mProductName = "Product";
-    std::string mTitle = "OlvarnApp";
-    std::string mProductVersion;
-
-    int mRandSeed = 0;
-    WidgetManager* mWidgetManager = nullptr;
-    ResourceManager* mResourceManager = nullptr;
-    std::set<MemoryImage*> mMemoryImageSet;
-    unsigned char mAdd8BitMaxTable[512];
-
-    std::list<std::pair<int, Widget*>> mDeferredDeletions;
-
-    // Window state and input.
-    std::list<AppMessage> mMessageQueue;
+    // Identity: the folder, lock and crash-report name, the window title and the version text.
+    ProductInfo& Product() { return mProduct; }
+    const ProductInfo& Product() const { return mProduct; }
+    // The seed of both random generators: the start time, or a replayed demo's.
+    int RandSeed() const { return mRandSeed; }
+    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
+    ResourceManager* GetResourceManager() const { return mResourceManager; }
+    // Puts a test's widget manager in place of the application's, deleting that; the application
+    // owns the new one.
+    void ReplaceWidgetManager(WidgetManager* manager);
+    // Images registered now, widgets waiting for their deletion and window messages waiting for
+    // the main loop: what tests and tools look at.
+    const std::set<MemoryImage*>& RegisteredImages() const { return mMemoryImageSet; }
+    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const { return mDeferredDeletions; }
+    const std::list<AppMessage>& QueuedMessages() const { return mMessageQueue; }
+    void ClearQueuedMessages() { mMessageQueue.clear(); }
 
 protected:
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
@@ -452,6 +461,14 @@ private:
     SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
     void ReadDWORDSetting(const char* name, int& field);
 
+    ProductInfo mProduct;
+    int mRandSeed = 0;
+    WidgetManager* mWidgetManager = nullptr;
+    ResourceManager* mResourceManager = nullptr;
+    std::set<MemoryImage*> mMemoryImageSet;
+    unsigned char mAdd8BitMaxTable[512];
+    std::list<std::pair<int, Widget*>> mDeferredDeletions;
+    std::list<AppMessage> mMessageQueue;
     // Identity: the title prefix of prompts and the named texts.
     std::string mPromptTitlePrefix;
     std::map<std::string, std::string> mStringProperties;
