@@ -52,8 +52,8 @@ class FirstFrameApp : public OlvarnAppBase
 public:
     FirstFrameApp()
     {
-        mProductName = "TamberloFirstFrame";
-        mTitle = "first frame";
+        Product().mName = "TamberloFirstFrame";
+        Product().mTitle = "first frame";
         DisplayControl().SetSize(1024, 768);
         Lifecycle().SetOnlyOneCopy(false);
     }
@@ -61,7 +61,7 @@ public:
     {
         mInitDoneMs = MsSinceStart();
         mWidget.Resize(0, 0, DisplayControl().Width(), DisplayControl().Height());
-        mWidgetManager->AddWidget(&mWidget);
+        GetWidgetManager()->AddWidget(&mWidget);
     }
     void RepaintWindow(const Rect* rect) override
     {
@@ -105,7 +105,7 @@ int RunChild(const char* out, int idleMs)
         constructed = MsSinceStart();
         app.InitApp();
         app.RunApp();
-        app.mWidgetManager->RemoveWidget(&app.mWidget);
+        app.GetWidgetManager()->RemoveWidget(&app.mWidget);
         firstFrame = app.mFirstFrameMs;
         initDone = app.mInitDoneMs;
         firstFrameCpu = app.mFirstFrameCpuMs;

@@ -66,7 +66,7 @@ Figures Of(std::vector<double> v)
 
 std::vector<uint32_t> Picture(CGameApp& app)
 {
-    auto* screen = dynamic_cast<Olvarn::MemoryImage*>(app.mWidgetManager->mScreenImage);
+    auto* screen = dynamic_cast<Olvarn::MemoryImage*>(app.GetWidgetManager()->mScreenImage);
     if (!screen || !screen->GetBits())
         return {};
     const uint32_t* bits = screen->GetBits();
@@ -76,8 +76,8 @@ std::vector<uint32_t> Picture(CGameApp& app)
 // The picture a whole redraw of the present state gives.
 std::vector<uint32_t> WholePicture(CGameApp& app)
 {
-    app.mWidgetManager->InvalidateTree();
-    app.mWidgetManager->DrawWidgets();
+    app.GetWidgetManager()->InvalidateTree();
+    app.GetWidgetManager()->DrawWidgets();
     return Picture(app);
 }
 
@@ -118,7 +118,7 @@ struct Frames {
 Frames Run(CGameApp& app, int frames, bool update, bool whole)
 {
     Frames out;
-    Olvarn::WidgetManager& widgets = *app.mWidgetManager;
+    Olvarn::WidgetManager& widgets = *app.GetWidgetManager();
     for (int i = 0; i < frames; ++i) {
         const double start = ThreadCpuMs();
         if (update)

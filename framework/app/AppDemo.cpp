@@ -424,7 +424,7 @@ bool OlvarnAppBase::RecordHttpResult(int32_t transferId, int result, const std::
 bool OlvarnAppBase::LoadDemoFile(std::string& error)
 {
     uint32_t seed = 0;
-    if (!mDemo.Load(mProductVersion, seed, error))
+    if (!mDemo.Load(mProduct.mVersion, seed, error))
         return false;
     mRandSeed = static_cast<int>(seed);
     SeedRandom(seed);
@@ -452,7 +452,7 @@ std::string OlvarnAppBase::SaveDemoForCrashReport()
 
 bool OlvarnAppBase::SaveDemoFile()
 {
-    return mDemo.Save(static_cast<uint32_t>(mRandSeed), mProductVersion);
+    return mDemo.Save(static_cast<uint32_t>(mRandSeed), mProduct.mVersion);
 }
 
 void OlvarnAppBase::ResolveDemoFileName(bool inProgramFolder)

@@ -178,7 +178,7 @@ std::string OlvarnAppBase::DescribeForCrashReport()
     std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     char thread[16];
     std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mLife.MainThreadNumber()));
-    return "Product: " + mProductName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " + loaded +
+    return "Product: " + mProduct.mName + "\r\n" + "Version: " + mProduct.mVersion + "\r\n" + "Time Loaded: " + loaded +
            "\r\nFullscreen: " + (mDisplay.IsWindowed() ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 

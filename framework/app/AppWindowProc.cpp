@@ -54,7 +54,7 @@ void OlvarnAppBase::PumpPlatformEvents()
     std::vector<AppMessage> records;
     mEventPump->Poll(mDisplay.MainWindow(), NowMs(), records);
     if (mSingleInstance) {
-        int notices = mSingleInstance->PollNotices("Notify" + mProductName);
+        int notices = mSingleInstance->PollNotices("Notify" + mProduct.mName);
         for (int i = 0; i < notices; ++i) {
             AppMessage notify;
             notify.mKind = AppMessageKind::Notify;

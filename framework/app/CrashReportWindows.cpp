@@ -307,7 +307,7 @@ void CrashReportWindows::Draw(Graphics& g)
 
 CrashReportApp::CrashReportApp()
 {
-    mTitle = "Fatal Error!";
+    Product().mTitle = "Fatal Error!";
     DisplayControl().SetSize(400, 300);
     Sound().SetNoSound(true);
     Lifecycle().SetOnlyOneCopy(false);
@@ -318,13 +318,13 @@ CrashReportApp::CrashReportApp()
 CrashReportApp::~CrashReportApp()
 {
     if (mWindows)
-        mWidgetManager->RemoveWidget(mWindows.get());
+        GetWidgetManager()->RemoveWidget(mWindows.get());
 }
 
 void CrashReportApp::Open(const CrashReporter::Upload& upload, HTTPTransfer& transfer)
 {
     mWindows = std::make_unique<CrashReportWindows>(this, transfer, upload);
-    mWidgetManager->AddWidget(mWindows.get());
+    GetWidgetManager()->AddWidget(mWindows.get());
 }
 
 bool CrashReportApp::UpdateAppTick()

@@ -123,8 +123,8 @@ void DisplayController::CreateMainWindow()
         if (mDevice)
             mDevice->ReleaseWindow();
         mMainWindow.reset();
-        if (mApp.mWidgetManager)
-            mApp.mWidgetManager->mScreenImage = nullptr;
+        if (mApp.GetWidgetManager())
+            mApp.GetWidgetManager()->mScreenImage = nullptr;
     }
     // The device comes first: the stored 3D choice decides what kind of window is made.
     if (!mDevice) {
@@ -184,7 +184,7 @@ void DisplayController::StartDeferredHardware3D()
 void DisplayController::MakeMainWindow()
 {
     WindowSpec spec;
-    spec.mTitle = mApp.mTitle;
+    spec.mTitle = mApp.Product().mTitle;
     spec.mWidth = mWidth;
     spec.mHeight = mHeight;
     const bool captioned = mApp.mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
@@ -312,9 +312,9 @@ void DisplayController::OnStarted()
         mApp.UpdateFocusState();
     }
     mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.mWidgetManager) {
-        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
-        mApp.mWidgetManager->InvalidateTree();
+    if (mApp.GetWidgetManager()) {
+        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
+        mApp.GetWidgetManager()->InvalidateTree();
     }
 }
 
@@ -372,9 +372,9 @@ void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
         FailStart(result);
     }
     mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.mWidgetManager) {
-        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
-        mApp.mWidgetManager->InvalidateTree();
+    if (mApp.GetWidgetManager()) {
+        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
+        mApp.GetWidgetManager()->InvalidateTree();
     }
 }
 
@@ -389,8 +389,8 @@ void DisplayController::RestartLost()
     if (!due)
         return;
     mLastRestartTick = now;
-    if (mApp.mWidgetManager)
-        mApp.mWidgetManager->mScreenImage = nullptr;
+    if (mApp.GetWidgetManager())
+        mApp.GetWidgetManager()->mScreenImage = nullptr;
     mApp.OnBeforeDisplayInit();
     mApp.ReleaseImageNativeData();
     int result = StartDevice();
@@ -409,9 +409,9 @@ void DisplayController::RestartLost()
     if (result != DDInterface::RESULT_OK)
         return; // the next draw tries again
     mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.mWidgetManager) {
-        mApp.mWidgetManager->mScreenImage = mDevice->GetScreenImage();
-        mApp.mWidgetManager->InvalidateTree();
+    if (mApp.GetWidgetManager()) {
+        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
+        mApp.GetWidgetManager()->InvalidateTree();
     }
     mApp.Loop().CountFlip();
 }

@@ -50,7 +50,7 @@ OlvarnAppBase::OlvarnAppBase()
     mLoop.RestartDrawTicks(lastDraw, NowMs());
     // The build writes the product version beside the executable; a game that sets its own in its
     // constructor overrides it.
-    mProductVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
+    mProduct.mVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
     for (int i = 0; i < 512; ++i)
         mAdd8BitMaxTable[i] = static_cast<unsigned char>(i < 255 ? i : 255);
     mWidgetManager = new WidgetManager(this);
@@ -96,6 +96,12 @@ OlvarnAppBase::~OlvarnAppBase()
         SetWidgetHost(nullptr);
     mSingleInstance.reset();
     mImageSetLock = nullptr;
+}
+
+void OlvarnAppBase::ReplaceWidgetManager(WidgetManager* manager)
+{
+    delete mWidgetManager;
+    mWidgetManager = manager;
 }
 
 void OlvarnAppBase::SetClock(Clock* clock)
@@ -149,8 +155,8 @@ void OlvarnAppBase::InitApp()
 {
     mLife.SetMainThreadNumber(CurrentThreadNumber());
     mLife.NoteMainThread();
-    CrashReporter::SetProduct(mProductName, mProductVersion);
-    Paths::SetProductFolderName(mProductName);
+    CrashReporter::SetProduct(mProduct.mName, mProduct.mVersion);
+    Paths::SetProductFolderName(mProduct.mName);
     if (mLife.ShuttingDown())
         return;
     // The display and sound libraries are linked in, so the check for their presence always passes.
@@ -195,16 +201,16 @@ void OlvarnAppBase::InitApp()
 bool OlvarnAppBase::CheckSingleInstance()
 {
     mNotifyGameMessage = 1;
-    mSingleInstance = std::make_unique<SingleInstance>(mProductName + "Mutex");
+    mSingleInstance = std::make_unique<SingleInstance>(mProduct.mName + "Mutex");
     switch (mSingleInstance->Acquire()) {
     case SingleInstance::Result::First:
         return true;
     case SingleInstance::Result::AlreadyRunning:
-        mSingleInstance->Notify("Notify" + mProductName);
+        mSingleInstance->Notify("Notify" + mProduct.mName);
         return false;
     case SingleInstance::Result::Unavailable:
         LogWrite(LogLevel::Warning, "cannot make the single-instance lock %s; running anyway",
-                 SingleInstance::LockPath(mProductName + "Mutex").c_str());
+                 SingleInstance::LockPath(mProduct.mName + "Mutex").c_str());
         return true;
     }
     return true;

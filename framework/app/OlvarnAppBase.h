@@ -70,6 +70,14 @@ constexpr uint32_t REG_SZ = SettingsStore::kString;
 constexpr uint32_t REG_BINARY = SettingsStore::kBinary;
 constexpr uint32_t REG_DWORD = SettingsStore::kDWord;
 
+// Who the application is: the name (folders, the single-instance lock, crash reports), the main
+// window's title and the version text demos and crash reports carry.
+struct ProductInfo {
+    std::string mName = "Product";
+    std::string mTitle = "OlvarnApp";
+    std::string mVersion;
+};
+
 class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost, public DemoSession
 {
 public:
@@ -87,10 +95,8 @@ public:
     virtual bool RunFrameStep(bool allowSleep);
     virtual void UpdateAppOnce();
     virtual bool UpdateAppTick();
-    virtual void UpdateAppFraction(float fraction);
     virtual void CreateMainWindow();
     virtual void ApplyCursor();
-    virtual void RestoreImagesAfterDisplayInit();
     virtual void ReleaseImageNativeData();
     virtual void ReleaseImageDerivedData();
     virtual void OnLoadingFinished() {}
@@ -100,8 +106,6 @@ public:
     // loader start (a replay or a recording waits for its loop, as recorded); sound and music start
     // behind it.
     void ShowFirstPicture();
-    virtual void OnShutdownBegin() {}
-    virtual void OnMainLoopEnd() {}
     virtual void LoadResourcesInBackground() {}
     virtual void SaveSettings();
     virtual void LoadSettings();
@@ -130,8 +134,6 @@ public:
     virtual void OnCloseQueued() {}
     virtual bool DrawFrame();
     virtual void RepaintWindow(const Rect* rect);
-    virtual void OnInitAfterDemoLoad() {}
-    virtual void RunMainLoop();
     bool PumpStep(bool& updated) override;
     virtual bool RunUntilUpdate();
 
@@ -172,8 +174,6 @@ public:
     // Version and crash-report facts.
     virtual std::string ReadProductVersion(const std::string& path);
     std::string DescribeForCrashReport() override;
-    // A file the crash window attaches in place of the recorded demo; empty: the demo, if any.
-    virtual std::string GetCrashAttachmentPath() { return std::string(); }
     // At a crash: a recording is ended with event 31 and saved, recording and playing stop; the file
     // the crash window attaches (the demo or GetCrashAttachmentPath's), or empty.
     std::string SaveDemoForCrashReport() override;
@@ -193,7 +193,6 @@ public:
     DDImage* LoadImageFile(const std::string& path) override;
     virtual DDImage* CopyImageRect(MemoryImage* image, const Rect& rect);
     DDImage* DuplicateImage(MemoryImage* image) override;
-    virtual void SetVideoMemoryScreenImage(bool videoMemory);
 
     // What the lower layers reach the application through (their host interfaces).
     DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
@@ -208,8 +207,6 @@ public:
 
     // The window procedure: messages of the main and the invisible window, from the event pump.
     virtual int64_t WindowProc(const AppMessage& message);
-    // What the desktop does with a message the procedure leaves to it.
-    int64_t DefaultWindowProc(const AppMessage& message);
     // Hooks: true swallows the key / keeps the Alt+character from the system.
     virtual bool FilterKeyDown(int key, bool ctrl, bool alt) { return false; }
     virtual bool ConsumesAltKey(int character) { return character == 'r' || character == 'R'; }
@@ -219,10 +216,6 @@ public:
     virtual std::string TakeScreenshot();
     virtual bool DumpImages();
     virtual void ShowVideoStats();
-    // The frame draw's part: refresh the overlay images before the tree is drawn, put them on the
-    // screen after it.
-    void UpdateDeveloperOverlays();
-    void DrawDeveloperOverlays();
     DeveloperMode& Developer() { return mDeveloper; }
     const DeveloperMode& Developer() const { return mDeveloper; }
 
@@ -261,8 +254,6 @@ public:
     void SetStringProperty(const std::string& name, const std::string& value);
     std::string GetStringProperty(const std::string& name, const std::string& defaultValue) const;
 
-    // Ends the process with the code, restoring a changed desktop mode first. Does not return.
-    [[noreturn]] void ExitProcessClean(int code);
     // The resource manager's error text in the fatal box; with exit set the process then ends (non-zero).
     void ReportResourceError(bool exit);
     // Reads "properties\resources.xml"; a manifest that fails to load ends the process (non-zero).
@@ -283,7 +274,6 @@ public:
     // Window messages: queue and drain (input routing comes with the widget manager).
     void QueueMessage(const AppMessage& message);
     bool DrainQueuedMessages(bool single);
-    void UpdateFocusState();
     // Focus, minimised, active, the mouse inside, hidden, a system box up, modifier keys.
     WindowFocus& Focus() { return mFocus; }
     const WindowFocus& Focus() const { return mFocus; }
@@ -296,14 +286,10 @@ public:
     void RegisterImage(MemoryImage* image) override;
     void UnregisterImage(MemoryImage* image) override;
     void ReleaseImageTextures(MemoryImage* image) override;
-    // The lock guarding the image set: the application's own until the display device hands in its
-    // critical section.
-    CriticalSection& ImageSetLock() { return *mImageSetLock; }
     void SetImageSetLock(CriticalSection* lock) override;
 
     // Settings in the application's key (the registry of the original platform).
     bool ReadRegistryValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size);
-    bool WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size);
     bool WriteRegistryString(const std::string& name, const std::string& text);
     bool WriteRegistryDWORD(const std::string& name, uint32_t value);
     bool ReadRegistryDWORD(const std::string& name, uint32_t& value);
@@ -317,18 +303,11 @@ public:
     // Demo recording and playback (AppDemo.cpp). Every outside value that can change the course of
     // a run goes through the synchronised operations: recorded while recording, taken from the
     // stream while playing.
-    void WriteDemoTimeStep();
-    bool PeekDemoEvent();
     void PlayDueDemoEvents();
-    // Plays the next due event only; false when none was due. The main loop plays one a pass, as it
-    // takes one queued message a pass while recording, so that a nested loop looks at its answer
-    // after the same event in the replay as in the recording.
-    bool PlayNextDueDemoEvent();
     // The event player: live input (recorded first) and played events take this one road.
     void PlayDemoEvent(const DemoEvent& event);
     void RecordDemoEvent(DemoEvent event);
     void UpdateDisplayState();
-    void SyncBufferWithDemo(Buffer& buffer);
     bool SyncBoolWithDemo(bool value);
     std::string SyncStringWithDemo(const std::string& value);
     std::string SyncTextWithDemo(const std::string& text) override { return SyncStringWithDemo(text); }
@@ -347,13 +326,8 @@ public:
     void ResolveDemoFileName(bool inProgramFolder);
     // Playback keys that jump, and the two overlays.
     void SetDemoJumpTarget(int target, bool forceOneDraw);
-    virtual void ShowJumpToTimeDialog();
-    virtual void ShowMarkerListDialog();
     // What the determinism check compares after every update; a game adds its own state.
     virtual uint64_t DemoStateHash();
-    // The developer-key decision, before the event player: true takes the key from the widgets and
-    // keeps it out of the demo.
-    virtual bool TakeDeveloperKey(int key);
 
     DemoRecorder& Demo() { return mDemo; }
     const DemoRecorder& Demo() const { return mDemo; }
@@ -368,23 +342,58 @@ public:
     IdleWatch& Idle() { return mIdle; }
     const IdleWatch& Idle() const { return mIdle; }
 
-    // Identity and text.
-    std::string mProductName = "Product";
-    std::string mTitle = "OlvarnApp";
-    std::string mProductVersion;
-
-    int mRandSeed = 0;
-    WidgetManager* mWidgetManager = nullptr;
-    ResourceManager* mResourceManager = nullptr;
-    std::set<MemoryImage*> mMemoryImageSet;
-    unsigned char mAdd8BitMaxTable[512];
-
-    std::list<std::pair<int, Widget*>> mDeferredDeletions;
-
-    // Window state and input.
-    std::list<AppMessage> mMessageQueue;
+    // Identity: the folder, lock and crash-report name, the window title and the version text.
+    ProductInfo& Product() { return mProduct; }
+    const ProductInfo& Product() const { return mProduct; }
+    // The seed of both random generators: the start time, or a replayed demo's.
+    int RandSeed() const { return mRandSeed; }
+    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
+    ResourceManager* GetResourceManager() const { return mResourceManager; }
+    // Puts a test's widget manager in place of the application's, deleting that; the application
+    // owns the new one.
+    void ReplaceWidgetManager(WidgetManager* manager);
+    // Images registered now, widgets waiting for their deletion and window messages waiting for
+    // the main loop: what tests and tools look at.
+    const std::set<MemoryImage*>& RegisteredImages() const { return mMemoryImageSet; }
+    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const { return mDeferredDeletions; }
+    const std::list<AppMessage>& QueuedMessages() const { return mMessageQueue; }
+    void ClearQueuedMessages() { mMessageQueue.clear(); }
 
 protected:
+    // Hooks of the start, the end and a loaded demo; a file the crash window attaches in place of
+    // the recorded demo (empty: the demo, if any).
+    virtual void OnShutdownBegin() {}
+    virtual void OnMainLoopEnd() {}
+    virtual void OnInitAfterDemoLoad() {}
+    virtual std::string GetCrashAttachmentPath() { return std::string(); }
+    // Steps of the main loop, the frame draw and the display's restart; the developer overlays are
+    // refreshed before the widget tree is drawn and put on the screen after it.
+    virtual void RunMainLoop();
+    virtual void UpdateAppFraction(float fraction);
+    virtual void RestoreImagesAfterDisplayInit();
+    virtual void SetVideoMemoryScreenImage(bool videoMemory);
+    void UpdateDeveloperOverlays();
+    void DrawDeveloperOverlays();
+    void UpdateFocusState();
+    // What the desktop does with a message the window procedure leaves to it.
+    int64_t DefaultWindowProc(const AppMessage& message);
+    // Ends the process with the code, restoring a changed desktop mode first.
+    [[noreturn]] void ExitProcessClean(int code);
+    // The lock guarding the image set: the application's own until the display device hands in its
+    // critical section.
+    CriticalSection& ImageSetLock() { return *mImageSetLock; }
+    bool WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size);
+    // Demo steps. PlayNextDueDemoEvent plays one due event a pass (false when none was due), as
+    // recording takes one queued message a pass, so a nested loop sees its answer after the same
+    // event in a replay. TakeDeveloperKey, before the event player: true keeps the key from the
+    // widgets and out of the demo.
+    void WriteDemoTimeStep();
+    bool PeekDemoEvent();
+    bool PlayNextDueDemoEvent();
+    void SyncBufferWithDemo(Buffer& buffer);
+    virtual void ShowJumpToTimeDialog();
+    virtual void ShowMarkerListDialog();
+    virtual bool TakeDeveloperKey(int key);
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
     virtual bool LaunchUrl(const std::string& url);
     // The desktop's screen-saver time-out (seconds), whether it is switched on and whether it runs
@@ -452,6 +461,14 @@ private:
     SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
     void ReadDWORDSetting(const char* name, int& field);
 
+    ProductInfo mProduct;
+    int mRandSeed = 0;
+    WidgetManager* mWidgetManager = nullptr;
+    ResourceManager* mResourceManager = nullptr;
+    std::set<MemoryImage*> mMemoryImageSet;
+    unsigned char mAdd8BitMaxTable[512];
+    std::list<std::pair<int, Widget*>> mDeferredDeletions;
+    std::list<AppMessage> mMessageQueue;
     // Identity: the title prefix of prompts and the named texts.
     std::string mPromptTitlePrefix;
     std::map<std::string, std::string> mStringProperties;

@@ -87,9 +87,9 @@ CDialogBuilder* ScreenQuery::QuestionBox() const
 
 CGameButton* ScreenQuery::ButtonByLabel(const std::string& label) const
 {
-    if (!mApp.mWidgetManager)
+    if (!mApp.GetWidgetManager())
         return nullptr;
-    for (Olvarn::Widget* w : mApp.mWidgetManager->mChildren)
+    for (Olvarn::Widget* w : mApp.GetWidgetManager()->mChildren)
         if (auto* button = dynamic_cast<CGameButton*>(w); button && button->mLabel == label)
             return button;
     return nullptr;

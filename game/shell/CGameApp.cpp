@@ -65,10 +65,10 @@ CGameApp::CGameApp()
     CStringTable::SetFailureReporter(
         [](const std::string& text) { services::ShowMessage(text, "Error", Olvarn::MB_OK | Olvarn::MB_ICONERROR); });
     RegisterPropertyComponents();
-    mPropertyLoader = std::make_unique<CPropertyLoader>(mResourceManager);
-    mProductName = GetStringTable().GetString(kProductNameString);
-    mProductVersion = kVersion;
-    mTitle = mProductName + "  " + mProductVersion;
+    mPropertyLoader = std::make_unique<CPropertyLoader>(GetResourceManager());
+    Product().mName = GetStringTable().GetString(kProductNameString);
+    Product().mVersion = kVersion;
+    Product().mTitle = Product().mName + "  " + Product().mVersion;
     Settings().SetKey(kRegistryKey);
     DisplayControl().SetSize(1024, 768);
     DisplayControl().SetColorDepth(16);
@@ -88,8 +88,8 @@ CGameApp::CGameApp()
 CGameApp::~CGameApp()
 {
     RemoveScreen();
-    if (mResourceManager)
-        mResourceManager->UnloadGroup("");
+    if (GetResourceManager())
+        GetResourceManager()->UnloadGroup("");
     CStringTable::SetFailureReporter(nullptr);
     services::InstallGameApp(nullptr, nullptr);
 }
@@ -141,9 +141,9 @@ void CGameApp::OnInitDone()
         HandleDeveloperKey(kKeyF3);
         Developer().SetKeysOn(false);
     }
-    mWidgetManager->mApp = this;
+    GetWidgetManager()->mApp = this;
     LoadResourceManifest();
-    if (!mResourceManager->LoadGroup("Init")) {
+    if (!GetResourceManager()->LoadGroup("Init")) {
         Loading().Fail();
         ReportResourceError(true);
         Olvarn::OlvarnAppBase::ShutDownApp();
@@ -151,9 +151,9 @@ void CGameApp::OnInitDone()
     }
     int total = 0;
     for (const char* group : kLoadingGroups)
-        total += mResourceManager->CountGroupResources(group);
+        total += GetResourceManager()->CountGroupResources(group);
     Loading().SetTaskCount(total);
-    mWidgetManager->AddWidget(&mScreenHolder);
+    GetWidgetManager()->AddWidget(&mScreenHolder);
     SetScreen(new CLoadingScreen());
     // The loading screen is the first picture the player sees, shown before anything else loads.
     mScreenHolder.TakePending();
@@ -164,15 +164,15 @@ void CGameApp::OnInitDone()
 
 bool CGameApp::LoadGroupInSteps(const std::string& group)
 {
-    mResourceManager->BeginGroupLoad(group);
-    while (mResourceManager->LoadNextPending()) {
+    GetResourceManager()->BeginGroupLoad(group);
+    while (GetResourceManager()->LoadNextPending()) {
         Loading().CompleteTask();
         if (Lifecycle().ShuttingDown())
             return false;
         // The bar is redrawn from the counters; the main thread invalidates the loading screen in
         // its own update, so this thread touches no widget.
     }
-    return !mResourceManager->HasFailed();
+    return !GetResourceManager()->HasFailed();
 }
 
 void CGameApp::LoadResourcesInBackground()
@@ -203,7 +203,7 @@ void CGameApp::OnLoadingFinished()
                                                            {2, "IMAGE_GUI_CURSOR_DRAG"},
                                                            {1, "IMAGE_GUI_CURSOR_HAND"}};
     for (const auto& [index, id] : kCursors)
-        SetCursorImage(index, mResourceManager->FindImage(id));
+        SetCursorImage(index, GetResourceManager()->FindImage(id));
 
     if (Sound().Music())
         Sound().Music()->SetVolume(GetMusicVolume());
@@ -219,7 +219,7 @@ void CGameApp::OnLoadingFinished()
     // taken over, never while the loading screen still draws them.
     CScreen* next = mScreenHolder.Pending() ? mScreenHolder.Pending() : mScreenHolder.Current();
     if (!Loading().Failed() && !dynamic_cast<CLoadingScreen*>(next))
-        mResourceManager->UnloadGroup("Init");
+        GetResourceManager()->UnloadGroup("Init");
     LogText("Loading finished\n");
 }
 
@@ -264,7 +264,7 @@ uint64_t CGameApp::DemoStateHash()
 
 int CGameApp::GetSoundId(const std::string& name)
 {
-    return mResourceManager ? mResourceManager->FindSoundId(name) : -1;
+    return GetResourceManager() ? GetResourceManager()->FindSoundId(name) : -1;
 }
 
 void CGameApp::SetScreen(CScreen* screen)
@@ -280,7 +280,7 @@ bool CGameApp::IsLiveScreen(const CScreen* screen) const
 void CGameApp::FocusScreen()
 {
     if (CScreen* screen = mScreenHolder.Current())
-        mWidgetManager->SetFocusWidget(screen);
+        GetWidgetManager()->SetFocusWidget(screen);
 }
 
 void CGameApp::AddScreenPause(bool add)

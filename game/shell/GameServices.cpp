@@ -89,7 +89,7 @@ Olvarn::ResourceManager* Resources()
 {
     if (gTestResources)
         return gTestResources;
-    return gFramework ? gFramework->mResourceManager : nullptr;
+    return gFramework ? gFramework->GetResourceManager() : nullptr;
 }
 
 void SetTestResources(Olvarn::ResourceManager* resources)
@@ -148,10 +148,10 @@ bool Is3DEnabled()
 
 bool LastMousePosition(int& x, int& y)
 {
-    if (!gFramework || !gFramework->mWidgetManager)
+    if (!gFramework || !gFramework->GetWidgetManager())
         return false;
-    x = gFramework->mWidgetManager->mLastMouseX;
-    y = gFramework->mWidgetManager->mLastMouseY;
+    x = gFramework->GetWidgetManager()->mLastMouseX;
+    y = gFramework->GetWidgetManager()->mLastMouseY;
     return true;
 }
 
@@ -162,7 +162,7 @@ double LoadingProgress()
 
 Olvarn::WidgetManager* WidgetManager()
 {
-    return gFramework ? gFramework->mWidgetManager : nullptr;
+    return gFramework ? gFramework->GetWidgetManager() : nullptr;
 }
 
 void AddScreenPause(bool add)
@@ -192,12 +192,12 @@ void SetAppCursor(int number)
 
 Olvarn::WidgetManager* Widgets()
 {
-    return gFramework ? gFramework->mWidgetManager : nullptr;
+    return gFramework ? gFramework->GetWidgetManager() : nullptr;
 }
 
 int RunDialog(Olvarn::Dialog* dialog, int id, bool autoRemove)
 {
-    if (!gFramework || !gFramework->mWidgetManager) {
+    if (!gFramework || !gFramework->GetWidgetManager()) {
         delete dialog;
         return -1;
     }
@@ -205,13 +205,13 @@ int RunDialog(Olvarn::Dialog* dialog, int id, bool autoRemove)
         gFramework->AddDialogOwnId(dialog);
     else
         gFramework->RegisterDialog(id, dialog);
-    gFramework->mWidgetManager->SetFocusWidget(dialog);
+    gFramework->GetWidgetManager()->SetFocusWidget(dialog);
     return dialog->RunUntilClosed(autoRemove);
 }
 
 void OpenDialog(Olvarn::Dialog* dialog, int id)
 {
-    if (!gFramework || !gFramework->mWidgetManager) {
+    if (!gFramework || !gFramework->GetWidgetManager()) {
         delete dialog;
         return;
     }
@@ -219,7 +219,7 @@ void OpenDialog(Olvarn::Dialog* dialog, int id)
         gFramework->AddDialogOwnId(dialog);
     else
         gFramework->RegisterDialog(id, dialog);
-    gFramework->mWidgetManager->SetFocusWidget(dialog);
+    gFramework->GetWidgetManager()->SetFocusWidget(dialog);
 }
 
 bool IsLiveScreen(const CScreen* screen)

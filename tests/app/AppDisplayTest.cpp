@@ -145,8 +145,8 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_EQ(app.mDisplayStarts, 1);
-    EXPECT_NE(app.mWidgetManager->mScreenImage, nullptr);
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
+    EXPECT_NE(app.GetWidgetManager()->mScreenImage, nullptr);
+    EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
     EXPECT_EQ(app.DisplayControl().RefreshRate(), app.GetDisplayDevice()->mRefreshRate);
     EXPECT_FALSE(app.Focus().Minimized());
     EXPECT_FALSE(app.IsMuted());
@@ -178,7 +178,7 @@ TEST(DisplayStart, TheFallbackMatrix)
         EXPECT_EQ(app.DisplayControl().DisplayWindowed(), c.expectWindowed) << c.name;
         EXPECT_EQ(app.DisplayControl().WindowedUnavailable(), c.expectWindowedUnavailable) << c.name;
         EXPECT_EQ(app.DisplayControl().FullScreenUnavailable(), c.expectFullScreenUnavailable) << c.name;
-        EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage()) << c.name;
+        EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage()) << c.name;
     }
 }
 
@@ -230,8 +230,8 @@ TEST(ScreenMode, AltEnterTwiceReturnsToTheFirstModeAndWindowedUnavailableStaysFu
     app.WindowProc(altEnter);
     EXPECT_TRUE(app.DisplayControl().IsWindowed());
     EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
-    EXPECT_TRUE(app.mMessageQueue.empty());
+    EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
+    EXPECT_TRUE(app.QueuedMessages().empty());
 
     app.ChangeWindowedMode(false);
     app.DisplayControl().SetWindowedUnavailable(true);
@@ -260,7 +260,7 @@ TEST(HardwareAcceleration, SwitchingOnWithoutARendererFallsBackAndKeepsTheDispla
     EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_TRUE(app.DisplayControl().Switched3DWhileRunning());
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
+    EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
 }
 
 TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
@@ -341,7 +341,7 @@ TEST(LostDisplay, AFailedPresentRestartsTheDisplayWhileFocusedButNotWhileMinimis
     app.RepaintWindow(nullptr);
     EXPECT_EQ(app.mDisplayStarts, 2);
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
-    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
+    EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
 
     // The next present works and clears the lost state.
     app.RepaintWindow(nullptr);
@@ -529,7 +529,7 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
         EXPECT_FALSE(app.DisplayControl().MainWindow()->IsShown()) << "a captioned window is made hidden";
         RedFill fill;
         fill.Resize(0, 0, 640, 480);
-        app.mWidgetManager->AddWidget(&fill);
+        app.GetWidgetManager()->AddWidget(&fill);
         app.ShowFirstPicture();
         EXPECT_EQ(display->mPresentCount, demo ? 0 : 1);
         EXPECT_EQ(app.DisplayControl().MainWindow()->IsShown(), !demo);
@@ -539,7 +539,7 @@ TEST(FirstPicture, IsShownAtOnceUnlessADemoIsRecordedOrPlayed)
             EXPECT_GE(pixel >> 16 & 0xFF, 0xF0u) << std::hex << pixel;
             EXPECT_LT(pixel & 0xFFFFu, 0x0808u) << std::hex << pixel;
         }
-        app.mWidgetManager->RemoveWidget(&fill);
+        app.GetWidgetManager()->RemoveWidget(&fill);
         app.Demo().Stop();
     }
 }
@@ -556,9 +556,9 @@ TEST(FirstPicture, SoundStartsAfterItsPresentAndWithoutOneAtTheEndOfStartUp)
             if (!mShowsPicture)
                 return;
             mFill.Resize(0, 0, 640, 480);
-            mWidgetManager->AddWidget(&mFill);
+            GetWidgetManager()->AddWidget(&mFill);
             ShowFirstPicture();
-            mWidgetManager->RemoveWidget(&mFill);
+            GetWidgetManager()->RemoveWidget(&mFill);
         }
         MusicInterface* NewMusicInterface(Window* window) override
         {

@@ -47,8 +47,8 @@ TEST(AppObject, ConstructionSetsTheGlobalPointerAndTheSaturationTable)
         CountingApp app;
         EXPECT_EQ(gOlvarnApp, &app);
         for (int i = 0; i < 512; ++i)
-            ASSERT_EQ(app.mAdd8BitMaxTable[i], i < 255 ? i : 255) << i;
-        EXPECT_EQ(app.mTitle, "OlvarnApp");
+            ASSERT_EQ(app.GetSaturationTable()[i], i < 255 ? i : 255) << i;
+        EXPECT_EQ(app.Product().mTitle, "OlvarnApp");
         EXPECT_EQ(app.Demo().FileName(), "olvarnapp.dmo");
     }
     EXPECT_EQ(gOlvarnApp, nullptr);
@@ -80,7 +80,7 @@ TEST(AppObject, TheDestructorWaitsForTheLoaderBeforeFreeingWhatItUses)
             // Touches the framework's part of the object, as a real loader does (AddressSanitizer
             // reports it if the object is already gone).
             Loading().CompleteTask();
-            mMemoryImageSet.size();
+            RegisteredImages().size();
             finished = true;
         }
     };
@@ -195,7 +195,7 @@ TEST(DeferredDeletion, ADialogsNestedLoopNeverSeesItsWidgetDeleted)
     EXPECT_EQ(app.mInnerDeletedInsideLoop, 0);
     EXPECT_EQ(app.mDeleted, 1);
     EXPECT_EQ(app.mInnerDeleted, 1);
-    EXPECT_TRUE(app.mDeferredDeletions.empty());
+    EXPECT_TRUE(app.DeferredDeletions().empty());
 }
 
 TEST(ImageRegistry, ImagesRegisteredFromTwoThreadsAreAllKept)
@@ -209,11 +209,12 @@ TEST(ImageRegistry, ImagesRegisteredFromTwoThreadsAreAllKept)
     std::thread a(work, 0), b(work, 1000);
     a.join();
     b.join();
-    EXPECT_EQ(app.mMemoryImageSet.size(), 2000u);
+    EXPECT_EQ(app.RegisteredImages().size(), 2000u);
     for (int i = 0; i < 2000; i += 2)
         app.UnregisterImage(reinterpret_cast<MemoryImage*>(&slots[i]));
-    EXPECT_EQ(app.mMemoryImageSet.size(), 1000u);
-    app.mMemoryImageSet.clear();
+    EXPECT_EQ(app.RegisteredImages().size(), 1000u);
+    for (int i = 1; i < 2000; i += 2)
+        app.UnregisterImage(reinterpret_cast<MemoryImage*>(&slots[i]));
 }
 
 TEST(MessageQueue, NothingIsQueuedAfterACloseAndTimersDoNotPileUp)
@@ -225,9 +226,9 @@ TEST(MessageQueue, NothingIsQueuedAfterACloseAndTimersDoNotPileUp)
     app.QueueMessage(Message(AppMessageKind::Timer));
     app.QueueMessage(Message(AppMessageKind::Close));
     app.QueueMessage(Message(AppMessageKind::Activate, 0));
-    ASSERT_EQ(app.mMessageQueue.size(), 4u);
+    ASSERT_EQ(app.QueuedMessages().size(), 4u);
     EXPECT_TRUE(app.DrainQueuedMessages(true));
-    EXPECT_EQ(app.mMessageQueue.size(), 3u);
+    EXPECT_EQ(app.QueuedMessages().size(), 3u);
     EXPECT_FALSE(app.DrainQueuedMessages(false));
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
@@ -293,7 +294,7 @@ TEST_F(ResourceManifest, AReadableManifestIsTakenAndABadOneEndsTheProgramWithAFa
     {
         CountingApp app;
         app.LoadResourceManifest();
-        EXPECT_FALSE(app.mResourceManager->HasFailed()) << app.mResourceManager->ErrorMessage();
+        EXPECT_FALSE(app.GetResourceManager()->HasFailed()) << app.GetResourceManager()->ErrorMessage();
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     mDir.WriteFile("properties/resources.xml", "<ResourceManifest>\n<Resources id=\"a\">\n<Image/>\n");

@@ -130,11 +130,11 @@ TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
 {
     ServicesApp app;
     app.DisplayControl().SetWindowed(false);
-    app.mWidgetManager->mKeyDown[65] = true;
+    app.GetWidgetManager()->mKeyDown[65] = true;
     app.Loop().Pacer().mTimeAcc = 900;
     app.mTestClock.Advance(5000);
     app.EndSystemPopup();
-    EXPECT_FALSE(app.mWidgetManager->IsKeyDown(65));
+    EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(65));
     EXPECT_EQ(app.Loop().Pacer().mTimeAcc, 0);
     EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.NowMs());
     EXPECT_FALSE(app.Focus().InSystemPopup());
@@ -337,8 +337,8 @@ TEST(Sound, ServicesWithoutASoundManagerDoNothing)
 TEST(CrashReport, DescribesProductVersionUptimeScreenAndThread)
 {
     CountingApp app;
-    app.mProductName = "Tamberlo";
-    app.mProductVersion = "1.2.3";
+    app.Product().mName = "Tamberlo";
+    app.Product().mVersion = "1.2.3";
     app.mTestClock.Advance((26 * 3600 + 2 * 60 + 3) * 1000 + 999);
     char thread[16];
     std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(app.Lifecycle().MainThreadNumber()));
@@ -371,9 +371,9 @@ TEST(ProductVersion, TheApplicationTakesTheVersionFileOfItsOwnProgramAtConstruct
     }
     CountingApp app;
     std::filesystem::remove(file);
-    EXPECT_EQ(app.mProductVersion, "4.5.6");
+    EXPECT_EQ(app.Product().mVersion, "4.5.6");
     CountingApp without;
-    EXPECT_EQ(without.mProductVersion, "");
+    EXPECT_EQ(without.Product().mVersion, "");
 }
 
 class ImageServicesTest : public ::testing::Test

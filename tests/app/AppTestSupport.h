@@ -81,9 +81,8 @@ public:
 
     RecordingWidgetManager* RecordWidgets()
     {
-        delete mWidgetManager;
         auto* widgets = new RecordingWidgetManager(this);
-        mWidgetManager = widgets;
+        ReplaceWidgetManager(widgets);
         return widgets;
     }
 

@@ -178,7 +178,7 @@ TEST(CrashReportTest, AFaultWhileRecordingSavesTheDemoEndedByEvent31ForTheReport
     Olvarn::DemoFile demo;
     std::string error;
     ASSERT_TRUE(Olvarn::DemoFile::Parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                        sameProgram.mProductVersion, demo, error))
+                                        sameProgram.Product().mVersion, demo, error))
         << error;
     EXPECT_EQ(demo.mTotalUpdates, 42);
     // The step to update 42 and the long-form event 31 (a filler): written, and nothing to play.

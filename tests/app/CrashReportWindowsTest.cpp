@@ -67,18 +67,18 @@ TEST(CrashReportWindowsTest, ClicksThroughTheWidgetManagerChangePages)
 {
     Fixture f;
     CrashReportWindows windows(&f.app, f.transfer, SampleUpload("127.0.0.1:1"));
-    f.app.mWidgetManager->AddWidget(&windows);
+    f.app.GetWidgetManager()->AddWidget(&windows);
     auto click = [&](int x, int y) {
-        f.app.mWidgetManager->OnMouseMove(x, y);
-        f.app.mWidgetManager->OnMouseDown(x, y, 1);
-        f.app.mWidgetManager->OnMouseUp(x, y, 1);
+        f.app.GetWidgetManager()->OnMouseMove(x, y);
+        f.app.GetWidgetManager()->OnMouseDown(x, y, 1);
+        f.app.GetWidgetManager()->OnMouseUp(x, y, 1);
         windows.Update();
     };
     click(100, 280); // "Send Report"
     EXPECT_EQ(windows.GetPage(), Page::Details);
     click(300, 280); // "Abort"
     EXPECT_TRUE(windows.ShouldExit());
-    f.app.mWidgetManager->RemoveWidget(&windows);
+    f.app.GetWidgetManager()->RemoveWidget(&windows);
 }
 
 TEST(CrashReportWindowsTest, SendReportUploadsTheUsersTextAndEnds)

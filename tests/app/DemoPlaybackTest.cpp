@@ -323,10 +323,9 @@ TEST(DemoPlayback, ANestedLoopRunsOneUpdateAPassSoItsAnswerComesAfterTheSameUpda
 {
     DemoApp app;
     app.InitMainThreadForTest();
-    delete app.mWidgetManager;
     auto* widgets = new NestingWidgets(&app);
     widgets->mOwner = &app;
-    app.mWidgetManager = app.mWidgets = widgets;
+    app.ReplaceWidgetManager(app.mWidgets = widgets);
     // Paced by a slow refresh, a top-level pass runs three or four updates.
     app.Loop().SetVSyncUpdates(true);
     app.DisplayControl().SetRefreshRate(30);
@@ -408,11 +407,11 @@ TEST(DemoStart, LoadingADemoSeedsTheGeneratorsFromIt)
     dir.WriteFile("a.dmo", std::string(bytes.begin(), bytes.end()));
 
     DemoApp app;
-    app.mProductVersion = "Test 1";
+    app.Product().mVersion = "Test 1";
     app.Demo().SetFileName(dir.File("a.dmo"));
     std::string error;
     ASSERT_TRUE(app.LoadDemoFile(error)) << error;
-    EXPECT_EQ(app.mRandSeed, 123456);
+    EXPECT_EQ(app.RandSeed(), 123456);
     EXPECT_EQ(gMTRand.Word(0), 123456u);
     EXPECT_EQ(app.Demo().State().mTotalUpdates, 50);
     EXPECT_EQ(app.Demo().State().mBuffer.ByteLength(), 2);

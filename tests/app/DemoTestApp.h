@@ -50,10 +50,9 @@ public:
     DemoApp()
     {
         Demo().SetFileName(ScratchDemoFile());
-        delete mWidgetManager;
         mWidgets = new InputWidgets(this);
         mWidgets->mOwner = this;
-        mWidgetManager = mWidgets;
+        ReplaceWidgetManager(mWidgets);
         Sound().SetMuteOnLostFocus(true);
     }
     using OlvarnAppBase::HandleDemoPlaybackKey;

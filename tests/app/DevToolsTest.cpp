@@ -265,11 +265,11 @@ TEST(DeveloperKeys, AFailedReReadClearsTheKeyTable)
     ModVal::Reset();
     DevApp app;
     app.Developer().SetKeysOn(true);
-    app.mWidgetManager->OnKeyDown(VK_MENU);
-    app.mWidgetManager->OnKeyDown(VK_SHIFT);
+    app.GetWidgetManager()->OnKeyDown(VK_MENU);
+    app.GetWidgetManager()->OnKeyDown(VK_SHIFT);
     EXPECT_FALSE(app.HandleDeveloperKey('R'));
-    EXPECT_FALSE(app.mWidgetManager->IsKeyDown(VK_SHIFT));
-    EXPECT_FALSE(app.mWidgetManager->IsKeyDown(VK_MENU));
+    EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_SHIFT));
+    EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU));
     ASSERT_EQ(app.mBoxes.size(), 1u);
     EXPECT_EQ(app.mBoxes[0].mTitle, "MODVAL WARNING!");
 
@@ -289,7 +289,7 @@ void PresentWithOverlays(DevApp& app, std::vector<uint32_t>& frame)
 {
     app.GetDisplayDevice()->GetScreenImage()->FillRect(Rect(0, 0, kScreenW, kScreenH), Color(0, 0, 255),
                                                        Graphics::DRAWMODE_NORMAL);
-    app.mWidgetManager->InvalidateTree();
+    app.GetWidgetManager()->InvalidateTree();
     app.mTestClock.Advance(2000);
     ASSERT_TRUE(app.DrawFrame());
     int width = 0, height = 0;
@@ -372,8 +372,8 @@ TEST(DeveloperOverlays, TheFrameRateAndMousePositionAreDrawnAtTheBottomRight)
     ExpectFrameRateOverlay(frame, image, left, top);
 
     app.Developer().ShowOverlay(1);
-    app.mWidgetManager->mLastMouseX = 123;
-    app.mWidgetManager->mLastMouseY = 45;
+    app.GetWidgetManager()->mLastMouseX = 123;
+    app.GetWidgetManager()->mLastMouseY = 45;
     PresentWithOverlays(app, frame);
     EXPECT_EQ(app.Developer().Tools().OverlayText(), "123,45");
 
@@ -602,9 +602,9 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
     EXPECT_EQ(widgets->mUpdates, 2);
     EXPECT_EQ(widgets->mDraws, draws + 1);
 
-    app.mWidgetManager->OnKeyDown(VK_SHIFT);
+    app.GetWidgetManager()->OnKeyDown(VK_SHIFT);
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
-    app.mWidgetManager->OnKeyUp(VK_SHIFT);
+    app.GetWidgetManager()->OnKeyUp(VK_SHIFT);
     EXPECT_EQ(app.Loop().StepMode(), 0);
     ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 200));
     EXPECT_GE(widgets->mUpdates, 2 + 15) << "running again at 10 ms an update";

@@ -50,7 +50,7 @@ TEST(DialogRegistry, ShowDialogCentresAndRegistersAndReplacesById)
     EXPECT_EQ(first->mX, 160);
     EXPECT_EQ(first->mY, 96);
     EXPECT_EQ(first->mHeight, first->MeasureHeight(320));
-    EXPECT_EQ(first->mManager, app.mWidgetManager);
+    EXPECT_EQ(first->mManager, app.GetWidgetManager());
     EXPECT_EQ(app.FindDialog(5), first);
     EXPECT_EQ(app.CountDialogs(), 1);
 
@@ -59,7 +59,7 @@ TEST(DialogRegistry, ShowDialogCentresAndRegistersAndReplacesById)
     EXPECT_EQ(app.FindDialog(5), second);
     // The replaced dialog left the manager and waits for deletion at the top of the pump.
     EXPECT_EQ(first->mManager, nullptr);
-    EXPECT_EQ(app.mDeferredDeletions.size(), 1u);
+    EXPECT_EQ(app.DeferredDeletions().size(), 1u);
     app.PerformDeferredDeletions();
 
     EXPECT_TRUE(app.CloseDialog(5));
@@ -84,11 +84,11 @@ TEST(DialogRegistry, ModalDialogPushesALayerThatClosingPops)
 {
     RegistryApp app;
     Dialog* dialog = app.ShowDialog(2, true, "Sure?", "", "", Dialog::BUTTONS_YES_NO);
-    EXPECT_EQ(app.mWidgetManager->mModalWidget, dialog);
+    EXPECT_EQ(app.GetWidgetManager()->mModalWidget, dialog);
     EXPECT_EQ(app.mLog, (std::vector<std::string>{"modal opened"}));
     app.CloseDialog(2);
-    EXPECT_EQ(app.mWidgetManager->mModalWidget, nullptr);
-    EXPECT_TRUE(app.mWidgetManager->mModalLayers.empty());
+    EXPECT_EQ(app.GetWidgetManager()->mModalWidget, nullptr);
+    EXPECT_TRUE(app.GetWidgetManager()->mModalLayers.empty());
     EXPECT_EQ(app.mLog.back(), "modal closed");
 }
 
@@ -110,11 +110,11 @@ TEST(DialogRegistry, RunUntilClosedAnswersTheClickedButtonAndClosesTheDialog)
     Dialog* dialog = app.ShowDialog(4, true, "Go?", "", "", Dialog::BUTTONS_OK_CANCEL);
     ActionWidget player;
     player.mAction = [dialog] { dialog->OnButtonRelease(Dialog::ID_OK); };
-    app.mWidgetManager->AddWidget(&player);
+    app.GetWidgetManager()->AddWidget(&player);
     EXPECT_EQ(dialog->RunUntilClosed(true), 1000);
     EXPECT_EQ(app.FindDialog(4), nullptr);
     EXPECT_GE(player.mUpdates, 5);
-    app.mWidgetManager->RemoveWidget(&player);
+    app.GetWidgetManager()->RemoveWidget(&player);
 }
 
 TEST(DialogRegistry, RunUntilClosedEndsWhenOtherCodeClosesTheDialog)
@@ -123,11 +123,11 @@ TEST(DialogRegistry, RunUntilClosedEndsWhenOtherCodeClosesTheDialog)
     Dialog* dialog = app.ShowDialog(6, false, "Wait", "", "", Dialog::BUTTONS_NONE);
     ActionWidget player;
     player.mAction = [&app] { app.CloseDialog(6); };
-    app.mWidgetManager->AddWidget(&player);
+    app.GetWidgetManager()->AddWidget(&player);
     EXPECT_EQ(dialog->RunUntilClosed(false), INT_MAX);
     // Still alive: deletion waits until the pump is back at the top.
     EXPECT_EQ(dialog->mManager, nullptr);
-    app.mWidgetManager->RemoveWidget(&player);
+    app.GetWidgetManager()->RemoveWidget(&player);
 }
 
 TEST(DialogRegistry, RunUntilClosedEndsWhenTheMainLoopIsLeft)
@@ -136,10 +136,10 @@ TEST(DialogRegistry, RunUntilClosedEndsWhenTheMainLoopIsLeft)
     Dialog* dialog = app.ShowDialog(8, false, "Wait", "", "", Dialog::BUTTONS_NONE);
     ActionWidget player;
     player.mAction = [&app] { app.Lifecycle().SetExitToTop(true); };
-    app.mWidgetManager->AddWidget(&player);
+    app.GetWidgetManager()->AddWidget(&player);
     EXPECT_EQ(dialog->RunUntilClosed(true), INT_MAX);
     EXPECT_EQ(app.CountDialogs(), 0);
-    app.mWidgetManager->RemoveWidget(&player);
+    app.GetWidgetManager()->RemoveWidget(&player);
 }
 
 TEST(DialogRegistry, TheApplicationDeletesOpenAndClosedDialogsWhenItGoes)

@@ -41,9 +41,8 @@ class ProcApp : public apptest::CountingApp
 public:
     ProcApp()
     {
-        delete mWidgetManager;
         mWidgets = new InputWidgets(this);
-        mWidgetManager = mWidgets;
+        ReplaceWidgetManager(mWidgets);
         Focus().SetMouseIn(true);
     }
     bool FilterKeyDown(int key, bool ctrl, bool alt) override
@@ -85,7 +84,7 @@ public:
     std::string QueueKinds() const
     {
         std::string text;
-        for (const AppMessage& m : mMessageQueue)
+        for (const AppMessage& m : QueuedMessages())
             text += std::to_string(static_cast<int>(m.mKind)) + " ";
         return text;
     }
@@ -108,8 +107,8 @@ TEST(WindowProcQueue, AltEnterSwitchesTheModeUnlessAModeIsUnavailable)
     ProcApp app;
     app.mWidgets->OnKeyDown(VK_MENU);
     EXPECT_EQ(app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN)), 0);
-    EXPECT_TRUE(app.mMessageQueue.empty()) << "the Alt+Enter message is taken back off the queue";
-    EXPECT_FALSE(app.mWidgetManager->IsKeyDown(VK_MENU)) << "the key table is cleared";
+    EXPECT_TRUE(app.QueuedMessages().empty()) << "the Alt+Enter message is taken back off the queue";
+    EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU)) << "the key table is cleared";
     app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
     EXPECT_EQ(app.mModeRequests, (std::vector<bool>{false, true}));
     EXPECT_TRUE(app.DisplayControl().IsWindowed()) << "twice returns to the first mode";
@@ -117,9 +116,9 @@ TEST(WindowProcQueue, AltEnterSwitchesTheModeUnlessAModeIsUnavailable)
     for (bool windowedUnavailable : {true, false}) {
         app.DisplayControl().SetWindowedUnavailable(windowedUnavailable);
         app.DisplayControl().SetFullScreenUnavailable(!windowedUnavailable);
-        app.mMessageQueue.clear();
+        app.ClearQueuedMessages();
         app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
-        EXPECT_EQ(app.mMessageQueue.size(), 1u) << "queued like any system key";
+        EXPECT_EQ(app.QueuedMessages().size(), 1u) << "queued like any system key";
         EXPECT_EQ(app.mModeRequests.size(), 2u) << "and nothing changes";
     }
 }
@@ -132,8 +131,8 @@ TEST(WindowProcQueue, OnlyAltF4ReachesTheSystemAndClosesTheWindow)
     EXPECT_EQ(app.mClosesQueued, 0);
     app.WindowProc(Msg(Kind::SysKeyDown, VK_F4));
     EXPECT_EQ(app.mClosesQueued, 1);
-    ASSERT_EQ(app.mMessageQueue.size(), 4u);
-    EXPECT_EQ(app.mMessageQueue.back().mKind, Kind::Close);
+    ASSERT_EQ(app.QueuedMessages().size(), 4u);
+    EXPECT_EQ(app.QueuedMessages().back().mKind, Kind::Close);
     app.DrainQueuedMessages(false);
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
@@ -150,7 +149,7 @@ TEST(WindowProcQueue, TimersCollapseNothingFollowsACloseAndPopupsFeedNothing)
 
     app.Focus().SetInSystemPopup(true);
     app.WindowProc(Msg(Kind::KeyDown, 'B'));
-    EXPECT_EQ(app.mMessageQueue.size(), 3u);
+    EXPECT_EQ(app.QueuedMessages().size(), 3u);
     app.Focus().SetInSystemPopup(false);
 
     app.WindowProc(Msg(Kind::Close));
@@ -385,7 +384,7 @@ TEST(WindowProcImmediate, AltCharactersAreKeptOnlyWhenTheApplicationSaysSo)
     EXPECT_EQ(app.WindowProc(Msg(Kind::SysChar, 'r')), 0);
     EXPECT_TRUE(app.ConsumesAltKey('R'));
     EXPECT_FALSE(app.ConsumesAltKey('x'));
-    EXPECT_TRUE(app.mMessageQueue.empty());
+    EXPECT_TRUE(app.QueuedMessages().empty());
 }
 
 TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)

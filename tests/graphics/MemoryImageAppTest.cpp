@@ -14,13 +14,13 @@ TEST(MemoryImageApplication, RegisteredFromConstructionToDestruction)
     OlvarnAppBase app;
     {
         MemoryImage image(&app);
-        EXPECT_EQ(app.mMemoryImageSet.count(&image), 1u);
+        EXPECT_EQ(app.RegisteredImages().count(&image), 1u);
         MemoryImage copy(image);
         EXPECT_EQ(copy.mApp, &app);
-        EXPECT_EQ(app.mMemoryImageSet.count(&copy), 1u);
-        EXPECT_EQ(image.SaturationTable(), app.mAdd8BitMaxTable);
+        EXPECT_EQ(app.RegisteredImages().count(&copy), 1u);
+        EXPECT_EQ(image.SaturationTable(), app.GetSaturationTable());
     }
-    EXPECT_TRUE(app.mMemoryImageSet.empty());
+    EXPECT_TRUE(app.RegisteredImages().empty());
 }
 
 TEST(MemoryImageApplication, ReleasingDerivedDataKeepsEveryPicture)

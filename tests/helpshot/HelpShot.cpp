@@ -82,16 +82,16 @@ int main(int argc, char** argv)
     const std::string out = argv[1];
     const int ms = argc > 2 ? std::atoi(argv[2]) : 2500;
     ShotApp app;
-    if (!app.mResourceManager->ReadManifest("properties/resources.xml")) {
-        std::fprintf(stderr, "resources: %s\n", app.mResourceManager->ErrorMessage().c_str());
+    if (!app.GetResourceManager()->ReadManifest("properties/resources.xml")) {
+        std::fprintf(stderr, "resources: %s\n", app.GetResourceManager()->ErrorMessage().c_str());
         return 1;
     }
     // Without a sound device the group stops at its first sound; its pictures come before the sounds
     // and the fonts are loaded one by one, which is all this needs.
-    app.mResourceManager->LoadGroup("General");
-    for (const auto& entry : app.mResourceManager->Fonts())
+    app.GetResourceManager()->LoadGroup("General");
+    for (const auto& entry : app.GetResourceManager()->Fonts())
         if (entry.second->mResGroup == "General" && !entry.second->mFont)
-            app.mResourceManager->LoadFontResource(entry.second.get());
+            app.GetResourceManager()->LoadFontResource(entry.second.get());
     tilvan::CConstantsRegistry::Instance().Load("properties/constants.xml");
     tilvan::CXmlDataReader reader;
     tilvan::CGuiDescriptions::DeclareSchema(reader);
@@ -147,6 +147,6 @@ int main(int argc, char** argv)
         DrawWindow(g2, window);
         ok = Save(canvas, out + "-page2.png") && ok;
     }
-    app.mResourceManager->UnloadGroup("");
+    app.GetResourceManager()->UnloadGroup("");
     return ok ? 0 : 1;
 }

@@ -142,8 +142,8 @@ TEST_F(HeardPlayTest, UsingATool)
     // The cursor follows the mouse, which holds the piece a row above where it lay (a carried piece
     // hangs below the pointer).
     const FPoint lifted = cursor.Element().GetPosition();
-    app.mWidgetManager->mLastMouseX = int(lifted.x);
-    app.mWidgetManager->mLastMouseY = int(lifted.y) - CElement::kRowHeight;
+    app.GetWidgetManager()->mLastMouseX = int(lifted.x);
+    app.GetWidgetManager()->mLastMouseY = int(lifted.y) - CElement::kRowHeight;
     cursor.Update(16, 16);
     EXPECT_EQ(cursor.GetState(), CCursor::octopus_element);
     ASSERT_TRUE(level.MouseDown(int(cursor.pos.x), int(cursor.pos.y), 1, cursor));

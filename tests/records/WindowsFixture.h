@@ -55,7 +55,7 @@ protected:
     {
         RecordsFolder::SetUp();
         mApp.DisplayControl().SetSize(1024, 768);
-        mOwnResources = mApp.mResourceManager;
+        mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
         mResources.AddImage("IMAGE_GUI_DEKOR", 72, 72);

@@ -92,7 +92,7 @@ protected:
     InfoPanelTest() : script(dir)
     {
         app.DisplayControl().SetSize(1024, 768);
-        ownResources = app.mResourceManager;
+        ownResources = app.GetResourceManager();
         app.SetResourceManager(&resources);
         resources.AddImage("IMAGE_GUI_INFO_PANEL", 147, 768);
         resources.AddImage("IMAGE_GUI_BUTTON_SHADOW", 72, 72);
@@ -142,7 +142,7 @@ protected:
     }
     bool InManager(Olvarn::Widget* widget)
     {
-        for (Olvarn::Widget* w : app.mWidgetManager->mChildren)
+        for (Olvarn::Widget* w : app.GetWidgetManager()->mChildren)
             if (w == widget)
                 return true;
         return false;
@@ -229,13 +229,13 @@ TEST_F(InfoPanelTest, AnotherFileAddsButtonsAndReplacesTheLabelsAndTheArea)
     EXPECT_EQ(c.mAreaWidth, 20);
     EXPECT_EQ(c.mAreaHeight, 30);
     // A new level rebuilds the buttons from the rows; the old ones leave the manager.
-    const size_t others = app.mWidgetManager->mChildren.size() - panel->Buttons().size() - 1;
+    const size_t others = app.GetWidgetManager()->mChildren.size() - panel->Buttons().size() - 1;
     panel->Init();
     EXPECT_NE(panel->FindButton(CInfoPanel::kMinimize), nullptr);
     EXPECT_EQ(panel->Buttons().size(), 9u);
-    EXPECT_EQ(app.mWidgetManager->mChildren.size(), others + 9 + 1) << "the buttons and the area, once";
+    EXPECT_EQ(app.GetWidgetManager()->mChildren.size(), others + 9 + 1) << "the buttons and the area, once";
     play.reset();
-    EXPECT_TRUE(app.mWidgetManager->mChildren.empty()) << "the panel leaves nothing behind";
+    EXPECT_TRUE(app.GetWidgetManager()->mChildren.empty()) << "the panel leaves nothing behind";
 }
 
 TEST_F(InfoPanelTest, ButtonsDoWhatTheirRolesSay)

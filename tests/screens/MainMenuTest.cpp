@@ -36,7 +36,7 @@ protected:
     Menu()
     {
         mApp.DisplayControl().SetSize(1024, 768);
-        mOwnResources = mApp.mResourceManager;
+        mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52);
         mResources.AddImage("IMAGE_LOGO", 200, 60);
@@ -246,7 +246,7 @@ TEST_F(Menu, TheSceneDrawsItsPicturesBetweenSunAndParticlesAndTopOnesAboveTheMen
     MainMenuConfig().waterY = 650;
     MainMenuConfig().waterZ = 4;
     CMainMenu menu;
-    mApp.mWidgetManager->AddWidget(&menu);
+    mApp.GetWidgetManager()->AddWidget(&menu);
     CMainMenuScene& scene = menu.Scene();
     ASSERT_EQ(scene.LayerImages().size(), 2u);
     ASSERT_EQ(scene.TopPictures().size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(Menu, TheSceneDrawsItsPicturesBetweenSunAndParticlesAndTopOnesAboveTheMen
     EXPECT_TRUE(scene.LayerImages()[0]->image.GetFlags() & CImage::SMOOTH_ANIMATION);
 
     // Buttons first, then the top picture, the snow last: each drawn over the one before.
-    auto& children = mApp.mWidgetManager->mChildren;
+    auto& children = mApp.GetWidgetManager()->mChildren;
     auto at = [&](Olvarn::Widget* w) {
         return std::distance(children.begin(), std::find(children.begin(), children.end(), w));
     };
@@ -276,14 +276,14 @@ TEST_F(Menu, TheSceneDrawsItsPicturesBetweenSunAndParticlesAndTopOnesAboveTheMen
                                     [](const auto& b) { return b.source.mWidth == 50 && b.source.mHeight == 40; });
     EXPECT_EQ(pictures, 1u);
 
-    mApp.mWidgetManager->RemoveWidget(&menu);
+    mApp.GetWidgetManager()->RemoveWidget(&menu);
 }
 
 TEST_F(Menu, LeavingTheWidgetTreeTakesTheButtonsAndLogosAlong)
 {
     MainMenuConfig().logoRows = {{"IMAGE_LOGO", 0, 0, "x"}};
     auto menu = std::make_unique<CMainMenu>();
-    Olvarn::WidgetManager& manager = *mApp.mWidgetManager;
+    Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
     manager.AddWidget(menu.get());
     size_t withMenu = manager.mChildren.size();
     EXPECT_EQ(manager.mChildren.front(), menu.get());

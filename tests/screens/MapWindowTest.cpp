@@ -41,7 +41,7 @@ protected:
     {
         SetPlayHooksEnabled(false);
         boardtest::LoadTestTypes();
-        ownResources = app.mResourceManager;
+        ownResources = app.GetResourceManager();
         app.SetResourceManager(&resources);
         for (const char* size : {"BIG", "SMALL"})
             for (const char* look : {"", "_PRESS", "_OFF", "_OVER"})

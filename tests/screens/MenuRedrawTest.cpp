@@ -77,7 +77,7 @@ protected:
     MenuRedraw()
     {
         mApp.DisplayControl().SetSize(kWidth, kHeight);
-        mOwnResources = mApp.mResourceManager;
+        mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         Paint(mResources.AddImage("IMAGE_BACKGROUND", kWidth, kHeight), 1, true);
         Paint(mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52), 2, false);
@@ -119,7 +119,7 @@ protected:
     // The frames after the given updates, each drawn whole or only where the menu said it changed.
     std::vector<std::vector<uint32_t>> Run(bool whole, const std::vector<int>& shots, long* drawnPixels)
     {
-        Olvarn::WidgetManager& manager = *mApp.mWidgetManager;
+        Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
         std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF808080));
         Olvarn::Image* previous = manager.mScreenImage;
         manager.mScreenImage = screen.get();

@@ -72,7 +72,7 @@ protected:
     Options()
     {
         mApp.DisplayControl().SetSize(1024, 768);
-        mOwnResources = mApp.mResourceManager;
+        mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_TRACK", 48, 14, 3);
         mResources.AddImage("IMAGE_THUMB", 20, 20);
@@ -175,7 +175,7 @@ TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)
         EXPECT_TRUE(level.Flag());
         ASSERT_NE(dialog->Shade().mParent, nullptr);
         // The shade lies right behind the dialog, over everything else.
-        auto& children = mApp.mWidgetManager->mChildren;
+        auto& children = mApp.GetWidgetManager()->mChildren;
         auto shade = std::find(children.begin(), children.end(), &dialog->Shade());
         ASSERT_NE(shade, children.end());
         EXPECT_EQ(*std::next(shade), dialog);
@@ -210,7 +210,7 @@ TEST_F(Options, DisplayChoicesTheMachineCannotHaveAreTakenBackWithAWord)
     EXPECT_EQ(mApp.mBoxes, (std::vector<std::string>{"unsupported", "no window"}));
     // The message boxes are gone and the focus is back on the options.
     EXPECT_EQ(mApp.FindDialog(CDialogBuilder::kDialogId), nullptr);
-    EXPECT_EQ(mApp.mWidgetManager->mFocusWidget, dialog);
+    EXPECT_EQ(mApp.GetWidgetManager()->mFocusWidget, dialog);
 }
 
 // Where the desktop allows no window the box shows full screen and cannot be changed, whatever
@@ -230,9 +230,9 @@ TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
         // A press where the box is reaches nothing.
         int x = 0, y = 0;
         box->ToRootCoords(box->mWidth / 2, box->mHeight / 2, x, y);
-        mApp.mWidgetManager->OnMouseMove(x, y);
-        mApp.mWidgetManager->OnMouseDown(x, y, 1);
-        mApp.mWidgetManager->OnMouseUp(x, y, 1);
+        mApp.GetWidgetManager()->OnMouseMove(x, y);
+        mApp.GetWidgetManager()->OnMouseDown(x, y, 1);
+        mApp.GetWidgetManager()->OnMouseUp(x, y, 1);
         EXPECT_TRUE(box->IsChecked());
         EXPECT_TRUE(mApp.mBoxes.empty());
         dialog->OnButtonRelease(dialog->MenuButton()->mId);

@@ -27,7 +27,7 @@ protected:
     Windows()
     {
         mApp.DisplayControl().SetSize(1024, 768);
-        mOwnResources = mApp.mResourceManager;
+        mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
         mResources.AddImage("IMAGE_GUI_STANDARDBUTTON", 140, 40);
@@ -114,14 +114,14 @@ TEST_F(Windows, ACentredDialogSitsInTheMiddleAndCarriesItsWidgetsAlong)
     EXPECT_EQ(Box(dialog), (std::vector<int>{312, 234, 400, 300}));
     tilvan::CGameButton* ok = nullptr;
     ASSERT_TRUE(dialog->CreateButton(ok, "ok"));
-    mApp.mWidgetManager->AddWidget(dialog);
+    mApp.GetWidgetManager()->AddWidget(dialog);
     // Widgets take screen positions when the dialog joins the manager, and follow a drag.
     EXPECT_EQ(ok->mX, 332);
     EXPECT_EQ(ok->mY, 484);
     dialog->Resize(dialog->mX + 10, dialog->mY, dialog->mWidth, dialog->mHeight);
     EXPECT_EQ(ok->mX, 342);
     EXPECT_EQ(mApp.mSounds, (std::vector<int>{1}));
-    mApp.mWidgetManager->RemoveWidget(dialog);
+    mApp.GetWidgetManager()->RemoveWidget(dialog);
     delete dialog;
     EXPECT_EQ(mApp.mSounds, (std::vector<int>{1, 2}));
 }
@@ -152,10 +152,10 @@ TEST_F(Windows, GameButtonsActOnReleaseOnlyAndBlinkWhileNotHovered)
     } listener;
     auto* button = new tilvan::CGameButton(4, &listener);
     button->Resize(10, 10, 40, 20);
-    mApp.mWidgetManager->AddWidget(button);
-    mApp.mWidgetManager->OnMouseMove(20, 20);
-    mApp.mWidgetManager->OnMouseDown(20, 20, 1);
-    mApp.mWidgetManager->OnMouseUp(20, 20, 1);
+    mApp.GetWidgetManager()->AddWidget(button);
+    mApp.GetWidgetManager()->OnMouseMove(20, 20);
+    mApp.GetWidgetManager()->OnMouseDown(20, 20, 1);
+    mApp.GetWidgetManager()->OnMouseUp(20, 20, 1);
     EXPECT_EQ(listener.log, (std::vector<std::string>{"release"}));
 
     button->blinkFlags = 1;
@@ -163,14 +163,14 @@ TEST_F(Windows, GameButtonsActOnReleaseOnlyAndBlinkWhileNotHovered)
     button->Update();
     EXPECT_EQ(button->blinkTimer, 1000); // hovered: held, lit kept
     EXPECT_TRUE(button->lit);
-    mApp.mWidgetManager->OnMouseMove(500, 500);
+    mApp.GetWidgetManager()->OnMouseMove(500, 500);
     button->Update();
     EXPECT_EQ(button->blinkTimer, 990);
     EXPECT_FALSE(button->lit);
     for (int i = 0; i < 50; ++i)
         button->Update();
     EXPECT_TRUE(button->lit);
-    mApp.mWidgetManager->RemoveWidget(button);
+    mApp.GetWidgetManager()->RemoveWidget(button);
     delete button;
 }
 

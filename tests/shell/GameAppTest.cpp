@@ -118,7 +118,7 @@ TEST_F(InFolder, IdentityAndWindowSettings)
 {
     tilvan::GetStringTable().Set(254, "Tamberlo");
     QuietGameApp app;
-    EXPECT_EQ(app.mTitle, "Tamberlo  1.01");
+    EXPECT_EQ(app.Product().mTitle, "Tamberlo  1.01");
     EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
     EXPECT_EQ(app.DisplayControl().Width(), 1024);
     EXPECT_EQ(app.DisplayControl().Height(), 768);
@@ -171,7 +171,7 @@ TEST_F(InFolder, TheDoorHandsTheGamesOperationsToTheApplicationAndMakesNoScreenW
 TEST_F(InFolder, FocusChangesMoveTheCurrentScreensPauseCounter)
 {
     QuietGameApp app;
-    app.mWidgetManager->AddWidget(&app.ScreenHolder());
+    app.GetWidgetManager()->AddWidget(&app.ScreenHolder());
     auto* screen = new tilvan::CLoadingScreen();
     app.SetScreen(screen);
     app.ScreenHolder().Update();

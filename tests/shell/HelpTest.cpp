@@ -406,7 +406,7 @@ TEST_F(HelpWindow, TheOwnerIsPausedWhileTheWindowLivesAndKeysCloseIt)
         EXPECT_EQ(CHelpWindow::Current(), window);
         EXPECT_EQ(mApp.FindDialog(CHelpWindow::kDialogId), window);
         EXPECT_EQ(mScreen.PauseCount(), 1);
-        EXPECT_EQ(mApp.mWidgetManager->mFocusWidget, window);
+        EXPECT_EQ(mApp.GetWidgetManager()->mFocusWidget, window);
         window->OnKeyDown(key);
         EXPECT_EQ(window->mResult, 0);
         EXPECT_EQ(mApp.FindDialog(CHelpWindow::kDialogId), nullptr);
@@ -502,7 +502,7 @@ TEST_F(InFolder, AHelpWindowOutlivingItsOwnerScreenLeavesItAlone)
     std::filesystem::create_directory("scripts");
     Write("scripts/help.lua", "function init(w) end");
     shelltest::QuietGameApp app;
-    app.mWidgetManager->AddWidget(&app.ScreenHolder());
+    app.GetWidgetManager()->AddWidget(&app.ScreenHolder());
     auto* owner = new tilvan::CLoadingScreen();
     app.SetScreen(owner);
     app.ScreenHolder().Update();

@@ -110,7 +110,7 @@ TEST_F(InFolder, APausingHintDarkensBlocksClicksAndHoldsThePauseUntilItCloses)
 {
     Write("game.ini", "[debug]\nno_check=1\n");
     QuietGameApp app;
-    app.mWidgetManager->AddWidget(&app.ScreenHolder());
+    app.GetWidgetManager()->AddWidget(&app.ScreenHolder());
     auto* screen = new tilvan::CLoadingScreen();
     app.SetScreen(screen);
     app.ScreenHolder().Update();
@@ -118,8 +118,8 @@ TEST_F(InFolder, APausingHintDarkensBlocksClicksAndHoldsThePauseUntilItCloses)
         auto hint = MakeHint(100, 0, true, true);
         ASSERT_TRUE(hint->shadow);
         EXPECT_TRUE(screen->IsPaused());
-        EXPECT_EQ(hint->mManager, app.mWidgetManager);
-        EXPECT_EQ(hint->shadow->mManager, app.mWidgetManager);
+        EXPECT_EQ(hint->mManager, app.GetWidgetManager());
+        EXPECT_EQ(hint->shadow->mManager, app.GetWidgetManager());
 
         // Moving never closes a pausing hint; clicks on it and on the shadow wait 700 ms.
         hint->OnMouseMove(3, 3);

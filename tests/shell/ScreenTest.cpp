@@ -43,7 +43,7 @@ protected:
     {
         gLog = &mLog;
         mApp.DisplayControl().SetSize(1024, 768);
-        mApp.mWidgetManager->AddWidget(&mHolder);
+        mApp.GetWidgetManager()->AddWidget(&mHolder);
     }
     ~Screens() override
     {
@@ -52,12 +52,12 @@ protected:
     }
     void Tick()
     {
-        mApp.mWidgetManager->UpdateWidgets();
+        mApp.GetWidgetManager()->UpdateWidgets();
         mApp.PerformDeferredDeletions();
     }
     bool InManager(Olvarn::Widget* widget)
     {
-        for (Olvarn::Widget* child : mApp.mWidgetManager->mChildren)
+        for (Olvarn::Widget* child : mApp.GetWidgetManager()->mChildren)
             if (child == widget)
                 return true;
         return false;
@@ -78,12 +78,12 @@ TEST_F(Screens, ANewScreenArrivesAtTheHoldersNextUpdateCoveringTheWindowWithTheF
     Tick();
     EXPECT_EQ(mHolder.Current(), first);
     EXPECT_TRUE(InManager(first));
-    EXPECT_EQ(mApp.mWidgetManager->mFocusWidget, first);
+    EXPECT_EQ(mApp.GetWidgetManager()->mFocusWidget, first);
     EXPECT_EQ(first->GetRect().mWidth, 1024);
     EXPECT_EQ(first->GetRect().mHeight, 768);
     // The holder is drawn first, then the screen, then whatever else is in the manager.
-    EXPECT_EQ(mApp.mWidgetManager->mChildren.front(), &mHolder);
-    EXPECT_EQ(*std::next(mApp.mWidgetManager->mChildren.begin()), first);
+    EXPECT_EQ(mApp.GetWidgetManager()->mChildren.front(), &mHolder);
+    EXPECT_EQ(*std::next(mApp.GetWidgetManager()->mChildren.begin()), first);
 }
 
 TEST_F(Screens, AScreenAskingForItsSuccessorKeepsRunningUntilTheNextTreeUpdate)

@@ -338,7 +338,7 @@ TEST(ScriptApi, SoundsArePlayedOnceByTheirResourceIdOrNumber)
 {
     shelltest::TestApp app;
     shelltest::TestResources resources;
-    Olvarn::ResourceManager* own = app.mResourceManager;
+    Olvarn::ResourceManager* own = app.GetResourceManager();
     app.SetResourceManager(&resources);
     resources.AddSound("SOUND_SPLASH", 12);
     testsupport::TempDir dir;

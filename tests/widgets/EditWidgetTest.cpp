@@ -60,9 +60,9 @@ protected:
     {
         edit.SetFont(&font);
         edit.Resize(0, 0, 208, 20);
-        app.mWidgetManager->AddWidget(&edit);
+        app.GetWidgetManager()->AddWidget(&edit);
     }
-    void TearDown() override { app.mWidgetManager->RemoveWidget(&edit); }
+    void TearDown() override { app.GetWidgetManager()->RemoveWidget(&edit); }
 
     void Type(const std::string& text)
     {
@@ -74,7 +74,7 @@ protected:
         for (int i = 0; i < times; ++i)
             edit.ProcessKey(key, 0);
     }
-    void Hold(int key, bool down) { app.mWidgetManager->mKeyDown[static_cast<size_t>(key)] = down; }
+    void Hold(int key, bool down) { app.GetWidgetManager()->mKeyDown[static_cast<size_t>(key)] = down; }
     void Ctrl(char c) { edit.OnChar(c); }
     std::string Text() const { return edit.mText; }
 

@@ -134,7 +134,7 @@ TEST_F(PearlEffects, WithoutFlightTimeItLandsAtOnceUnseen)
 TEST_F(PearlEffects, DrawsInFrontOfEveryWidgetWhileItLives)
 {
     Write("scripts/effects/pearl.lua", kCountingScript);
-    Olvarn::WidgetManager* manager = app.mWidgetManager;
+    Olvarn::WidgetManager* manager = app.GetWidgetManager();
     Olvarn::Widget other;
     manager->AddWidget(&other);
     {
@@ -154,7 +154,7 @@ TEST_F(PearlEffects, ThePearlIsDrawnOverTheScreenWhereItFlies)
     shelltest::TestResources resources;
     resources.AddImage("IMAGE_PEARL", 32, 32);
     shelltest::RecordingImage screen;
-    Olvarn::WidgetManager* manager = app.mWidgetManager;
+    Olvarn::WidgetManager* manager = app.GetWidgetManager();
     Olvarn::Image* previous = manager->mScreenImage;
     manager->mScreenImage = &screen;
     {

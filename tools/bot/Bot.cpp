@@ -367,7 +367,7 @@ void Bot::Update()
         return;
     }
     // Nothing new until the last messages have reached the game.
-    if (!app.mMessageQueue.empty() || AnswerMenus())
+    if (!app.QueuedMessages().empty() || AnswerMenus())
         return;
     if (!screen || !screen->State()) {
         levelStartUpdate = updates;

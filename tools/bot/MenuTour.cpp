@@ -184,7 +184,7 @@ void Tour::Build()
                      [this] {
                          // The proposed name is taken.
                          CCreateProfileDialog* named = query.ProfileDialog();
-                         if (named && named->OkButton() && app.mMessageQueue.empty())
+                         if (named && named->OkButton() && app.QueuedMessages().empty())
                              Click(named->OkButton());
                          return MenuShown();
                      }});
@@ -235,7 +235,7 @@ void Tour::Build()
                              clicked = true;
                              return false;
                          }
-                         if (app.mMessageQueue.empty())
+                         if (app.QueuedMessages().empty())
                              clicked = false;
                          CPlay* play = Play();
                          return play && play->Level().get_state() == CLevel::normal && !play->IsBusy();
@@ -258,7 +258,7 @@ void Tour::Update()
     app.Idle().NoteUserInput(app.GetClock().NowMs());
     if (finished || current >= steps.size())
         return;
-    if (!app.mMessageQueue.empty())
+    if (!app.QueuedMessages().empty())
         return;
     // Let the game take in what the last messages did.
     if (settle > 0) {
@@ -347,12 +347,12 @@ int main(int argc, char** argv)
         app.Loop().SetUpdateMultiplier(20);
     Tour tour(app, show ? pauseMs : 0);
     tour.Build();
-    if (app.mWidgetManager)
-        app.mWidgetManager->AddWidget(&tour);
+    if (app.GetWidgetManager())
+        app.GetWidgetManager()->AddWidget(&tour);
     app.RunApp();
     tour.Conclude();
-    if (app.mWidgetManager)
-        app.mWidgetManager->RemoveWidget(&tour);
+    if (app.GetWidgetManager())
+        app.GetWidgetManager()->RemoveWidget(&tour);
     app.RemoveScreen();
     double stored = StoredMusicVolume();
     bool kept = std::abs(stored - kNewMusicVolume) < 0.001;

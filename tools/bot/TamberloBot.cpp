@@ -48,16 +48,16 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
     tilvan::CMapWindow::AskStartLevel(opt.first);
     Bot bot(app, opt);
     bot.capture = capture;
-    if (app.mWidgetManager)
-        app.mWidgetManager->AddWidget(&bot);
+    if (app.GetWidgetManager())
+        app.GetWidgetManager()->AddWidget(&bot);
     // However the run ends, even by a throw, the widget manager is not left holding the bot.
     struct Unregister {
         tilvan::CGameApp& app;
         Bot& bot;
         ~Unregister()
         {
-            if (app.mWidgetManager)
-                app.mWidgetManager->RemoveWidget(&bot);
+            if (app.GetWidgetManager())
+                app.GetWidgetManager()->RemoveWidget(&bot);
         }
     } unregister{app, bot};
     app.RunApp();

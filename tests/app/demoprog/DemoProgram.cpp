@@ -167,8 +167,8 @@ public:
     explicit DemoProgram(uint32_t script) : mScript(script)
     {
         SetClock(&mFastClock);
-        mProductName = "DemoProgram";
-        mProductVersion = "DemoProgram 1";
+        Product().mName = "DemoProgram";
+        Product().mVersion = "DemoProgram 1";
         Settings().SetKey("Olvarn\\DemoProgram");
         DisplayControl().SetSize(kWidth, kHeight);
         Sound().SetNoSound(true);
@@ -181,7 +181,7 @@ public:
         // The clock outlives the base destructor's last reads.
         OlvarnAppBase::ShutDownApp();
         if (mWidget) {
-            mWidgetManager->RemoveWidget(mWidget);
+            GetWidgetManager()->RemoveWidget(mWidget);
             delete mWidget;
         }
         SetClock(nullptr);
@@ -206,8 +206,8 @@ public:
     {
         mWidget = new ScriptWidget(this);
         mWidget->Resize(0, 0, kWidth, kHeight);
-        mWidgetManager->AddWidget(mWidget);
-        mWidgetManager->SetFocusWidget(mWidget);
+        GetWidgetManager()->AddWidget(mWidget);
+        GetWidgetManager()->SetFocusWidget(mWidget);
     }
 
     void UpdateAppOnce() override

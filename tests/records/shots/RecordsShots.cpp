@@ -109,11 +109,11 @@ int main(int argc, char** argv)
     app.Lifecycle().SetOnlyOneCopy(false);
     app.InitApp();
     Driver driver(app, what);
-    if (app.mWidgetManager)
-        app.mWidgetManager->AddWidget(&driver);
+    if (app.GetWidgetManager())
+        app.GetWidgetManager()->AddWidget(&driver);
     app.RunApp();
-    if (app.mWidgetManager)
-        app.mWidgetManager->RemoveWidget(&driver);
+    if (app.GetWidgetManager())
+        app.GetWidgetManager()->RemoveWidget(&driver);
     app.RemoveScreen();
     return 0;
 }

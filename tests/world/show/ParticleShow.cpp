@@ -79,8 +79,8 @@ class ShowApp : public Olvarn::OlvarnAppBase
 public:
     explicit ShowApp(int updates) : mUpdates(updates)
     {
-        mProductName = "ParticleShow";
-        mProductVersion = "ParticleShow 1";
+        Product().mName = "ParticleShow";
+        Product().mVersion = "ParticleShow 1";
         Settings().SetKey("Quendril\\ParticleShow");
         DisplayControl().SetSize(kWidth, kHeight);
         Sound().SetNoSound(true);
@@ -92,7 +92,7 @@ public:
     {
         OlvarnAppBase::ShutDownApp();
         if (mWidget) {
-            mWidgetManager->RemoveWidget(mWidget);
+            GetWidgetManager()->RemoveWidget(mWidget);
             delete mWidget;
         }
         services::InstallFrameworkApp(nullptr);
@@ -102,12 +102,12 @@ public:
 
     void OnInitDone() override
     {
-        mResourceManager->ReadManifest("properties/resources.xml");
-        mResourceManager->LoadGroup("MainMenu");
-        mResourceManager->LoadGroup("Game");
+        GetResourceManager()->ReadManifest("properties/resources.xml");
+        GetResourceManager()->LoadGroup("MainMenu");
+        GetResourceManager()->LoadGroup("Game");
         mWidget = new ShowWidget();
         mWidget->Resize(0, 0, kWidth, kHeight);
-        mWidgetManager->AddWidget(mWidget);
+        GetWidgetManager()->AddWidget(mWidget);
     }
 
     void UpdateAppOnce() override
