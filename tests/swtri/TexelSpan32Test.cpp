@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RasterTestSupport.h"
+#include "TexelSpanCases.h"
 #include "support/Lcg.h"
 #include "swtri/PixelFormat32.h"
 #include "swtri/PixelShader.h"
@@ -28,48 +29,6 @@ constexpr unsigned kTextured = RasterFeature::Textured;
 constexpr unsigned kBlend = RasterFeature::AlphaBlend;
 constexpr unsigned kModulate = RasterFeature::Modulate;
 
-// Texel alphas on both sides of each threshold (8 and 9 for skipping, the alphas a colour alpha takes
-// to a weight of 239 or 240), in runs as pictures have them, plus random ones.
-std::vector<uint32_t> EdgyTexels(Lcg& rng, size_t count)
-{
-    static const uint32_t kAlphas[] = {0, 0, 0, 1, 8, 9, 10, 128, 239, 240, 241, 250, 254, 255, 255, 255};
-    std::vector<uint32_t> texels(count);
-    for (size_t i = 0; i < count;) {
-        const uint32_t a = rng.Below(4) == 0 ? rng.Below(256) : kAlphas[rng.Below(16)];
-        for (size_t run = 1 + rng.Below(12); run > 0 && i < count; --run)
-            texels[i++] = a << 24 | (rng.Next() & 0xFFFFFF);
-    }
-    return texels;
-}
-
-uint32_t ColourChannel(Lcg& rng)
-{
-    static const uint32_t kChannels[] = {0, 1, 128, 200, 254, 255, 255};
-    return rng.Below(3) == 0 ? rng.Below(256) : kChannels[rng.Below(7)];
-}
-
-class ScopedLevel
-{
-public:
-    explicit ScopedLevel(Level level) : mBest(texelspan::Active().level) { texelspan::UseLevel(level); }
-    ~ScopedLevel() { texelspan::UseLevel(mBest); }
-
-private:
-    Level mBest;
-};
-
-template <unsigned Features>
-void ShaderSpan(uint32_t* dest, int count, texelspan::TexelWalk walk, const RasterTexture& texture,
-                const RasterColor& colour)
-{
-    int32_t at[2] = {walk.u, walk.v};
-    for (int i = 0; i < count; ++i) {
-        PixelShader<FormatX8R8G8B8, Features>::Shade(dest + i, at, texture, colour);
-        at[0] = int32_t(uint32_t(at[0]) + uint32_t(walk.du));
-        at[1] = int32_t(uint32_t(at[1]) + uint32_t(walk.dv));
-    }
-}
-
 // Spans of every length up to five vector widths, at every offset of a buffer whose pixels past the
 // span must stay as they were.
 template <unsigned Features> void CompareSpans32(texelspan::SpanFunction32 span, uint32_t seed)
@@ -77,9 +36,9 @@ template <unsigned Features> void CompareSpans32(texelspan::SpanFunction32 span,
     Lcg rng{seed};
     for (int trial = 0; trial < 3000; ++trial) {
         const uint32_t width = 1 + rng.Below(40), height = 1 + rng.Below(20);
-        std::vector<uint32_t> texels = EdgyTexels(rng, size_t(width) * height);
+        std::vector<uint32_t> texels = Texels(rng, size_t(width) * height);
         const RasterTexture texture{texels.data(), width, height, width * height};
-        const RasterColor colour{ColourChannel(rng), ColourChannel(rng), ColourChannel(rng), ColourChannel(rng)};
+        const RasterColor colour{Channel(rng), Channel(rng), Channel(rng), Channel(rng)};
         texelspan::TexelWalk walk{int32_t(rng.Below(width * 65536)), int32_t(rng.Below(height * 65536)),
                                   int32_t(rng.Below(0x30000)) - 0x18000, int32_t(rng.Below(0x30000)) - 0x18000};
         if (rng.Below(4) == 0) {
@@ -91,7 +50,7 @@ template <unsigned Features> void CompareSpans32(texelspan::SpanFunction32 span,
         for (uint32_t& p : expected)
             p = rng.Next();
         actual = expected;
-        ShaderSpan<Features>(expected.data() + offset, count, walk, texture, colour);
+        ReferenceSpan<FormatX8R8G8B8, Features>(expected.data() + offset, count, walk, texture, colour);
         span(actual.data() + offset, count, walk, texture,
              texelspan::SpanShade{colour.a, colour.r, colour.g, colour.b, (Features & kBlend) != 0});
         ASSERT_EQ(expected, actual) << "features " << Features << " trial " << trial << " count " << count << " offset "
@@ -145,12 +104,12 @@ bool DrawBothWays(Level level, const QuadCase& q, const StripTexture& texture, c
         for (int x = 0; x < kScreenWidth; ++x)
             expected.At(x, y) = actual.At(x, y) = fill + uint32_t(x) * 0x010305u + uint32_t(y) * 0x07F011u;
     {
-        ScopedLevel reference(Level::Reference);
+        LevelScope reference(Level::Reference);
         RasterizeStrip(quad.data(), 4, &texture, colour, q.clip, expected.Origin(), expected.PitchBytes(), format,
                        false);
     }
     {
-        ScopedLevel vector(level);
+        LevelScope vector(level);
         RasterizeStrip(quad.data(), 4, &texture, colour, q.clip, actual.Origin(), actual.PitchBytes(), format, false);
     }
     EXPECT_TRUE(actual.GuardIntact());
@@ -165,14 +124,8 @@ bool DrawBothWays(Level level, const QuadCase& q, const StripTexture& texture, c
     return changed;
 }
 
-class TexelSpan32Levels : public ::testing::TestWithParam<Level>
+class TexelSpan32Levels : public TexelSpanLevelTest
 {
-protected:
-    void SetUp() override
-    {
-        if (!texelspan::ForLevel(GetParam()))
-            GTEST_SKIP() << "this processor cannot run the level";
-    }
 };
 
 } // namespace
@@ -193,12 +146,11 @@ TEST_P(TexelSpan32Levels, TurnedQuadsMatchTheReferenceOnBothFormats)
         for (uint32_t format : {RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8})
             for (int alpha : {255, 200, 9}) {
                 const uint32_t width = 5 + rng.Below(60), height = 5 + rng.Below(60);
-                std::vector<uint32_t> texels = EdgyTexels(rng, size_t(width) * height);
+                std::vector<uint32_t> texels = Texels(rng, size_t(width) * height);
                 const StripTexture texture{RasterTexture{texels.data(), width, height, width * height},
                                            rng.Below(4) != 0};
-                for (const Color& colour :
-                     {Color(255, 255, 255, alpha),
-                      Color(int(ColourChannel(rng)), int(ColourChannel(rng)), int(ColourChannel(rng)), alpha)}) {
+                for (const Color& colour : {Color(255, 255, 255, alpha),
+                                            Color(int(Channel(rng)), int(Channel(rng)), int(Channel(rng)), alpha)}) {
                     SCOPED_TRACE("angle " + std::to_string(q.angle) + " scale " + std::to_string(q.scale) + " at " +
                                  std::to_string(q.x) + "," + std::to_string(q.y) + " format " + std::to_string(format) +
                                  " colour " + std::to_string(colour.ToInt()));

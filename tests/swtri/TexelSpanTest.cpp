@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RasterTestSupport.h"
+#include "TexelSpanCases.h"
 #include "support/Lcg.h"
 #include "swtri/PixelFormat16.h"
 #include "swtri/PixelShader.h"
@@ -28,58 +29,6 @@ constexpr unsigned AB = RasterFeature::AlphaBlend;
 constexpr unsigned M = RasterFeature::Modulate;
 
 using testsupport::Lcg;
-
-// Texel alphas around every threshold of the formula (8 and 9 for skipping; 240 and the alphas that a
-// colour alpha takes to a weight of 239 or 240), in runs as pictures have them, plus random ones.
-uint32_t TexelAlpha(Lcg& rng)
-{
-    static const uint32_t kEdges[] = {0, 0, 0, 1, 8, 9, 10, 128, 239, 240, 241, 250, 254, 255, 255, 255};
-    return rng.Below(4) == 0 ? rng.Below(256) : kEdges[rng.Below(16)];
-}
-
-std::vector<uint32_t> Texels(Lcg& rng, size_t count)
-{
-    std::vector<uint32_t> texels(count);
-    for (size_t i = 0; i < count;) {
-        const uint32_t a = TexelAlpha(rng);
-        for (size_t run = 1 + rng.Below(12); run > 0 && i < count; --run)
-            texels[i++] = a << 24 | (rng.Next() & 0xFFFFFF);
-    }
-    return texels;
-}
-
-// Colour channels at the ends of the range and in between.
-uint32_t Channel(Lcg& rng)
-{
-    static const uint32_t kChannels[] = {0, 1, 128, 200, 254, 255, 255};
-    return rng.Below(3) == 0 ? rng.Below(256) : kChannels[rng.Below(7)];
-}
-
-// Runs the test at one vector level and puts the best one back afterwards.
-class LevelScope
-{
-public:
-    explicit LevelScope(Level level) : mBest(texelspan::Active().level), mUsable(texelspan::UseLevel(level)) {}
-    ~LevelScope() { texelspan::UseLevel(mBest); }
-    bool Usable() const { return mUsable; }
-
-private:
-    Level mBest;
-    bool mUsable;
-};
-
-// The scan converter's loop for one span: the per-pixel shader, attributes stepped by wrapping adds.
-template <class Format, unsigned Features>
-void ReferenceSpan(uint16_t* dest, int count, texelspan::TexelWalk walk, const RasterTexture& texture,
-                   const RasterColor& colour)
-{
-    int32_t at[2] = {walk.u, walk.v};
-    for (int i = 0; i < count; ++i) {
-        PixelShader<Format, Features>::Shade(dest + i, at, texture, colour);
-        at[0] = int32_t(uint32_t(at[0]) + uint32_t(walk.du));
-        at[1] = int32_t(uint32_t(at[1]) + uint32_t(walk.dv));
-    }
-}
 
 template <class Format, unsigned Features>
 void CompareSpans(const texelspan::Table& table, texelspan::SpanFunction span, uint32_t seed)
@@ -232,14 +181,8 @@ void CompareCellDraws(Level level)
     EXPECT_GT(drawn, 450);
 }
 
-class TexelSpanLevels : public ::testing::TestWithParam<Level>
+class TexelSpanLevels : public TexelSpanLevelTest
 {
-protected:
-    void SetUp() override
-    {
-        if (!texelspan::ForLevel(GetParam()))
-            GTEST_SKIP() << "this processor cannot run the level";
-    }
 };
 
 } // namespace
