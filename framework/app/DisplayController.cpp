@@ -62,15 +62,13 @@ void DisplayController::SetVideoMemory(int minimumMb, int recommendedMb)
 
 void DisplayController::SetDevice(DDInterface* device)
 {
-    if (device != mDevice)
-        delete mDevice;
-    mDevice = device;
+    if (device != mDevice.get())
+        mDevice.reset(device);
 }
 
 void DisplayController::DestroyDevice()
 {
-    delete mDevice;
-    mDevice = nullptr;
+    mDevice.reset();
 }
 
 void DisplayController::DestroyMainWindow()
@@ -128,7 +126,7 @@ void DisplayController::CreateMainWindow()
     }
     // The device comes first: the stored 3D choice decides what kind of window is made.
     if (!mDevice) {
-        mDevice = new DDInterface(&mApp, Options());
+        mDevice = std::make_unique<DDInterface>(&mApp, Options());
         uint32_t is3D = 0;
         if (mApp.ReadRegistryDWORD("Is3D", is3D)) {
             if (mAuto3D) {
@@ -435,15 +433,20 @@ void DisplayController::ClearSceneFailure()
     D3DInterface::SceneFailed() = false;
 }
 
+int DisplayController::AskToKeepHardwareAcceleration(const std::string& why)
+{
+    return mApp.ShowMessageBox(why + "Would you like to keep Hardware Acceleration switched on?",
+                               mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation",
+                               MB_YESNO | MB_ICONQUESTION);
+}
+
 void DisplayController::ConfirmAfterSceneFailure()
 {
     if (!D3DInterface::SceneFailed() || mApp.Idle().IsScreenSaver())
         return;
-    int answer = mApp.ShowMessageBox(
+    const int answer = AskToKeepHardwareAcceleration(
         "Hardware Acceleration may not have been working correctly during this session.\r\n"
-        "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
-        "Would you like to keep Hardware Acceleration switched on?",
-        mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation", MB_YESNO | MB_ICONQUESTION);
+        "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n");
     if (answer == IDNO)
         mApp.WriteRegistryDWORD("Is3D", 0);
 }
@@ -457,11 +460,9 @@ void DisplayController::ConfirmHardwareAcceleration()
         uint32_t stored = 0;
         if (!mApp.ReadRegistryDWORD("Is3D", stored) && !Is3DRecommended()) {
             if (on) {
-                int answer = mApp.ShowMessageBox(
+                const int answer = AskToKeepHardwareAcceleration(
                     "Hardware Acceleration was switched on during this session.\r\n"
-                    "If this resulted in slower performance, it should be switched off.\r\n"
-                    "Would you like to keep Hardware Acceleration switched on?",
-                    mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation", MB_YESNO | MB_ICONQUESTION);
+                    "If this resulted in slower performance, it should be switched off.\r\n");
                 if (answer == IDYES)
                     mApp.WriteRegistryDWORD("Is3D", 1);
                 return;

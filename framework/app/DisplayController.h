@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "graphics/DisplayOptions.h"
 
@@ -73,7 +74,7 @@ public:
 
     // The main window and the device; the device is owned from the moment it is handed in.
     Window* MainWindow() const { return mMainWindow.get(); }
-    DDInterface* Device() const { return mDevice; }
+    DDInterface* Device() const { return mDevice.get(); }
     void SetDevice(DDInterface* device);
     void DestroyDevice();
     void DestroyMainWindow();
@@ -107,6 +108,9 @@ public:
     static void ClearSceneFailure();
 
 private:
+    // The yes/no box that asks to keep hardware acceleration on, after the reason given.
+    int AskToKeepHardwareAcceleration(const std::string& why);
+
     void MakeMainWindow();
     // An OpenGL main window while 3D is on, a plain one otherwise.
     bool WantsOpenGLWindow() const;
@@ -140,7 +144,7 @@ private:
     bool mHardware3DDeferred = false;
     bool mDeferred3DOn = false;
     std::unique_ptr<Window> mMainWindow;
-    DDInterface* mDevice = nullptr;
+    std::unique_ptr<DDInterface> mDevice;
     int mInitResult = 0;
     bool mLost = false;
     int mLastRestartTick = 0;

@@ -70,24 +70,20 @@ void SoundControl::RestoreSavedVolumes()
 
 void SoundControl::SetManager(DSoundManager* manager)
 {
-    if (manager != mSoundManager)
-        delete mSoundManager;
-    mSoundManager = manager;
+    if (manager != mSoundManager.get())
+        mSoundManager.reset(manager);
 }
 
 void SoundControl::SetMusic(MusicInterface* music)
 {
-    if (music != mMusicInterface)
-        delete mMusicInterface;
-    mMusicInterface = music;
+    if (music != mMusicInterface.get())
+        mMusicInterface.reset(music);
 }
 
 void SoundControl::DestroyPlayers()
 {
-    delete mMusicInterface;
-    mMusicInterface = nullptr;
-    delete mSoundManager;
-    mSoundManager = nullptr;
+    mMusicInterface.reset();
+    mSoundManager.reset();
 }
 
 } // namespace Olvarn

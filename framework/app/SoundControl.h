@@ -2,6 +2,8 @@
 // of a lost focus, counted apart), and the sound manager and music player the application owns.
 #pragma once
 
+#include <memory>
+
 namespace Olvarn
 {
 
@@ -51,8 +53,8 @@ public:
     void RestoreSavedVolumes();
 
     // The players, owned from the moment they are handed in.
-    DSoundManager* Manager() const { return mSoundManager; }
-    MusicInterface* Music() const { return mMusicInterface; }
+    DSoundManager* Manager() const { return mSoundManager.get(); }
+    MusicInterface* Music() const { return mMusicInterface.get(); }
     void SetManager(DSoundManager* manager);
     void SetMusic(MusicInterface* music);
     // The music player goes first: it may still use the sound device.
@@ -68,8 +70,8 @@ private:
     int mMuteCount = 0;
     int mAutoMuteCount = 0;
     bool mMuteOnLostFocus = true;
-    DSoundManager* mSoundManager = nullptr;
-    MusicInterface* mMusicInterface = nullptr;
+    std::unique_ptr<DSoundManager> mSoundManager;
+    std::unique_ptr<MusicInterface> mMusicInterface;
 };
 
 } // namespace Olvarn
