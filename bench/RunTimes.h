@@ -91,10 +91,11 @@ private:
         Times m;
         m.realSeconds = middle([](const Times& t) { return t.realSeconds; });
         m.cpuSeconds = middle([](const Times& t) { return t.cpuSeconds; });
-        for (const auto& [name, value] : samples.front().counters)
-            m.counters[name] = middle([&](const Times& t) {
-                auto it = t.counters.find(name);
-                return it == t.counters.end() ? value : it->second;
+        // A pair, not a structured binding: C++17 does not let a lambda capture a binding.
+        for (const auto& counter : samples.front().counters)
+            m.counters[counter.first] = middle([&](const Times& t) {
+                auto it = t.counters.find(counter.first);
+                return it == t.counters.end() ? counter.second : it->second;
             });
         return m;
     }
