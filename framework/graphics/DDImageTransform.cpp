@@ -81,30 +81,58 @@ struct StretchPixel {
     }
 };
 
+// The source column of each destination pixel on the surface, left to right, and where the first
+// lands: every row of a stretch repeats them.
+int StretchColumns(const SurfaceLock& lock, const MemoryImage& src, const Rect& dest, const FRect& part, bool mirrored,
+                   std::vector<int>& columns)
+{
+    const int32_t stepX = int32_t(part.mWidth * 65536 / dest.mWidth);
+    const int32_t u0 = int32_t(part.mX * 65536);
+    const int first = std::max(dest.mX, 0);
+    const int end = std::min(dest.mX + dest.mWidth, lock.mWidth);
+    columns.clear();
+    for (int x = first; x < end; ++x) {
+        const int col = mirrored ? dest.mX + dest.mWidth - 1 - x : x - dest.mX;
+        const int32_t u = int32_t(uint32_t(u0) + uint32_t(col) * uint32_t(stepX));
+        columns.push_back(std::min(std::max(u >> 16, 0), src.mWidth - 1));
+    }
+    return first;
+}
+
 template <typename Pixel>
 void StretchRows(const SurfaceLock& lock, const MemoryImage& src, const uint32_t* native, const Rect& dest,
                  const FRect& part, const StretchPixel& px, bool mirrored)
 {
-    const int32_t stepX = int32_t(part.mWidth * 65536 / dest.mWidth);
     const int32_t stepY = int32_t(part.mHeight * 65536 / dest.mHeight);
-    const int32_t u0 = int32_t(part.mX * 65536);
     int32_t v = int32_t(part.mY * 65536);
     const unsigned char* indices = src.mColorIndices.get();
-    for (int row = 0; row < dest.mHeight; ++row, v += stepY) {
+    std::vector<int> columns;
+    const int first = StretchColumns(lock, src, dest, part, mirrored, columns);
+    const int count = int(columns.size());
+    // The white blend on 8-bit channels is the premultiplied blend's own rule, a row at a time.
+    const bool rowBlend = sizeof(Pixel) == 4 && px.white && !px.additive && px.mask[0] == 0xFF0000 &&
+                          px.mask[1] == 0xFF00 && px.mask[2] == 0xFF;
+    const kernels::Table& kernel = kernels::Active();
+    std::vector<uint32_t> texels(static_cast<size_t>(count));
+    for (int row = 0; row < dest.mHeight && count > 0; ++row, v += stepY) {
         const int srcRow = std::min(std::max(v >> 16, 0), src.mHeight - 1);
         const int y = dest.mY + row;
         if (y < 0 || y >= lock.mHeight)
             continue;
-        Pixel* line = reinterpret_cast<Pixel*>(lock.mBits + ptrdiff_t(y) * lock.mPitch);
-        int32_t u = u0;
-        for (int col = 0; col < dest.mWidth; ++col, u += stepX) {
-            const int x = mirrored ? dest.mX + dest.mWidth - 1 - col : dest.mX + col;
-            if (x < 0 || x >= lock.mWidth)
-                continue;
-            const int srcCol = std::min(std::max(u >> 16, 0), src.mWidth - 1);
-            const size_t i = size_t(srcRow) * size_t(src.mWidth) + size_t(srcCol);
-            px.Apply(line[x], indices ? native[indices[i]] : native[i]);
+        const size_t rowStart = size_t(srcRow) * size_t(src.mWidth);
+        for (int k = 0; k < count; ++k) {
+            const size_t i = rowStart + size_t(columns[size_t(k)]);
+            texels[size_t(k)] = indices ? native[indices[i]] : native[i];
         }
+        Pixel* line = reinterpret_cast<Pixel*>(lock.mBits + ptrdiff_t(y) * lock.mPitch) + first;
+        if constexpr (sizeof(Pixel) == 4) {
+            if (rowBlend) {
+                kernel.blendPremul32(reinterpret_cast<uint32_t*>(line), texels.data(), count);
+                continue;
+            }
+        }
+        for (int k = 0; k < count; ++k)
+            px.Apply(line[k], texels[size_t(k)]);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/Dialog.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/WidgetContainer.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan
@@ -55,6 +56,24 @@ std::function<void(const std::string&)>& UrlOpener()
 {
     static std::function<void(const std::string&)> opener;
     return opener;
+}
+
+// Whether the areas reach every edge of the window and add up to at least its size: their pieces
+// then cover about all of it, and one whole redraw draws as much without marking each area through
+// every widget above the menu.
+bool AreasFillWindow(const std::vector<Olvarn::Rect>& areas, const Olvarn::Rect& window)
+{
+    const long long windowSize = static_cast<long long>(window.mWidth) * window.mHeight;
+    long long sum = 0;
+    Olvarn::Rect reach;
+    for (const Olvarn::Rect& area : areas) {
+        const Olvarn::Rect part = area.Intersection(window);
+        if (part.mWidth <= 0 || part.mHeight <= 0)
+            continue;
+        sum += static_cast<long long>(part.mWidth) * part.mHeight;
+        reach = Olvarn::RectUnion(reach, part);
+    }
+    return windowSize > 0 && sum >= windowSize && reach == window;
 }
 
 // A window of another folder that this build lacks: the menu opens nothing and says so.
@@ -305,7 +324,8 @@ void CMainMenu::InvalidateChangedAreas(bool whole)
 {
     mChangedAreas.clear();
     // The areas are taken every update, so the next ones start from this picture either way.
-    if (!scene.TakeChangedAreas(mChangedAreas) || whole) {
+    if (!scene.TakeChangedAreas(mChangedAreas) || whole ||
+        AreasFillWindow(mChangedAreas, Olvarn::Rect(0, 0, mWidth, mHeight))) {
         Invalidate();
         return;
     }

@@ -306,6 +306,78 @@ TEST(DDImageDrawTest, BlendedRunsMatchTheRunByRunRules)
     }
 }
 
+// Each pixel repeated scaleX times across and each row scaleY times down.
+std::vector<uint32_t> Repeated(const std::vector<uint32_t>& pixels, int width, int scaleX, int scaleY)
+{
+    std::vector<uint32_t> out;
+    for (size_t y = 0; y < pixels.size() / size_t(width); ++y)
+        for (int ry = 0; ry < scaleY; ++ry)
+            for (int x = 0; x < width; ++x)
+                out.insert(out.end(), size_t(scaleX), pixels[y * width + x]);
+    return out;
+}
+
+TEST(DDImageDrawTest, WholeStepStretchesDrawTheRepeatedSource)
+{
+    // A stretch by 1, 2 or 4 steps exactly through the source, clipped on every side: plain or
+    // mirrored, through a palette or not, it leaves each pixel as the source drawn with its pixels
+    // repeated does. White blends are checked against the plain blit, the other modes against the
+    // repeated source stretched by one.
+    struct Case {
+        SurfaceFormat format;
+        int scaleX, scaleY;
+    };
+    const Case cases[] = {{SurfaceFormat::Xrgb8888(), 1, 1},
+                          {SurfaceFormat::Xrgb8888(), 2, 1},
+                          {SurfaceFormat::Xrgb8888(), 4, 2},
+                          {SurfaceFormat::Rgb565(), 2, 2},
+                          {SurfaceFormat::Rgb555(), 1, 4}};
+    const int width = 37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format.mBitsPerPixel) + " bits, x" + std::to_string(c.scaleX) + " y" +
+                     std::to_string(c.scaleY));
+        FakeDevice dev(c.format, 160, 20);
+        ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+        const std::vector<uint32_t> pixels = RunRows(width);
+        const std::vector<uint32_t> big = Repeated(pixels, width, c.scaleX, c.scaleY);
+        const int bigWidth = width * c.scaleX, bigHeight = 4 * c.scaleY;
+        auto src = Source(width, 4, pixels), paletteSrc = Source(width, 4, pixels);
+        ASSERT_TRUE(paletteSrc->Palettize());
+        const Rect dest(3, 1, bigWidth, bigHeight), clip(5, 2, bigWidth - 6, bigHeight - 2);
+        const Rect shown(clip.mX - dest.mX, clip.mY - dest.mY, clip.mWidth, clip.mHeight);
+        for (bool mirrored : {false, true}) {
+            auto bigSrc = Source(bigWidth, bigHeight, mirrored ? MirroredRows(big, bigWidth) : big);
+            auto stretch = [&](Image* from, const Rect& part, const Color& color, Graphics::DrawMode mode) {
+                auto target = OpaqueTarget(dev, 160, 20, 0xA5A5A5A5u & c.format.ColorMask());
+                if (mirrored)
+                    target->BlitImageScaledMirrored(from, dest, part, clip, color, mode, true);
+                else
+                    target->BlitImageScaled(from, dest, part, clip, color, mode, true);
+                return RawPixels(*target->mSurface);
+            };
+            for (auto mode : {kNormal, kAdditive})
+                for (Color color : {Color::White, Color(200, 120, 40, 150)}) {
+                    SCOPED_TRACE(std::string(mirrored ? "mirrored " : "") + (mode == kNormal ? "normal" : "additive") +
+                                 (color == Color::White ? " white" : " tinted"));
+                    std::vector<uint32_t> want;
+                    if (mode == kNormal && color == Color::White) {
+                        auto plain = OpaqueTarget(dev, 160, 20, 0xA5A5A5A5u & c.format.ColorMask());
+                        plain->BlitImage(bigSrc.get(), clip.mX, clip.mY, shown, color, mode);
+                        want = RawPixels(*plain->mSurface);
+                    } else {
+                        // The repeated source is mirrored already: stretched by one the plain way.
+                        auto target = OpaqueTarget(dev, 160, 20, 0xA5A5A5A5u & c.format.ColorMask());
+                        target->BlitImageScaled(bigSrc.get(), dest, Rect(0, 0, bigWidth, bigHeight), clip, color, mode,
+                                                true);
+                        want = RawPixels(*target->mSurface);
+                    }
+                    ASSERT_EQ(stretch(src.get(), Rect(0, 0, width, 4), color, mode), want);
+                    ASSERT_EQ(stretch(paletteSrc.get(), Rect(0, 0, width, 4), color, mode), want);
+                }
+        }
+    }
+}
+
 TEST(DDImageDrawTest, MirroredBlitReversesTheRow)
 {
     FakeDevice dev(SurfaceFormat::Xrgb8888());
