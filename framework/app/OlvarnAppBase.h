@@ -121,9 +121,6 @@ public:
     virtual void InitApp();
     virtual void OnBeforeDisplayInit() {}
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
-    virtual double GetMusicVolume() { return mSound.MusicVolume(); }
-    virtual double GetSfxVolume() { return mSound.SfxVolume(); }
-    virtual bool IsMuted() { return mSound.IsMuted(); }
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
@@ -202,7 +199,6 @@ public:
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
     // The display device's options from the current screen mode.
-    DisplayOptions GetDisplayOptions() const { return mDisplay.Options(); }
     bool Is3DEnabled() override;
 
     // The window procedure: messages of the main and the invisible window, from the event pump.
@@ -234,8 +230,6 @@ public:
     void Set3DEnabled(bool on, bool restartDisplay);
     virtual void On3DTestRun() {}
     // The acceptance test's verdict: false without a test.
-    bool Is3DSupported() { return mDisplay.Is3DSupported(); }
-    bool Is3DRecommended() { return mDisplay.Is3DRecommended(); }
     // The display: screen mode, main window, display device.
     DisplayController& DisplayControl() { return mDisplay; }
     const DisplayController& DisplayControl() const { return mDisplay; }
@@ -289,14 +283,6 @@ public:
     void SetImageSetLock(CriticalSection* lock) override;
 
     // Settings in the application's key (the registry of the original platform).
-    bool ReadRegistryValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size);
-    bool WriteRegistryString(const std::string& name, const std::string& text);
-    bool WriteRegistryDWORD(const std::string& name, uint32_t value);
-    bool ReadRegistryDWORD(const std::string& name, uint32_t& value);
-    bool ReadRegistryBool(const std::string& name, bool& value);
-    bool ReadRegistryString(const std::string& name, std::string& value);
-    void DeleteRegistryValue(const std::string& name);
-    int NextDemoFileName(const std::string& base, int count, bool deleteOldest);
     SettingsRegistry& Settings() { return mSettings; }
     const SettingsRegistry& Settings() const { return mSettings; }
 
@@ -306,13 +292,9 @@ public:
     void PlayDueDemoEvents();
     // The event player: live input (recorded first) and played events take this one road.
     void PlayDemoEvent(const DemoEvent& event);
-    void RecordDemoEvent(DemoEvent event);
     void UpdateDisplayState();
-    bool SyncBoolWithDemo(bool value);
-    std::string SyncStringWithDemo(const std::string& value);
-    std::string SyncTextWithDemo(const std::string& text) override { return SyncStringWithDemo(text); }
-    bool SyncFlagWithDemo(bool flag) override { return SyncBoolWithDemo(flag); }
-    bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool sync);
+    std::string SyncTextWithDemo(const std::string& text) override { return mDemo.SyncString(text); }
+    bool SyncFlagWithDemo(bool flag) override { return mDemo.SyncBool(flag); }
     // HTTP results of a transfer (on the main thread only): a replay takes the recorded one when it
     // is due now, a recording writes a change; false when nothing was taken or written.
     bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
@@ -323,7 +305,6 @@ public:
     bool LoadDemoFile(std::string& error);
     // Names the demo file of "-recnum", "-playnum" and a relative "-demofile"; InitApp calls it on
     // both sides of the change to the program's folder.
-    void ResolveDemoFileName(bool inProgramFolder);
     // Playback keys that jump, and the two overlays.
     void SetDemoJumpTarget(int target, bool forceOneDraw);
     // What the determinism check compares after every update; a game adds its own state.
@@ -335,7 +316,6 @@ public:
     // The time source of the pacer; tests hand in one they advance themselves.
     void SetClock(Clock* clock);
     Clock& GetClock() const override { return *mClock; }
-    int NowMs() const;
     // The main loop's pacing, pause and counts, and the idle / screen-saver watch.
     MainLoopClock& Loop() { return mLoop; }
     const MainLoopClock& Loop() const { return mLoop; }
@@ -366,100 +346,25 @@ protected:
     virtual void OnMainLoopEnd() {}
     virtual void OnInitAfterDemoLoad() {}
     virtual std::string GetCrashAttachmentPath() { return std::string(); }
-    // Steps of the main loop, the frame draw and the display's restart; the developer overlays are
-    // refreshed before the widget tree is drawn and put on the screen after it.
+    // Steps of the main loop, the frame draw and the display's restart.
     virtual void RunMainLoop();
     virtual void UpdateAppFraction(float fraction);
     virtual void RestoreImagesAfterDisplayInit();
     virtual void SetVideoMemoryScreenImage(bool videoMemory);
-    void UpdateDeveloperOverlays();
-    void DrawDeveloperOverlays();
-    void UpdateFocusState();
-    // What the desktop does with a message the window procedure leaves to it.
-    int64_t DefaultWindowProc(const AppMessage& message);
-    // Ends the process with the code, restoring a changed desktop mode first.
-    [[noreturn]] void ExitProcessClean(int code);
-    // The lock guarding the image set: the application's own until the display device hands in its
-    // critical section.
-    CriticalSection& ImageSetLock() { return *mImageSetLock; }
-    bool WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size);
-    // Demo steps. PlayNextDueDemoEvent plays one due event a pass (false when none was due), as
-    // recording takes one queued message a pass, so a nested loop sees its answer after the same
-    // event in a replay. TakeDeveloperKey, before the event player: true keeps the key from the
-    // widgets and out of the demo.
-    void WriteDemoTimeStep();
-    bool PeekDemoEvent();
-    bool PlayNextDueDemoEvent();
-    void SyncBufferWithDemo(Buffer& buffer);
-    virtual void ShowJumpToTimeDialog();
-    virtual void ShowMarkerListDialog();
-    virtual bool TakeDeveloperKey(int key);
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
     virtual bool LaunchUrl(const std::string& url);
     // The desktop's screen-saver time-out (seconds), whether it is switched on and whether it runs
     // now; false when the desktop does not tell. SDL tells none of it, so the base answers false and
     // the idle suspension stays off; tests give their own answers.
     virtual bool ReadScreenSaverSettings(int& timeoutSeconds, bool& active, bool& running) { return false; }
-    void DeleteAllDialogs();
-
     // One event pass: SDL events, single-instance notices and termination requests, as records.
     void PumpPlatformEvents();
-    // Steps of the window procedure and of DrainQueuedMessages (AppWindowProc.cpp).
-    bool ScreenSaverFilter(const AppMessage& message, int64_t& result);
-    int64_t WindowProcQueued(const AppMessage& message);
+    // The playback keys of a replay: jumps, the two overlays.
     void HandleDemoPlaybackKey(int character);
-    void RouteMessage(const AppMessage& message);
-    void RouteTimer();
-    void PublishCursorPosition(int& lastX, int& lastY);
-    // Steps of demo recording and playback (AppDemo.cpp).
-    bool OnMainThread() const;
-    void StartDemo();
-    void StartDemoDisplay();
-    void EndDemo();
-    // Live input of the message through the recording and the event player; false for messages
-    // that are no input (moves of the window, timer ticks).
-    bool RouteInputThroughPlayer(const AppMessage& message);
-    void RouteMouseThroughPlayer(const AppMessage& message);
-    void FeedInputEvent(const DemoEvent& event);
-    // Steps of the event player, by kind of event.
-    void PlayMouseEvent(const DemoEvent& event);
-    void PlayKeyEvent(const DemoEvent& event);
-    void PlayActivation(bool hasFocus);
-    void PlayMinimised(bool minimised);
-    bool DemoBlocksUpdate();
-    // The pacer's fast-forward; true when it took the pass.
-    bool DemoFastForward(double perStep);
-    void EndFastForward();
-    bool HandleDemoJumpKey(int character);
-    void DemoCheckAfterUpdate();
-    void RecordLoadingDone();
-    // The end of the session closes a recording as its close message would, and ends a replay's
-    // synchronised reads.
-    void NoteDemoEndSession();
-    void RunDemoOverlay(DemoOverlay& overlay);
-    bool OfferToDemoOverlay(const AppMessage& message);
 
 private:
-    // Steps of InitApp, in order.
-    bool CheckSingleInstance();
-    void ChangeToExecutableFolder();
-    void CreateSoundAndMusic();
-    // Steps of the pacer.
-    bool PacerUpdatePhase(int now, double step, bool vsyncPacing);
-    void PacerFractionPhase(double step, double perStep, bool vsyncPacing);
-    bool PacerDrawDecision(double step, bool allowSleep, int& slept);
-    bool PacerYieldToLoader(int now, int slept, bool allowSleep);
-    // The idle watch's check with the desktop's screen-saver settings; true when it resumed.
-    bool RunIdleCheck(int now);
-    void StartCursorThread();
-    void StopCursorThread();
-    void WakeCursorThread();
-    void LoadingThreadProc();
-    // A loading thread that threw: its text in the fatal box, then the process ends (non-zero).
-    [[noreturn]] void ReportLoadingFailure();
-    // Settings helpers.
-    SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
-    void ReadDWORDSetting(const char* name, int& field);
+    // The steps of the application's operations (AppSteps.h, seen by framework/app only).
+    struct Steps;
 
     ProductInfo mProduct;
     int mRandSeed = 0;

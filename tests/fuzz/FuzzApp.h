@@ -24,7 +24,7 @@ public:
     FuzzApp()
     {
         DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+            new Olvarn::DDInterface(this, DisplayControl().Options(), std::make_unique<Olvarn::DisplayFake>()));
     }
     void ShowFatalMessage(const std::string&) override { ++mFatalMessages; }
     int mFatalMessages = 0;

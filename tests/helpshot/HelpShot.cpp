@@ -36,7 +36,7 @@ public:
     {
         DisplayControl().SetSize(1024, 768);
         DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+            new Olvarn::DDInterface(this, DisplayControl().Options(), std::make_unique<Olvarn::DisplayFake>()));
         tilvan::services::InstallFrameworkApp(this);
     }
     ~ShotApp() override { tilvan::services::InstallFrameworkApp(nullptr); }
