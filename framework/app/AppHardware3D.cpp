@@ -36,4 +36,9 @@ bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const s
     return true;
 }
 
+bool OlvarnAppBase::WriteSettingString(const std::string& name, const std::string& text)
+{
+    return mSettings.WriteString(name, text);
+}
+
 } // namespace Olvarn
