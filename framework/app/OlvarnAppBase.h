@@ -69,32 +69,21 @@ public:
     // pacing and the idle watch, the display, sound, focus, cursors, settings, demos, dialogs, the
     // loader's progress, URL opening and the developer's switches.
     ProductInfo& Product() { return mProduct; }
-    const ProductInfo& Product() const { return mProduct; }
     AppLifecycle& Lifecycle() { return mLife; }
-    const AppLifecycle& Lifecycle() const { return mLife; }
     MainLoopClock& Loop() { return mLoop; }
-    const MainLoopClock& Loop() const { return mLoop; }
     IdleWatch& Idle() { return mIdle; }
-    const IdleWatch& Idle() const { return mIdle; }
     DisplayController& DisplayControl() { return mDisplay; }
     const DisplayController& DisplayControl() const { return mDisplay; }
     SoundControl& Sound() { return mSound; }
-    const SoundControl& Sound() const { return mSound; }
     WindowFocus& Focus() { return mFocus; }
-    const WindowFocus& Focus() const { return mFocus; }
     CursorControl& Cursors() { return mCursor; }
-    const CursorControl& Cursors() const { return mCursor; }
     SettingsRegistry& Settings() { return mSettings; }
-    const SettingsRegistry& Settings() const { return mSettings; }
     DemoRecorder& Demo() { return mDemo; }
     const DemoRecorder& Demo() const { return mDemo; }
     const DialogRegistry& Dialogs() const { return mDialogs; }
     LoadingProgress& Loading() { return mLoading; }
-    const LoadingProgress& Loading() const { return mLoading; }
     UrlOpening& UrlOpen() { return mUrlOpen; }
-    const UrlOpening& UrlOpen() const { return mUrlOpen; }
     DeveloperMode& Developer() { return mDeveloper; }
-    const DeveloperMode& Developer() const { return mDeveloper; }
 
     // Start-up, the main loop and the end. The hooks are the game's; ShowFirstPicture shows what the
     // widgets draw now before the main loop and the loader start (a replay waits for its loop).
