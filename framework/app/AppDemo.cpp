@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/AppSteps.h"
 #include "app/DemoOverlay.h"
 #include "app/OlvarnAppBase.h"
 #include "core/MTRand.h"
@@ -58,31 +59,21 @@ constexpr uint64_t kHashSeed = 0xcbf29ce484222325ULL;
 
 // ---- Recording -----------------------------------------------------------------------------------
 
-void OlvarnAppBase::WriteDemoTimeStep()
+void OlvarnAppBase::Steps::NoteDemoEndSession(OlvarnAppBase& app)
 {
-    mDemo.WriteTimeStep();
-}
-
-void OlvarnAppBase::RecordDemoEvent(DemoEvent event)
-{
-    mDemo.Record(std::move(event));
-}
-
-void OlvarnAppBase::NoteDemoEndSession()
-{
-    if (mLife.ShuttingDown())
+    if (app.mLife.ShuttingDown())
         return;
-    mDemo.State().mSyncEnded = mDemo.Playing();
+    app.mDemo.State().mSyncEnded = app.mDemo.Playing();
     DemoEvent event;
     event.mKind = DemoEventKind::Close;
-    RecordDemoEvent(event);
+    app.mDemo.Record(event);
 }
 
-void OlvarnAppBase::RecordLoadingDone()
+void OlvarnAppBase::Steps::RecordLoadingDone(OlvarnAppBase& app)
 {
     DemoEvent event;
     event.mKind = DemoEventKind::LoadingDone;
-    RecordDemoEvent(event);
+    app.mDemo.Record(event);
 }
 
 void OlvarnAppBase::UpdateDisplayState()
@@ -101,7 +92,7 @@ void OlvarnAppBase::UpdateDisplayState()
     event.mKind = DemoEventKind::Display;
     event.mFlag = mDisplay.IsWindowed();
     event.mCode = mDisplay.RefreshRate();
-    RecordDemoEvent(event);
+    mDemo.Record(event);
 }
 
 // ---- Live input into events ------------------------------------------------------------------------
@@ -129,19 +120,19 @@ bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down)
     return false;
 }
 
-void OlvarnAppBase::FeedInputEvent(const DemoEvent& event)
+void OlvarnAppBase::Steps::FeedInputEvent(OlvarnAppBase& app, const DemoEvent& event)
 {
     // Events of a message go to the recording and then to the player, one by one, so the player
     // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    if (!mLife.ShuttingDown())
-        RecordDemoEvent(event);
-    PlayDemoEvent(event);
+    if (!app.mLife.ShuttingDown())
+        app.mDemo.Record(event);
+    app.PlayDemoEvent(event);
 }
 
-bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
+bool OlvarnAppBase::Steps::RouteInputThroughPlayer(OlvarnAppBase& app, const AppMessage& message)
 {
     if (IsMouseKind(message.mKind)) {
-        RouteMouseThroughPlayer(message);
+        RouteMouseThroughPlayer(app, message);
         return true;
     }
     const bool main = message.mWindow == AppWindowRole::Main;
@@ -165,8 +156,8 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
         break;
     case AppMessageKind::KeyDown:
     case AppMessageKind::SysKeyDown:
-        mIdle.NoteUserInput(NowMs());
-        if (TakeDeveloperKey(param))
+        app.mIdle.NoteUserInput(app.mClock->NowMs());
+        if (TakeDeveloperKey(app, param))
             return true;
         event.mKind = DemoEventKind::KeyDown;
         event.mCode = param & 0xFF;
@@ -187,29 +178,29 @@ bool OlvarnAppBase::RouteInputThroughPlayer(const AppMessage& message)
     default:
         return false;
     }
-    FeedInputEvent(event);
+    FeedInputEvent(app, event);
     return true;
 }
 
-void OlvarnAppBase::RouteMouseThroughPlayer(const AppMessage& message)
+void OlvarnAppBase::Steps::RouteMouseThroughPlayer(OlvarnAppBase& app, const AppMessage& message)
 {
-    if (mFocus.Hidden())
+    if (app.mFocus.Hidden())
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-    if (x != mCursor.RecordedX() || y != mCursor.RecordedY())
-        FeedInputEvent(
-            DemoStreamWriter::MouseMotion(mLoop.UpdateCount(), mCursor.RecordedX(), mCursor.RecordedY(), x, y));
+    if (x != app.mCursor.RecordedX() || y != app.mCursor.RecordedY())
+        FeedInputEvent(app, DemoStreamWriter::MouseMotion(app.mLoop.UpdateCount(), app.mCursor.RecordedX(),
+                                                          app.mCursor.RecordedY(), x, y));
     DemoEvent event;
-    if (!mFocus.MouseIn()) {
+    if (!app.mFocus.MouseIn()) {
         event.mKind = DemoEventKind::MouseEntered;
-        FeedInputEvent(event);
+        FeedInputEvent(app, event);
     }
     event.mKind = DemoEventKind::MouseButton;
     if (!MouseButtonClick(message.mKind, event.mClicks, event.mFlag)) {
-        mIdle.NoteUserInput(NowMs());
+        app.mIdle.NoteUserInput(app.mClock->NowMs());
         return; // a plain move
     }
-    FeedInputEvent(event);
+    FeedInputEvent(app, event);
 }
 
 // ---- The event player ------------------------------------------------------------------------------
@@ -222,19 +213,19 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
     case DemoEventKind::MouseButton:
     case DemoEventKind::MouseEntered:
     case DemoEventKind::MouseLeft:
-        PlayMouseEvent(event);
+        Steps::PlayMouseEvent(*this, event);
         break;
     case DemoEventKind::KeyDown:
     case DemoEventKind::KeyUp:
     case DemoEventKind::Character:
     case DemoEventKind::MouseWheel:
-        PlayKeyEvent(event);
+        Steps::PlayKeyEvent(*this, event);
         break;
     case DemoEventKind::Activation:
-        PlayActivation(event.mFlag);
+        Steps::PlayActivation(*this, event.mFlag);
         break;
     case DemoEventKind::Minimised:
-        PlayMinimised(event.mFlag);
+        Steps::PlayMinimised(*this, event.mFlag);
         break;
     case DemoEventKind::Close:
         ShutDownApp();
@@ -261,162 +252,142 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
     }
 }
 
-void OlvarnAppBase::PlayMouseEvent(const DemoEvent& event)
+void OlvarnAppBase::Steps::PlayMouseEvent(OlvarnAppBase& app, const DemoEvent& event)
 {
-    const int x = mCursor.RecordedX(), y = mCursor.RecordedY();
+    const int x = app.mCursor.RecordedX(), y = app.mCursor.RecordedY();
     switch (event.mKind) {
     case DemoEventKind::MouseMove:
     case DemoEventKind::MousePosition: {
         const bool relative = event.mKind == DemoEventKind::MouseMove;
-        mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
-        mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
-        mIdle.NoteUserInput(NowMs());
-        if (mWidgetManager)
-            mWidgetManager->OnMouseMove(mCursor.RecordedX(), mCursor.RecordedY());
+        app.mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
+        app.mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
+        app.mIdle.NoteUserInput(app.mClock->NowMs());
+        if (app.mWidgetManager)
+            app.mWidgetManager->OnMouseMove(app.mCursor.RecordedX(), app.mCursor.RecordedY());
         break;
     }
     case DemoEventKind::MouseButton:
-        mIdle.NoteUserInput(NowMs());
-        if (!mWidgetManager)
+        app.mIdle.NoteUserInput(app.mClock->NowMs());
+        if (!app.mWidgetManager)
             break;
         if (event.mFlag) {
             // The real mouse is only captured for live input; a replay must not take it.
-            if (!mDemo.Playing() && mDisplay.MainWindow())
-                mDisplay.MainWindow()->CaptureMouse(true);
-            mWidgetManager->OnMouseDown(x, y, event.mClicks);
+            if (!app.mDemo.Playing() && app.mDisplay.MainWindow())
+                app.mDisplay.MainWindow()->CaptureMouse(true);
+            app.mWidgetManager->OnMouseDown(x, y, event.mClicks);
         } else {
-            mWidgetManager->OnMouseUp(x, y, event.mClicks);
-            if (!mDemo.Playing() && mWidgetManager->mDownButtons == 0 && mDisplay.MainWindow())
-                mDisplay.MainWindow()->CaptureMouse(false);
+            app.mWidgetManager->OnMouseUp(x, y, event.mClicks);
+            if (!app.mDemo.Playing() && app.mWidgetManager->mDownButtons == 0 && app.mDisplay.MainWindow())
+                app.mDisplay.MainWindow()->CaptureMouse(false);
         }
         break;
     case DemoEventKind::MouseEntered:
-        mFocus.SetMouseIn(true);
-        ApplyCursor();
+        app.mFocus.SetMouseIn(true);
+        app.ApplyCursor();
         break;
     case DemoEventKind::MouseLeft:
-        if (mWidgetManager)
-            mWidgetManager->OnMouseLeftWindow();
-        mFocus.SetMouseIn(false);
-        ApplyCursor();
+        if (app.mWidgetManager)
+            app.mWidgetManager->OnMouseLeftWindow();
+        app.mFocus.SetMouseIn(false);
+        app.ApplyCursor();
         break;
     default:
         break;
     }
 }
 
-void OlvarnAppBase::PlayKeyEvent(const DemoEvent& event)
+void OlvarnAppBase::Steps::PlayKeyEvent(OlvarnAppBase& app, const DemoEvent& event)
 {
-    mIdle.NoteUserInput(NowMs());
-    if (!mWidgetManager)
+    app.mIdle.NoteUserInput(app.mClock->NowMs());
+    if (!app.mWidgetManager)
         return;
     if (event.mKind == DemoEventKind::KeyDown)
-        mWidgetManager->OnKeyDown(event.mCode);
+        app.mWidgetManager->OnKeyDown(event.mCode);
     else if (event.mKind == DemoEventKind::KeyUp)
-        mWidgetManager->OnKeyUp(event.mCode);
+        app.mWidgetManager->OnKeyUp(event.mCode);
     else if (event.mKind == DemoEventKind::Character)
-        mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
+        app.mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
     else
-        mWidgetManager->OnMouseWheel(event.mCode);
+        app.mWidgetManager->OnMouseWheel(event.mCode);
 }
 
-void OlvarnAppBase::PlayActivation(bool hasFocus)
+void OlvarnAppBase::Steps::PlayActivation(OlvarnAppBase& app, bool hasFocus)
 {
-    mFocus.SetHasFocus(hasFocus);
-    if (mFocus.Hidden() || mLife.ShuttingDown())
+    app.mFocus.SetHasFocus(hasFocus);
+    if (app.mFocus.Hidden() || app.mLife.ShuttingDown())
         return;
-    UpdateFocusState();
-    if (mFocus.HasFocus() && !mDisplay.DisplayWindowed() && mWidgetManager)
-        mWidgetManager->InvalidateTree();
-    if (mUrlOpen.Opening() && !mFocus.HasFocus())
-        OnUrlOpenConfirmed(mUrlOpen.Url());
+    UpdateFocusState(app);
+    if (app.mFocus.HasFocus() && !app.mDisplay.DisplayWindowed() && app.mWidgetManager)
+        app.mWidgetManager->InvalidateTree();
+    if (app.mUrlOpen.Opening() && !app.mFocus.HasFocus())
+        app.OnUrlOpenConfirmed(app.mUrlOpen.Url());
 }
 
-void OlvarnAppBase::PlayMinimised(bool minimised)
+void OlvarnAppBase::Steps::PlayMinimised(OlvarnAppBase& app, bool minimised)
 {
-    if (mLife.ShuttingDown())
+    if (app.mLife.ShuttingDown())
         return;
-    if (minimised != mFocus.Minimized()) {
-        if (minimised && mSound.MuteOnLostFocus())
-            Mute(true);
+    if (minimised != app.mFocus.Minimized()) {
+        if (minimised && app.mSound.MuteOnLostFocus())
+            app.Mute(true);
         if (!minimised) {
-            if (mSound.MuteOnLostFocus())
-                Unmute(true);
-            if (mWidgetManager)
-                mWidgetManager->InvalidateTree();
+            if (app.mSound.MuteOnLostFocus())
+                app.Unmute(true);
+            if (app.mWidgetManager)
+                app.mWidgetManager->InvalidateTree();
         }
     }
-    mFocus.SetMinimized(minimised);
-    UpdateFocusState();
+    app.mFocus.SetMinimized(minimised);
+    UpdateFocusState(app);
 }
 
-bool OlvarnAppBase::PeekDemoEvent()
+bool OlvarnAppBase::Steps::PeekDemoEvent(OlvarnAppBase& app)
 {
-    return mDemo.State().mReader.PeekDue(mLoop.UpdateCount());
+    return app.mDemo.State().mReader.PeekDue(app.mLoop.UpdateCount());
 }
 
 void OlvarnAppBase::PlayDueDemoEvents()
 {
-    while (PlayNextDueDemoEvent()) {
+    while (Steps::PlayNextDueDemoEvent(*this)) {
     }
 }
 
-bool OlvarnAppBase::PlayNextDueDemoEvent()
+bool OlvarnAppBase::Steps::PlayNextDueDemoEvent(OlvarnAppBase& app)
 {
-    if (!mDemo.Playing())
+    if (!app.mDemo.Playing())
         return false;
-    if (const int overlay = mDemo.State().mPendingOverlay) {
-        mDemo.State().mPendingOverlay = 0;
+    if (const int overlay = app.mDemo.State().mPendingOverlay) {
+        app.mDemo.State().mPendingOverlay = 0;
         if (overlay == 'J')
-            ShowJumpToTimeDialog();
+            ShowJumpToTimeDialog(app);
         else
-            ShowMarkerListDialog();
+            ShowMarkerListDialog(app);
     }
     DemoEvent event;
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
-    if (mLife.ShuttingDown() || (mDemo.State().mLoadingDoneSeen && !mLoading.Loaded()) ||
-        mDemo.State().mReader.Next(mLoop.UpdateCount(), event) != DemoRead::Event)
+    if (app.mLife.ShuttingDown() || (app.mDemo.State().mLoadingDoneSeen && !app.mLoading.Loaded()) ||
+        app.mDemo.State().mReader.Next(app.mLoop.UpdateCount(), event) != DemoRead::Event)
         return false;
-    PlayDemoEvent(event);
+    app.PlayDemoEvent(event);
     return true;
 }
 
 // ---- Synchronised operations -----------------------------------------------------------------------
 
-void OlvarnAppBase::SyncBufferWithDemo(Buffer& buffer)
+bool OlvarnAppBase::Steps::OnMainThread(const OlvarnAppBase& app)
 {
-    mDemo.SyncBuffer(buffer);
-}
-
-bool OlvarnAppBase::SyncBoolWithDemo(bool value)
-{
-    return mDemo.SyncBool(value);
-}
-
-std::string OlvarnAppBase::SyncStringWithDemo(const std::string& value)
-{
-    return mDemo.SyncString(value);
-}
-
-bool OlvarnAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bool sync)
-{
-    return mDemo.ReadBufferFromFile(path, buffer, sync);
-}
-
-bool OlvarnAppBase::OnMainThread() const
-{
-    return mLife.MainThreadKnown() && std::this_thread::get_id() == mLife.MainThreadId();
+    return app.mLife.MainThreadKnown() && std::this_thread::get_id() == app.mLife.MainThreadId();
 }
 
 bool OlvarnAppBase::TakeHttpResult(int32_t transferId, int& result, std::string& content)
 {
-    return OnMainThread() && mDemo.TakeHttpResult(transferId, result, content);
+    return Steps::OnMainThread(*this) && mDemo.TakeHttpResult(transferId, result, content);
 }
 
 bool OlvarnAppBase::RecordHttpResult(int32_t transferId, int result, const std::string& content)
 {
-    return OnMainThread() && mDemo.RecordHttpResult(transferId, result, content);
+    return Steps::OnMainThread(*this) && mDemo.RecordHttpResult(transferId, result, content);
 }
 
 // ---- Files and start-up ----------------------------------------------------------------------------
@@ -455,144 +426,140 @@ bool OlvarnAppBase::SaveDemoFile()
     return mDemo.Save(static_cast<uint32_t>(mRandSeed), mProduct.mVersion);
 }
 
-void OlvarnAppBase::ResolveDemoFileName(bool inProgramFolder)
-{
-    mDemo.ResolveFileName(inProgramFolder);
-}
-
-void OlvarnAppBase::StartDemo()
+void OlvarnAppBase::Steps::StartDemo(OlvarnAppBase& app)
 {
     if (const char* check = std::getenv("OLVARN_DEMO_CHECK"))
-        mDemo.State().mCheckPath = check;
-    if (mDemo.Playing()) {
+        app.mDemo.State().mCheckPath = check;
+    if (app.mDemo.Playing()) {
         std::string error;
-        if (!LoadDemoFile(error)) {
-            mDemo.Stop();
-            ShowFatalMessage(error);
+        if (!app.LoadDemoFile(error)) {
+            app.mDemo.Stop();
+            app.ShowFatalMessage(error);
             // Nothing was played: a caller waiting on the replay must not take it for a success.
-            ExitProcessClean(1);
+            ExitProcessClean(app, 1);
         }
     }
     // A replay asked to go at full speed runs as if its end had been jumped to: every update as soon
     // as it may run, whatever pace the recording kept; the state must come out the same.
-    if (mDemo.Playing()) {
+    if (app.mDemo.Playing()) {
         const char* fast = std::getenv("OLVARN_DEMO_FAST");
         if (fast && *fast && std::string(fast) != "0")
-            mDemo.State().mJumpToEnd = true;
+            app.mDemo.State().mJumpToEnd = true;
     }
-    if (!mDemo.State().mCheckPath.empty()) {
-        mDemo.State().mCheckFile = std::fopen(mDemo.State().mCheckPath.c_str(), "wb");
-        if (!mDemo.State().mCheckFile)
-            LogWrite(LogLevel::Warning, "cannot write the demo check file %s", mDemo.State().mCheckPath.c_str());
+    if (!app.mDemo.State().mCheckPath.empty()) {
+        app.mDemo.State().mCheckFile = std::fopen(app.mDemo.State().mCheckPath.c_str(), "wb");
+        if (!app.mDemo.State().mCheckFile)
+            LogWrite(LogLevel::Warning, "cannot write the demo check file %s", app.mDemo.State().mCheckPath.c_str());
     }
 }
 
-void OlvarnAppBase::StartDemoDisplay()
+void OlvarnAppBase::Steps::StartDemoDisplay(OlvarnAppBase& app)
 {
-    if (!mDemo.Playing())
+    if (!app.mDemo.Playing())
         return;
     DemoEvent event;
-    if (mDemo.TakeSync(DemoEventKind::Display, event)) {
-        mDisplay.SetWindowed(event.mFlag);
-        mDisplay.SetRefreshRate(event.mCode);
+    if (app.mDemo.TakeSync(DemoEventKind::Display, event)) {
+        app.mDisplay.SetWindowed(event.mFlag);
+        app.mDisplay.SetRefreshRate(event.mCode);
     }
 }
 
-void OlvarnAppBase::EndDemo()
+void OlvarnAppBase::Steps::EndDemo(OlvarnAppBase& app)
 {
-    SaveDemoFile();
-    if (mDemo.State().mCheckFile) {
-        std::fclose(mDemo.State().mCheckFile);
-        mDemo.State().mCheckFile = nullptr;
+    app.SaveDemoFile();
+    if (app.mDemo.State().mCheckFile) {
+        std::fclose(app.mDemo.State().mCheckFile);
+        app.mDemo.State().mCheckFile = nullptr;
     }
 }
 
 // ---- The main loop's demo steps ------------------------------------------------------------------
 
-bool OlvarnAppBase::DemoBlocksUpdate()
+bool OlvarnAppBase::Steps::DemoBlocksUpdate(OlvarnAppBase& app)
 {
     // The replay hands over from the loader where the recording did, and no sooner than the real
     // loader allows.
-    if (mLoading.Loaded() != mDemo.State().mLoadingDoneSeen)
+    if (app.mLoading.Loaded() != app.mDemo.State().mLoadingDoneSeen)
         return true;
-    PeekDemoEvent();
-    if (mDemo.State().mReader.LastEventUpdate() != mLoop.UpdateCount())
+    PeekDemoEvent(app);
+    if (app.mDemo.State().mReader.LastEventUpdate() != app.mLoop.UpdateCount())
         return false;
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
     // own refusal to close during a level does not hold it.
-    if (mDemo.State().mCheckFile && mDemo.State().mReader.AtEnd() && !mLife.ShuttingDown())
-        OlvarnAppBase::ShutDownApp();
+    if (app.mDemo.State().mCheckFile && app.mDemo.State().mReader.AtEnd() && !app.mLife.ShuttingDown())
+        app.OlvarnAppBase::ShutDownApp();
     return true;
 }
 
-void OlvarnAppBase::EndFastForward()
+void OlvarnAppBase::Steps::EndFastForward(OlvarnAppBase& app)
 {
-    mDemo.State().mJumpToEnd = false;
-    mDemo.State().mJumpTarget = 0;
-    mDemo.State().mForceOneDraw = false;
-    if (!mDemo.State().mJumpMuted)
+    app.mDemo.State().mJumpToEnd = false;
+    app.mDemo.State().mJumpTarget = 0;
+    app.mDemo.State().mForceOneDraw = false;
+    if (!app.mDemo.State().mJumpMuted)
         return;
-    mDemo.State().mJumpMuted = false;
-    if (mSound.Manager())
-        mSound.Manager()->StopAll();
-    Unmute(true);
+    app.mDemo.State().mJumpMuted = false;
+    if (app.mSound.Manager())
+        app.mSound.Manager()->StopAll();
+    app.Unmute(true);
 }
 
-bool OlvarnAppBase::DemoFastForward(double perStep)
+bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
 {
-    if (!mDemo.Playing() || (mLoop.UpdateCount() >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)) {
-        if (mDemo.State().mJumpMuted)
-            EndFastForward();
+    if (!app.mDemo.Playing() ||
+        (app.mLoop.UpdateCount() >= app.mDemo.State().mJumpTarget && !app.mDemo.State().mJumpToEnd)) {
+        if (app.mDemo.State().mJumpMuted)
+            EndFastForward(app);
         return false;
     }
-    if (!mDemo.State().mJumpMuted && !mDemo.State().mForceOneDraw) {
-        Mute(true);
-        mDemo.State().mJumpMuted = true;
+    if (!app.mDemo.State().mJumpMuted && !app.mDemo.State().mForceOneDraw) {
+        app.Mute(true);
+        app.mDemo.State().mJumpMuted = true;
     }
-    const int tick = static_cast<int>(mClock->TickCount());
-    if (!mDemo.State().mHaveFastForwardDraw) {
-        mDemo.State().mHaveFastForwardDraw = true;
-        mDemo.State().mLastFastForwardDraw = tick;
+    const int tick = static_cast<int>(app.mClock->TickCount());
+    if (!app.mDemo.State().mHaveFastForwardDraw) {
+        app.mDemo.State().mHaveFastForwardDraw = true;
+        app.mDemo.State().mLastFastForwardDraw = tick;
     }
-    mLoop.Pacer().ForgetTime(NowMs());
-    const int before = mLoop.UpdateCount();
+    app.mLoop.Pacer().ForgetTime(app.mClock->NowMs());
+    const int before = app.mLoop.UpdateCount();
     // The phase stays where it was, so the events due now are played here rather than by the pump.
     // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
     // loop sees its answer after the same event as in the recording.
-    if (mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent())
+    if (app.mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent(app))
         return true;
-    PlayDueDemoEvents();
-    if (!mLife.ShuttingDown() && UpdateAppTick()) {
+    app.PlayDueDemoEvents();
+    if (!app.mLife.ShuttingDown() && app.UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
-        mLoop.Pacer().mPendingUpdatesAcc += mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
-        PerformDeferredDeletions();
-        while (mLoop.Pacer().mPendingUpdatesAcc >= 1) {
-            PlayDueDemoEvents();
-            if (!UpdateAppTick())
+        app.mLoop.Pacer().mPendingUpdatesAcc += app.mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
+        app.PerformDeferredDeletions();
+        while (app.mLoop.Pacer().mPendingUpdatesAcc >= 1) {
+            app.PlayDueDemoEvents();
+            if (!app.UpdateAppTick())
                 break;
-            PerformDeferredDeletions();
-            mLoop.Pacer().mPendingUpdatesAcc -= 1;
+            app.PerformDeferredDeletions();
+            app.mLoop.Pacer().mPendingUpdatesAcc -= 1;
         }
-        UpdateAppFraction(static_cast<float>(perStep));
-        PerformDeferredDeletions();
+        app.UpdateAppFraction(static_cast<float>(perStep));
+        app.PerformDeferredDeletions();
     }
-    if (mLoop.UpdateCount() == before) {
+    if (app.mLoop.UpdateCount() == before) {
         // Nothing could run. A stream read to its end never lets another update run, so the jump is
         // over; otherwise (the loader is still busy) the pass goes on as a normal one, which takes
         // the window's messages and sleeps.
-        if (mDemo.State().mReader.AtEnd())
-            EndFastForward();
+        if (app.mDemo.State().mReader.AtEnd())
+            EndFastForward(app);
         return false;
     }
-    if (tick - mDemo.State().mLastFastForwardDraw >= kFastForwardDrawMs || mDemo.State().mForceOneDraw) {
-        mDemo.State().mForceOneDraw = false;
-        mDemo.State().mLastFastForwardDraw = tick;
-        DrawFrame();
+    if (tick - app.mDemo.State().mLastFastForwardDraw >= kFastForwardDrawMs || app.mDemo.State().mForceOneDraw) {
+        app.mDemo.State().mForceOneDraw = false;
+        app.mDemo.State().mLastFastForwardDraw = tick;
+        app.DrawFrame();
     }
-    if (mLoop.UpdateCount() >= mDemo.State().mJumpTarget && !mDemo.State().mJumpToEnd)
-        EndFastForward();
+    if (app.mLoop.UpdateCount() >= app.mDemo.State().mJumpTarget && !app.mDemo.State().mJumpToEnd)
+        EndFastForward(app);
     return true;
 }
 
@@ -607,12 +574,12 @@ void OlvarnAppBase::SetDemoJumpTarget(int target, bool forceOneDraw)
     mDemo.State().mForceOneDraw = forceOneDraw;
 }
 
-bool OlvarnAppBase::HandleDemoJumpKey(int character)
+bool OlvarnAppBase::Steps::HandleDemoJumpKey(OlvarnAppBase& app, int character)
 {
-    const int step = std::max(mLoop.FrameTime(), 1);
+    const int step = std::max(app.mLoop.FrameTime(), 1);
     switch (character) {
     case '0':
-        SetDemoJumpTarget(mDemo.State().mTotalUpdates, false);
+        app.SetDemoJumpTarget(app.mDemo.State().mTotalUpdates, false);
         return true;
     case '4':
     case '5':
@@ -620,23 +587,23 @@ bool OlvarnAppBase::HandleDemoJumpKey(int character)
     case '7':
     case '8':
     case '9':
-        SetDemoJumpTarget(mDemo.State().mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step, false);
+        app.SetDemoJumpTarget(app.mDemo.State().mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step, false);
         return true;
     case 'J':
     case 'j':
-        mDemo.State().mPendingOverlay = 'J';
+        app.mDemo.State().mPendingOverlay = 'J';
         return true;
     case 'L':
     case 'l':
-        mDemo.State().mPendingOverlay = 'L';
+        app.mDemo.State().mPendingOverlay = 'L';
         return true;
     case 'M':
     case 'm':
-        mDemo.State().mJumpToEnd = true;
+        app.mDemo.State().mJumpToEnd = true;
         return true;
     case 'N':
     case 'n':
-        SetDemoJumpTarget(mLoop.UpdateCount() + 1, true);
+        app.SetDemoJumpTarget(app.mLoop.UpdateCount() + 1, true);
         return true;
     default:
         return false;
@@ -645,11 +612,11 @@ bool OlvarnAppBase::HandleDemoJumpKey(int character)
 
 // ---- The overlays ---------------------------------------------------------------------------------
 
-void OlvarnAppBase::ShowJumpToTimeDialog()
+void OlvarnAppBase::Steps::ShowJumpToTimeDialog(OlvarnAppBase& app)
 {
     // The overlay's own text is this machine's setting, never the recording's: read and written
     // past the synchronised operations.
-    SettingsStore* store = OpenSettings();
+    SettingsStore* store = OpenSettings(app);
     std::string text;
     SettingsStore::Value value;
     if (store && store->Get("DemoJumpTime", value) && value.mType == REG_SZ) {
@@ -658,7 +625,7 @@ void OlvarnAppBase::ShowJumpToTimeDialog()
         text = text.substr(0, text.find('\0'));
     }
     DemoOverlay overlay = DemoOverlay::JumpToTime(text);
-    RunDemoOverlay(overlay);
+    RunDemoOverlay(app, overlay);
     if (!overlay.Accepted())
         return;
     if (store) {
@@ -669,45 +636,46 @@ void OlvarnAppBase::ShowJumpToTimeDialog()
         if (!store->Save())
             LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
     }
-    SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), mDemo.State().mTotalUpdates, mLoop.FrameTime()), false);
+    app.SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), app.mDemo.State().mTotalUpdates, app.mLoop.FrameTime()),
+                          false);
 }
 
-void OlvarnAppBase::ShowMarkerListDialog()
+void OlvarnAppBase::Steps::ShowMarkerListDialog(OlvarnAppBase& app)
 {
-    DemoOverlay overlay = DemoOverlay::MarkerList(
-        MarkerListEntries(mDemo.State().mLabels, mLoop.UpdateCount(), mDemo.State().mTotalUpdates, mLoop.FrameTime()));
-    RunDemoOverlay(overlay);
+    DemoOverlay overlay = DemoOverlay::MarkerList(MarkerListEntries(
+        app.mDemo.State().mLabels, app.mLoop.UpdateCount(), app.mDemo.State().mTotalUpdates, app.mLoop.FrameTime()));
+    RunDemoOverlay(app, overlay);
     if (overlay.Accepted() && overlay.Selected() >= 0)
-        SetDemoJumpTarget(overlay.Entries()[overlay.Selected()].mUpdate, false);
+        app.SetDemoJumpTarget(overlay.Entries()[overlay.Selected()].mUpdate, false);
 }
 
-void OlvarnAppBase::RunDemoOverlay(DemoOverlay& overlay)
+void OlvarnAppBase::Steps::RunDemoOverlay(OlvarnAppBase& app, DemoOverlay& overlay)
 {
-    if (mDemo.State().mOverlay)
+    if (app.mDemo.State().mOverlay)
         return;
-    mDemo.State().mOverlay = &overlay;
-    SysFont font(this, "SansSerif", 10);
+    app.mDemo.State().mOverlay = &overlay;
+    SysFont font(&app, "SansSerif", 10);
     // A loop of its own, like a system dialog's: the replay stands still until the box closes.
-    while (!overlay.Done() && !mLife.ShuttingDown()) {
-        PumpPlatformEvents();
-        if (overlay.mDirty && mWidgetManager && mWidgetManager->mScreenImage) {
+    while (!overlay.Done() && !app.mLife.ShuttingDown()) {
+        app.PumpPlatformEvents();
+        if (overlay.mDirty && app.mWidgetManager && app.mWidgetManager->mScreenImage) {
             overlay.mDirty = false;
-            Graphics g(mWidgetManager->mScreenImage);
+            Graphics g(app.mWidgetManager->mScreenImage);
             overlay.Draw(g, &font);
-            RepaintWindow(nullptr);
+            app.RepaintWindow(nullptr);
         }
-        mClock->SleepMs(mLoop.FrameTime() > 0 ? mLoop.FrameTime() : 10);
+        app.mClock->SleepMs(app.mLoop.FrameTime() > 0 ? app.mLoop.FrameTime() : 10);
     }
-    mDemo.State().mOverlay = nullptr;
+    app.mDemo.State().mOverlay = nullptr;
     // The time spent in the box is not owed to the replay, and the box must leave the screen.
-    mLoop.Pacer().ForgetTime();
-    if (mWidgetManager)
-        mWidgetManager->InvalidateTree();
+    app.mLoop.Pacer().ForgetTime();
+    if (app.mWidgetManager)
+        app.mWidgetManager->InvalidateTree();
 }
 
-bool OlvarnAppBase::OfferToDemoOverlay(const AppMessage& message)
+bool OlvarnAppBase::Steps::OfferToDemoOverlay(OlvarnAppBase& app, const AppMessage& message)
 {
-    DemoOverlay* overlay = mDemo.State().mOverlay;
+    DemoOverlay* overlay = app.mDemo.State().mOverlay;
     if (!overlay)
         return false;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
@@ -752,24 +720,24 @@ uint64_t OlvarnAppBase::DemoStateHash()
     return hash;
 }
 
-void OlvarnAppBase::DemoCheckAfterUpdate()
+void OlvarnAppBase::Steps::DemoCheckAfterUpdate(OlvarnAppBase& app)
 {
-    if (!mDemo.State().mCheckFile)
+    if (!app.mDemo.State().mCheckFile)
         return;
-    std::fprintf(mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", mLoop.UpdateCount(), DemoStateHash());
-    if (mLoop.UpdateCount() % 100 != 0 || !mWidgetManager || !mWidgetManager->mScreenImage)
+    std::fprintf(app.mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", app.mLoop.UpdateCount(), app.DemoStateHash());
+    if (app.mLoop.UpdateCount() % 100 != 0 || !app.mWidgetManager || !app.mWidgetManager->mScreenImage)
         return;
     // The whole tree drawn afresh, so the frame does not depend on when the last draws happened.
-    auto* screen = dynamic_cast<MemoryImage*>(mWidgetManager->mScreenImage);
+    auto* screen = dynamic_cast<MemoryImage*>(app.mWidgetManager->mScreenImage);
     if (!screen)
         return;
-    mWidgetManager->InvalidateTree();
-    mWidgetManager->DrawWidgets();
+    app.mWidgetManager->InvalidateTree();
+    app.mWidgetManager->DrawWidgets();
     const uint32_t* bits = screen->GetBits();
     uint64_t hash = kHashSeed;
     if (bits)
         hash = Fnv1a(hash, bits, static_cast<size_t>(screen->PixelCount()) * sizeof(uint32_t));
-    std::fprintf(mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", mLoop.UpdateCount(), hash);
+    std::fprintf(app.mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", app.mLoop.UpdateCount(), hash);
 }
 
 } // namespace Olvarn

@@ -1,5 +1,6 @@
 // The application's registry of framework dialogs: creation, centring, modal layers, closing with
 // deferred deletion, and the forwarding of dialog buttons to the application's button operations.
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
@@ -89,16 +90,16 @@ void OlvarnAppBase::CloseDialogOf(Dialog* dialog)
         CloseDialog(dialog->mId);
 }
 
-void OlvarnAppBase::DeleteAllDialogs()
+void OlvarnAppBase::Steps::DeleteAllDialogs(OlvarnAppBase& app)
 {
-    for (Dialog* dialog : mDialogs.TakeAll()) {
-        if (mWidgetManager) {
-            mWidgetManager->RemoveWidget(dialog);
+    for (Dialog* dialog : app.mDialogs.TakeAll()) {
+        if (app.mWidgetManager) {
+            app.mWidgetManager->RemoveWidget(dialog);
             if (dialog->IsModal())
-                mWidgetManager->RemoveBaseModal(dialog);
+                app.mWidgetManager->RemoveBaseModal(dialog);
         }
         // A deletion queued earlier must not free the dialog a second time.
-        mDeferredDeletions.remove_if([dialog](const auto& entry) { return entry.second == dialog; });
+        app.mDeferredDeletions.remove_if([dialog](const auto& entry) { return entry.second == dialog; });
         delete dialog;
     }
 }

@@ -1,5 +1,6 @@
 // The application's side of hardware rendering: the settings values the renderer and its acceptance
 // test keep in the application's key.
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "platform/Log.h"
 
@@ -11,7 +12,7 @@ namespace Olvarn
 // out of step.
 bool OlvarnAppBase::ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data)
 {
-    SettingsStore* store = OpenSettings();
+    SettingsStore* store = Steps::OpenSettings(*this);
     SettingsStore::Value value;
     if (!store || !store->Get(name, value)) {
         data.clear();
@@ -24,7 +25,7 @@ bool OlvarnAppBase::ReadSetting(const std::string& name, uint32_t& type, std::ve
 
 bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data)
 {
-    SettingsStore* store = OpenSettings();
+    SettingsStore* store = Steps::OpenSettings(*this);
     if (!store)
         return false;
     store->Set(name, type, data.data(), static_cast<uint32_t>(data.size()));
@@ -33,6 +34,11 @@ bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const s
         return false;
     }
     return true;
+}
+
+bool OlvarnAppBase::WriteSettingString(const std::string& name, const std::string& text)
+{
+    return mSettings.WriteString(name, text);
 }
 
 } // namespace Olvarn

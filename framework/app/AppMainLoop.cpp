@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "core/CriticalSection.h"
 #include "graphics/DDInterface.h"
@@ -34,7 +35,7 @@ void OlvarnAppBase::RunApp()
     if (!mCursor.ThreadRunning()) {
         mCursor.MarkThreadRunning();
         RaiseCurrentThreadPriority();
-        StartCursorThread();
+        Steps::StartCursorThread(*this);
     }
     if (mLife.AutoStartLoadingThread())
         LaunchLoader();
@@ -42,14 +43,14 @@ void OlvarnAppBase::RunApp()
         mDisplay.MainWindow()->Show();
         mDisplay.MainWindow()->Raise();
     }
-    int start = NowMs();
+    int start = mClock->NowMs();
     mLoop.SetInMainLoop(true);
     mIdle.NoteUserInput(start);
     RunMainLoop();
     PerformDeferredDeletions();
     mLoop.SetInMainLoop(false);
     JoinLoader();
-    mLoop.WriteRunStatistics(start, NowMs());
+    mLoop.WriteRunStatistics(start, mClock->NowMs());
     OnMainLoopEnd();
     SaveSettings();
 }
@@ -93,8 +94,8 @@ bool OlvarnAppBase::PumpStep(bool& updated)
         // A replayed event takes the place of the queued message its recording took in this pass:
         // the pass goes on to the update only when no other is due, as the recording's did when it
         // had taken the last one.
-        const bool played = PlayNextDueDemoEvent();
-        const bool moreDue = played && PeekDemoEvent();
+        const bool played = Steps::PlayNextDueDemoEvent(*this);
+        const bool moreDue = played && Steps::PeekDemoEvent(*this);
         tookInput = played || !mMessageQueue.empty();
         if (!DrainQueuedMessages(true) && !moreDue)
             pacer.mPhase = Phase::Update;
@@ -136,7 +137,7 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
     bool refreshPaced = mLoop.VSyncUpdates() && mDisplay.RefreshRate() > 0;
     double step = FramePacer::StepLength(refreshPaced, mDisplay.RefreshRate(), frameTime, multiplier);
     double perStep = FramePacer::StepsPerRefresh(refreshPaced, mDisplay.RefreshRate(), frameTime);
-    if (DemoFastForward(perStep))
+    if (Steps::DemoFastForward(*this, perStep))
         return true;
     FramePacer& pacer = mLoop.Pacer();
     if (mLoop.Paused() || mLoop.UpdateMultiplier() <= 0) {
@@ -150,41 +151,41 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
         return true;
     }
 
-    int now = NowMs();
+    int now = mClock->NowMs();
     int slept = 0;
     if (!vsyncPacing)
         pacer.AccountTime(now);
 
     bool drawDecision = pacer.mPhase == FramePacer::Phase::Messages || pacer.mPhase == FramePacer::Phase::Draw;
     if (pacer.mPhase == FramePacer::Phase::Update)
-        drawDecision = !PacerUpdatePhase(now, step, vsyncPacing);
+        drawDecision = !Steps::PacerUpdatePhase(*this, now, step, vsyncPacing);
     else if (pacer.mPhase == FramePacer::Phase::Fraction)
-        PacerFractionPhase(step, perStep, vsyncPacing);
-    if (drawDecision && !PacerDrawDecision(step, allowSleep, slept))
+        Steps::PacerFractionPhase(*this, step, perStep, vsyncPacing);
+    if (drawDecision && !Steps::PacerDrawDecision(*this, step, allowSleep, slept))
         return false;
-    if (!PacerYieldToLoader(now, slept, allowSleep))
+    if (!Steps::PacerYieldToLoader(*this, now, slept, allowSleep))
         return false;
     PerformDeferredDeletions();
     return true;
 }
 
 // Phase 1: update when one is due. False sends the pass on to the draw decision.
-bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
+bool OlvarnAppBase::Steps::PacerUpdatePhase(OlvarnAppBase& app, int now, double step, bool vsyncPacing)
 {
-    FramePacer& pacer = mLoop.Pacer();
-    if (pacer.CountUpdateAndCheckLimit(mLoop.UpdateMultiplier(), mLoading.Loaded()))
+    FramePacer& pacer = app.mLoop.Pacer();
+    if (pacer.CountUpdateAndCheckLimit(app.mLoop.UpdateMultiplier(), app.mLoading.Loaded()))
         return false;
     if (!pacer.UpdateDue(step, vsyncPacing))
         return false;
-    if (!mDemo.Playing() && mLoop.UpdateMultiplier() == 1.0)
-        mLoop.RunVSyncHealthTest(now);
-    bool didUpdate = UpdateAppTick();
+    if (!app.mDemo.Playing() && app.mLoop.UpdateMultiplier() == 1.0)
+        app.mLoop.RunVSyncHealthTest(now);
+    bool didUpdate = app.UpdateAppTick();
     pacer.mHasPendingDraw = true;
     if (!didUpdate) {
         // While the user is away the time is not owed: keeping it would make every pass try again
         // at once (a spin), and the return would bring a burst of catch-up updates.
         // A replay standing at its last event is in the same place.
-        if (mIdle.Suspended() || mDemo.Playing())
+        if (app.mIdle.Suspended() || app.mDemo.Playing())
             pacer.mTimeAcc = 0;
         return false; // no update could run: draw or sleep rather than ask again at once
     }
@@ -193,72 +194,72 @@ bool OlvarnAppBase::PacerUpdatePhase(int now, double step, bool vsyncPacing)
 }
 
 // Phase 2: the whole updates owed by refresh pacing beyond the first, then the fraction.
-void OlvarnAppBase::PacerFractionPhase(double step, double perStep, bool vsyncPacing)
+void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, double perStep, bool vsyncPacing)
 {
-    FramePacer& pacer = mLoop.Pacer();
+    FramePacer& pacer = app.mLoop.Pacer();
     pacer.mPhase = FramePacer::Phase::Draw;
     // A nested loop (a modal dialog waiting for its answer) looks at its answer after each pass, and
     // must find it after the same update in a replay as in its recording, however the passes fell:
     // there a pass runs one update and pays for one.
-    if (mLoop.PumpDepth() > 1) {
-        UpdateAppFraction(static_cast<float>(perStep));
-        PerformDeferredDeletions();
+    if (app.mLoop.PumpDepth() > 1) {
+        app.UpdateAppFraction(static_cast<float>(perStep));
+        app.PerformDeferredDeletions();
         pacer.PayStep(step / std::max(perStep, 1.0), vsyncPacing);
         return;
     }
     pacer.mPendingUpdatesAcc += perStep - 1;
-    PerformDeferredDeletions();
+    app.PerformDeferredDeletions();
     // A replay's due events wait for the next pass rather than being played between these updates,
     // for the same reason. UpdateAppTick stops at the first update that has events due.
     while (pacer.mPendingUpdatesAcc >= 1) {
         // What the program queued for itself in an update (a tool that drives it through its input
         // path) reaches the widgets before the next update, not after however many this pass owes:
         // the next pass takes the queue first and runs the updates still owed.
-        if (!mMessageQueue.empty())
+        if (!app.mMessageQueue.empty())
             break;
         ++pacer.mUpdatesSinceDraw;
-        if (!UpdateAppTick())
+        if (!app.UpdateAppTick())
             break;
-        PerformDeferredDeletions();
+        app.PerformDeferredDeletions();
         pacer.mPendingUpdatesAcc -= 1;
     }
-    UpdateAppFraction(static_cast<float>(perStep));
-    PerformDeferredDeletions();
+    app.UpdateAppFraction(static_cast<float>(perStep));
+    app.PerformDeferredDeletions();
     pacer.PayStep(step, vsyncPacing);
 }
 
 // Draws what waits to be drawn, or sleeps until the next update is due.
-bool OlvarnAppBase::PacerDrawDecision(double step, bool allowSleep, int& slept)
+bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bool allowSleep, int& slept)
 {
-    FramePacer& pacer = mLoop.Pacer();
+    FramePacer& pacer = app.mLoop.Pacer();
     pacer.mPhase = FramePacer::Phase::Draw;
     pacer.mUpdatesSinceDraw = 0;
     if (pacer.mHasPendingDraw) {
-        DrawFrame();
+        app.DrawFrame();
         return true;
     }
     int wait = pacer.MsUntilNextUpdate(step);
     if (wait >= 1) {
         if (!allowSleep)
             return false;
-        mLoop.CountSleep();
-        mClock->SleepMs(wait);
+        app.mLoop.CountSleep();
+        app.mClock->SleepMs(wait);
         slept = wait;
     }
     return true;
 }
 
 // While resources load the main thread sleeps at least as long as it worked (up to 250 ms).
-bool OlvarnAppBase::PacerYieldToLoader(int now, int slept, bool allowSleep)
+bool OlvarnAppBase::Steps::PacerYieldToLoader(OlvarnAppBase& app, int now, int slept, bool allowSleep)
 {
-    if (!mLoop.YieldsToLoader())
+    if (!app.mLoop.YieldsToLoader())
         return true;
-    const int t = mLoop.LoaderYieldMs(now, NowMs(), slept);
+    const int t = app.mLoop.LoaderYieldMs(now, app.mClock->NowMs(), slept);
     if (t < 0)
         return true;
     if (!allowSleep)
         return false;
-    mClock->SleepMs(t);
+    app.mClock->SleepMs(t);
     return true;
 }
 
@@ -273,18 +274,18 @@ bool OlvarnAppBase::UpdateAppTick()
     if (mLoading.Completed() && !mLoading.Loaded() && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
         if (mLoading.Failed())
-            ReportLoadingFailure();
+            Steps::ReportLoadingFailure(*this);
         RestoreCurrentThreadPriority();
         mLoading.SetLoaded(true);
         mLoop.SetYieldsToLoader(false);
         // Recorded before what the hand-over reads, so the replay meets the two in that order.
-        RecordLoadingDone();
+        Steps::RecordLoadingDone(*this);
         OnLoadingFinished();
     }
-    if (mDemo.Playing() && DemoBlocksUpdate())
+    if (mDemo.Playing() && Steps::DemoBlocksUpdate(*this))
         return false;
     UpdateAppOnce();
-    DemoCheckAfterUpdate();
+    Steps::DemoCheckAfterUpdate(*this);
     return true;
 }
 
@@ -310,9 +311,9 @@ bool OlvarnAppBase::DrawFrame()
         mLoop.NoteEmptyDraw();
         return false;
     }
-    UpdateDeveloperOverlays();
-    int drawStart = NowMs();
-    if (mIdle.CheckDue(drawStart) && RunIdleCheck(drawStart) && mWidgetManager)
+    Steps::UpdateDeveloperOverlays(*this);
+    int drawStart = mClock->NowMs();
+    if (mIdle.CheckDue(drawStart) && Steps::RunIdleCheck(*this, drawStart) && mWidgetManager)
         mWidgetManager->InvalidateTree();
     if (mIdle.Suspended()) {
         mLoop.NoteEmptyDraw();
@@ -327,22 +328,22 @@ bool OlvarnAppBase::DrawFrame()
         mLoop.NoteEmptyDraw();
         return false;
     }
-    mLoop.NoteFrameDrawn(drawStart, NowMs());
-    DrawDeveloperOverlays();
+    mLoop.NoteFrameDrawn(drawStart, mClock->NowMs());
+    Steps::DrawDeveloperOverlays(*this);
     if (mLoop.WaitForVSync() && mDisplay.DisplayWindowed() && mLoop.SoftVSyncWait() && mDisplay.RefreshRate() > 0) {
         int frameMs = 1000 / mDisplay.RefreshRate();
-        int since = NowMs() - mLoop.LastDrawTick();
+        int since = mClock->NowMs() - mLoop.LastDrawTick();
         if (since < frameMs)
             mClock->SleepMs(frameMs - since);
     }
-    int bltStart = NowMs();
+    int bltStart = mClock->NowMs();
     mLoop.NotePresentStart(bltStart);
     // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
     // cursor may lie anywhere, so they show the whole picture.
     Rect drawnArea = drawn ? mWidgetManager->DrawnArea() : Rect();
     const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursor.Changed() && !mDeveloper.OverlaysOn();
     RepaintWindow(partly ? &drawnArea : nullptr);
-    mLoop.NoteFramePresented(drawStart, bltStart, NowMs(), mLoading.Started() && !mLoading.Completed());
+    mLoop.NoteFramePresented(drawStart, bltStart, mClock->NowMs(), mLoading.Started() && !mLoading.Completed());
     mCursor.ClearChanged();
     if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
         mDisplay.StartDeferredHardware3D();
@@ -351,11 +352,12 @@ bool OlvarnAppBase::DrawFrame()
 
 // Stops updates and draws while nobody uses a windowed program for longer than the desktop waits
 // before its screen saver; true when the first input within that time brought them back.
-bool OlvarnAppBase::RunIdleCheck(int now)
+bool OlvarnAppBase::Steps::RunIdleCheck(OlvarnAppBase& app, int now)
 {
-    return mIdle.Check(now, mDisplay.DisplayWindowed(), [this](int& timeoutSeconds, bool& active, bool& running) {
-        return ReadScreenSaverSettings(timeoutSeconds, active, running);
-    });
+    return app.mIdle.Check(now, app.mDisplay.DisplayWindowed(),
+                           [&app](int& timeoutSeconds, bool& active, bool& running) {
+                               return app.ReadScreenSaverSettings(timeoutSeconds, active, running);
+                           });
 }
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
@@ -399,19 +401,20 @@ void OlvarnAppBase::PerformDeferredDeletions()
 
 // ---- Threads ---------------------------------------------------------------------------------
 
-void OlvarnAppBase::StartCursorThread()
+void OlvarnAppBase::Steps::StartCursorThread(OlvarnAppBase& app)
 {
-    mCursor.StartThread([this](int& lastX, int& lastY) { PublishCursorPosition(lastX, lastY); }, mLife.ShutdownFlag());
+    app.mCursor.StartThread([&app](int& lastX, int& lastY) { PublishCursorPosition(app, lastX, lastY); },
+                            app.mLife.ShutdownFlag());
 }
 
-void OlvarnAppBase::WakeCursorThread()
+void OlvarnAppBase::Steps::WakeCursorThread(OlvarnAppBase& app)
 {
-    mCursor.WakeThread();
+    app.mCursor.WakeThread();
 }
 
-void OlvarnAppBase::StopCursorThread()
+void OlvarnAppBase::Steps::StopCursorThread(OlvarnAppBase& app)
 {
-    mCursor.StopThread();
+    app.mCursor.StopThread();
 }
 
 void OlvarnAppBase::ShowFirstPicture()
@@ -431,7 +434,7 @@ void OlvarnAppBase::ShowFirstPicture()
         RepaintWindow(nullptr);
     // Opening the sound device and the music engine takes a while and nothing is heard before the
     // first picture, so they start behind it.
-    CreateSoundAndMusic();
+    Steps::CreateSoundAndMusic(*this);
 }
 
 void OlvarnAppBase::LaunchLoader()
@@ -441,32 +444,32 @@ void OlvarnAppBase::LaunchLoader()
     mLoop.SetYieldsToLoader(true);
     RaiseCurrentThreadPriority();
     mLoading.Start();
-    mLoadingThread = std::thread([this] { LoadingThreadProc(); });
+    mLoadingThread = std::thread([this] { Steps::LoadingThreadProc(*this); });
 }
 
-void OlvarnAppBase::LoadingThreadProc()
+void OlvarnAppBase::Steps::LoadingThreadProc(OlvarnAppBase& app)
 {
     NameCurrentThread("loader");
     try {
-        LoadResourcesInBackground();
+        app.LoadResourcesInBackground();
     } catch (const std::exception& e) {
-        mLoading.Fail(e.what());
+        app.mLoading.Fail(e.what());
     } catch (const char* text) {
         // Start-up failures are thrown as plain texts.
-        mLoading.Fail(text ? text : "");
+        app.mLoading.Fail(text ? text : "");
     } catch (...) {
-        mLoading.Fail("Resource loading failed.");
+        app.mLoading.Fail("Resource loading failed.");
     }
-    std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - mConstructionSystemMs);
-    mLoading.Complete();
+    std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - app.mConstructionSystemMs);
+    app.mLoading.Complete();
 }
 
-void OlvarnAppBase::ReportLoadingFailure()
+void OlvarnAppBase::Steps::ReportLoadingFailure(OlvarnAppBase& app)
 {
     // The loader has finished (completion is set after the text), so it is read safely.
-    const std::string& error = mLoading.Error();
-    ShowFatalMessage(error.empty() ? std::string("Resource loading failed.") : error);
-    ExitProcessClean(1);
+    const std::string& error = app.mLoading.Error();
+    app.ShowFatalMessage(error.empty() ? std::string("Resource loading failed.") : error);
+    ExitProcessClean(app, 1);
 }
 
 void OlvarnAppBase::JoinLoader()

@@ -76,7 +76,7 @@ void OlvarnAppBase::EndSystemPopup()
     if (!mDisplay.IsWindowed())
         mFocus.SetInSystemPopup(false);
     // The time the box was up is not owed to the game as updates.
-    mLoop.Pacer().ForgetTime(NowMs());
+    mLoop.Pacer().ForgetTime(mClock->NowMs());
     if (mWidgetManager)
         mWidgetManager->ClearKeyTable();
     // Keys and clicks made at the box were meant for the box, not for the game behind it.
@@ -119,7 +119,7 @@ void OlvarnAppBase::CopyToClipboard(const std::string& text)
 std::string OlvarnAppBase::GetClipboardText()
 {
     // A demo replays what the recording saw, never the player's clipboard.
-    return SyncStringWithDemo(mDemo.Playing() ? std::string() : Clipboard::GetText());
+    return mDemo.SyncString(mDemo.Playing() ? std::string() : Clipboard::GetText());
 }
 
 // ---- URL opening ----
@@ -173,7 +173,7 @@ std::string OlvarnAppBase::ReadProductVersion(const std::string& path)
 
 std::string OlvarnAppBase::DescribeForCrashReport()
 {
-    int seconds = (NowMs() - mConstructionTime) / 1000;
+    int seconds = (mClock->NowMs() - mConstructionTime) / 1000;
     char loaded[48];
     std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     char thread[16];

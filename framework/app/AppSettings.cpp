@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "core/StringUtils.h"
 #include "platform/Log.h"
@@ -52,44 +53,10 @@ bool ParseDemoNumber(const std::string& name, const std::string& base, int& numb
 
 // ---- The store -----------------------------------------------------------------------------
 
-bool OlvarnAppBase::ReadRegistryValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size)
+bool OlvarnAppBase::Steps::WriteRegistryValue(OlvarnAppBase& app, const std::string& name, uint32_t type,
+                                              const unsigned char* data, uint32_t size)
 {
-    return mSettings.ReadValue(name, type, data, size);
-}
-
-bool OlvarnAppBase::WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size)
-{
-    return mSettings.WriteValue(name, type, data, size);
-}
-
-bool OlvarnAppBase::WriteRegistryString(const std::string& name, const std::string& text)
-{
-    return mSettings.WriteString(name, text);
-}
-
-bool OlvarnAppBase::WriteRegistryDWORD(const std::string& name, uint32_t value)
-{
-    return mSettings.WriteDWORD(name, value);
-}
-
-bool OlvarnAppBase::ReadRegistryDWORD(const std::string& name, uint32_t& value)
-{
-    return mSettings.ReadDWORD(name, value);
-}
-
-bool OlvarnAppBase::ReadRegistryBool(const std::string& name, bool& value)
-{
-    return mSettings.ReadBool(name, value);
-}
-
-bool OlvarnAppBase::ReadRegistryString(const std::string& name, std::string& value)
-{
-    return mSettings.ReadString(name, value);
-}
-
-void OlvarnAppBase::DeleteRegistryValue(const std::string& name)
-{
-    mSettings.Delete(name);
+    return app.mSettings.WriteValue(name, type, data, size);
 }
 
 // ---- Load and save -------------------------------------------------------------------------
@@ -101,28 +68,28 @@ void OlvarnAppBase::LoadSettings()
     if (mSettings.Key().empty())
         return;
     uint32_t value = 0;
-    if (ReadRegistryDWORD("MusicVolume", value))
+    if (mSettings.ReadDWORD("MusicVolume", value))
         mSound.SetStoredMusicVolume(StoredToVolume(value));
-    if (ReadRegistryDWORD("SfxVolume", value))
+    if (mSettings.ReadDWORD("SfxVolume", value))
         mSound.SetStoredSfxVolume(StoredToVolume(value));
-    if (ReadRegistryDWORD("Muted", value))
+    if (mSettings.ReadDWORD("Muted", value))
         mSound.SetStoredMuted(value != 0);
-    if (ReadRegistryDWORD("ScreenMode", value))
+    if (mSettings.ReadDWORD("ScreenMode", value))
         mDisplay.SetWindowed(value == 0);
-    if (ReadRegistryDWORD("PreferredX", value))
+    if (mSettings.ReadDWORD("PreferredX", value))
         mDisplay.SetPreferredPosition(static_cast<int32_t>(value), mDisplay.PreferredY());
-    if (ReadRegistryDWORD("PreferredY", value))
+    if (mSettings.ReadDWORD("PreferredY", value))
         mDisplay.SetPreferredPosition(mDisplay.PreferredX(), static_cast<int32_t>(value));
-    if (ReadRegistryDWORD("CustomCursors", value)) {
+    if (mSettings.ReadDWORD("CustomCursors", value)) {
         mCursor.SetCustomEnabled(value != 0);
         ApplyCursor();
     }
-    if (ReadRegistryDWORD("WaitForVSync", value))
+    if (mSettings.ReadDWORD("WaitForVSync", value))
         mLoop.SetWaitForVSync(value != 0);
-    if (ReadRegistryDWORD("InProgress", value))
+    if (mSettings.ReadDWORD("InProgress", value))
         mLife.SetLastShutdownWasGraceful(value == 0);
     if (!mIdle.IsScreenSaver())
-        WriteRegistryDWORD("InProgress", 1);
+        mSettings.WriteDWORD("InProgress", 1);
 }
 
 void OlvarnAppBase::SaveSettings()
@@ -130,16 +97,16 @@ void OlvarnAppBase::SaveSettings()
     // Every value goes into one whole-file write.
     if (!mSettings.BeginBatch())
         return;
-    WriteRegistryDWORD("MusicVolume", VolumeToStored(mSound.MusicVolume()));
-    WriteRegistryDWORD("SfxVolume", VolumeToStored(mSound.SfxVolume()));
-    WriteRegistryDWORD("Muted", mSound.MutedByPlayer() ? 1 : 0);
-    WriteRegistryDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
-    WriteRegistryDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
-    WriteRegistryDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
-    WriteRegistryDWORD("CustomCursors", mCursor.CustomEnabled() ? 1 : 0);
+    mSettings.WriteDWORD("MusicVolume", VolumeToStored(mSound.MusicVolume()));
+    mSettings.WriteDWORD("SfxVolume", VolumeToStored(mSound.SfxVolume()));
+    mSettings.WriteDWORD("Muted", mSound.MutedByPlayer() ? 1 : 0);
+    mSettings.WriteDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
+    mSettings.WriteDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
+    mSettings.WriteDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
+    mSettings.WriteDWORD("CustomCursors", mCursor.CustomEnabled() ? 1 : 0);
     if (!mIdle.IsScreenSaver())
-        WriteRegistryDWORD("InProgress", 0);
-    WriteRegistryDWORD("WaitForVSync", mLoop.WaitForVSync() ? 1 : 0);
+        mSettings.WriteDWORD("InProgress", 0);
+    mSettings.WriteDWORD("WaitForVSync", mLoop.WaitForVSync() ? 1 : 0);
     mSettings.EndBatch();
 }
 
@@ -203,13 +170,8 @@ void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::s
         Process::Crash();
     } else {
         ShowFatalMessage("Invalid Command Line Param: " + name);
-        ExitProcessClean(1);
+        Steps::ExitProcessClean(*this, 1);
     }
-}
-
-int OlvarnAppBase::NextDemoFileName(const std::string& base, int count, bool deleteOldest)
-{
-    return DemoRecorder::LastFileNumber(base, count, deleteOldest);
 }
 
 } // namespace Olvarn

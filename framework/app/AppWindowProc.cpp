@@ -3,6 +3,7 @@
 // state (focus, minimising, automatic mute, capture, cursor) between updates.
 #include <vector>
 
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
@@ -52,7 +53,7 @@ bool IsKeyKind(AppMessageKind kind)
 void OlvarnAppBase::PumpPlatformEvents()
 {
     std::vector<AppMessage> records;
-    mEventPump->Poll(mDisplay.MainWindow(), NowMs(), records);
+    mEventPump->Poll(mDisplay.MainWindow(), mClock->NowMs(), records);
     if (mSingleInstance) {
         int notices = mSingleInstance->PollNotices("Notify" + mProduct.mName);
         for (int i = 0; i < notices; ++i) {
@@ -63,7 +64,7 @@ void OlvarnAppBase::PumpPlatformEvents()
     }
     for (const AppMessage& record : records) {
         if (IsMouseKind(record.mKind) || record.mKind == AppMessageKind::MouseWheel) {
-            WakeCursorThread();
+            Steps::WakeCursorThread(*this);
             break;
         }
     }
@@ -87,25 +88,25 @@ void OlvarnAppBase::PumpPlatformEvents()
 int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 {
     int64_t result = 0;
-    if (mIdle.IsScreenSaver() && ScreenSaverFilter(message, result))
+    if (mIdle.IsScreenSaver() && Steps::ScreenSaverFilter(*this, message, result))
         return result;
     if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
         mFocus.SetHasFocus(message.mParam1 != 0);
     if (IsQueuedKind(message.mKind))
-        return WindowProcQueued(message);
+        return Steps::WindowProcQueued(*this, message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
         if (!mLife.Initialized() || mFocus.Hidden())
-            return DefaultWindowProc(message);
+            return Steps::DefaultWindowProc(*this, message);
         if (mLoop.InMainLoop())
             RepaintWindow(nullptr);
         return 0;
     case AppMessageKind::EndSession:
-        NoteDemoEndSession();
+        Steps::NoteDemoEndSession(*this);
         ShutDownApp();
-        return DefaultWindowProc(message);
+        return Steps::DefaultWindowProc(*this, message);
     case AppMessageKind::SysChar:
-        return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : DefaultWindowProc(message);
+        return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : Steps::DefaultWindowProc(*this, message);
     case AppMessageKind::Notify:
         if (mDisplay.MainWindow()) {
             if (mDisplay.MainWindow()->IsMinimized())
@@ -114,81 +115,81 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
         }
         return 0;
     default:
-        return DefaultWindowProc(message);
+        return Steps::DefaultWindowProc(*this, message);
     }
 }
 
-int64_t OlvarnAppBase::WindowProcQueued(const AppMessage& message)
+int64_t OlvarnAppBase::Steps::WindowProcQueued(OlvarnAppBase& app, const AppMessage& message)
 {
-    if (mFocus.InSystemPopup())
-        return DefaultWindowProc(message);
+    if (app.mFocus.InSystemPopup())
+        return DefaultWindowProc(app, message);
     const AppMessageKind kind = message.mKind;
     const int key = static_cast<int>(message.mParam1);
     if (IsKeyKind(kind)) {
         bool down = kind == AppMessageKind::KeyDown || kind == AppMessageKind::SysKeyDown;
         if (key == VK_CONTROL)
-            mFocus.SetCtrlDown(down);
+            app.mFocus.SetCtrlDown(down);
         else if (key == VK_MENU)
-            mFocus.SetAltDown(down);
-        if (down && FilterKeyDown(key, mFocus.CtrlDown(), mFocus.AltDown()))
+            app.mFocus.SetAltDown(down);
+        if (down && app.FilterKeyDown(key, app.mFocus.CtrlDown(), app.mFocus.AltDown()))
             return 0;
     }
-    if (OfferToDemoOverlay(message))
+    if (OfferToDemoOverlay(app, message))
         return 0;
-    if (mDemo.Playing()) {
+    if (app.mDemo.Playing()) {
         if (kind == AppMessageKind::Char)
-            HandleDemoPlaybackKey(key);
+            app.HandleDemoPlaybackKey(key);
         else if (kind == AppMessageKind::KeyDown)
-            HandleDeveloperKey(key);
+            app.HandleDeveloperKey(key);
     }
-    size_t before = mMessageQueue.size();
-    bool timerCollapsed =
-        kind == AppMessageKind::Timer && !mMessageQueue.empty() && mMessageQueue.back().mKind == AppMessageKind::Timer;
-    QueueMessage(message);
+    size_t before = app.mMessageQueue.size();
+    bool timerCollapsed = kind == AppMessageKind::Timer && !app.mMessageQueue.empty() &&
+                          app.mMessageQueue.back().mKind == AppMessageKind::Timer;
+    app.QueueMessage(message);
     if (timerCollapsed)
-        return DefaultWindowProc(message);
+        return DefaultWindowProc(app, message);
     if (kind == AppMessageKind::SysKeyDown) {
-        if (key == VK_RETURN && !mDisplay.WindowedUnavailable() && !mDisplay.FullScreenUnavailable()) {
-            if (mMessageQueue.size() > before)
-                mMessageQueue.pop_back();
-            ChangeWindowedMode(!mDisplay.IsWindowed());
-            if (mWidgetManager)
-                mWidgetManager->ClearKeyTable();
+        if (key == VK_RETURN && !app.mDisplay.WindowedUnavailable() && !app.mDisplay.FullScreenUnavailable()) {
+            if (app.mMessageQueue.size() > before)
+                app.mMessageQueue.pop_back();
+            app.ChangeWindowedMode(!app.mDisplay.IsWindowed());
+            if (app.mWidgetManager)
+                app.mWidgetManager->ClearKeyTable();
             return 0;
         }
         // Only Alt+F4 reaches the system; other Alt combinations would open the window menu.
-        return key == VK_F4 ? DefaultWindowProc(message) : 0;
+        return key == VK_F4 ? DefaultWindowProc(app, message) : 0;
     }
     if (kind == AppMessageKind::Close) {
-        OnCloseQueued();
+        app.OnCloseQueued();
         return 0;
     }
-    return DefaultWindowProc(message);
+    return DefaultWindowProc(app, message);
 }
 
-int64_t OlvarnAppBase::DefaultWindowProc(const AppMessage& message)
+int64_t OlvarnAppBase::Steps::DefaultWindowProc(OlvarnAppBase& app, const AppMessage& message)
 {
     // The desktop closes a window on Alt+F4 by sending it a close message.
     if (message.mKind == AppMessageKind::SysKeyDown && message.mParam1 == VK_F4) {
         AppMessage close;
         close.mWindow = message.mWindow;
         close.mKind = AppMessageKind::Close;
-        WindowProc(close);
+        app.WindowProc(close);
     }
     return 0;
 }
 
-bool OlvarnAppBase::ScreenSaverFilter(const AppMessage& message, int64_t& result)
+bool OlvarnAppBase::Steps::ScreenSaverFilter(OlvarnAppBase& app, const AppMessage& message, int64_t& result)
 {
     const IdleWatch::SaverVerdict verdict =
-        mIdle.FilterScreenSaverMessage(message, static_cast<int>(mClock->TickCount()));
+        app.mIdle.FilterScreenSaverMessage(message, static_cast<int>(app.mClock->TickCount()));
     if (verdict == IdleWatch::SaverVerdict::PassOn)
         return false;
     result = 0;
     if (verdict == IdleWatch::SaverVerdict::Close) {
         AppMessage close;
         close.mKind = AppMessageKind::Close;
-        WindowProc(close);
+        app.WindowProc(close);
     }
     return true;
 }
@@ -215,7 +216,7 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
         mSound.ToggleSilence();
         break;
     default:
-        HandleDemoJumpKey(character);
+        Steps::HandleDemoJumpKey(*this, character);
         break;
     }
 }
@@ -241,8 +242,8 @@ bool OlvarnAppBase::DrainQueuedMessages(bool single)
         mMessageQueue.pop_front();
         // Input reaches the widgets through the recording and the event player; a replay routes
         // none, its input comes from the recording.
-        if (!mDemo.Playing() && !RouteInputThroughPlayer(message))
-            RouteMessage(message);
+        if (!mDemo.Playing() && !Steps::RouteInputThroughPlayer(*this, message))
+            Steps::RouteMessage(*this, message);
         if (message.mKind == AppMessageKind::Close) {
             mDemo.State().mSyncEnded = mDemo.Playing();
             ShutDownApp();
@@ -253,84 +254,84 @@ bool OlvarnAppBase::DrainQueuedMessages(bool single)
     return !mMessageQueue.empty();
 }
 
-void OlvarnAppBase::RouteMessage(const AppMessage& message)
+void OlvarnAppBase::Steps::RouteMessage(OlvarnAppBase& app, const AppMessage& message)
 {
     const bool main = message.mWindow == AppWindowRole::Main;
     switch (message.mKind) {
     case AppMessageKind::Move:
-        if (main && mDisplay.IsWindowed() && mDisplay.MainWindow() && !mDisplay.MainWindow()->IsMinimized() &&
-            !mDisplay.MainWindow()->IsFullScreen()) {
+        if (main && app.mDisplay.IsWindowed() && app.mDisplay.MainWindow() &&
+            !app.mDisplay.MainWindow()->IsMinimized() && !app.mDisplay.MainWindow()->IsFullScreen()) {
             int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-            mDisplay.MainWindow()->GetPosition(x, y);
-            mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
-            mDisplay.SetPreferredPosition(x - left, y - top);
+            app.mDisplay.MainWindow()->GetPosition(x, y);
+            app.mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
+            app.mDisplay.SetPreferredPosition(x - left, y - top);
         }
         break;
     case AppMessageKind::Timer:
-        if (!mFocus.Hidden() && mLoop.InMainLoop())
-            RouteTimer();
+        if (!app.mFocus.Hidden() && app.mLoop.InMainLoop())
+            RouteTimer(app);
         break;
     default:
         break;
     }
 }
 
-bool OlvarnAppBase::TakeDeveloperKey(int key)
+bool OlvarnAppBase::Steps::TakeDeveloperKey(OlvarnAppBase& app, int key)
 {
-    if (!mWidgetManager)
+    if (!app.mWidgetManager)
         return false;
-    if (key == kKeyD && mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
-        mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
+    if (key == kKeyD && app.mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
+        app.mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
         // The original played a system sound here; this desktop has none to name.
-        mDeveloper.SetKeysOn(!mDeveloper.KeysOn());
+        app.mDeveloper.SetKeysOn(!app.mDeveloper.KeysOn());
     }
-    return mDeveloper.KeysOn() && HandleDeveloperKey(key);
+    return app.mDeveloper.KeysOn() && app.HandleDeveloperKey(key);
 }
 
-void OlvarnAppBase::RouteTimer()
+void OlvarnAppBase::Steps::RouteTimer(OlvarnAppBase& app)
 {
-    const int t = static_cast<int>(mClock->TickCount());
-    const int awakeSince = mLoop.NoteTimerTick(t);
-    if (mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
-        int d = t - mUrlOpen.StartTick();
-        if (d > kUrlConfirmMs && !mFocus.HasFocus())
-            OnUrlOpenConfirmed(mUrlOpen.Url());
-        else if (d > kUrlFailMs && mFocus.HasFocus())
-            OnUrlOpenFailed(mUrlOpen.Url());
+    const int t = static_cast<int>(app.mClock->TickCount());
+    const int awakeSince = app.mLoop.NoteTimerTick(t);
+    if (app.mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
+        int d = t - app.mUrlOpen.StartTick();
+        if (d > kUrlConfirmMs && !app.mFocus.HasFocus())
+            app.OnUrlOpenConfirmed(app.mUrlOpen.Url());
+        else if (d > kUrlFailMs && app.mFocus.HasFocus())
+            app.OnUrlOpenFailed(app.mUrlOpen.Url());
     }
-    const int x = mEventPump->MouseX(), y = mEventPump->MouseY();
+    const int x = app.mEventPump->MouseX(), y = app.mEventPump->MouseY();
     const bool inside =
-        mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mDisplay.Width() && y < mDisplay.Height();
-    if (inside == mFocus.MouseIn())
+        app.mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < app.mDisplay.Width() && y < app.mDisplay.Height();
+    if (inside == app.mFocus.MouseIn())
         return;
     DemoEvent event;
     event.mKind = inside ? DemoEventKind::MouseEntered : DemoEventKind::MouseLeft;
-    RecordDemoEvent(event);
-    PlayDemoEvent(event);
+    app.mDemo.Record(event);
+    app.PlayDemoEvent(event);
 }
 
-void OlvarnAppBase::UpdateFocusState()
+void OlvarnAppBase::Steps::UpdateFocusState(OlvarnAppBase& app)
 {
-    bool active = mFocus.HasFocus() && !mFocus.Minimized();
-    if (active == mFocus.Active())
+    bool active = app.mFocus.HasFocus() && !app.mFocus.Minimized();
+    if (active == app.mFocus.Active())
         return;
-    mFocus.SetActive(active);
+    app.mFocus.SetActive(active);
     if (active) {
-        if (mSound.MuteOnLostFocus())
-            Unmute(true);
-        if (mWidgetManager)
-            mWidgetManager->OnAppActivated();
-        OnAppActivated();
+        if (app.mSound.MuteOnLostFocus())
+            app.Unmute(true);
+        if (app.mWidgetManager)
+            app.mWidgetManager->OnAppActivated();
+        app.OnAppActivated();
     } else {
-        if (mSound.MuteOnLostFocus())
-            Mute(true);
-        if (mWidgetManager)
-            mWidgetManager->OnAppDeactivated();
-        OnAppDeactivated();
-        if (mDisplay.MainWindow())
-            mDisplay.MainWindow()->CaptureMouse(false);
-        if (mWidgetManager)
-            mWidgetManager->ReleaseMouseButtons();
+        if (app.mSound.MuteOnLostFocus())
+            app.Mute(true);
+        if (app.mWidgetManager)
+            app.mWidgetManager->OnAppDeactivated();
+        app.OnAppDeactivated();
+        if (app.mDisplay.MainWindow())
+            app.mDisplay.MainWindow()->CaptureMouse(false);
+        if (app.mWidgetManager)
+            app.mWidgetManager->ReleaseMouseButtons();
     }
 }
 
@@ -380,15 +381,15 @@ void OlvarnAppBase::ApplyCursor()
     mCursor.NoteApplied(changed, shown);
 }
 
-void OlvarnAppBase::PublishCursorPosition(int& lastX, int& lastY)
+void OlvarnAppBase::Steps::PublishCursorPosition(OlvarnAppBase& app, int& lastX, int& lastY)
 {
-    if (!mDisplay.Device())
+    if (!app.mDisplay.Device())
         return;
-    int x = mDemo.Playing() ? mCursor.RecordedX() : mEventPump->MouseX();
-    int y = mDemo.Playing() ? mCursor.RecordedY() : mEventPump->MouseY();
+    int x = app.mDemo.Playing() ? app.mCursor.RecordedX() : app.mEventPump->MouseX();
+    int y = app.mDemo.Playing() ? app.mCursor.RecordedY() : app.mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
-    mDisplay.Device()->SetCursorPos(x, y);
+    app.mDisplay.Device()->SetCursorPos(x, y);
     lastX = x;
     lastY = y;
 }

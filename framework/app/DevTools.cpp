@@ -1,6 +1,7 @@
 // The developer tools: the keys that Ctrl+Alt+D switches on, the frame-rate, mouse and demo-time
 // overlays, screenshots, the dump of every image in memory and the video-memory report.
 #include "app/DevTools.h"
+#include "app/AppSteps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -336,26 +337,28 @@ void DevTools::UpdateDemoTimeOverlay(DDInterface* device, ResourceHost* host, in
 
 // ---- The application's part ----------------------------------------------------------------------
 
-void OlvarnAppBase::UpdateDeveloperOverlays()
+void OlvarnAppBase::Steps::UpdateDeveloperOverlays(OlvarnAppBase& app)
 {
-    if (!mDeveloper.OverlaysOn())
+    if (!app.mDeveloper.OverlaysOn())
         return;
-    DevTools& tools = mDeveloper.Tools();
-    if (mDeveloper.OverlayMode() == 0)
-        tools.UpdateFpsOverlay(mDisplay.Device(), this);
-    else if (mWidgetManager)
-        tools.UpdateMouseOverlay(mDisplay.Device(), this, mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
-    if (mDemo.Playing())
-        tools.UpdateDemoTimeOverlay(mDisplay.Device(), this, mDemo.State().mTotalUpdates - mLoop.UpdateCount(),
-                                    mLoop.FrameTime(), mLoop.UpdateMultiplier(), static_cast<int>(mClock->TickCount()));
+    DevTools& tools = app.mDeveloper.Tools();
+    if (app.mDeveloper.OverlayMode() == 0)
+        tools.UpdateFpsOverlay(app.mDisplay.Device(), &app);
+    else if (app.mWidgetManager)
+        tools.UpdateMouseOverlay(app.mDisplay.Device(), &app, app.mWidgetManager->mLastMouseX,
+                                 app.mWidgetManager->mLastMouseY);
+    if (app.mDemo.Playing())
+        tools.UpdateDemoTimeOverlay(app.mDisplay.Device(), &app,
+                                    app.mDemo.State().mTotalUpdates - app.mLoop.UpdateCount(), app.mLoop.FrameTime(),
+                                    app.mLoop.UpdateMultiplier(), static_cast<int>(app.mClock->TickCount()));
 }
 
-void OlvarnAppBase::DrawDeveloperOverlays()
+void OlvarnAppBase::Steps::DrawDeveloperOverlays(OlvarnAppBase& app)
 {
-    DevTools* tools = mDeveloper.ToolsIfMade();
-    if (!mDeveloper.OverlaysOn() || !tools || !mDisplay.Device())
+    DevTools* tools = app.mDeveloper.ToolsIfMade();
+    if (!app.mDeveloper.OverlaysOn() || !tools || !app.mDisplay.Device())
         return;
-    DDImage* screen = mDisplay.Device()->GetScreenImage();
+    DDImage* screen = app.mDisplay.Device()->GetScreenImage();
     DDImage* first = tools->OverlayImage();
     if (!screen || !first)
         return;
@@ -363,7 +366,7 @@ void OlvarnAppBase::DrawDeveloperOverlays()
     const int width = screen->GetWidth(), height = screen->GetHeight();
     g.DrawImage(first, width - first->GetWidth() - kOverlayMargin, height - first->GetHeight() - kOverlayMargin);
     DDImage* demo = tools->DemoOverlayImage();
-    if (mDemo.Playing() && demo)
+    if (app.mDemo.Playing() && demo)
         g.DrawImage(demo, width - demo->GetWidth() - kOverlayMargin,
                     height - first->GetHeight() - demo->GetHeight() - kDemoOverlayGap);
 }
@@ -391,9 +394,9 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         if (Profiler::IsRunning()) {
             Profiler::End();
             ShowMessageBox(Profiler::ResultsText(), "Perf Results", MB_OK);
-            mLoop.Pacer().ForgetTime(NowMs());
+            mLoop.Pacer().ForgetTime(mClock->NowMs());
         } else {
-            mLoop.Pacer().ForgetTime(NowMs());
+            mLoop.Pacer().ForgetTime(mClock->NowMs());
             Profiler::Begin();
         }
         return false;
@@ -417,7 +420,7 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
             mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
         } else if (shift) {
             mLoop.SetStepMode(0);
-            mLoop.Pacer().ForgetTime(NowMs());
+            mLoop.Pacer().ForgetTime(mClock->NowMs());
         } else {
             mLoop.SetStepMode(1);
         }
@@ -461,7 +464,7 @@ std::string OlvarnAppBase::TakeScreenshot()
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000;
     const bool written = WriteImage(path, pixels.data(), width, height, false);
-    mLoop.Pacer().ForgetTime(NowMs());
+    mLoop.Pacer().ForgetTime(mClock->NowMs());
     if (!written)
         return std::string();
     LogWrite(LogLevel::Info, "Screenshot %s", path.c_str());
@@ -489,7 +492,7 @@ bool OlvarnAppBase::DumpImages()
     ImageMemoryUse sums;
     int64_t grandTotal = 0;
     {
-        CriticalSectionLock lock(ImageSetLock());
+        CriticalSectionLock lock(Steps::ImageSetLock(*this));
         for (MemoryImage* image : mMemoryImageSet) {
             ImageDumpEntry entry{image, ImageMemoryUse::Of(image)};
             grandTotal += entry.mUse.Total();
@@ -511,7 +514,7 @@ bool OlvarnAppBase::DumpImages()
             continue;
         std::unique_ptr<MemoryImage> copy;
         {
-            CriticalSectionLock lock(ImageSetLock());
+            CriticalSectionLock lock(Steps::ImageSetLock(*this));
             copy = std::make_unique<MemoryImage>(*image);
         }
         allWritten &= WriteImageFiles(folder, int(k), *copy);
@@ -538,7 +541,7 @@ void OlvarnAppBase::ShowVideoStats()
     int counts[9] = {};
     int64_t bytes[9] = {};
     {
-        CriticalSectionLock lock(ImageSetLock());
+        CriticalSectionLock lock(Steps::ImageSetLock(*this));
         for (MemoryImage* image : mMemoryImageSet) {
             const ImageMemoryUse use = ImageMemoryUse::Of(image);
             if (use.mTexture == 0)

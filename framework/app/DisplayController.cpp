@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
 #include "core/CriticalSection.h"
 #include "graphics/D3DInterface.h"
@@ -88,7 +89,7 @@ void DisplayController::AcquireVideo()
     if (!mVideoAcquired) {
         if (!VideoSystem::Acquire(error)) {
             mApp.ShowFatalMessage("Failed to start the display: " + error);
-            mApp.ExitProcessClean(1);
+            OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
         }
         mVideoAcquired = true;
     }
@@ -128,7 +129,7 @@ void DisplayController::CreateMainWindow()
     if (!mDevice) {
         mDevice = std::make_unique<DDInterface>(&mApp, Options());
         uint32_t is3D = 0;
-        if (mApp.ReadRegistryDWORD("Is3D", is3D)) {
+        if (mApp.mSettings.ReadDWORD("Is3D", is3D)) {
             if (mAuto3D) {
                 mAuto3D = false;
                 mTest3D = true;
@@ -161,7 +162,7 @@ void DisplayController::StartOnMainWindow()
     mInitResult = StartDevice();
     // A freshly run 3D acceptance test replaces the stored choice.
     if (mDevice->Get3DTester() && mDevice->Get3DTester()->mFreshResult)
-        mApp.DeleteRegistryValue("Is3D");
+        mApp.mSettings.Delete("Is3D");
     if (HandleInitResult(mInitResult))
         OnStarted();
 }
@@ -197,7 +198,7 @@ void DisplayController::MakeMainWindow()
     mMainWindow = Window::Create(spec, error);
     if (!mMainWindow) {
         mApp.ShowFatalMessage("Failed to create the main window: " + error);
-        mApp.ExitProcessClean(1);
+        OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
     }
     mDisplayWindowed = captioned;
     if (captioned) {
@@ -225,7 +226,7 @@ void DisplayController::MakeMainWindow()
         }
     }
     // The window timer: one tick per update step.
-    mApp.mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.NowMs());
+    mApp.mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.GetClock().NowMs());
 }
 
 bool DisplayController::WantsOpenGLWindow() const
@@ -268,7 +269,7 @@ bool DisplayController::HandleInitResult(int result)
     if (mIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
         if (mFullScreenUnavailable) {
             mApp.ShowFatalMessage("Please set your desktop color depth to 16 bit.");
-            mApp.ExitProcessClean(1);
+            OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
         }
         mWindowedUnavailable = true;
         mApp.ChangeWindowedMode(false);
@@ -298,7 +299,7 @@ void DisplayController::FailStart(int result)
 {
     mApp.ShowFatalMessage("Failed to initialize DirectDraw: " + DDInterface::GetResultName(result) + " " +
                           mDevice->mErrorString);
-    mApp.ExitProcessClean(1);
+    OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
 }
 
 void DisplayController::OnStarted()
@@ -307,7 +308,7 @@ void DisplayController::OnStarted()
         mApp.mFocus.SetMinimized(false);
         if (mApp.mSound.MuteOnLostFocus())
             mApp.Unmute(true);
-        mApp.UpdateFocusState();
+        OlvarnAppBase::Steps::UpdateFocusState(mApp);
     }
     mApp.RestoreImagesAfterDisplayInit();
     if (mApp.GetWidgetManager()) {
@@ -448,7 +449,7 @@ void DisplayController::ConfirmAfterSceneFailure()
         "Hardware Acceleration may not have been working correctly during this session.\r\n"
         "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n");
     if (answer == IDNO)
-        mApp.WriteRegistryDWORD("Is3D", 0);
+        mApp.mSettings.WriteDWORD("Is3D", 0);
 }
 
 void DisplayController::ConfirmHardwareAcceleration()
@@ -458,17 +459,17 @@ void DisplayController::ConfirmHardwareAcceleration()
     if (m3DSwitchedWhileRunning) {
         const bool on = mDevice->Is3DEnabled();
         uint32_t stored = 0;
-        if (!mApp.ReadRegistryDWORD("Is3D", stored) && !Is3DRecommended()) {
+        if (!mApp.mSettings.ReadDWORD("Is3D", stored) && !Is3DRecommended()) {
             if (on) {
                 const int answer = AskToKeepHardwareAcceleration(
                     "Hardware Acceleration was switched on during this session.\r\n"
                     "If this resulted in slower performance, it should be switched off.\r\n");
                 if (answer == IDYES)
-                    mApp.WriteRegistryDWORD("Is3D", 1);
+                    mApp.mSettings.WriteDWORD("Is3D", 1);
                 return;
             }
         } else {
-            mApp.WriteRegistryDWORD("Is3D", on ? 1 : 0);
+            mApp.mSettings.WriteDWORD("Is3D", on ? 1 : 0);
         }
     }
     ConfirmAfterSceneFailure();

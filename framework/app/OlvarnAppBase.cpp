@@ -1,5 +1,6 @@
 // The application object's construction, start-up (InitApp), shutdown and destruction.
 #include "app/OlvarnAppBase.h"
+#include "app/AppSteps.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +44,11 @@ OlvarnAppBase::OlvarnAppBase()
     mImageSetLock = mOwnImageSetLock.get();
     mEventPump = std::make_unique<EventPump>();
     mLife.SetMainThreadNumber(CurrentThreadNumber());
-    mConstructionTime = NowMs();
+    mConstructionTime = mClock->NowMs();
     mConstructionSystemMs = SystemClock::Instance().NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
-    const int lastDraw = NowMs();
-    mLoop.RestartDrawTicks(lastDraw, NowMs());
+    const int lastDraw = mClock->NowMs();
+    mLoop.RestartDrawTicks(lastDraw, mClock->NowMs());
     // The build writes the product version beside the executable; a game that sets its own in its
     // constructor overrides it.
     mProduct.mVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
@@ -61,9 +62,9 @@ OlvarnAppBase::~OlvarnAppBase()
 {
     OlvarnAppBase::ShutDownApp();
     mDisplay.ConfirmHardwareAcceleration();
-    EndDemo();
-    StopCursorThread();
-    DeleteAllDialogs();
+    Steps::EndDemo(*this);
+    Steps::StopCursorThread(*this);
+    Steps::DeleteAllDialogs(*this);
     // Widgets closed during the last frames wait for a pump that will not come again.
     std::list<std::pair<int, Widget*>> pending;
     pending.swap(mDeferredDeletions);
@@ -108,16 +109,11 @@ void OlvarnAppBase::SetClock(Clock* clock)
 {
     mClock = clock ? clock : &SystemClock::Instance();
     // The time stamps taken at construction belong to the old clock.
-    mConstructionTime = NowMs();
+    mConstructionTime = mClock->NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
-    const int lastDraw = NowMs();
-    mLoop.RestartDrawTicks(lastDraw, NowMs());
+    const int lastDraw = mClock->NowMs();
+    mLoop.RestartDrawTicks(lastDraw, mClock->NowMs());
     mLoop.Pacer().mHaveLastTimeCheck = false;
-}
-
-int OlvarnAppBase::NowMs() const
-{
-    return mClock->NowMs();
 }
 
 void OlvarnAppBase::SetStringProperty(const std::string& name, const std::string& value)
@@ -131,10 +127,10 @@ std::string OlvarnAppBase::GetStringProperty(const std::string& name, const std:
     return it == mStringProperties.end() ? defaultValue : it->second;
 }
 
-void OlvarnAppBase::ExitProcessClean(int code)
+void OlvarnAppBase::Steps::ExitProcessClean(OlvarnAppBase& app, int code)
 {
     // A desktop display-mode change is the display device's; nothing was changed without it.
-    mDisplay.SetDesktopFullScreen(false);
+    app.mDisplay.SetDesktopFullScreen(false);
     Process::Exit(code);
 }
 
@@ -142,7 +138,7 @@ void OlvarnAppBase::ReportResourceError(bool exit)
 {
     ShowFatalMessage(mResourceManager ? mResourceManager->ErrorMessage() : std::string("No resource manager"));
     if (exit)
-        ExitProcessClean(1);
+        Steps::ExitProcessClean(*this, 1);
 }
 
 void OlvarnAppBase::LoadResourceManifest()
@@ -164,14 +160,14 @@ void OlvarnAppBase::InitApp()
         ParseProcessCommandLine();
     if (mIdle.IsScreenSaver())
         mLife.SetOnlyOneCopy(false);
-    if (mLife.OnlyOneCopy() && !CheckSingleInstance())
-        ExitProcessClean(0);
-    ResolveDemoFileName(false);
-    ChangeToExecutableFolder();
-    ResolveDemoFileName(true);
+    if (mLife.OnlyOneCopy() && !Steps::CheckSingleInstance(*this))
+        Steps::ExitProcessClean(*this, 0);
+    mDemo.ResolveFileName(false);
+    Steps::ChangeToExecutableFolder(*this);
+    mDemo.ResolveFileName(true);
     mRandSeed = static_cast<int>(mClock->TickCount());
     SeedRandom(static_cast<uint32_t>(mRandSeed));
-    StartDemo();
+    Steps::StartDemo(*this);
     OnInitAfterDemoLoad();
     // The project generator starts from the run's seed too (the recorded one on playback), so a
     // replay draws what its recording drew.
@@ -186,37 +182,37 @@ void OlvarnAppBase::InitApp()
     // A demo replays the display as it was recorded: it starts whole.
     mDisplay.SetHardware3DDeferred(!mDemo.Playing() && !mDemo.Recording());
     CreateMainWindow();
-    StartDemoDisplay();
+    Steps::StartDemoDisplay(*this);
     if (mIdle.IsScreenSaver()) {
         mCursor.SetNumber(5);
         ApplyCursor();
     }
     // The first picture, shown from here, starts sound behind it; without one it starts now.
     OnInitDone();
-    CreateSoundAndMusic();
+    Steps::CreateSoundAndMusic(*this);
     mLife.SetInitialized(true);
 }
 
 // False when another copy runs: it has been told to come to the front.
-bool OlvarnAppBase::CheckSingleInstance()
+bool OlvarnAppBase::Steps::CheckSingleInstance(OlvarnAppBase& app)
 {
-    mNotifyGameMessage = 1;
-    mSingleInstance = std::make_unique<SingleInstance>(mProduct.mName + "Mutex");
-    switch (mSingleInstance->Acquire()) {
+    app.mNotifyGameMessage = 1;
+    app.mSingleInstance = std::make_unique<SingleInstance>(app.mProduct.mName + "Mutex");
+    switch (app.mSingleInstance->Acquire()) {
     case SingleInstance::Result::First:
         return true;
     case SingleInstance::Result::AlreadyRunning:
-        mSingleInstance->Notify("Notify" + mProduct.mName);
+        app.mSingleInstance->Notify("Notify" + app.mProduct.mName);
         return false;
     case SingleInstance::Result::Unavailable:
         LogWrite(LogLevel::Warning, "cannot make the single-instance lock %s; running anyway",
-                 SingleInstance::LockPath(mProduct.mName + "Mutex").c_str());
+                 SingleInstance::LockPath(app.mProduct.mName + "Mutex").c_str());
         return true;
     }
     return true;
 }
 
-void OlvarnAppBase::ChangeToExecutableFolder()
+void OlvarnAppBase::Steps::ChangeToExecutableFolder(OlvarnAppBase& app)
 {
     std::string path = Paths::ExecutablePath();
     size_t cut = path.find_last_of("\\/");
@@ -226,18 +222,19 @@ void OlvarnAppBase::ChangeToExecutableFolder()
     std::string folder = Paths::DataFolderFor(path, kManifestPath);
     if (folder.empty())
         folder = path.substr(0, cut);
-    if (!KeepCurrentDirectory(folder))
+    if (!app.KeepCurrentDirectory(folder))
         Paths::ChangeDirectory(folder);
 }
 
-void OlvarnAppBase::CreateSoundAndMusic()
+void OlvarnAppBase::Steps::CreateSoundAndMusic(OlvarnAppBase& app)
 {
-    if (!mSound.Manager())
-        mSound.SetManager(new DSoundManager(mSound.NoSound() ? nullptr : mDisplay.MainWindow(), mSound.UseFMOD()));
-    SetSfxVolume(mSound.SfxVolume());
-    if (!mSound.Music())
-        mSound.SetMusic(NewMusicInterface(mDisplay.MainWindow()));
-    SetMusicVolume(mSound.MusicVolume());
+    if (!app.mSound.Manager())
+        app.mSound.SetManager(
+            new DSoundManager(app.mSound.NoSound() ? nullptr : app.mDisplay.MainWindow(), app.mSound.UseFMOD()));
+    app.SetSfxVolume(app.mSound.SfxVolume());
+    if (!app.mSound.Music())
+        app.mSound.SetMusic(app.NewMusicInterface(app.mDisplay.MainWindow()));
+    app.SetMusicVolume(app.mSound.MusicVolume());
 }
 
 MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
@@ -289,7 +286,7 @@ void OlvarnAppBase::ShutDownApp()
     if (mDemo.Playing()) {
         mSound.RestoreSavedVolumes();
     }
-    StopCursorThread();
+    Steps::StopCursorThread(*this);
     if (mSound.Music())
         mSound.Music()->StopAll();
     if (mDisplay.MainWindow())

@@ -2,20 +2,15 @@
 // line. A game derives from it, sets identity and options in its constructor and calls InitApp, RunApp.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/AppDemo.h"
 #include "app/AppLifecycle.h"
 #include "app/CursorControl.h"
 #include "app/DemoRecorder.h"
@@ -26,13 +21,12 @@
 #include "app/IdleWatch.h"
 #include "app/LoadingProgress.h"
 #include "app/MainLoopClock.h"
+#include "app/ProductInfo.h"
 #include "app/SettingsRegistry.h"
 #include "app/SoundControl.h"
 #include "app/UrlOpening.h"
 #include "app/WindowFocus.h"
-#include "graphics/DisplayOptions.h"
 #include "platform/MessageBox.h"
-#include "platform/files/SettingsStore.h"
 #include "platform/input/AppMessage.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/DialogListener.h"
@@ -41,42 +35,27 @@
 namespace Olvarn
 {
 
-class MemoryImage;
+class Clock;
+class CriticalSection;
 class DDImage;
+class DDInterface;
+class Dialog;
+class EventPump;
+class MemoryImage;
+class MusicInterface;
+class ResourceManager;
+class SingleInstance;
+class SoundManager;
 class Widget;
 class WidgetManager;
-class ResourceManager;
-class DSoundManager;
-class SoundManager;
-class MusicInterface;
-class Dialog;
-class DDInterface;
-class DevTools;
-class CriticalSection;
-class Clock;
 class Window;
-class EventPump;
-class SingleInstance;
+struct DemoEvent;
 template <typename T> class TRect;
 using Rect = TRect<int>;
 
 class OlvarnAppBase;
-
 // The one application object of the process; set by the constructor, cleared by the destructor.
 extern OlvarnAppBase* gOlvarnApp;
-
-// Registry value types as the settings code and its callers know them: the settings store's.
-constexpr uint32_t REG_SZ = SettingsStore::kString;
-constexpr uint32_t REG_BINARY = SettingsStore::kBinary;
-constexpr uint32_t REG_DWORD = SettingsStore::kDWord;
-
-// Who the application is: the name (folders, the single-instance lock, crash reports), the main
-// window's title and the version text demos and crash reports carry.
-struct ProductInfo {
-    std::string mName = "Product";
-    std::string mTitle = "OlvarnApp";
-    std::string mVersion;
-};
 
 class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost, public DemoSession
 {
@@ -86,58 +65,109 @@ public:
     OlvarnAppBase(const OlvarnAppBase&) = delete;
     OlvarnAppBase& operator=(const OlvarnAppBase&) = delete;
 
-    // Dialog listener operations: button 1000 of dialog n becomes button n + 2000 of the
-    // application's button operations, button 1001 becomes n + 3000.
-    void OnDialogButtonPress(int dialogId, int buttonId) override;
-    void OnDialogButtonRelease(int dialogId, int buttonId) override;
+    // The parts, each holding its own state: identity, start-up switches and shutdown, the main loop's
+    // pacing and the idle watch, the display, sound, focus, cursors, settings, demos, dialogs, the
+    // loader's progress, URL opening and the developer's switches.
+    ProductInfo& Product() { return mProduct; }
+    AppLifecycle& Lifecycle() { return mLife; }
+    MainLoopClock& Loop() { return mLoop; }
+    IdleWatch& Idle() { return mIdle; }
+    DisplayController& DisplayControl() { return mDisplay; }
+    const DisplayController& DisplayControl() const { return mDisplay; }
+    SoundControl& Sound() { return mSound; }
+    WindowFocus& Focus() { return mFocus; }
+    CursorControl& Cursors() { return mCursor; }
+    SettingsRegistry& Settings() { return mSettings; }
+    DemoRecorder& Demo() { return mDemo; }
+    const DemoRecorder& Demo() const { return mDemo; }
+    const DialogRegistry& Dialogs() const { return mDialogs; }
+    LoadingProgress& Loading() { return mLoading; }
+    UrlOpening& UrlOpen() { return mUrlOpen; }
+    DeveloperMode& Developer() { return mDeveloper; }
 
-    // Main loop and pacing.
-    virtual bool RunFrameStep(bool allowSleep);
-    virtual void UpdateAppOnce();
-    virtual bool UpdateAppTick();
-    virtual void CreateMainWindow();
-    virtual void ApplyCursor();
-    virtual void ReleaseImageNativeData();
-    virtual void ReleaseImageDerivedData();
-    virtual void OnLoadingFinished() {}
-    virtual MusicInterface* NewMusicInterface(Window* window);
-    virtual void OnInitDone() {}
-    // Shows the main window with what the widgets draw now, at once, before the main loop and the
-    // loader start (a replay or a recording waits for its loop, as recorded); sound and music start
-    // behind it.
-    void ShowFirstPicture();
-    virtual void LoadResourcesInBackground() {}
-    virtual void SaveSettings();
-    virtual void LoadSettings();
-    virtual void OnBeforeWindowCreation() {}
-    virtual int ShowMessageBox(const std::string& text, const std::string& title, int flags);
-    void ShowFatalMessage(const std::string& text) override;
-    virtual void DeleteWidgetLater(Widget* widget);
+    // Start-up, the main loop and the end. The hooks are the game's; ShowFirstPicture shows what the
+    // widgets draw now before the main loop and the loader start (a replay waits for its loop).
+    virtual void InitApp();
+    virtual void RunApp();
     virtual void ShutDownApp();
     virtual void ParseProcessCommandLine();
     virtual void SplitCommandLine(const std::string& text);
     virtual void ApplyCommandLineSwitch(const std::string& name, const std::string& value);
-    virtual void RunApp();
-    virtual void InitApp();
-    virtual void OnBeforeDisplayInit() {}
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    virtual void CreateMainWindow();
+    void ShowFirstPicture();
+    virtual bool RunFrameStep(bool allowSleep);
+    virtual bool RunUntilUpdate();
+    bool PumpStep(bool& updated) override;
+    virtual void UpdateAppOnce();
+    virtual bool UpdateAppTick();
+    virtual bool DrawFrame();
+    virtual void RepaintWindow(const Rect* rect);
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
-    virtual double GetMusicVolume() { return mSound.MusicVolume(); }
-    virtual double GetSfxVolume() { return mSound.SfxVolume(); }
-    virtual bool IsMuted() { return mSound.IsMuted(); }
+    virtual void OnBeforeWindowCreation() {}
+    virtual void OnBeforeDisplayInit() {}
+    virtual void OnInitDone() {}
+    virtual void LoadResourcesInBackground() {}
+    virtual void OnLoadingFinished() {}
+    virtual void OnAppActivated() {}
+    virtual void OnAppDeactivated() {}
+    virtual void OnCloseQueued() {}
+    virtual double GetLoadingProgress();
+    void LaunchLoader();
+    void JoinLoader();
+    // The time source of the pacer; tests hand in one they advance themselves.
+    void SetClock(Clock* clock);
+    Clock& GetClock() const override { return *mClock; }
+
+    // Window messages: the window procedure (main and invisible window, from the event pump), the
+    // queue, the hooks (true swallows the key / keeps the Alt+character from the system).
+    virtual int64_t WindowProc(const AppMessage& message);
+    void QueueMessage(const AppMessage& message);
+    bool DrainQueuedMessages(bool single);
+    const std::list<AppMessage>& QueuedMessages() const { return mMessageQueue; }
+    void ClearQueuedMessages() { mMessageQueue.clear(); }
+    virtual bool FilterKeyDown(int key, bool ctrl, bool alt) { return false; }
+    virtual bool ConsumesAltKey(int character) { return character == 'r' || character == 'R'; }
+    virtual bool HandleDeveloperKey(int key);
+
+    // Screen modes, hardware acceleration, cursors (0 pointer, 1 hand, 2 dragging, 3 text, 4 no,
+    // 5 none), the clipboard (Windows-1252) and the desktop's message boxes.
+    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
+    virtual void ChangeWindowedMode(bool windowed);
+    virtual void ReapplyScreenMode();
+    void Set3DEnabled(bool on, bool restartDisplay);
+    bool Is3DEnabled() override;
+    virtual void On3DTestRun() {}
+    DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
+    bool InSystemPopup() override { return mFocus.InSystemPopup(); }
+    virtual void HideAppWindow();
+    virtual void ApplyCursor();
+    void SetCursor(int number) override;
+    int GetCursor() const { return mCursor.Number(); }
+    void SetCursorImage(int index, DDImage* image);
+    void SetCustomCursorsEnabled(bool enabled);
+    void CopyToClipboard(const std::string& text) override;
+    std::string GetClipboardText() override;
+    virtual int ShowMessageBox(const std::string& text, const std::string& title, int flags);
+    void ShowFatalMessage(const std::string& text) override;
+    virtual void BeginSystemPopup();
+    virtual void EndSystemPopup();
+    virtual void AppendErrorLog(const std::string& text);
+
+    // Sound: volumes, mutes, the system mixer and the players.
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
-    virtual double GetLoadingProgress();
-    virtual void OnAppActivated() {}
-    virtual void OnAppDeactivated() {}
-    virtual void OnCloseQueued() {}
-    virtual bool DrawFrame();
-    virtual void RepaintWindow(const Rect* rect);
-    bool PumpStep(bool& updated) override;
-    virtual bool RunUntilUpdate();
+    virtual void PlaySoundOnce(int soundId);
+    virtual void PlaySoundPanned(int soundId, int pan);
+    virtual double GetSystemVolume();
+    virtual void SetSystemVolume(double volume);
+    virtual MusicInterface* NewMusicInterface(Window* window);
 
-    // The dialog registry, by dialog id.
+    // Dialogs by id. Button 1000 of dialog n becomes button n + 2000 of the application's button
+    // operations, button 1001 becomes n + 3000.
     virtual Dialog* CreateDialogWidget(int id, bool modal, const std::string& header, const std::string& lines,
                                        const std::string& footer, int buttonMode);
     virtual Dialog* ShowDialog(int id, bool modal, const std::string& header, const std::string& lines,
@@ -150,214 +180,62 @@ public:
     virtual void CloseDialogOf(Dialog* dialog);
     virtual void OnModalDialogOpened() {}
     virtual void OnModalDialogClosed() {}
-    const DialogRegistry& Dialogs() const { return mDialogs; }
-
-    // System message boxes and the error log.
-    virtual void AppendErrorLog(const std::string& text);
-    virtual void BeginSystemPopup();
-    virtual void EndSystemPopup();
-
-    // Clipboard, in Windows-1252.
-    void CopyToClipboard(const std::string& text) override;
-    std::string GetClipboardText() override;
+    void OnDialogButtonPress(int dialogId, int buttonId) override;
+    void OnDialogButtonRelease(int dialogId, int buttonId) override;
 
     // Opening a URL with the desktop's browser; the window timer confirms or fails it.
     virtual bool OpenUrl(const std::string& url, bool quitAfterwards);
     virtual void OnUrlOpenConfirmed(const std::string& url);
     virtual void OnUrlOpenFailed(const std::string& url);
-    UrlOpening& UrlOpen() { return mUrlOpen; }
-    const UrlOpening& UrlOpen() const { return mUrlOpen; }
 
-    // The resource manifest every data set has; it also tells where the data set lies.
+    // Demos: every outside value that can change a run's course is recorded while recording and taken
+    // from the stream while playing; live input (recorded first) and played events share one player.
+    void PlayDueDemoEvents();
+    void PlayDemoEvent(const DemoEvent& event);
+    void UpdateDisplayState();
+    bool SaveDemoFile();
+    bool LoadDemoFile(std::string& error);
+    void SetDemoJumpTarget(int target, bool forceOneDraw);
+    // What the determinism check compares after every update; a game adds its own state.
+    virtual uint64_t DemoStateHash();
+
+    // Resources, images and widgets. The manifest tells where the data set lies; a manifest that
+    // fails to load ends the process (non-zero), as ReportResourceError(true) does. The application
+    // owns its resource and widget managers; a test lends a resource manager and takes it back.
     static constexpr const char* kManifestPath = "properties\\resources.xml";
+    void LoadResourceManifest();
+    void ReportResourceError(bool exit);
+    ResourceManager* GetResourceManager() const { return mResourceManager; }
+    void SetResourceManager(ResourceManager* manager) { mResourceManager = manager; }
+    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
+    void ReplaceWidgetManager(WidgetManager* manager);
+    DDImage* LoadImageFile(const std::string& path) override;
+    DDImage* DuplicateImage(MemoryImage* image) override;
+    virtual DDImage* CopyImageRect(MemoryImage* image, const Rect& rect);
+    void RegisterImage(MemoryImage* image) override;
+    void UnregisterImage(MemoryImage* image) override;
+    void ReleaseImageTextures(MemoryImage* image) override;
+    virtual void ReleaseImageNativeData();
+    virtual void ReleaseImageDerivedData();
+    const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
+    const std::set<MemoryImage*>& RegisteredImages() const { return mMemoryImageSet; }
+    virtual void DeleteWidgetLater(Widget* widget);
+    void PerformDeferredDeletions();
+    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const { return mDeferredDeletions; }
 
-    // Version and crash-report facts.
+    // Identity, named texts, the random seed (the start time, or a replayed demo's) and the facts of
+    // a crash report.
+    void SetStringProperty(const std::string& name, const std::string& value);
+    std::string GetStringProperty(const std::string& name, const std::string& defaultValue) const;
+    int RandSeed() const { return mRandSeed; }
     virtual std::string ReadProductVersion(const std::string& path);
     std::string DescribeForCrashReport() override;
-    // At a crash: a recording is ended with event 31 and saved, recording and playing stop; the file
-    // the crash window attaches (the demo or GetCrashAttachmentPath's), or empty.
-    std::string SaveDemoForCrashReport() override;
     virtual std::string GetExtraCrashText() { return std::string(); }
-
-    // Sound services.
-    virtual void PlaySoundOnce(int soundId);
-    virtual void PlaySoundPanned(int soundId, int pan);
-    virtual double GetSystemVolume();
-    virtual void SetSystemVolume(double volume);
-    virtual void HideAppWindow();
-    // Volumes, mutes and the players.
-    SoundControl& Sound() { return mSound; }
-    const SoundControl& Sound() const { return mSound; }
-
-    // Image services.
-    DDImage* LoadImageFile(const std::string& path) override;
-    virtual DDImage* CopyImageRect(MemoryImage* image, const Rect& rect);
-    DDImage* DuplicateImage(MemoryImage* image) override;
-
-    // What the lower layers reach the application through (their host interfaces).
-    DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
-    const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
-    bool InSystemPopup() override { return mFocus.InSystemPopup(); }
-    void OnVSyncBroken() override { mLoop.MarkVSyncBroken(); }
-    SoundManager* GetSoundManager() override;
-    DialogListener* GetDefaultDialogListener() override { return this; }
-    // The display device's options from the current screen mode.
-    DisplayOptions GetDisplayOptions() const { return mDisplay.Options(); }
-    bool Is3DEnabled() override;
-
-    // The window procedure: messages of the main and the invisible window, from the event pump.
-    virtual int64_t WindowProc(const AppMessage& message);
-    // Hooks: true swallows the key / keeps the Alt+character from the system.
-    virtual bool FilterKeyDown(int key, bool ctrl, bool alt) { return false; }
-    virtual bool ConsumesAltKey(int character) { return character == 'r' || character == 'R'; }
-    virtual bool HandleDeveloperKey(int key);
 
     // Developer tools (DevTools.cpp). The screenshot answers the file written ("" when none was).
     virtual std::string TakeScreenshot();
     virtual bool DumpImages();
     virtual void ShowVideoStats();
-    DeveloperMode& Developer() { return mDeveloper; }
-    const DeveloperMode& Developer() const { return mDeveloper; }
-
-    // Cursors: 0 pointer, 1 hand, 2 dragging, 3 text, 4 no, 5 none.
-    void SetCursor(int number) override;
-    int GetCursor() const { return mCursor.Number(); }
-    void SetCursorImage(int index, DDImage* image);
-    void SetCustomCursorsEnabled(bool enabled);
-    CursorControl& Cursors() { return mCursor; }
-    const CursorControl& Cursors() const { return mCursor; }
-
-    // Screen modes and hardware acceleration.
-    virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
-    virtual void ChangeWindowedMode(bool windowed);
-    virtual void ReapplyScreenMode();
-    void Set3DEnabled(bool on, bool restartDisplay);
-    virtual void On3DTestRun() {}
-    // The acceptance test's verdict: false without a test.
-    bool Is3DSupported() { return mDisplay.Is3DSupported(); }
-    bool Is3DRecommended() { return mDisplay.Is3DRecommended(); }
-    // The display: screen mode, main window, display device.
-    DisplayController& DisplayControl() { return mDisplay; }
-    const DisplayController& DisplayControl() const { return mDisplay; }
-    // The hardware renderer's host services (AppHardware3D.cpp).
-    bool ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override;
-    bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
-    bool WriteSettingString(const std::string& name, const std::string& text) override
-    {
-        return mSettings.WriteString(name, text);
-    }
-    bool IsPlayingDemo() override { return mDemo.Playing(); }
-    bool IsMinimized() override { return mFocus.Minimized(); }
-    void On3DTestRanAfresh() override { On3DTestRun(); }
-
-    // Identity and named texts.
-    void SetStringProperty(const std::string& name, const std::string& value);
-    std::string GetStringProperty(const std::string& name, const std::string& defaultValue) const;
-
-    // The resource manager's error text in the fatal box; with exit set the process then ends (non-zero).
-    void ReportResourceError(bool exit);
-    // Reads "properties\resources.xml"; a manifest that fails to load ends the process (non-zero).
-    void LoadResourceManifest();
-    // The resource manager the application owns and deletes at its end; a test lends its own and
-    // takes it back before then.
-    void SetResourceManager(ResourceManager* manager) { mResourceManager = manager; }
-
-    // Worker threads.
-    void LaunchLoader();
-    void JoinLoader();
-    LoadingProgress& Loading() { return mLoading; }
-    // Start-up switches, shutdown and the main thread.
-    AppLifecycle& Lifecycle() { return mLife; }
-    const AppLifecycle& Lifecycle() const { return mLife; }
-    const LoadingProgress& Loading() const { return mLoading; }
-
-    // Window messages: queue and drain (input routing comes with the widget manager).
-    void QueueMessage(const AppMessage& message);
-    bool DrainQueuedMessages(bool single);
-    // Focus, minimised, active, the mouse inside, hidden, a system box up, modifier keys.
-    WindowFocus& Focus() { return mFocus; }
-    const WindowFocus& Focus() const { return mFocus; }
-
-    // Deferred deletion by pump depth.
-    void PerformDeferredDeletions();
-
-    // The software image registry; changed under the image-set lock because images are made on the
-    // loading thread too.
-    void RegisterImage(MemoryImage* image) override;
-    void UnregisterImage(MemoryImage* image) override;
-    void ReleaseImageTextures(MemoryImage* image) override;
-    void SetImageSetLock(CriticalSection* lock) override;
-
-    // Settings in the application's key (the registry of the original platform).
-    bool ReadRegistryValue(const std::string& name, uint32_t& type, unsigned char* data, uint32_t& size);
-    bool WriteRegistryString(const std::string& name, const std::string& text);
-    bool WriteRegistryDWORD(const std::string& name, uint32_t value);
-    bool ReadRegistryDWORD(const std::string& name, uint32_t& value);
-    bool ReadRegistryBool(const std::string& name, bool& value);
-    bool ReadRegistryString(const std::string& name, std::string& value);
-    void DeleteRegistryValue(const std::string& name);
-    int NextDemoFileName(const std::string& base, int count, bool deleteOldest);
-    SettingsRegistry& Settings() { return mSettings; }
-    const SettingsRegistry& Settings() const { return mSettings; }
-
-    // Demo recording and playback (AppDemo.cpp). Every outside value that can change the course of
-    // a run goes through the synchronised operations: recorded while recording, taken from the
-    // stream while playing.
-    void PlayDueDemoEvents();
-    // The event player: live input (recorded first) and played events take this one road.
-    void PlayDemoEvent(const DemoEvent& event);
-    void RecordDemoEvent(DemoEvent event);
-    void UpdateDisplayState();
-    bool SyncBoolWithDemo(bool value);
-    std::string SyncStringWithDemo(const std::string& value);
-    std::string SyncTextWithDemo(const std::string& text) override { return SyncStringWithDemo(text); }
-    bool SyncFlagWithDemo(bool flag) override { return SyncBoolWithDemo(flag); }
-    bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool sync);
-    // HTTP results of a transfer (on the main thread only): a replay takes the recorded one when it
-    // is due now, a recording writes a change; false when nothing was taken or written.
-    bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
-    bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
-    bool ReplaysDemo() const override { return mDemo.Playing(); }
-    bool RecordsDemo() const override { return mDemo.Recording(); }
-    bool SaveDemoFile();
-    bool LoadDemoFile(std::string& error);
-    // Names the demo file of "-recnum", "-playnum" and a relative "-demofile"; InitApp calls it on
-    // both sides of the change to the program's folder.
-    void ResolveDemoFileName(bool inProgramFolder);
-    // Playback keys that jump, and the two overlays.
-    void SetDemoJumpTarget(int target, bool forceOneDraw);
-    // What the determinism check compares after every update; a game adds its own state.
-    virtual uint64_t DemoStateHash();
-
-    DemoRecorder& Demo() { return mDemo; }
-    const DemoRecorder& Demo() const { return mDemo; }
-
-    // The time source of the pacer; tests hand in one they advance themselves.
-    void SetClock(Clock* clock);
-    Clock& GetClock() const override { return *mClock; }
-    int NowMs() const;
-    // The main loop's pacing, pause and counts, and the idle / screen-saver watch.
-    MainLoopClock& Loop() { return mLoop; }
-    const MainLoopClock& Loop() const { return mLoop; }
-    IdleWatch& Idle() { return mIdle; }
-    const IdleWatch& Idle() const { return mIdle; }
-
-    // Identity: the folder, lock and crash-report name, the window title and the version text.
-    ProductInfo& Product() { return mProduct; }
-    const ProductInfo& Product() const { return mProduct; }
-    // The seed of both random generators: the start time, or a replayed demo's.
-    int RandSeed() const { return mRandSeed; }
-    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
-    ResourceManager* GetResourceManager() const { return mResourceManager; }
-    // Puts a test's widget manager in place of the application's, deleting that; the application
-    // owns the new one.
-    void ReplaceWidgetManager(WidgetManager* manager);
-    // Images registered now, widgets waiting for their deletion and window messages waiting for
-    // the main loop: what tests and tools look at.
-    const std::set<MemoryImage*>& RegisteredImages() const { return mMemoryImageSet; }
-    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const { return mDeferredDeletions; }
-    const std::list<AppMessage>& QueuedMessages() const { return mMessageQueue; }
-    void ClearQueuedMessages() { mMessageQueue.clear(); }
 
 protected:
     // Hooks of the start, the end and a loaded demo; a file the crash window attaches in place of
@@ -366,100 +244,45 @@ protected:
     virtual void OnMainLoopEnd() {}
     virtual void OnInitAfterDemoLoad() {}
     virtual std::string GetCrashAttachmentPath() { return std::string(); }
-    // Steps of the main loop, the frame draw and the display's restart; the developer overlays are
-    // refreshed before the widget tree is drawn and put on the screen after it.
+    // Steps of the main loop, the frame draw and the display's restart.
     virtual void RunMainLoop();
     virtual void UpdateAppFraction(float fraction);
     virtual void RestoreImagesAfterDisplayInit();
     virtual void SetVideoMemoryScreenImage(bool videoMemory);
-    void UpdateDeveloperOverlays();
-    void DrawDeveloperOverlays();
-    void UpdateFocusState();
-    // What the desktop does with a message the window procedure leaves to it.
-    int64_t DefaultWindowProc(const AppMessage& message);
-    // Ends the process with the code, restoring a changed desktop mode first.
-    [[noreturn]] void ExitProcessClean(int code);
-    // The lock guarding the image set: the application's own until the display device hands in its
-    // critical section.
-    CriticalSection& ImageSetLock() { return *mImageSetLock; }
-    bool WriteRegistryValue(const std::string& name, uint32_t type, const unsigned char* data, uint32_t size);
-    // Demo steps. PlayNextDueDemoEvent plays one due event a pass (false when none was due), as
-    // recording takes one queued message a pass, so a nested loop sees its answer after the same
-    // event in a replay. TakeDeveloperKey, before the event player: true keeps the key from the
-    // widgets and out of the demo.
-    void WriteDemoTimeStep();
-    bool PeekDemoEvent();
-    bool PlayNextDueDemoEvent();
-    void SyncBufferWithDemo(Buffer& buffer);
-    virtual void ShowJumpToTimeDialog();
-    virtual void ShowMarkerListDialog();
-    virtual bool TakeDeveloperKey(int key);
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
     virtual bool LaunchUrl(const std::string& url);
     // The desktop's screen-saver time-out (seconds), whether it is switched on and whether it runs
-    // now; false when the desktop does not tell. SDL tells none of it, so the base answers false and
-    // the idle suspension stays off; tests give their own answers.
+    // now; false when the desktop does not tell (SDL tells none of it: the idle suspension stays off).
     virtual bool ReadScreenSaverSettings(int& timeoutSeconds, bool& active, bool& running) { return false; }
-    void DeleteAllDialogs();
-
-    // One event pass: SDL events, single-instance notices and termination requests, as records.
+    // One event pass (SDL events, single-instance notices, termination requests), a replay's keys.
     void PumpPlatformEvents();
-    // Steps of the window procedure and of DrainQueuedMessages (AppWindowProc.cpp).
-    bool ScreenSaverFilter(const AppMessage& message, int64_t& result);
-    int64_t WindowProcQueued(const AppMessage& message);
     void HandleDemoPlaybackKey(int character);
-    void RouteMessage(const AppMessage& message);
-    void RouteTimer();
-    void PublishCursorPosition(int& lastX, int& lastY);
-    // Steps of demo recording and playback (AppDemo.cpp).
-    bool OnMainThread() const;
-    void StartDemo();
-    void StartDemoDisplay();
-    void EndDemo();
-    // Live input of the message through the recording and the event player; false for messages
-    // that are no input (moves of the window, timer ticks).
-    bool RouteInputThroughPlayer(const AppMessage& message);
-    void RouteMouseThroughPlayer(const AppMessage& message);
-    void FeedInputEvent(const DemoEvent& event);
-    // Steps of the event player, by kind of event.
-    void PlayMouseEvent(const DemoEvent& event);
-    void PlayKeyEvent(const DemoEvent& event);
-    void PlayActivation(bool hasFocus);
-    void PlayMinimised(bool minimised);
-    bool DemoBlocksUpdate();
-    // The pacer's fast-forward; true when it took the pass.
-    bool DemoFastForward(double perStep);
-    void EndFastForward();
-    bool HandleDemoJumpKey(int character);
-    void DemoCheckAfterUpdate();
-    void RecordLoadingDone();
-    // The end of the session closes a recording as its close message would, and ends a replay's
-    // synchronised reads.
-    void NoteDemoEndSession();
-    void RunDemoOverlay(DemoOverlay& overlay);
-    bool OfferToDemoOverlay(const AppMessage& message);
 
 private:
-    // Steps of InitApp, in order.
-    bool CheckSingleInstance();
-    void ChangeToExecutableFolder();
-    void CreateSoundAndMusic();
-    // Steps of the pacer.
-    bool PacerUpdatePhase(int now, double step, bool vsyncPacing);
-    void PacerFractionPhase(double step, double perStep, bool vsyncPacing);
-    bool PacerDrawDecision(double step, bool allowSleep, int& slept);
-    bool PacerYieldToLoader(int now, int slept, bool allowSleep);
-    // The idle watch's check with the desktop's screen-saver settings; true when it resumed.
-    bool RunIdleCheck(int now);
-    void StartCursorThread();
-    void StopCursorThread();
-    void WakeCursorThread();
-    void LoadingThreadProc();
-    // A loading thread that threw: its text in the fatal box, then the process ends (non-zero).
-    [[noreturn]] void ReportLoadingFailure();
-    // Settings helpers.
-    SettingsStore* OpenSettings() { return mSettings.MachineStore(); }
-    void ReadDWORDSetting(const char* name, int& field);
+    // The steps of the application's operations (AppSteps.h, seen by framework/app only).
+    struct Steps;
+    friend class DisplayController;
+
+    // What the lower layers reach the application through, their host interfaces only.
+    void SetImageSetLock(CriticalSection* lock) override;
+    void OnVSyncBroken() override { mLoop.MarkVSyncBroken(); }
+    SoundManager* GetSoundManager() override;
+    DialogListener* GetDefaultDialogListener() override { return this; }
+    bool ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override;
+    bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
+    bool WriteSettingString(const std::string& name, const std::string& text) override;
+    bool IsPlayingDemo() override { return mDemo.Playing(); }
+    bool IsMinimized() override { return mFocus.Minimized(); }
+    void On3DTestRanAfresh() override { On3DTestRun(); }
+    std::string SyncTextWithDemo(const std::string& text) override { return mDemo.SyncString(text); }
+    bool SyncFlagWithDemo(bool flag) override { return mDemo.SyncBool(flag); }
+    bool ReplaysDemo() const override { return mDemo.Playing(); }
+    bool RecordsDemo() const override { return mDemo.Recording(); }
+    // HTTP results (main thread only): a replay takes the recorded one when it is due now, a
+    // recording writes a change. At a crash a recording is ended and saved: the file to attach.
+    bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
+    bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
+    std::string SaveDemoForCrashReport() override;
 
     ProductInfo mProduct;
     int mRandSeed = 0;
@@ -469,10 +292,10 @@ private:
     unsigned char mAdd8BitMaxTable[512];
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
     std::list<AppMessage> mMessageQueue;
-    // Identity: the title prefix of prompts and the named texts.
+    // The title prefix of prompts, the named texts, the single-instance lock and the notice a
+    // second start sends.
     std::string mPromptTitlePrefix;
     std::map<std::string, std::string> mStringProperties;
-    // The single-instance lock and the notice a second start sends.
     int mNotifyGameMessage = 0;
     std::unique_ptr<SingleInstance> mSingleInstance;
     int mConstructionTime = 0;
@@ -498,8 +321,6 @@ private:
     DeveloperMode mDeveloper;
     AppLifecycle mLife;
     CursorControl mCursor;
-
-    friend class DisplayController;
 };
 
 } // namespace Olvarn

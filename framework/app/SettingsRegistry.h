@@ -14,6 +14,11 @@ namespace Olvarn
 
 class DemoRecorder;
 
+// Registry value types as the settings code and its callers know them: the settings store's.
+constexpr uint32_t REG_SZ = SettingsStore::kString;
+constexpr uint32_t REG_BINARY = SettingsStore::kBinary;
+constexpr uint32_t REG_DWORD = SettingsStore::kDWord;
+
 class SettingsRegistry
 {
 public:

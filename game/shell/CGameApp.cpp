@@ -206,9 +206,9 @@ void CGameApp::OnLoadingFinished()
         SetCursorImage(index, GetResourceManager()->FindImage(id));
 
     if (Sound().Music())
-        Sound().Music()->SetVolume(GetMusicVolume());
+        Sound().Music()->SetVolume(Sound().MusicVolume());
     if (Sound().Manager())
-        Sound().Manager()->SetMasterVolume(GetSfxVolume());
+        Sound().Manager()->SetMasterVolume(Sound().SfxVolume());
 
     mPropertyLoader->Load();
     SetCursor(kCursorPointer);

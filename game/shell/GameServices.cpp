@@ -77,7 +77,7 @@ void DeleteWidgetLater(Olvarn::Widget* widget)
 
 std::string SyncTextWithDemo(const std::string& text)
 {
-    return gFramework ? gFramework->SyncStringWithDemo(text) : text;
+    return gFramework ? gFramework->Demo().SyncString(text) : text;
 }
 
 void InstallFrameworkApp(Olvarn::OlvarnAppBase* app)
@@ -239,12 +239,12 @@ void CloseDialog(Olvarn::Dialog* dialog)
 
 double MusicVolume()
 {
-    return gFramework ? gFramework->GetMusicVolume() : 0.85;
+    return gFramework ? gFramework->Sound().MusicVolume() : 0.85;
 }
 
 double SfxVolume()
 {
-    return gFramework ? gFramework->GetSfxVolume() : 0.85;
+    return gFramework ? gFramework->Sound().SfxVolume() : 0.85;
 }
 
 void SetMusicVolume(double volume)
@@ -269,12 +269,12 @@ void SaveOptionSettings()
     if (!gFramework)
         return;
     auto hundredths = [](double volume) { return uint32_t(std::lround(StoredVolume(volume) * 100)); };
-    gFramework->WriteRegistryDWORD("MusicVolume", hundredths(gFramework->GetMusicVolume()));
-    gFramework->WriteRegistryDWORD("SfxVolume", hundredths(gFramework->GetSfxVolume()));
-    gFramework->WriteRegistryDWORD(
+    gFramework->Settings().WriteDWORD("MusicVolume", hundredths(gFramework->Sound().MusicVolume()));
+    gFramework->Settings().WriteDWORD("SfxVolume", hundredths(gFramework->Sound().SfxVolume()));
+    gFramework->Settings().WriteDWORD(
         "ScreenMode",
         gFramework->DisplayControl().IsWindowed() || gFramework->DisplayControl().FullScreenForced() ? 0 : 1);
-    gFramework->WriteRegistryDWORD("CustomCursors", gFramework->Cursors().CustomEnabled() ? 1 : 0);
+    gFramework->Settings().WriteDWORD("CustomCursors", gFramework->Cursors().CustomEnabled() ? 1 : 0);
 }
 
 bool IsWindowed()
@@ -300,12 +300,12 @@ void SetCustomCursorsEnabled(bool enabled)
 
 bool Is3DSupported()
 {
-    return gFramework && gFramework->Is3DSupported();
+    return gFramework && gFramework->DisplayControl().Is3DSupported();
 }
 
 bool Is3DRecommended()
 {
-    return gFramework && gFramework->Is3DRecommended();
+    return gFramework && gFramework->DisplayControl().Is3DRecommended();
 }
 
 void ChangeScreenMode(bool windowed, bool is3D)

@@ -65,7 +65,7 @@ public:
     {
         auto display = std::make_unique<RefusingDisplay>();
         RefusingDisplay* raw = display.get();
-        DisplayControl().SetDevice(new DDInterface(this, GetDisplayOptions(), std::move(display)));
+        DisplayControl().SetDevice(new DDInterface(this, DisplayControl().Options(), std::move(display)));
         return raw;
     }
     void OnBeforeDisplayInit() override { ++mDisplayStarts; }
@@ -149,7 +149,7 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
     EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
     EXPECT_EQ(app.DisplayControl().RefreshRate(), app.GetDisplayDevice()->mRefreshRate);
     EXPECT_FALSE(app.Focus().Minimized());
-    EXPECT_FALSE(app.IsMuted());
+    EXPECT_FALSE(app.Sound().IsMuted());
 }
 
 TEST(DisplayStart, TheFallbackMatrix)
@@ -267,7 +267,7 @@ TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
 {
     {
         DisplayApp writer;
-        writer.WriteRegistryDWORD("Is3D", 1);
+        writer.Settings().WriteDWORD("Is3D", 1);
     }
     DisplayApp app;
     app.DisplayControl().SetAuto3D(true);
@@ -276,7 +276,7 @@ TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
     EXPECT_FALSE(app.DisplayControl().Auto3D());
     EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
-    app.DeleteRegistryValue("Is3D");
+    app.Settings().Delete("Is3D");
 }
 
 TEST(HardwareAcceleration, TheExitQuestionIsAskedOnlyWhenNothingWasStored)
@@ -300,9 +300,9 @@ TEST(HardwareAcceleration, TheExitQuestionIsAskedOnlyWhenNothingWasStored)
     for (const Case& c : cases) {
         {
             DisplayApp setup;
-            setup.DeleteRegistryValue("Is3D");
+            setup.Settings().Delete("Is3D");
             if (c.stored)
-                setup.WriteRegistryDWORD("Is3D", c.storedValue);
+                setup.Settings().WriteDWORD("Is3D", c.storedValue);
         }
         testing::internal::CaptureStderr();
         {
@@ -316,11 +316,11 @@ TEST(HardwareAcceleration, TheExitQuestionIsAskedOnlyWhenNothingWasStored)
             << c.name << ": " << said;
         DisplayApp reader;
         uint32_t value = 99;
-        EXPECT_EQ(reader.ReadRegistryDWORD("Is3D", value), c.expectStored) << c.name;
+        EXPECT_EQ(reader.Settings().ReadDWORD("Is3D", value), c.expectStored) << c.name;
         if (c.expectStored) {
             EXPECT_EQ(value, c.expectValue) << c.name;
         }
-        reader.DeleteRegistryValue("Is3D");
+        reader.Settings().Delete("Is3D");
     }
 }
 

@@ -243,7 +243,7 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
     EXPECT_FALSE(app.Focus().Active());
     EXPECT_EQ(widgets->mDeactivations, 1);
     EXPECT_EQ(widgets->mReleases, 1);
-    EXPECT_TRUE(app.IsMuted());
+    EXPECT_TRUE(app.Sound().IsMuted());
     int mutes = app.Sound().MuteCount();
     EXPECT_EQ(app.Sound().AutoMuteCount(), mutes);
 
@@ -255,7 +255,7 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
     app.DrainQueuedMessages(false);
     EXPECT_TRUE(app.Focus().Active());
     EXPECT_EQ(widgets->mActivations, 1);
-    EXPECT_FALSE(app.IsMuted());
+    EXPECT_FALSE(app.Sound().IsMuted());
     EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
 }
 

@@ -136,7 +136,7 @@ TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
     app.EndSystemPopup();
     EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(65));
     EXPECT_EQ(app.Loop().Pacer().mTimeAcc, 0);
-    EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.NowMs());
+    EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.GetClock().NowMs());
     EXPECT_FALSE(app.Focus().InSystemPopup());
     // Without a display device there is no full-screen surface to leave.
     app.BeginSystemPopup();
@@ -193,7 +193,7 @@ TEST(MessageBoxes, FullScreenPopupShowsTheDesktopFirst)
     auto display = std::make_unique<FlipCountingDisplay>(SurfaceFormat::Xrgb8888());
     display->mFlips = &flips;
     CountingApp app;
-    app.DisplayControl().SetDevice(new DDInterface(&app, app.GetDisplayOptions(), std::move(display)));
+    app.DisplayControl().SetDevice(new DDInterface(&app, app.DisplayControl().Options(), std::move(display)));
 
     // In a window the box sits beside the game; nothing is flipped and input keeps flowing.
     app.DisplayControl().SetWindowed(true);
@@ -304,13 +304,13 @@ TEST(Muting, TheCounterMutesUntilEveryMuteIsUndone)
     app.Mute(false);
     EXPECT_EQ(app.Sound().MuteCount(), 3);
     EXPECT_EQ(app.Sound().AutoMuteCount(), 2);
-    EXPECT_TRUE(app.IsMuted());
+    EXPECT_TRUE(app.Sound().IsMuted());
     EXPECT_EQ(music->mVolumes.back(), 0.0);
     app.Unmute(false);
     app.Unmute(true);
     EXPECT_EQ(music->mVolumes.back(), 0.0);
     app.Unmute(true);
-    EXPECT_FALSE(app.IsMuted());
+    EXPECT_FALSE(app.Sound().IsMuted());
     EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
     EXPECT_EQ(music->mVolumes.back(), 0.5);
     // With nothing to undo, the volumes are still applied again.
@@ -318,10 +318,10 @@ TEST(Muting, TheCounterMutesUntilEveryMuteIsUndone)
     app.Unmute(false);
     EXPECT_EQ(app.Sound().MuteCount(), 0);
     EXPECT_EQ(music->mVolumes.size(), applied + 1);
-    EXPECT_EQ(app.GetMusicVolume(), 0.5);
+    EXPECT_EQ(app.Sound().MusicVolume(), 0.5);
 
     app.HideAppWindow();
-    EXPECT_EQ(app.GetMusicVolume(), 0.0);
+    EXPECT_EQ(app.Sound().MusicVolume(), 0.0);
     EXPECT_TRUE(app.Focus().Hidden());
 }
 
@@ -381,8 +381,8 @@ class ImageServicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app.DisplayControl().SetDevice(
-            new DDInterface(&app, app.GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
+        app.DisplayControl().SetDevice(new DDInterface(&app, app.DisplayControl().Options(),
+                                                       std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
     }
     CountingApp app;
 };

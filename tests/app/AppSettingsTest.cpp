@@ -162,34 +162,34 @@ TEST(Settings, TheRegistryKeyPropertyWinsAndAnEmptyKeyStoresNothing)
     EXPECT_TRUE(std::filesystem::exists(SettingsFile("Quendril\\FromProperty")));
 
     CountingApp keyless;
-    EXPECT_FALSE(keyless.WriteRegistryString("X", "y"));
+    EXPECT_FALSE(keyless.Settings().WriteString("X", "y"));
     std::string out;
-    EXPECT_FALSE(keyless.ReadRegistryString("X", out));
+    EXPECT_FALSE(keyless.Settings().ReadString("X", out));
 }
 
 TEST(Settings, SubKeyValuesStringsAndDeletion)
 {
     CountingApp app;
     app.Settings().SetKey("Quendril\\Values");
-    EXPECT_TRUE(app.WriteRegistryString("Test3D\\RuntimeError", "no device"));
-    EXPECT_TRUE(app.WriteRegistryDWORD("Is3D", 1));
+    EXPECT_TRUE(app.Settings().WriteString("Test3D\\RuntimeError", "no device"));
+    EXPECT_TRUE(app.Settings().WriteDWORD("Is3D", 1));
     std::string text;
-    EXPECT_TRUE(app.ReadRegistryString("Test3D\\RuntimeError", text));
+    EXPECT_TRUE(app.Settings().ReadString("Test3D\\RuntimeError", text));
     EXPECT_EQ(text, "no device");
     bool on = false;
-    EXPECT_TRUE(app.ReadRegistryBool("Is3D", on));
+    EXPECT_TRUE(app.Settings().ReadBool("Is3D", on));
     EXPECT_TRUE(on);
-    EXPECT_FALSE(app.ReadRegistryBool("Test3D\\RuntimeError", on)); // not a DWORD
+    EXPECT_FALSE(app.Settings().ReadBool("Test3D\\RuntimeError", on)); // not a DWORD
     unsigned char small[2];
     uint32_t type = 0, size = sizeof(small);
-    EXPECT_FALSE(app.ReadRegistryValue("Test3D\\RuntimeError", type, small, size)); // too small a buffer
-    app.DeleteRegistryValue("Is3D");
-    EXPECT_FALSE(app.ReadRegistryBool("Is3D", on));
+    EXPECT_FALSE(app.Settings().ReadValue("Test3D\\RuntimeError", type, small, size)); // too small a buffer
+    app.Settings().Delete("Is3D");
+    EXPECT_FALSE(app.Settings().ReadBool("Is3D", on));
 
     CountingApp later; // a new object reads what the first wrote
     later.Settings().SetKey("Quendril\\Values");
-    EXPECT_TRUE(later.ReadRegistryString("Test3D\\RuntimeError", text));
-    EXPECT_FALSE(later.ReadRegistryBool("Is3D", on));
+    EXPECT_TRUE(later.Settings().ReadString("Test3D\\RuntimeError", text));
+    EXPECT_FALSE(later.Settings().ReadBool("Is3D", on));
 }
 
 TEST(CommandLine, SplittingFollowsBlanksQuotesAndEquals)
@@ -289,7 +289,7 @@ TEST_F(DemoFiles, RecordingNumberedDemosKeepsTheNewestOnceTheNewOneIsWritten)
     EXPECT_TRUE(app.Demo().Recording());
     // The switch is read before the program stands in its own folder: it names and deletes nothing.
     EXPECT_TRUE(Exists("olvarnapp1.dmo"));
-    app.ResolveDemoFileName(true);
+    app.Demo().ResolveFileName(true);
     EXPECT_EQ(app.Demo().FileName(), "olvarnapp4.dmo");
     EXPECT_TRUE(Exists("olvarnapp1.dmo"));
 
@@ -306,7 +306,7 @@ TEST_F(DemoFiles, ARecordingThatIsNotWrittenDeletesNothing)
 {
     CountingApp app;
     app.ApplyCommandLineSwitch("-recnum", "1");
-    app.ResolveDemoFileName(true);
+    app.Demo().ResolveFileName(true);
     app.Demo().SetFileName("no-such-folder/" + app.Demo().FileName());
     EXPECT_FALSE(app.SaveDemoFile());
     for (const char* name : {"olvarnapp1.dmo", "olvarnapp2.dmo", "olvarnapp3.dmo"})
@@ -319,7 +319,7 @@ TEST_F(DemoFiles, RecordingWithRoomToSpareDeletesNothing)
         std::filesystem::remove(mDir.File("olvarnapp4.dmo"));
         CountingApp app;
         app.ApplyCommandLineSwitch("-recnum", count);
-        app.ResolveDemoFileName(true);
+        app.Demo().ResolveFileName(true);
         EXPECT_EQ(app.Demo().FileName(), "olvarnapp4.dmo") << count;
         ASSERT_TRUE(app.SaveDemoFile()) << count;
         EXPECT_TRUE(Exists("olvarnapp1.dmo")) << count;
@@ -337,7 +337,7 @@ TEST_F(DemoFiles, PlayingNumberedDemosCountsBackFromTheNewest)
                           Case{"-2147483648", "olvarnapp3.dmo"}}) {
         CountingApp app;
         app.ApplyCommandLineSwitch("-playnum", c.index);
-        app.ResolveDemoFileName(true);
+        app.Demo().ResolveFileName(true);
         EXPECT_EQ(app.Demo().FileName(), c.file) << c.index;
         EXPECT_TRUE(app.Demo().Playing());
     }
@@ -351,14 +351,14 @@ TEST(DemoFileNames, NoNumberedFilesAnswerZeroAndARelativeDemoFileIsTakenFromTheS
     {
         // The apps go before the folder changes back: a recording app writes its demo as it goes.
         CountingApp app;
-        EXPECT_EQ(app.NextDemoFileName("olvarnapp", 5, true), 0);
+        EXPECT_EQ(DemoRecorder::LastFileNumber("olvarnapp", 5, true), 0);
         app.ApplyCommandLineSwitch("-recnum", "2");
-        app.ResolveDemoFileName(true);
+        app.Demo().ResolveFileName(true);
         EXPECT_EQ(app.Demo().FileName(), "olvarnapp1.dmo");
 
         CountingApp named;
         named.ApplyCommandLineSwitch("-demofile", "sub/a.dmo");
-        named.ResolveDemoFileName(false);
+        named.Demo().ResolveFileName(false);
         EXPECT_EQ(std::filesystem::path(named.Demo().FileName()), std::filesystem::current_path() / "sub/a.dmo");
     }
     std::filesystem::current_path(old);

@@ -58,7 +58,7 @@ TEST_F(DemoJump, AJumpPlaysAtFullSpeedSilentlyAndGivesTheSoundBackAtItsTarget)
         bool updated = false;
         mReplay.PumpStep(updated);
         if (mReplay.Loop().UpdateCount() < 15) {
-            EXPECT_TRUE(mReplay.IsMuted());
+            EXPECT_TRUE(mReplay.Sound().IsMuted());
         }
     }
     EXPECT_EQ(mReplay.Loop().UpdateCount(), 15);
@@ -66,7 +66,7 @@ TEST_F(DemoJump, AJumpPlaysAtFullSpeedSilentlyAndGivesTheSoundBackAtItsTarget)
     EXPECT_EQ(mReplay.mTestClock.mSlept, 0);
     bool updated = false;
     mReplay.PumpStep(updated);
-    EXPECT_FALSE(mReplay.IsMuted());
+    EXPECT_FALSE(mReplay.Sound().IsMuted());
     EXPECT_EQ(mReplay.mWidgets->mLog.size(), 2u);
 }
 
@@ -77,14 +77,14 @@ TEST_F(DemoJump, AJumpBeyondTheEndOfTheStreamEndsWhereTheStreamDoes)
     ASSERT_TRUE(mReplay.PumpUntil(5000));
     EXPECT_EQ(mReplay.Loop().UpdateCount(), 20);
     EXPECT_EQ(mReplay.Demo().State().mJumpTarget, 0);
-    EXPECT_FALSE(mReplay.IsMuted());
+    EXPECT_FALSE(mReplay.Sound().IsMuted());
     // Messages are taken again: the loop sleeps between passes.
     EXPECT_GT(mReplay.mTestClock.mSlept, 0);
 
     mReplay.HandleDemoPlaybackKey('M');
     ASSERT_TRUE(mReplay.PumpUntil(10000));
     EXPECT_FALSE(mReplay.Demo().State().mJumpToEnd);
-    EXPECT_FALSE(mReplay.IsMuted());
+    EXPECT_FALSE(mReplay.Sound().IsMuted());
 }
 
 TEST(DemoKeys, JumpTargetsCountBackFromTheEndAndNeverGoBack)

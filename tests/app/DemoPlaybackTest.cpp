@@ -132,14 +132,14 @@ TEST_F(DemoSync, SettingsFilesAndTextsReplayTheRecordedValuesWithoutTouchingThis
 {
     const std::string longText(40000, 'x');
     uint32_t value = 0;
-    ASSERT_TRUE(mLive.WriteRegistryDWORD("Level", 7));
-    ASSERT_TRUE(mLive.ReadRegistryDWORD("Level", value));
-    EXPECT_FALSE(mLive.ReadRegistryDWORD("Missing", value));
+    ASSERT_TRUE(mLive.Settings().WriteDWORD("Level", 7));
+    ASSERT_TRUE(mLive.Settings().ReadDWORD("Level", value));
+    EXPECT_FALSE(mLive.Settings().ReadDWORD("Missing", value));
     Buffer file;
-    ASSERT_TRUE(mLive.ReadBufferFromFile(mDir.File("data.txt"), file, true));
-    EXPECT_FALSE(mLive.ReadBufferFromFile(mDir.File("none.txt"), file, true));
-    const std::string liveText = mLive.SyncStringWithDemo(longText);
-    EXPECT_TRUE(mLive.SyncBoolWithDemo(true));
+    ASSERT_TRUE(mLive.Demo().ReadBufferFromFile(mDir.File("data.txt"), file, true));
+    EXPECT_FALSE(mLive.Demo().ReadBufferFromFile(mDir.File("none.txt"), file, true));
+    const std::string liveText = mLive.Demo().SyncString(longText);
+    EXPECT_TRUE(mLive.Demo().SyncBool(true));
     // A string longer than its length field is cut where the field ends, and what follows it still
     // reads as written.
     EXPECT_EQ(liveText.size(), 32767u);
@@ -154,17 +154,17 @@ TEST_F(DemoSync, SettingsFilesAndTextsReplayTheRecordedValuesWithoutTouchingThis
     ASSERT_TRUE(store.Save());
 
     mReplay.PlayStreamOf(mLive);
-    EXPECT_TRUE(mReplay.WriteRegistryDWORD("Level", 1234));
-    ASSERT_TRUE(mReplay.ReadRegistryDWORD("Level", value));
+    EXPECT_TRUE(mReplay.Settings().WriteDWORD("Level", 1234));
+    ASSERT_TRUE(mReplay.Settings().ReadDWORD("Level", value));
     EXPECT_EQ(value, 7u);
-    EXPECT_FALSE(mReplay.ReadRegistryDWORD("Missing", value));
+    EXPECT_FALSE(mReplay.Settings().ReadDWORD("Missing", value));
     Buffer replayed;
-    ASSERT_TRUE(mReplay.ReadBufferFromFile(mDir.File("data.txt"), replayed, true));
+    ASSERT_TRUE(mReplay.Demo().ReadBufferFromFile(mDir.File("data.txt"), replayed, true));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(replayed.GetData()), replayed.ByteLength()), "recorded bytes");
-    EXPECT_FALSE(mReplay.ReadBufferFromFile(mDir.File("none.txt"), replayed, true));
-    EXPECT_EQ(mReplay.SyncStringWithDemo("this machine's text"), liveText);
-    EXPECT_TRUE(mReplay.SyncBoolWithDemo(false));
-    mReplay.DeleteRegistryValue("Missing");
+    EXPECT_FALSE(mReplay.Demo().ReadBufferFromFile(mDir.File("none.txt"), replayed, true));
+    EXPECT_EQ(mReplay.Demo().SyncString("this machine's text"), liveText);
+    EXPECT_TRUE(mReplay.Demo().SyncBool(false));
+    mReplay.Settings().Delete("Missing");
     EXPECT_EQ(mReplay.Demo().State().mDesyncs, 0);
 
     SettingsStore after(SettingsStore::PathForKey(mReplay.Settings().Key()));
@@ -177,20 +177,20 @@ TEST_F(DemoSync, SettingsFilesAndTextsReplayTheRecordedValuesWithoutTouchingThis
 
 TEST_F(DemoSync, ReadsOutOfStepOrAfterACloseGiveNothingOfThisMachine)
 {
-    ASSERT_TRUE(mLive.WriteRegistryDWORD("Level", 7));
+    ASSERT_TRUE(mLive.Settings().WriteDWORD("Level", 7));
     mReplay.PlayStreamOf(mLive);
     // The recording wrote where the replay reads: nothing is taken, and it is counted.
     uint32_t value = 0;
-    EXPECT_FALSE(mReplay.ReadRegistryDWORD("Level", value));
+    EXPECT_FALSE(mReplay.Settings().ReadDWORD("Level", value));
     EXPECT_EQ(mReplay.Demo().State().mDesyncs, 1);
-    EXPECT_EQ(mReplay.SyncStringWithDemo("mine"), "");
+    EXPECT_EQ(mReplay.Demo().SyncString("mine"), "");
 
     DemoApp closed;
     closed.Settings().SetKey(mLive.Settings().Key());
     closed.PlayStreamOf(mLive);
     closed.Send(Msg(Kind::Close));
-    EXPECT_FALSE(closed.ReadRegistryDWORD("Level", value));
-    EXPECT_TRUE(closed.WriteRegistryDWORD("Level", 3));
+    EXPECT_FALSE(closed.Settings().ReadDWORD("Level", value));
+    EXPECT_TRUE(closed.Settings().WriteDWORD("Level", 3));
     EXPECT_EQ(closed.Demo().State().mDesyncs, 0);
 }
 
@@ -198,7 +198,7 @@ TEST(DemoPlayer, ASyncEventMetByThePlayerIsSkippedWholeAndTheNextEventPlays)
 {
     DemoApp live;
     live.Demo().StartRecording();
-    live.SyncStringWithDemo("a text whose bytes must not be read as events");
+    live.Demo().SyncString("a text whose bytes must not be read as events");
     live.Send(Msg(Kind::KeyDown, 'K'));
 
     DemoApp replay;
@@ -216,7 +216,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     recorder.Loop().SetUpdateCount(5);
     DemoEvent done;
     done.mKind = DemoEventKind::LoadingDone;
-    recorder.RecordDemoEvent(done);
+    recorder.Demo().Record(done);
     recorder.Loop().SetUpdateCount(8);
     recorder.Send(Msg(Kind::KeyDown, 'K'));
 

@@ -292,9 +292,9 @@ TEST(WindowProcFocus, MinimisingAndRestoringBalanceTheAutomaticMutes)
     ProcApp app;
     app.Send(Msg(Kind::Size, kSizeMinimized));
     app.Send(Msg(Kind::Size, kSizeMinimized));
-    EXPECT_TRUE(app.IsMuted());
+    EXPECT_TRUE(app.Sound().IsMuted());
     app.Send(Msg(Kind::Size, kSizeRestored));
-    EXPECT_FALSE(app.IsMuted());
+    EXPECT_FALSE(app.Sound().IsMuted());
     EXPECT_EQ(app.Sound().AutoMuteCount(), 0);
     EXPECT_TRUE(app.Focus().Active());
 }
@@ -368,11 +368,11 @@ TEST(WindowProcPlayback, RealInputIsNotRoutedButCloseStillShutsDown)
     app.Send(Msg(Kind::Char, 'p'));
     EXPECT_TRUE(app.Loop().Paused());
     app.Send(Msg(Kind::Char, 'S'));
-    EXPECT_EQ(app.GetMusicVolume(), 0.0);
-    EXPECT_EQ(app.GetSfxVolume(), 0.0);
+    EXPECT_EQ(app.Sound().MusicVolume(), 0.0);
+    EXPECT_EQ(app.Sound().SfxVolume(), 0.0);
     app.Send(Msg(Kind::Char, 's'));
-    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.85);
-    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
+    EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 0.85);
 
     app.Send(Msg(Kind::Close));
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());

@@ -31,8 +31,8 @@ public:
     ~HardwareApp() override { SetClock(nullptr); }
     void UseFakeDisplay()
     {
-        DisplayControl().SetDevice(
-            new DDInterface(this, GetDisplayOptions(), std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
+        DisplayControl().SetDevice(new DDInterface(this, DisplayControl().Options(),
+                                                   std::make_unique<DisplayFake>(SurfaceFormat::Xrgb8888())));
     }
     void On3DTestRun() override { ++mFreshTests; }
     int mFreshTests = 0;
@@ -45,8 +45,8 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
         GTEST_SKIP() << "no OpenGL context on this machine: " << why;
     {
         HardwareApp setup;
-        setup.WriteRegistryDWORD("Is3D", 0);
-        setup.DeleteRegistryValue("Test3D\\Version");
+        setup.Settings().WriteDWORD("Is3D", 0);
+        setup.Settings().Delete("Test3D\\Version");
     }
     {
         HardwareApp app;
@@ -56,12 +56,12 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
         app.CreateMainWindow();
         ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
         EXPECT_EQ(app.mFreshTests, 1);
-        EXPECT_TRUE(app.Is3DSupported());
-        EXPECT_TRUE(app.Is3DRecommended());
+        EXPECT_TRUE(app.DisplayControl().Is3DSupported());
+        EXPECT_TRUE(app.DisplayControl().Is3DRecommended());
         // The fresh test removed the stored choice.
         EXPECT_FALSE(app.Is3DEnabled());
         uint32_t stored = 0;
-        EXPECT_FALSE(app.ReadRegistryDWORD("Is3D", stored));
+        EXPECT_FALSE(app.Settings().ReadDWORD("Is3D", stored));
 
         app.Set3DEnabled(true, true);
         ASSERT_TRUE(app.Is3DEnabled());
@@ -73,9 +73,9 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
     // The card was recommended: the exit keeps the switch without asking.
     HardwareApp after;
     uint32_t stored = 0;
-    EXPECT_TRUE(after.ReadRegistryDWORD("Is3D", stored));
+    EXPECT_TRUE(after.Settings().ReadDWORD("Is3D", stored));
     EXPECT_EQ(stored, 1u);
-    after.DeleteRegistryValue("Is3D");
+    after.Settings().Delete("Is3D");
 }
 
 TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
@@ -85,7 +85,7 @@ TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
         GTEST_SKIP() << "no OpenGL context on this machine: " << why;
     {
         HardwareApp setup;
-        setup.DeleteRegistryValue("Test3D\\Version");
+        setup.Settings().Delete("Test3D\\Version");
     }
     HardwareApp app;
     app.UseFakeDisplay();
@@ -106,7 +106,7 @@ TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_FALSE(app.DisplayControl().Hardware3DDeferred());
     EXPECT_FALSE(app.DisplayControl().MainWindow()->AskedForOpenGL()) << "the window the first frame went to stays";
-    app.DeleteRegistryValue("Is3D");
+    app.Settings().Delete("Is3D");
 }
 
 // The first pixel of the frame the display last put on the screen, 0xAARRGGBB.
@@ -134,7 +134,7 @@ TEST(AppHardware3D, TheMainWindowHasOpenGLOnlyWhile3DIsOn)
     if (!d3dtest::GLContextAvailable(why))
         GTEST_SKIP() << "no OpenGL context on this machine: " << why;
     HardwareApp app;
-    app.DeleteRegistryValue("Is3D");
+    app.Settings().Delete("Is3D");
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     ASSERT_FALSE(app.Is3DEnabled());
@@ -159,7 +159,7 @@ TEST(AppHardware3D, TheMainWindowHasOpenGLOnlyWhile3DIsOn)
         ASSERT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
         EXPECT_PRED2(NearlyEqual, PresentedCorner(app), step.mExpected);
     }
-    app.DeleteRegistryValue("Is3D");
+    app.Settings().Delete("Is3D");
 }
 
 TEST(AppHardware3D, WithoutATestNothingIsSupported)
@@ -167,8 +167,8 @@ TEST(AppHardware3D, WithoutATestNothingIsSupported)
     HardwareApp app;
     app.UseFakeDisplay();
     app.CreateMainWindow();
-    EXPECT_FALSE(app.Is3DSupported());
-    EXPECT_FALSE(app.Is3DRecommended());
+    EXPECT_FALSE(app.DisplayControl().Is3DSupported());
+    EXPECT_FALSE(app.DisplayControl().Is3DRecommended());
     EXPECT_STREQ(D3DTester::Verdict(app.GetDisplayDevice()->Get3DTester()), "Unsupported");
 }
 

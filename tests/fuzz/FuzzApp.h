@@ -11,9 +11,8 @@
 #include <string>
 
 #include "app/OlvarnAppBase.h"
-#include "graphics/DDInterface.h"
-#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
+#include "support/FakeDisplayApp.h"
 
 namespace fuzzsupport
 {
@@ -21,11 +20,7 @@ namespace fuzzsupport
 class FuzzApp : public Olvarn::OlvarnAppBase
 {
 public:
-    FuzzApp()
-    {
-        DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
-    }
+    FuzzApp() { testsupport::UseFakeDisplay(*this); }
     void ShowFatalMessage(const std::string&) override { ++mFatalMessages; }
     int mFatalMessages = 0;
 };

@@ -53,20 +53,20 @@ void Replay(const std::vector<unsigned char>& stream, const uint8_t* data, size_
         case 1: {
             unsigned char bytes[8] = {};
             uint32_t type = 0, length = sizeof(bytes);
-            if (app.ReadRegistryValue("Value", type, bytes, length) && length > sizeof(bytes))
+            if (app.Settings().ReadValue("Value", type, bytes, length) && length > sizeof(bytes))
                 __builtin_trap();
             break;
         }
         case 2:
-            app.WriteRegistryDWORD("Value", 1);
+            app.Settings().WriteDWORD("Value", 1);
             break;
         case 3: {
             Olvarn::Buffer buffer;
-            app.ReadBufferFromFile("anything.txt", buffer, true);
+            app.Demo().ReadBufferFromFile("anything.txt", buffer, true);
             break;
         }
         case 4:
-            app.SyncStringWithDemo("text");
+            app.Demo().SyncString("text");
             break;
         default:
             break;

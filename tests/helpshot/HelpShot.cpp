@@ -14,7 +14,6 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/display/DisplayFake.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "shell/CCreditsDialog.h"
@@ -23,6 +22,7 @@
 #include "shell/CHint.h"
 #include "shell/GameServices.h"
 #include "shell/help/CHelpWindow.h"
+#include "support/FakeDisplayApp.h"
 
 namespace
 {
@@ -35,8 +35,7 @@ public:
     ShotApp()
     {
         DisplayControl().SetSize(1024, 768);
-        DisplayControl().SetDevice(
-            new Olvarn::DDInterface(this, GetDisplayOptions(), std::make_unique<Olvarn::DisplayFake>()));
+        testsupport::UseFakeDisplay(*this);
         tilvan::services::InstallFrameworkApp(this);
     }
     ~ShotApp() override { tilvan::services::InstallFrameworkApp(nullptr); }

@@ -116,7 +116,7 @@ protected:
     uint32_t Stored(const char* name)
     {
         uint32_t value = 0;
-        mApp.ReadRegistryDWORD(name, value);
+        mApp.Settings().ReadDWORD(name, value);
         return value;
     }
 
@@ -138,22 +138,22 @@ TEST_F(Options, FromTheMenuCancelPutsTheVolumesBackAndOkKeepsThem)
     EXPECT_EQ(dialog->Shade().mParent, nullptr);
 
     Drag(dialog->MusicSlider(), 0.2);
-    EXPECT_NEAR(mApp.GetMusicVolume(), 0.2, 0.011);
+    EXPECT_NEAR(mApp.Sound().MusicVolume(), 0.2, 0.011);
     // Let go, the volume is what the settings keep: in hundredths, and written at once.
-    EXPECT_DOUBLE_EQ(mApp.GetMusicVolume() * 100, std::round(mApp.GetMusicVolume() * 100));
-    EXPECT_EQ(Stored("MusicVolume"), uint32_t(std::lround(mApp.GetMusicVolume() * 100)));
+    EXPECT_DOUBLE_EQ(mApp.Sound().MusicVolume() * 100, std::round(mApp.Sound().MusicVolume() * 100));
+    EXPECT_EQ(Stored("MusicVolume"), uint32_t(std::lround(mApp.Sound().MusicVolume() * 100)));
     dialog->OnButtonRelease(dialog->ContinueButton()->mId);
     EXPECT_FALSE(IsOpen());
-    EXPECT_DOUBLE_EQ(mApp.GetMusicVolume(), 0.5);
+    EXPECT_DOUBLE_EQ(mApp.Sound().MusicVolume(), 0.5);
     EXPECT_EQ(Stored("MusicVolume"), 50u);
 
     dialog = Open(nullptr);
     Drag(dialog->MusicSlider(), 0.8);
-    double kept = mApp.GetMusicVolume();
+    double kept = mApp.Sound().MusicVolume();
     dialog->OnButtonRelease(dialog->MenuButton()->mId);
     EXPECT_FALSE(IsOpen());
     EXPECT_NEAR(kept, 0.8, 0.011);
-    EXPECT_DOUBLE_EQ(mApp.GetMusicVolume(), kept);
+    EXPECT_DOUBLE_EQ(mApp.Sound().MusicVolume(), kept);
     EXPECT_EQ(Stored("MusicVolume"), uint32_t(std::lround(kept * 100)));
 }
 
@@ -162,7 +162,7 @@ TEST_F(Options, TheSoundSampleSoundsOnceWhenTheThumbIsLetGo)
     COptionsDialog* dialog = Open(nullptr);
     Drag(dialog->SoundSlider(), 0.9);
     EXPECT_EQ(std::count(mApp.mSounds.begin(), mApp.mSounds.end(), 9), 1);
-    EXPECT_NEAR(mApp.GetSfxVolume(), 0.9, 0.011);
+    EXPECT_NEAR(mApp.Sound().SfxVolume(), 0.9, 0.011);
 }
 
 TEST_F(Options, InALevelItPausesDarkensAndEveryResumeKeyApplies)

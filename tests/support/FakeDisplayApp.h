@@ -17,7 +17,7 @@ inline Olvarn::DDInterface* UseFakeDisplay(Olvarn::OlvarnAppBase& app,
 {
     if (!display)
         display = std::make_unique<Olvarn::DisplayFake>();
-    auto* device = new Olvarn::DDInterface(&app, app.GetDisplayOptions(), std::move(display));
+    auto* device = new Olvarn::DDInterface(&app, app.DisplayControl().Options(), std::move(display));
     app.DisplayControl().SetDevice(device);
     return device;
 }

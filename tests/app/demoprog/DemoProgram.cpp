@@ -103,7 +103,7 @@ public:
             break;
         case 'f': {
             Buffer buffer;
-            bool ok = mApp->ReadBufferFromFile("demo_input.txt", buffer, true);
+            bool ok = mApp->Demo().ReadBufferFromFile("demo_input.txt", buffer, true);
             mHash = Mix(mHash, ok);
             for (int i = 0; i < buffer.ByteLength(); ++i)
                 mHash = Mix(mHash, buffer.GetData()[i]);
@@ -126,9 +126,9 @@ public:
         mHash = Mix(mHash, static_cast<uint64_t>(Rand()));
         if (mApp->Loop().UpdateCount() % 250 == 0) {
             uint32_t counter = 0;
-            bool found = mApp->ReadRegistryDWORD("Counter", counter);
+            bool found = mApp->Settings().ReadDWORD("Counter", counter);
             mHash = Mix(Mix(mHash, found), counter);
-            mHash = Mix(mHash, mApp->WriteRegistryDWORD("Counter", counter + 1));
+            mHash = Mix(mHash, mApp->Settings().WriteDWORD("Counter", counter + 1));
         }
         Invalidate();
     }
@@ -198,7 +198,7 @@ public:
     void OnLoadingFinished() override
     {
         Buffer buffer;
-        bool ok = ReadBufferFromFile("demo_config.txt", buffer, true);
+        bool ok = Demo().ReadBufferFromFile("demo_config.txt", buffer, true);
         mWidget->mHash = Mix(mWidget->mHash, ok ? static_cast<uint64_t>(buffer.ByteLength()) : 7);
     }
 

@@ -1,0 +1,16 @@
+// Who the application is: the name (folders, the single-instance lock, crash reports), the main
+// window's title and the version text demos and crash reports carry.
+#pragma once
+
+#include <string>
+
+namespace Olvarn
+{
+
+struct ProductInfo {
+    std::string mName = "Product";
+    std::string mTitle = "OlvarnApp";
+    std::string mVersion;
+};
+
+} // namespace Olvarn
