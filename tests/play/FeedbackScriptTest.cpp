@@ -1,10 +1,13 @@
 // The game's own feedback script in a level: a level played in danger is marked on the player's
-// record (which costs the sun medal), the free end of a filling row lights up, and the level's
-// music comes in at the start, dips while the pause menu holds play and comes back.
+// record (which costs the sun medal), the free end of a filling row lights up, the level's music
+// comes in at the start, dips while the pause menu holds play and comes back, and a level continued
+// from its saved game keeps its music.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "app/OlvarnAppBase.h"
 #include "shell/GameServices.h"
@@ -12,13 +15,22 @@
 #include "sound/MusicInterface.h"
 
 #include "board/BoardFixture.h"
+#include "board/BoardSave.h"
 #include "board/CPlayerInfo.h"
+#include "data/CLevelInfo.h"
 #include "data/StartupRegistrations.h"
 #include "play/CPlay.h"
 #include "play/PlayHooks.h"
 #include "play/PlayRegistrations.h"
+#include "play/PlaySave.h"
 #include "play/TestWater.h"
+#include "records/CProfiles.h"
+#include "records/RecordsSaveClasses.h"
+#include "screens/CGameScreen.h"
+#include "screens/ScreensSave.h"
+#include "shell/CImage.h"
 #include "support/TempDir.h"
+#include "world/WorldRegistrations.h"
 #include "world/scenery/CEnvironment.h"
 
 using namespace tilvan;
@@ -238,4 +250,136 @@ TEST_F(FeedbackScriptTest, TheLevelsTrackFadesInDipsWhilePausedAndComesBack)
     EXPECT_EQ(music->starts[kTrack], 1);
     for (int other : {2, 3, 4, 5})
         EXPECT_FALSE(music->IsPlaying(other)) << other;
+}
+
+namespace
+{
+
+// A level played a while, left for the menu and continued from its saved game, as the menu's
+// "continue" does it: through the profile's save file and a game screen that restores it.
+class ContinuedLevelMusicTest : public FeedbackScriptTest
+{
+protected:
+    // The night place of the second pair of tunes: its own track, so a restored level that lost its
+    // place would be heard on another.
+    static constexpr int kNightTrack = 4;
+
+    void SetUp() override
+    {
+        FeedbackScriptTest::SetUp();
+        // This test's level is the one the game screen begins; the fixture's bare one goes, and the
+        // music starts from nothing.
+        play.reset();
+        *music = ModelMusic();
+        auto& registry = save::CSaveObjectRegistry::Instance();
+        if (!registry.IsRegistered(CImage::kClassId))
+            registry.Register(nullptr, CImage::kClassId, &CImage::DeclareReaderSchema, &CImage::DeclareWriterSchema);
+        RegisterWorldSaveClasses();
+        RegisterBoardSaveClasses();
+        RegisterPlaySaveClasses();
+        RegisterScreensSaveClasses();
+        RegisterRecordsSaveClasses();
+        CLevelDefinitions& defs = CLevelDefinitions::Instance();
+        defs.Clear();
+        CLocationInfo& place = defs.mLocations.emplace_back();
+        place.mNumber = 3;
+        place.mNight = true;
+        place.fire_pos = CFloatPair{820, 520};
+        CDropTable& drops = defs.mDrops.emplace_back();
+        drops.mRanges = {{1, 0, 9}, {2, 10, 19}};
+        drops.total = 20;
+        CLevelInfo& level = defs.mLevels.emplace_back();
+        level.mNumber = 1;
+        level.mOffx = level.mOffy = 100;
+        level.speed = 0.5f;
+        level.mGravity = 0.001f;
+        // Few pieces, so the row stays far from full while the test listens.
+        level.creation_time = 5000;
+        level.location = &place;
+        level.drop_table = &drops;
+        for (int r = 0; r < 5; ++r)
+            level.grid[r] = true;
+        CProfiles::Instance().AddProfile("Ann", true);
+    }
+    void TearDown() override
+    {
+        CProfiles& profiles = CProfiles::Instance();
+        while (profiles.GetCount() > 0)
+            profiles.DeleteProfile(profiles.GetProfile(0)->name);
+        CLevelDefinitions::Instance().Clear();
+        FeedbackScriptTest::TearDown();
+    }
+    // Updates of a game screen and of the application's music.
+    void Run(CGameScreen& screen, int updates)
+    {
+        for (int i = 0; i < updates; ++i) {
+            screen.Update();
+            music->Update();
+        }
+    }
+    // Plays the level a while, then leaves it: the leaving step keeps it for "continue".
+    void PlayAndLeave()
+    {
+        CGameScreen screen(false);
+        CPlayerInfo& player = CPlayerInfo::Instance();
+        player.level = 0;
+        // Told everything already: no start dialog holds the level.
+        player.flags = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told | CPlayerInfo::first_help_shown |
+                       CPlayerInfo::second_help_shown;
+        auto* begun = new CPlay(nullptr);
+        begun->SetOwner(&screen);
+        screen.SetState(begun);
+        for (int i = 0; i < 5000 && screen.State() != begun; ++i) {
+            screen.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(screen.State(), begun);
+        Run(screen, 500);
+        ASSERT_EQ(begun->Level().get_state(), CLevel::normal);
+        ASSERT_GT(music->Heard(kNightTrack), 0.6);
+        ASSERT_TRUE(screen.Leave());
+    }
+    // The main menu's music: its own track comes in, the level tracks fade out and stop when silent.
+    void MenuFor(int updates)
+    {
+        music->Play(0, 0, false);
+        for (int track = 1; track <= 5; ++track)
+            music->FadeOut(track, true, 0.004);
+        for (int i = 0; i < updates; ++i)
+            music->Update();
+    }
+};
+
+} // namespace
+
+TEST_F(ContinuedLevelMusicTest, AContinuedLevelKeepsItsTrackWhileItIsPlayed)
+{
+    struct Case {
+        const char* name;
+        int menuUpdates;
+    } cases[] = {
+        {"the level's track had stopped under the menu", 1000},
+        {"continued at once, the track still fading out", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *music = ModelMusic();
+        PlayAndLeave();
+        MenuFor(c.menuUpdates);
+        ASSERT_EQ(music->IsPlaying(kNightTrack), c.menuUpdates < 100);
+
+        CPlayerInfo::Instance().Reset();
+        CGameScreen continued(true);
+        continued.OnAttached(nullptr);
+        CPlay* restored = dynamic_cast<CPlay*>(continued.State());
+        ASSERT_NE(restored, nullptr) << continued.RestoreProblem();
+        // Well past the few seconds the track needs to come in, with the level still in play.
+        Run(continued, 1000);
+        ASSERT_EQ(restored->Level().get_state(), CLevel::normal);
+        EXPECT_TRUE(music->IsPlaying(kNightTrack));
+        EXPECT_GT(music->Heard(kNightTrack), 0.6);
+        EXPECT_FALSE(music->IsPlaying(0)) << "the menu's track gave way";
+        for (int other : {1, 2, 3, 5})
+            EXPECT_FALSE(music->IsPlaying(other)) << other;
+    }
 }
