@@ -23,6 +23,7 @@
 #include "play/PlayHooks.h"
 #include "play/PlayRegistrations.h"
 #include "play/PlaySave.h"
+#include "play/SaveClasses.h"
 #include "play/TestWater.h"
 #include "records/CProfiles.h"
 #include "records/RecordsSaveClasses.h"
@@ -271,14 +272,7 @@ protected:
         // music starts from nothing.
         play.reset();
         *music = ModelMusic();
-        auto& registry = save::CSaveObjectRegistry::Instance();
-        if (!registry.IsRegistered(CImage::kClassId))
-            registry.Register(nullptr, CImage::kClassId, &CImage::DeclareReaderSchema, &CImage::DeclareWriterSchema);
-        RegisterWorldSaveClasses();
-        RegisterBoardSaveClasses();
-        RegisterPlaySaveClasses();
-        RegisterScreensSaveClasses();
-        RegisterRecordsSaveClasses();
+        playtest::RegisterSavedGameClasses();
         CLevelDefinitions& defs = CLevelDefinitions::Instance();
         defs.Clear();
         CLocationInfo& place = defs.mLocations.emplace_back();

@@ -21,6 +21,7 @@
 #include "play/CPlay.h"
 #include "play/PlayHooks.h"
 #include "play/PlaySave.h"
+#include "play/SaveClasses.h"
 #include "play/TestWater.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
@@ -134,14 +135,7 @@ protected:
         SetPlayHooksEnabled(false);
         boardtest::LoadTestTypes();
         Olvarn::ThreadRandom().Seed(5);
-        auto& registry = save::CSaveObjectRegistry::Instance();
-        if (!registry.IsRegistered(CImage::kClassId))
-            registry.Register(nullptr, CImage::kClassId, &CImage::DeclareReaderSchema, &CImage::DeclareWriterSchema);
-        RegisterWorldSaveClasses();
-        RegisterBoardSaveClasses();
-        RegisterPlaySaveClasses();
-        RegisterScreensSaveClasses();
-        RegisterRecordsSaveClasses();
+        playtest::RegisterSavedGameClasses();
         MakeLevels();
         FireConfig().delay[0] = 4000;
         PlayMakers() = CPlayMakers{};
