@@ -81,6 +81,13 @@ if app_hits=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"app/' 
   status=1
 fi
 
+# The application's steps and data are its own: only framework/app reaches past its header.
+if private_hits=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"app/(AppSteps|AppState)\.h"' -- \
+  '*.h' '*.cpp' ':!framework/app'); then
+  echo "$private_hits" | sed 's/$/  (private to framework\/app)/' >&2
+  status=1
+fi
+
 # Only the platform layer speaks to SDL and POSIX.
 if leaks=$(git grep -nE '#[[:space:]]*include[[:space:]]*[<"](SDL|sys/|unistd\.h|pthread\.h|dlfcn\.h|signal\.h|fcntl\.h|netdb\.h|arpa/|netinet/|poll\.h|execinfo\.h)' \
   -- 'framework/*' 'game/*' ':!framework/platform'); then

@@ -61,38 +61,38 @@ constexpr uint64_t kHashSeed = 0xcbf29ce484222325ULL;
 
 void OlvarnAppBase::Steps::NoteDemoEndSession(OlvarnAppBase& app)
 {
-    if (app.mLife.ShuttingDown())
+    if (app.mState->mLife.ShuttingDown())
         return;
-    app.mDemo.State().mSyncEnded = app.mDemo.Playing();
+    app.mState->mDemo.State().mSyncEnded = app.mState->mDemo.Playing();
     DemoEvent event;
     event.mKind = DemoEventKind::Close;
-    app.mDemo.Record(event);
+    app.mState->mDemo.Record(event);
 }
 
 void OlvarnAppBase::Steps::RecordLoadingDone(OlvarnAppBase& app)
 {
     DemoEvent event;
     event.mKind = DemoEventKind::LoadingDone;
-    app.mDemo.Record(event);
+    app.mState->mDemo.Record(event);
 }
 
 void OlvarnAppBase::UpdateDisplayState()
 {
     // A playback keeps the refresh rate of the recording: it sets the length of the refresh-paced
     // steps, so taking this display's would change what the replay does.
-    if (mDemo.Playing())
+    if (mState->mDemo.Playing())
         return;
-    if (mDisplay.Device())
-        mDisplay.SetRefreshRate(mDisplay.Device()->mRefreshRate);
-    if (!mDemo.Recording())
+    if (mState->mDisplay.Device())
+        mState->mDisplay.SetRefreshRate(mState->mDisplay.Device()->mRefreshRate);
+    if (!mState->mDemo.Recording())
         return;
     // The stream holds a byte; the run uses what its replay will see.
-    mDisplay.SetRefreshRate(std::clamp(mDisplay.RefreshRate(), 0, 255));
+    mState->mDisplay.SetRefreshRate(std::clamp(mState->mDisplay.RefreshRate(), 0, 255));
     DemoEvent event;
     event.mKind = DemoEventKind::Display;
-    event.mFlag = mDisplay.IsWindowed();
-    event.mCode = mDisplay.RefreshRate();
-    mDemo.Record(event);
+    event.mFlag = mState->mDisplay.IsWindowed();
+    event.mCode = mState->mDisplay.RefreshRate();
+    mState->mDemo.Record(event);
 }
 
 // ---- Live input into events ------------------------------------------------------------------------
@@ -124,8 +124,8 @@ void OlvarnAppBase::Steps::FeedInputEvent(OlvarnAppBase& app, const DemoEvent& e
 {
     // Events of a message go to the recording and then to the player, one by one, so the player
     // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    if (!app.mLife.ShuttingDown())
-        app.mDemo.Record(event);
+    if (!app.mState->mLife.ShuttingDown())
+        app.mState->mDemo.Record(event);
     app.PlayDemoEvent(event);
 }
 
@@ -156,7 +156,7 @@ bool OlvarnAppBase::Steps::RouteInputThroughPlayer(OlvarnAppBase& app, const App
         break;
     case AppMessageKind::KeyDown:
     case AppMessageKind::SysKeyDown:
-        app.mIdle.NoteUserInput(app.mClock->NowMs());
+        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
         if (TakeDeveloperKey(app, param))
             return true;
         event.mKind = DemoEventKind::KeyDown;
@@ -184,20 +184,21 @@ bool OlvarnAppBase::Steps::RouteInputThroughPlayer(OlvarnAppBase& app, const App
 
 void OlvarnAppBase::Steps::RouteMouseThroughPlayer(OlvarnAppBase& app, const AppMessage& message)
 {
-    if (app.mFocus.Hidden())
+    if (app.mState->mFocus.Hidden())
         return;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-    if (x != app.mCursor.RecordedX() || y != app.mCursor.RecordedY())
-        FeedInputEvent(app, DemoStreamWriter::MouseMotion(app.mLoop.UpdateCount(), app.mCursor.RecordedX(),
-                                                          app.mCursor.RecordedY(), x, y));
+    if (x != app.mState->mCursor.RecordedX() || y != app.mState->mCursor.RecordedY())
+        FeedInputEvent(app,
+                       DemoStreamWriter::MouseMotion(app.mState->mLoop.UpdateCount(), app.mState->mCursor.RecordedX(),
+                                                     app.mState->mCursor.RecordedY(), x, y));
     DemoEvent event;
-    if (!app.mFocus.MouseIn()) {
+    if (!app.mState->mFocus.MouseIn()) {
         event.mKind = DemoEventKind::MouseEntered;
         FeedInputEvent(app, event);
     }
     event.mKind = DemoEventKind::MouseButton;
     if (!MouseButtonClick(message.mKind, event.mClicks, event.mFlag)) {
-        app.mIdle.NoteUserInput(app.mClock->NowMs());
+        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
         return; // a plain move
     }
     FeedInputEvent(app, event);
@@ -231,11 +232,11 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
         ShutDownApp();
         break;
     case DemoEventKind::LoadingDone:
-        mDemo.State().mLoadingDoneSeen = true;
+        mState->mDemo.State().mLoadingDoneSeen = true;
         break;
     case DemoEventKind::Display:
-        mDisplay.SetWindowed(event.mFlag);
-        mDisplay.SetRefreshRate(event.mCode);
+        mState->mDisplay.SetWindowed(event.mFlag);
+        mState->mDisplay.SetRefreshRate(event.mCode);
         break;
     case DemoEventKind::RegistryRead:
     case DemoEventKind::RegistryWrite:
@@ -243,7 +244,7 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
     case DemoEventKind::HttpResult:
     case DemoEventKind::Data:
         // Its payload has been read past, so the rest of the stream is still read as written.
-        ++mDemo.State().mDesyncs;
+        ++mState->mDemo.State().mDesyncs;
         LogWrite(LogLevel::Warning, "demo out of step: %s event at update %d met without a request",
                  DemoEventName(event.mKind), event.mUpdate);
         break;
@@ -254,41 +255,42 @@ void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
 
 void OlvarnAppBase::Steps::PlayMouseEvent(OlvarnAppBase& app, const DemoEvent& event)
 {
-    const int x = app.mCursor.RecordedX(), y = app.mCursor.RecordedY();
+    const int x = app.mState->mCursor.RecordedX(), y = app.mState->mCursor.RecordedY();
     switch (event.mKind) {
     case DemoEventKind::MouseMove:
     case DemoEventKind::MousePosition: {
         const bool relative = event.mKind == DemoEventKind::MouseMove;
-        app.mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
-        app.mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
-        app.mIdle.NoteUserInput(app.mClock->NowMs());
-        if (app.mWidgetManager)
-            app.mWidgetManager->OnMouseMove(app.mCursor.RecordedX(), app.mCursor.RecordedY());
+        app.mState->mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
+        app.mState->mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
+        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
+        if (app.mState->mWidgetManager)
+            app.mState->mWidgetManager->OnMouseMove(app.mState->mCursor.RecordedX(), app.mState->mCursor.RecordedY());
         break;
     }
     case DemoEventKind::MouseButton:
-        app.mIdle.NoteUserInput(app.mClock->NowMs());
-        if (!app.mWidgetManager)
+        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
+        if (!app.mState->mWidgetManager)
             break;
         if (event.mFlag) {
             // The real mouse is only captured for live input; a replay must not take it.
-            if (!app.mDemo.Playing() && app.mDisplay.MainWindow())
-                app.mDisplay.MainWindow()->CaptureMouse(true);
-            app.mWidgetManager->OnMouseDown(x, y, event.mClicks);
+            if (!app.mState->mDemo.Playing() && app.mState->mDisplay.MainWindow())
+                app.mState->mDisplay.MainWindow()->CaptureMouse(true);
+            app.mState->mWidgetManager->OnMouseDown(x, y, event.mClicks);
         } else {
-            app.mWidgetManager->OnMouseUp(x, y, event.mClicks);
-            if (!app.mDemo.Playing() && app.mWidgetManager->mDownButtons == 0 && app.mDisplay.MainWindow())
-                app.mDisplay.MainWindow()->CaptureMouse(false);
+            app.mState->mWidgetManager->OnMouseUp(x, y, event.mClicks);
+            if (!app.mState->mDemo.Playing() && app.mState->mWidgetManager->mDownButtons == 0 &&
+                app.mState->mDisplay.MainWindow())
+                app.mState->mDisplay.MainWindow()->CaptureMouse(false);
         }
         break;
     case DemoEventKind::MouseEntered:
-        app.mFocus.SetMouseIn(true);
+        app.mState->mFocus.SetMouseIn(true);
         app.ApplyCursor();
         break;
     case DemoEventKind::MouseLeft:
-        if (app.mWidgetManager)
-            app.mWidgetManager->OnMouseLeftWindow();
-        app.mFocus.SetMouseIn(false);
+        if (app.mState->mWidgetManager)
+            app.mState->mWidgetManager->OnMouseLeftWindow();
+        app.mState->mFocus.SetMouseIn(false);
         app.ApplyCursor();
         break;
     default:
@@ -298,52 +300,52 @@ void OlvarnAppBase::Steps::PlayMouseEvent(OlvarnAppBase& app, const DemoEvent& e
 
 void OlvarnAppBase::Steps::PlayKeyEvent(OlvarnAppBase& app, const DemoEvent& event)
 {
-    app.mIdle.NoteUserInput(app.mClock->NowMs());
-    if (!app.mWidgetManager)
+    app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
+    if (!app.mState->mWidgetManager)
         return;
     if (event.mKind == DemoEventKind::KeyDown)
-        app.mWidgetManager->OnKeyDown(event.mCode);
+        app.mState->mWidgetManager->OnKeyDown(event.mCode);
     else if (event.mKind == DemoEventKind::KeyUp)
-        app.mWidgetManager->OnKeyUp(event.mCode);
+        app.mState->mWidgetManager->OnKeyUp(event.mCode);
     else if (event.mKind == DemoEventKind::Character)
-        app.mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
+        app.mState->mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
     else
-        app.mWidgetManager->OnMouseWheel(event.mCode);
+        app.mState->mWidgetManager->OnMouseWheel(event.mCode);
 }
 
 void OlvarnAppBase::Steps::PlayActivation(OlvarnAppBase& app, bool hasFocus)
 {
-    app.mFocus.SetHasFocus(hasFocus);
-    if (app.mFocus.Hidden() || app.mLife.ShuttingDown())
+    app.mState->mFocus.SetHasFocus(hasFocus);
+    if (app.mState->mFocus.Hidden() || app.mState->mLife.ShuttingDown())
         return;
     UpdateFocusState(app);
-    if (app.mFocus.HasFocus() && !app.mDisplay.DisplayWindowed() && app.mWidgetManager)
-        app.mWidgetManager->InvalidateTree();
-    if (app.mUrlOpen.Opening() && !app.mFocus.HasFocus())
-        app.OnUrlOpenConfirmed(app.mUrlOpen.Url());
+    if (app.mState->mFocus.HasFocus() && !app.mState->mDisplay.DisplayWindowed() && app.mState->mWidgetManager)
+        app.mState->mWidgetManager->InvalidateTree();
+    if (app.mState->mUrlOpen.Opening() && !app.mState->mFocus.HasFocus())
+        app.OnUrlOpenConfirmed(app.mState->mUrlOpen.Url());
 }
 
 void OlvarnAppBase::Steps::PlayMinimised(OlvarnAppBase& app, bool minimised)
 {
-    if (app.mLife.ShuttingDown())
+    if (app.mState->mLife.ShuttingDown())
         return;
-    if (minimised != app.mFocus.Minimized()) {
-        if (minimised && app.mSound.MuteOnLostFocus())
+    if (minimised != app.mState->mFocus.Minimized()) {
+        if (minimised && app.mState->mSound.MuteOnLostFocus())
             app.Mute(true);
         if (!minimised) {
-            if (app.mSound.MuteOnLostFocus())
+            if (app.mState->mSound.MuteOnLostFocus())
                 app.Unmute(true);
-            if (app.mWidgetManager)
-                app.mWidgetManager->InvalidateTree();
+            if (app.mState->mWidgetManager)
+                app.mState->mWidgetManager->InvalidateTree();
         }
     }
-    app.mFocus.SetMinimized(minimised);
+    app.mState->mFocus.SetMinimized(minimised);
     UpdateFocusState(app);
 }
 
 bool OlvarnAppBase::Steps::PeekDemoEvent(OlvarnAppBase& app)
 {
-    return app.mDemo.State().mReader.PeekDue(app.mLoop.UpdateCount());
+    return app.mState->mDemo.State().mReader.PeekDue(app.mState->mLoop.UpdateCount());
 }
 
 void OlvarnAppBase::PlayDueDemoEvents()
@@ -354,10 +356,10 @@ void OlvarnAppBase::PlayDueDemoEvents()
 
 bool OlvarnAppBase::Steps::PlayNextDueDemoEvent(OlvarnAppBase& app)
 {
-    if (!app.mDemo.Playing())
+    if (!app.mState->mDemo.Playing())
         return false;
-    if (const int overlay = app.mDemo.State().mPendingOverlay) {
-        app.mDemo.State().mPendingOverlay = 0;
+    if (const int overlay = app.mState->mDemo.State().mPendingOverlay) {
+        app.mState->mDemo.State().mPendingOverlay = 0;
         if (overlay == 'J')
             ShowJumpToTimeDialog(app);
         else
@@ -366,8 +368,9 @@ bool OlvarnAppBase::Steps::PlayNextDueDemoEvent(OlvarnAppBase& app)
     DemoEvent event;
     // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
     // next UpdateAppTick); the player waits for it.
-    if (app.mLife.ShuttingDown() || (app.mDemo.State().mLoadingDoneSeen && !app.mLoading.Loaded()) ||
-        app.mDemo.State().mReader.Next(app.mLoop.UpdateCount(), event) != DemoRead::Event)
+    if (app.mState->mLife.ShuttingDown() ||
+        (app.mState->mDemo.State().mLoadingDoneSeen && !app.mState->mLoading.Loaded()) ||
+        app.mState->mDemo.State().mReader.Next(app.mState->mLoop.UpdateCount(), event) != DemoRead::Event)
         return false;
     app.PlayDemoEvent(event);
     return true;
@@ -377,17 +380,17 @@ bool OlvarnAppBase::Steps::PlayNextDueDemoEvent(OlvarnAppBase& app)
 
 bool OlvarnAppBase::Steps::OnMainThread(const OlvarnAppBase& app)
 {
-    return app.mLife.MainThreadKnown() && std::this_thread::get_id() == app.mLife.MainThreadId();
+    return app.mState->mLife.MainThreadKnown() && std::this_thread::get_id() == app.mState->mLife.MainThreadId();
 }
 
 bool OlvarnAppBase::TakeHttpResult(int32_t transferId, int& result, std::string& content)
 {
-    return Steps::OnMainThread(*this) && mDemo.TakeHttpResult(transferId, result, content);
+    return Steps::OnMainThread(*this) && mState->mDemo.TakeHttpResult(transferId, result, content);
 }
 
 bool OlvarnAppBase::RecordHttpResult(int32_t transferId, int result, const std::string& content)
 {
-    return Steps::OnMainThread(*this) && mDemo.RecordHttpResult(transferId, result, content);
+    return Steps::OnMainThread(*this) && mState->mDemo.RecordHttpResult(transferId, result, content);
 }
 
 // ---- Files and start-up ----------------------------------------------------------------------------
@@ -395,9 +398,9 @@ bool OlvarnAppBase::RecordHttpResult(int32_t transferId, int result, const std::
 bool OlvarnAppBase::LoadDemoFile(std::string& error)
 {
     uint32_t seed = 0;
-    if (!mDemo.Load(mProduct.mVersion, seed, error))
+    if (!mState->mDemo.Load(mState->mProduct.mVersion, seed, error))
         return false;
-    mRandSeed = static_cast<int>(seed);
+    mState->mRandSeed = static_cast<int>(seed);
     SeedRandom(seed);
     return true;
 }
@@ -405,10 +408,10 @@ bool OlvarnAppBase::LoadDemoFile(std::string& error)
 std::string OlvarnAppBase::SaveDemoForCrashReport()
 {
     std::string attachment;
-    if (mDemo.Recording()) {
-        mDemo.WriteEndMark();
+    if (mState->mDemo.Recording()) {
+        mState->mDemo.WriteEndMark();
         if (SaveDemoFile()) {
-            const std::string& name = mDemo.FileName();
+            const std::string& name = mState->mDemo.FileName();
             std::error_code error;
             std::filesystem::path path = std::filesystem::absolute(name, error);
             attachment = error ? name : path.string();
@@ -417,23 +420,23 @@ std::string OlvarnAppBase::SaveDemoForCrashReport()
     std::string own = GetCrashAttachmentPath();
     if (!own.empty())
         attachment = own;
-    mDemo.Stop();
+    mState->mDemo.Stop();
     return attachment;
 }
 
 bool OlvarnAppBase::SaveDemoFile()
 {
-    return mDemo.Save(static_cast<uint32_t>(mRandSeed), mProduct.mVersion);
+    return mState->mDemo.Save(static_cast<uint32_t>(mState->mRandSeed), mState->mProduct.mVersion);
 }
 
 void OlvarnAppBase::Steps::StartDemo(OlvarnAppBase& app)
 {
     if (const char* check = std::getenv("OLVARN_DEMO_CHECK"))
-        app.mDemo.State().mCheckPath = check;
-    if (app.mDemo.Playing()) {
+        app.mState->mDemo.State().mCheckPath = check;
+    if (app.mState->mDemo.Playing()) {
         std::string error;
         if (!app.LoadDemoFile(error)) {
-            app.mDemo.Stop();
+            app.mState->mDemo.Stop();
             app.ShowFatalMessage(error);
             // Nothing was played: a caller waiting on the replay must not take it for a success.
             ExitProcessClean(app, 1);
@@ -441,35 +444,36 @@ void OlvarnAppBase::Steps::StartDemo(OlvarnAppBase& app)
     }
     // A replay asked to go at full speed runs as if its end had been jumped to: every update as soon
     // as it may run, whatever pace the recording kept; the state must come out the same.
-    if (app.mDemo.Playing()) {
+    if (app.mState->mDemo.Playing()) {
         const char* fast = std::getenv("OLVARN_DEMO_FAST");
         if (fast && *fast && std::string(fast) != "0")
-            app.mDemo.State().mJumpToEnd = true;
+            app.mState->mDemo.State().mJumpToEnd = true;
     }
-    if (!app.mDemo.State().mCheckPath.empty()) {
-        app.mDemo.State().mCheckFile = std::fopen(app.mDemo.State().mCheckPath.c_str(), "wb");
-        if (!app.mDemo.State().mCheckFile)
-            LogWrite(LogLevel::Warning, "cannot write the demo check file %s", app.mDemo.State().mCheckPath.c_str());
+    if (!app.mState->mDemo.State().mCheckPath.empty()) {
+        app.mState->mDemo.State().mCheckFile = std::fopen(app.mState->mDemo.State().mCheckPath.c_str(), "wb");
+        if (!app.mState->mDemo.State().mCheckFile)
+            LogWrite(LogLevel::Warning, "cannot write the demo check file %s",
+                     app.mState->mDemo.State().mCheckPath.c_str());
     }
 }
 
 void OlvarnAppBase::Steps::StartDemoDisplay(OlvarnAppBase& app)
 {
-    if (!app.mDemo.Playing())
+    if (!app.mState->mDemo.Playing())
         return;
     DemoEvent event;
-    if (app.mDemo.TakeSync(DemoEventKind::Display, event)) {
-        app.mDisplay.SetWindowed(event.mFlag);
-        app.mDisplay.SetRefreshRate(event.mCode);
+    if (app.mState->mDemo.TakeSync(DemoEventKind::Display, event)) {
+        app.mState->mDisplay.SetWindowed(event.mFlag);
+        app.mState->mDisplay.SetRefreshRate(event.mCode);
     }
 }
 
 void OlvarnAppBase::Steps::EndDemo(OlvarnAppBase& app)
 {
     app.SaveDemoFile();
-    if (app.mDemo.State().mCheckFile) {
-        std::fclose(app.mDemo.State().mCheckFile);
-        app.mDemo.State().mCheckFile = nullptr;
+    if (app.mState->mDemo.State().mCheckFile) {
+        std::fclose(app.mState->mDemo.State().mCheckFile);
+        app.mState->mDemo.State().mCheckFile = nullptr;
     }
 }
 
@@ -479,86 +483,89 @@ bool OlvarnAppBase::Steps::DemoBlocksUpdate(OlvarnAppBase& app)
 {
     // The replay hands over from the loader where the recording did, and no sooner than the real
     // loader allows.
-    if (app.mLoading.Loaded() != app.mDemo.State().mLoadingDoneSeen)
+    if (app.mState->mLoading.Loaded() != app.mState->mDemo.State().mLoadingDoneSeen)
         return true;
     PeekDemoEvent(app);
-    if (app.mDemo.State().mReader.LastEventUpdate() != app.mLoop.UpdateCount())
+    if (app.mState->mDemo.State().mReader.LastEventUpdate() != app.mState->mLoop.UpdateCount())
         return false;
     // A replay that writes the determinism check has nothing left to compare once its stream is
     // exhausted: it ends there instead of standing still for a viewer who is not there. The game's
     // own refusal to close during a level does not hold it.
-    if (app.mDemo.State().mCheckFile && app.mDemo.State().mReader.AtEnd() && !app.mLife.ShuttingDown())
+    if (app.mState->mDemo.State().mCheckFile && app.mState->mDemo.State().mReader.AtEnd() &&
+        !app.mState->mLife.ShuttingDown())
         app.OlvarnAppBase::ShutDownApp();
     return true;
 }
 
 void OlvarnAppBase::Steps::EndFastForward(OlvarnAppBase& app)
 {
-    app.mDemo.State().mJumpToEnd = false;
-    app.mDemo.State().mJumpTarget = 0;
-    app.mDemo.State().mForceOneDraw = false;
-    if (!app.mDemo.State().mJumpMuted)
+    app.mState->mDemo.State().mJumpToEnd = false;
+    app.mState->mDemo.State().mJumpTarget = 0;
+    app.mState->mDemo.State().mForceOneDraw = false;
+    if (!app.mState->mDemo.State().mJumpMuted)
         return;
-    app.mDemo.State().mJumpMuted = false;
-    if (app.mSound.Manager())
-        app.mSound.Manager()->StopAll();
+    app.mState->mDemo.State().mJumpMuted = false;
+    if (app.mState->mSound.Manager())
+        app.mState->mSound.Manager()->StopAll();
     app.Unmute(true);
 }
 
 bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
 {
-    if (!app.mDemo.Playing() ||
-        (app.mLoop.UpdateCount() >= app.mDemo.State().mJumpTarget && !app.mDemo.State().mJumpToEnd)) {
-        if (app.mDemo.State().mJumpMuted)
+    if (!app.mState->mDemo.Playing() || (app.mState->mLoop.UpdateCount() >= app.mState->mDemo.State().mJumpTarget &&
+                                         !app.mState->mDemo.State().mJumpToEnd)) {
+        if (app.mState->mDemo.State().mJumpMuted)
             EndFastForward(app);
         return false;
     }
-    if (!app.mDemo.State().mJumpMuted && !app.mDemo.State().mForceOneDraw) {
+    if (!app.mState->mDemo.State().mJumpMuted && !app.mState->mDemo.State().mForceOneDraw) {
         app.Mute(true);
-        app.mDemo.State().mJumpMuted = true;
+        app.mState->mDemo.State().mJumpMuted = true;
     }
-    const int tick = static_cast<int>(app.mClock->TickCount());
-    if (!app.mDemo.State().mHaveFastForwardDraw) {
-        app.mDemo.State().mHaveFastForwardDraw = true;
-        app.mDemo.State().mLastFastForwardDraw = tick;
+    const int tick = static_cast<int>(app.mState->mClock->TickCount());
+    if (!app.mState->mDemo.State().mHaveFastForwardDraw) {
+        app.mState->mDemo.State().mHaveFastForwardDraw = true;
+        app.mState->mDemo.State().mLastFastForwardDraw = tick;
     }
-    app.mLoop.Pacer().ForgetTime(app.mClock->NowMs());
-    const int before = app.mLoop.UpdateCount();
+    app.mState->mLoop.Pacer().ForgetTime(app.mState->mClock->NowMs());
+    const int before = app.mState->mLoop.UpdateCount();
     // The phase stays where it was, so the events due now are played here rather than by the pump.
     // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
     // loop sees its answer after the same event as in the recording.
-    if (app.mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent(app))
+    if (app.mState->mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent(app))
         return true;
     app.PlayDueDemoEvents();
-    if (!app.mLife.ShuttingDown() && app.UpdateAppTick()) {
+    if (!app.mState->mLife.ShuttingDown() && app.UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
-        app.mLoop.Pacer().mPendingUpdatesAcc += app.mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
+        app.mState->mLoop.Pacer().mPendingUpdatesAcc += app.mState->mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
         app.PerformDeferredDeletions();
-        while (app.mLoop.Pacer().mPendingUpdatesAcc >= 1) {
+        while (app.mState->mLoop.Pacer().mPendingUpdatesAcc >= 1) {
             app.PlayDueDemoEvents();
             if (!app.UpdateAppTick())
                 break;
             app.PerformDeferredDeletions();
-            app.mLoop.Pacer().mPendingUpdatesAcc -= 1;
+            app.mState->mLoop.Pacer().mPendingUpdatesAcc -= 1;
         }
         app.UpdateAppFraction(static_cast<float>(perStep));
         app.PerformDeferredDeletions();
     }
-    if (app.mLoop.UpdateCount() == before) {
+    if (app.mState->mLoop.UpdateCount() == before) {
         // Nothing could run. A stream read to its end never lets another update run, so the jump is
         // over; otherwise (the loader is still busy) the pass goes on as a normal one, which takes
         // the window's messages and sleeps.
-        if (app.mDemo.State().mReader.AtEnd())
+        if (app.mState->mDemo.State().mReader.AtEnd())
             EndFastForward(app);
         return false;
     }
-    if (tick - app.mDemo.State().mLastFastForwardDraw >= kFastForwardDrawMs || app.mDemo.State().mForceOneDraw) {
-        app.mDemo.State().mForceOneDraw = false;
-        app.mDemo.State().mLastFastForwardDraw = tick;
+    if (tick - app.mState->mDemo.State().mLastFastForwardDraw >= kFastForwardDrawMs ||
+        app.mState->mDemo.State().mForceOneDraw) {
+        app.mState->mDemo.State().mForceOneDraw = false;
+        app.mState->mDemo.State().mLastFastForwardDraw = tick;
         app.DrawFrame();
     }
-    if (app.mLoop.UpdateCount() >= app.mDemo.State().mJumpTarget && !app.mDemo.State().mJumpToEnd)
+    if (app.mState->mLoop.UpdateCount() >= app.mState->mDemo.State().mJumpTarget &&
+        !app.mState->mDemo.State().mJumpToEnd)
         EndFastForward(app);
     return true;
 }
@@ -568,18 +575,18 @@ bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
 void OlvarnAppBase::SetDemoJumpTarget(int target, bool forceOneDraw)
 {
     // There is no jumping back.
-    if (target <= mLoop.UpdateCount())
+    if (target <= mState->mLoop.UpdateCount())
         return;
-    mDemo.State().mJumpTarget = target;
-    mDemo.State().mForceOneDraw = forceOneDraw;
+    mState->mDemo.State().mJumpTarget = target;
+    mState->mDemo.State().mForceOneDraw = forceOneDraw;
 }
 
 bool OlvarnAppBase::Steps::HandleDemoJumpKey(OlvarnAppBase& app, int character)
 {
-    const int step = std::max(app.mLoop.FrameTime(), 1);
+    const int step = std::max(app.mState->mLoop.FrameTime(), 1);
     switch (character) {
     case '0':
-        app.SetDemoJumpTarget(app.mDemo.State().mTotalUpdates, false);
+        app.SetDemoJumpTarget(app.mState->mDemo.State().mTotalUpdates, false);
         return true;
     case '4':
     case '5':
@@ -587,23 +594,24 @@ bool OlvarnAppBase::Steps::HandleDemoJumpKey(OlvarnAppBase& app, int character)
     case '7':
     case '8':
     case '9':
-        app.SetDemoJumpTarget(app.mDemo.State().mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step, false);
+        app.SetDemoJumpTarget(app.mState->mDemo.State().mTotalUpdates - kJumpKeySeconds[character - '4'] * 1000 / step,
+                              false);
         return true;
     case 'J':
     case 'j':
-        app.mDemo.State().mPendingOverlay = 'J';
+        app.mState->mDemo.State().mPendingOverlay = 'J';
         return true;
     case 'L':
     case 'l':
-        app.mDemo.State().mPendingOverlay = 'L';
+        app.mState->mDemo.State().mPendingOverlay = 'L';
         return true;
     case 'M':
     case 'm':
-        app.mDemo.State().mJumpToEnd = true;
+        app.mState->mDemo.State().mJumpToEnd = true;
         return true;
     case 'N':
     case 'n':
-        app.SetDemoJumpTarget(app.mLoop.UpdateCount() + 1, true);
+        app.SetDemoJumpTarget(app.mState->mLoop.UpdateCount() + 1, true);
         return true;
     default:
         return false;
@@ -636,14 +644,15 @@ void OlvarnAppBase::Steps::ShowJumpToTimeDialog(OlvarnAppBase& app)
         if (!store->Save())
             LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
     }
-    app.SetDemoJumpTarget(JumpTimeTarget(overlay.Text(), app.mDemo.State().mTotalUpdates, app.mLoop.FrameTime()),
-                          false);
+    app.SetDemoJumpTarget(
+        JumpTimeTarget(overlay.Text(), app.mState->mDemo.State().mTotalUpdates, app.mState->mLoop.FrameTime()), false);
 }
 
 void OlvarnAppBase::Steps::ShowMarkerListDialog(OlvarnAppBase& app)
 {
-    DemoOverlay overlay = DemoOverlay::MarkerList(MarkerListEntries(
-        app.mDemo.State().mLabels, app.mLoop.UpdateCount(), app.mDemo.State().mTotalUpdates, app.mLoop.FrameTime()));
+    DemoOverlay overlay = DemoOverlay::MarkerList(
+        MarkerListEntries(app.mState->mDemo.State().mLabels, app.mState->mLoop.UpdateCount(),
+                          app.mState->mDemo.State().mTotalUpdates, app.mState->mLoop.FrameTime()));
     RunDemoOverlay(app, overlay);
     if (overlay.Accepted() && overlay.Selected() >= 0)
         app.SetDemoJumpTarget(overlay.Entries()[overlay.Selected()].mUpdate, false);
@@ -651,31 +660,31 @@ void OlvarnAppBase::Steps::ShowMarkerListDialog(OlvarnAppBase& app)
 
 void OlvarnAppBase::Steps::RunDemoOverlay(OlvarnAppBase& app, DemoOverlay& overlay)
 {
-    if (app.mDemo.State().mOverlay)
+    if (app.mState->mDemo.State().mOverlay)
         return;
-    app.mDemo.State().mOverlay = &overlay;
+    app.mState->mDemo.State().mOverlay = &overlay;
     SysFont font(&app, "SansSerif", 10);
     // A loop of its own, like a system dialog's: the replay stands still until the box closes.
-    while (!overlay.Done() && !app.mLife.ShuttingDown()) {
+    while (!overlay.Done() && !app.mState->mLife.ShuttingDown()) {
         app.PumpPlatformEvents();
-        if (overlay.mDirty && app.mWidgetManager && app.mWidgetManager->mScreenImage) {
+        if (overlay.mDirty && app.mState->mWidgetManager && app.mState->mWidgetManager->mScreenImage) {
             overlay.mDirty = false;
-            Graphics g(app.mWidgetManager->mScreenImage);
+            Graphics g(app.mState->mWidgetManager->mScreenImage);
             overlay.Draw(g, &font);
             app.RepaintWindow(nullptr);
         }
-        app.mClock->SleepMs(app.mLoop.FrameTime() > 0 ? app.mLoop.FrameTime() : 10);
+        app.mState->mClock->SleepMs(app.mState->mLoop.FrameTime() > 0 ? app.mState->mLoop.FrameTime() : 10);
     }
-    app.mDemo.State().mOverlay = nullptr;
+    app.mState->mDemo.State().mOverlay = nullptr;
     // The time spent in the box is not owed to the replay, and the box must leave the screen.
-    app.mLoop.Pacer().ForgetTime();
-    if (app.mWidgetManager)
-        app.mWidgetManager->InvalidateTree();
+    app.mState->mLoop.Pacer().ForgetTime();
+    if (app.mState->mWidgetManager)
+        app.mState->mWidgetManager->InvalidateTree();
 }
 
 bool OlvarnAppBase::Steps::OfferToDemoOverlay(OlvarnAppBase& app, const AppMessage& message)
 {
-    DemoOverlay* overlay = app.mDemo.State().mOverlay;
+    DemoOverlay* overlay = app.mState->mDemo.State().mOverlay;
     if (!overlay)
         return false;
     const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
@@ -707,37 +716,40 @@ bool OlvarnAppBase::Steps::OfferToDemoOverlay(OlvarnAppBase& app, const AppMessa
 uint64_t OlvarnAppBase::DemoStateHash()
 {
     uint64_t hash = kHashSeed;
-    hash = Mix(hash, mLoop.UpdateCount());
+    hash = Mix(hash, mState->mLoop.UpdateCount());
     hash = Mix(hash, ThreadRandom().State());
-    hash = Mix(hash, mCursor.RecordedX());
-    hash = Mix(hash, mCursor.RecordedY());
-    hash = Mix(hash, mFocus.HasFocus());
-    hash = Mix(hash, mFocus.Minimized());
-    hash = Mix(hash, mFocus.MouseIn());
-    hash = Mix(hash, mLoading.Loaded());
-    hash = Mix(hash, mDisplay.IsWindowed());
-    hash = Mix(hash, mDisplay.RefreshRate());
+    hash = Mix(hash, mState->mCursor.RecordedX());
+    hash = Mix(hash, mState->mCursor.RecordedY());
+    hash = Mix(hash, mState->mFocus.HasFocus());
+    hash = Mix(hash, mState->mFocus.Minimized());
+    hash = Mix(hash, mState->mFocus.MouseIn());
+    hash = Mix(hash, mState->mLoading.Loaded());
+    hash = Mix(hash, mState->mDisplay.IsWindowed());
+    hash = Mix(hash, mState->mDisplay.RefreshRate());
     return hash;
 }
 
 void OlvarnAppBase::Steps::DemoCheckAfterUpdate(OlvarnAppBase& app)
 {
-    if (!app.mDemo.State().mCheckFile)
+    if (!app.mState->mDemo.State().mCheckFile)
         return;
-    std::fprintf(app.mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", app.mLoop.UpdateCount(), app.DemoStateHash());
-    if (app.mLoop.UpdateCount() % 100 != 0 || !app.mWidgetManager || !app.mWidgetManager->mScreenImage)
+    std::fprintf(app.mState->mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", app.mState->mLoop.UpdateCount(),
+                 app.DemoStateHash());
+    if (app.mState->mLoop.UpdateCount() % 100 != 0 || !app.mState->mWidgetManager ||
+        !app.mState->mWidgetManager->mScreenImage)
         return;
     // The whole tree drawn afresh, so the frame does not depend on when the last draws happened.
-    auto* screen = dynamic_cast<MemoryImage*>(app.mWidgetManager->mScreenImage);
+    auto* screen = dynamic_cast<MemoryImage*>(app.mState->mWidgetManager->mScreenImage);
     if (!screen)
         return;
-    app.mWidgetManager->InvalidateTree();
-    app.mWidgetManager->DrawWidgets();
+    app.mState->mWidgetManager->InvalidateTree();
+    app.mState->mWidgetManager->DrawWidgets();
     const uint32_t* bits = screen->GetBits();
     uint64_t hash = kHashSeed;
     if (bits)
         hash = Fnv1a(hash, bits, static_cast<size_t>(screen->PixelCount()) * sizeof(uint32_t));
-    std::fprintf(app.mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", app.mLoop.UpdateCount(), hash);
+    std::fprintf(app.mState->mDemo.State().mCheckFile, "%d frame %016" PRIx64 "\n", app.mState->mLoop.UpdateCount(),
+                 hash);
 }
 
 } // namespace Olvarn

@@ -38,16 +38,16 @@ void OlvarnAppBase::RegisterDialog(int id, Dialog* dialog)
         return;
     CloseDialog(id);
     if (dialog->mWidth == 0) {
-        int width = mDisplay.Width() / 2;
+        int width = mState->mDisplay.Width() / 2;
         int height = dialog->MeasureHeight(width);
-        dialog->Resize((mDisplay.Width() - width) / 2, mDisplay.Height() / 5, width, height);
+        dialog->Resize((mState->mDisplay.Width() - width) / 2, mState->mDisplay.Height() / 5, width, height);
     }
-    mDialogs.Add(id, dialog);
-    if (mWidgetManager)
-        mWidgetManager->AddWidget(dialog);
+    mState->mDialogs.Add(id, dialog);
+    if (mState->mWidgetManager)
+        mState->mWidgetManager->AddWidget(dialog);
     if (dialog->IsModal()) {
-        if (mWidgetManager)
-            mWidgetManager->AddBaseModal(dialog);
+        if (mState->mWidgetManager)
+            mState->mWidgetManager->AddBaseModal(dialog);
         OnModalDialogOpened();
     }
 }
@@ -60,25 +60,25 @@ void OlvarnAppBase::AddDialogOwnId(Dialog* dialog)
 
 Dialog* OlvarnAppBase::FindDialog(int id)
 {
-    return mDialogs.Find(id);
+    return mState->mDialogs.Find(id);
 }
 
 int OlvarnAppBase::CountDialogs()
 {
-    return mDialogs.Count();
+    return mState->mDialogs.Count();
 }
 
 bool OlvarnAppBase::CloseDialog(int id)
 {
-    Dialog* dialog = mDialogs.Take(id);
+    Dialog* dialog = mState->mDialogs.Take(id);
     if (!dialog)
         return false;
-    if (mWidgetManager)
-        mWidgetManager->RemoveWidget(dialog);
+    if (mState->mWidgetManager)
+        mState->mWidgetManager->RemoveWidget(dialog);
     if (dialog->IsModal()) {
         OnModalDialogClosed();
-        if (mWidgetManager)
-            mWidgetManager->RemoveBaseModal(dialog);
+        if (mState->mWidgetManager)
+            mState->mWidgetManager->RemoveBaseModal(dialog);
     }
     DeleteWidgetLater(dialog);
     return true;
@@ -92,14 +92,14 @@ void OlvarnAppBase::CloseDialogOf(Dialog* dialog)
 
 void OlvarnAppBase::Steps::DeleteAllDialogs(OlvarnAppBase& app)
 {
-    for (Dialog* dialog : app.mDialogs.TakeAll()) {
-        if (app.mWidgetManager) {
-            app.mWidgetManager->RemoveWidget(dialog);
+    for (Dialog* dialog : app.mState->mDialogs.TakeAll()) {
+        if (app.mState->mWidgetManager) {
+            app.mState->mWidgetManager->RemoveWidget(dialog);
             if (dialog->IsModal())
-                app.mWidgetManager->RemoveBaseModal(dialog);
+                app.mState->mWidgetManager->RemoveBaseModal(dialog);
         }
         // A deletion queued earlier must not free the dialog a second time.
-        app.mDeferredDeletions.remove_if([dialog](const auto& entry) { return entry.second == dialog; });
+        app.mState->mDeferredDeletions.remove_if([dialog](const auto& entry) { return entry.second == dialog; });
         delete dialog;
     }
 }

@@ -38,7 +38,7 @@ bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const s
 
 bool OlvarnAppBase::WriteSettingString(const std::string& name, const std::string& text)
 {
-    return mSettings.WriteString(name, text);
+    return mState->mSettings.WriteString(name, text);
 }
 
 } // namespace Olvarn

@@ -30,35 +30,35 @@ namespace
 
 void OlvarnAppBase::RunApp()
 {
-    if (mLife.ShuttingDown())
+    if (mState->mLife.ShuttingDown())
         return;
-    if (!mCursor.ThreadRunning()) {
-        mCursor.MarkThreadRunning();
+    if (!mState->mCursor.ThreadRunning()) {
+        mState->mCursor.MarkThreadRunning();
         RaiseCurrentThreadPriority();
         Steps::StartCursorThread(*this);
     }
-    if (mLife.AutoStartLoadingThread())
+    if (mState->mLife.AutoStartLoadingThread())
         LaunchLoader();
-    if (mDisplay.MainWindow()) {
-        mDisplay.MainWindow()->Show();
-        mDisplay.MainWindow()->Raise();
+    if (mState->mDisplay.MainWindow()) {
+        mState->mDisplay.MainWindow()->Show();
+        mState->mDisplay.MainWindow()->Raise();
     }
-    int start = mClock->NowMs();
-    mLoop.SetInMainLoop(true);
-    mIdle.NoteUserInput(start);
+    int start = mState->mClock->NowMs();
+    mState->mLoop.SetInMainLoop(true);
+    mState->mIdle.NoteUserInput(start);
     RunMainLoop();
     PerformDeferredDeletions();
-    mLoop.SetInMainLoop(false);
+    mState->mLoop.SetInMainLoop(false);
     JoinLoader();
-    mLoop.WriteRunStatistics(start, mClock->NowMs());
+    mState->mLoop.WriteRunStatistics(start, mState->mClock->NowMs());
     OnMainLoopEnd();
     SaveSettings();
 }
 
 void OlvarnAppBase::RunMainLoop()
 {
-    while (!mLife.ShuttingDown()) {
-        mLife.SetExitToTop(false);
+    while (!mState->mLife.ShuttingDown()) {
+        mState->mLife.SetExitToTop(false);
         RunUntilUpdate();
     }
 }
@@ -69,7 +69,7 @@ bool OlvarnAppBase::RunUntilUpdate()
         bool updated = false;
         bool keepGoing = PumpStep(updated);
         // Between top-level steps no widget's own code is on the stack, so queued deletions are safe.
-        if (mLoop.PumpDepth() == 0)
+        if (mState->mLoop.PumpDepth() == 0)
             PerformDeferredDeletions();
         if (!keepGoing)
             return false;
@@ -81,13 +81,13 @@ bool OlvarnAppBase::RunUntilUpdate()
 bool OlvarnAppBase::PumpStep(bool& updated)
 {
     updated = false;
-    if (mLife.ExitToTop())
+    if (mState->mLife.ExitToTop())
         return false;
     using Phase = FramePacer::Phase;
-    FramePacer& pacer = mLoop.Pacer();
+    FramePacer& pacer = mState->mLoop.Pacer();
     if (pacer.mPhase == Phase::Draw)
         pacer.mPhase = Phase::Messages;
-    mLoop.EnterPump();
+    mState->mLoop.EnterPump();
     bool tookInput = false;
     if (pacer.mPhase == Phase::Messages) {
         PumpPlatformEvents();
@@ -96,32 +96,32 @@ bool OlvarnAppBase::PumpStep(bool& updated)
         // had taken the last one.
         const bool played = Steps::PlayNextDueDemoEvent(*this);
         const bool moreDue = played && Steps::PeekDemoEvent(*this);
-        tookInput = played || !mMessageQueue.empty();
+        tookInput = played || !mState->mMessageQueue.empty();
         if (!DrainQueuedMessages(true) && !moreDue)
             pacer.mPhase = Phase::Update;
     }
     // A nested loop (a modal dialog) looks at its answer after every pass: the pass that took input
     // ends here, so the answer is seen before another update runs, whether or not the time account
     // owed one then. Otherwise the dialog would close at an update that depends on the pace.
-    if (tookInput && mLoop.PumpDepth() > 1) {
-        mLoop.LeavePump();
+    if (tookInput && mState->mLoop.PumpDepth() > 1) {
+        mState->mLoop.LeavePump();
         return true;
     }
     const bool updatePhase = pacer.mPhase == Phase::Update || pacer.mPhase == Phase::Fraction;
-    if (updatePhase && mLoop.StepMode() == 2) {
-        mClock->SleepMs(mLoop.FrameTime());
+    if (updatePhase && mState->mLoop.StepMode() == 2) {
+        mState->mClock->SleepMs(mState->mLoop.FrameTime());
         pacer.mPhase = Phase::Draw;
-    } else if (updatePhase && mLoop.StepMode() == 1) {
-        mLoop.SetStepMode(2);
+    } else if (updatePhase && mState->mLoop.StepMode() == 1) {
+        mState->mLoop.SetStepMode(2);
         UpdateAppTick();
         UpdateAppFraction(1.0f);
         DrawFrame();
     } else {
-        int before = mLoop.UpdateCount();
+        int before = mState->mLoop.UpdateCount();
         RunFrameStep(true);
-        updated = mLoop.UpdateCount() != before;
+        updated = mState->mLoop.UpdateCount() != before;
     }
-    mLoop.LeavePump();
+    mState->mLoop.LeavePump();
     return true;
 }
 
@@ -129,29 +129,30 @@ bool OlvarnAppBase::PumpStep(bool& updated)
 
 bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 {
-    if (mLife.ShutdownPending())
+    if (mState->mLife.ShutdownPending())
         ShutDownApp();
-    bool vsyncPacing = mLoop.VSyncPacingOn(mDisplay.Device() != nullptr, mDemo.Playing(), mDisplay.DisplayWindowed());
-    const int frameTime = mLoop.FrameTime();
-    const double multiplier = mLoop.UpdateMultiplier();
-    bool refreshPaced = mLoop.VSyncUpdates() && mDisplay.RefreshRate() > 0;
-    double step = FramePacer::StepLength(refreshPaced, mDisplay.RefreshRate(), frameTime, multiplier);
-    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mDisplay.RefreshRate(), frameTime);
+    bool vsyncPacing = mState->mLoop.VSyncPacingOn(mState->mDisplay.Device() != nullptr, mState->mDemo.Playing(),
+                                                   mState->mDisplay.DisplayWindowed());
+    const int frameTime = mState->mLoop.FrameTime();
+    const double multiplier = mState->mLoop.UpdateMultiplier();
+    bool refreshPaced = mState->mLoop.VSyncUpdates() && mState->mDisplay.RefreshRate() > 0;
+    double step = FramePacer::StepLength(refreshPaced, mState->mDisplay.RefreshRate(), frameTime, multiplier);
+    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mState->mDisplay.RefreshRate(), frameTime);
     if (Steps::DemoFastForward(*this, perStep))
         return true;
-    FramePacer& pacer = mLoop.Pacer();
-    if (mLoop.Paused() || mLoop.UpdateMultiplier() <= 0) {
+    FramePacer& pacer = mState->mLoop.Pacer();
+    if (mState->mLoop.Paused() || mState->mLoop.UpdateMultiplier() <= 0) {
         pacer.mPhase = FramePacer::Phase::Draw;
         PerformDeferredDeletions();
         // Nothing runs while paused, but the loop must not spin: wait one step for messages.
         if (allowSleep) {
-            mLoop.CountSleep();
-            mClock->SleepMs(mLoop.FrameTime());
+            mState->mLoop.CountSleep();
+            mState->mClock->SleepMs(mState->mLoop.FrameTime());
         }
         return true;
     }
 
-    int now = mClock->NowMs();
+    int now = mState->mClock->NowMs();
     int slept = 0;
     if (!vsyncPacing)
         pacer.AccountTime(now);
@@ -172,20 +173,20 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
 // Phase 1: update when one is due. False sends the pass on to the draw decision.
 bool OlvarnAppBase::Steps::PacerUpdatePhase(OlvarnAppBase& app, int now, double step, bool vsyncPacing)
 {
-    FramePacer& pacer = app.mLoop.Pacer();
-    if (pacer.CountUpdateAndCheckLimit(app.mLoop.UpdateMultiplier(), app.mLoading.Loaded()))
+    FramePacer& pacer = app.mState->mLoop.Pacer();
+    if (pacer.CountUpdateAndCheckLimit(app.mState->mLoop.UpdateMultiplier(), app.mState->mLoading.Loaded()))
         return false;
     if (!pacer.UpdateDue(step, vsyncPacing))
         return false;
-    if (!app.mDemo.Playing() && app.mLoop.UpdateMultiplier() == 1.0)
-        app.mLoop.RunVSyncHealthTest(now);
+    if (!app.mState->mDemo.Playing() && app.mState->mLoop.UpdateMultiplier() == 1.0)
+        app.mState->mLoop.RunVSyncHealthTest(now);
     bool didUpdate = app.UpdateAppTick();
     pacer.mHasPendingDraw = true;
     if (!didUpdate) {
         // While the user is away the time is not owed: keeping it would make every pass try again
         // at once (a spin), and the return would bring a burst of catch-up updates.
         // A replay standing at its last event is in the same place.
-        if (app.mIdle.Suspended() || app.mDemo.Playing())
+        if (app.mState->mIdle.Suspended() || app.mState->mDemo.Playing())
             pacer.mTimeAcc = 0;
         return false; // no update could run: draw or sleep rather than ask again at once
     }
@@ -196,12 +197,12 @@ bool OlvarnAppBase::Steps::PacerUpdatePhase(OlvarnAppBase& app, int now, double 
 // Phase 2: the whole updates owed by refresh pacing beyond the first, then the fraction.
 void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, double perStep, bool vsyncPacing)
 {
-    FramePacer& pacer = app.mLoop.Pacer();
+    FramePacer& pacer = app.mState->mLoop.Pacer();
     pacer.mPhase = FramePacer::Phase::Draw;
     // A nested loop (a modal dialog waiting for its answer) looks at its answer after each pass, and
     // must find it after the same update in a replay as in its recording, however the passes fell:
     // there a pass runs one update and pays for one.
-    if (app.mLoop.PumpDepth() > 1) {
+    if (app.mState->mLoop.PumpDepth() > 1) {
         app.UpdateAppFraction(static_cast<float>(perStep));
         app.PerformDeferredDeletions();
         pacer.PayStep(step / std::max(perStep, 1.0), vsyncPacing);
@@ -215,7 +216,7 @@ void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, d
         // What the program queued for itself in an update (a tool that drives it through its input
         // path) reaches the widgets before the next update, not after however many this pass owes:
         // the next pass takes the queue first and runs the updates still owed.
-        if (!app.mMessageQueue.empty())
+        if (!app.mState->mMessageQueue.empty())
             break;
         ++pacer.mUpdatesSinceDraw;
         if (!app.UpdateAppTick())
@@ -231,7 +232,7 @@ void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, d
 // Draws what waits to be drawn, or sleeps until the next update is due.
 bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bool allowSleep, int& slept)
 {
-    FramePacer& pacer = app.mLoop.Pacer();
+    FramePacer& pacer = app.mState->mLoop.Pacer();
     pacer.mPhase = FramePacer::Phase::Draw;
     pacer.mUpdatesSinceDraw = 0;
     if (pacer.mHasPendingDraw) {
@@ -242,8 +243,8 @@ bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bo
     if (wait >= 1) {
         if (!allowSleep)
             return false;
-        app.mLoop.CountSleep();
-        app.mClock->SleepMs(wait);
+        app.mState->mLoop.CountSleep();
+        app.mState->mClock->SleepMs(wait);
         slept = wait;
     }
     return true;
@@ -252,14 +253,14 @@ bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bo
 // While resources load the main thread sleeps at least as long as it worked (up to 250 ms).
 bool OlvarnAppBase::Steps::PacerYieldToLoader(OlvarnAppBase& app, int now, int slept, bool allowSleep)
 {
-    if (!app.mLoop.YieldsToLoader())
+    if (!app.mState->mLoop.YieldsToLoader())
         return true;
-    const int t = app.mLoop.LoaderYieldMs(now, app.mClock->NowMs(), slept);
+    const int t = app.mState->mLoop.LoaderYieldMs(now, app.mState->mClock->NowMs(), slept);
     if (t < 0)
         return true;
     if (!allowSleep)
         return false;
-    app.mClock->SleepMs(t);
+    app.mState->mClock->SleepMs(t);
     return true;
 }
 
@@ -268,21 +269,22 @@ bool OlvarnAppBase::Steps::PacerYieldToLoader(OlvarnAppBase& app, int now, int s
 bool OlvarnAppBase::UpdateAppTick()
 {
     // Nothing runs on after the shutdown: a recording ends with the update its close came in.
-    if (mIdle.Suspended() || mLife.ShuttingDown())
+    if (mState->mIdle.Suspended() || mState->mLife.ShuttingDown())
         return false;
     // A replay hands over where its recording did, once the recording's hand-over has been played.
-    if (mLoading.Completed() && !mLoading.Loaded() && (!mDemo.Playing() || mDemo.State().mLoadingDoneSeen)) {
+    if (mState->mLoading.Completed() && !mState->mLoading.Loaded() &&
+        (!mState->mDemo.Playing() || mState->mDemo.State().mLoadingDoneSeen)) {
         // Resources that failed to load are not a loaded program: nothing may run on without them.
-        if (mLoading.Failed())
+        if (mState->mLoading.Failed())
             Steps::ReportLoadingFailure(*this);
         RestoreCurrentThreadPriority();
-        mLoading.SetLoaded(true);
-        mLoop.SetYieldsToLoader(false);
+        mState->mLoading.SetLoaded(true);
+        mState->mLoop.SetYieldsToLoader(false);
         // Recorded before what the hand-over reads, so the replay meets the two in that order.
         Steps::RecordLoadingDone(*this);
         OnLoadingFinished();
     }
-    if (mDemo.Playing() && Steps::DemoBlocksUpdate(*this))
+    if (mState->mDemo.Playing() && Steps::DemoBlocksUpdate(*this))
         return false;
     UpdateAppOnce();
     Steps::DemoCheckAfterUpdate(*this);
@@ -291,62 +293,65 @@ bool OlvarnAppBase::UpdateAppTick()
 
 void OlvarnAppBase::UpdateAppOnce()
 {
-    mLoop.CountUpdate();
-    if (!mFocus.Minimized() && mWidgetManager && mWidgetManager->UpdateWidgets())
-        mLoop.CountChangedUpdate();
-    if (mSound.Music())
-        mSound.Music()->Update();
+    mState->mLoop.CountUpdate();
+    if (!mState->mFocus.Minimized() && mState->mWidgetManager && mState->mWidgetManager->UpdateWidgets())
+        mState->mLoop.CountChangedUpdate();
+    if (mState->mSound.Music())
+        mState->mSound.Music()->Update();
 }
 
 void OlvarnAppBase::UpdateAppFraction(float fraction)
 {
-    if (mLoop.VSyncUpdates() && !mFocus.Minimized() && mWidgetManager)
-        mWidgetManager->UpdateWidgetsFraction(fraction);
+    if (mState->mLoop.VSyncUpdates() && !mState->mFocus.Minimized() && mState->mWidgetManager)
+        mState->mWidgetManager->UpdateWidgetsFraction(fraction);
 }
 
 bool OlvarnAppBase::DrawFrame()
 {
-    if (mDisplay.Lost()) {
+    if (mState->mDisplay.Lost()) {
         RepaintWindow(nullptr);
-        mLoop.NoteEmptyDraw();
+        mState->mLoop.NoteEmptyDraw();
         return false;
     }
     Steps::UpdateDeveloperOverlays(*this);
-    int drawStart = mClock->NowMs();
-    if (mIdle.CheckDue(drawStart) && Steps::RunIdleCheck(*this, drawStart) && mWidgetManager)
-        mWidgetManager->InvalidateTree();
-    if (mIdle.Suspended()) {
-        mLoop.NoteEmptyDraw();
+    int drawStart = mState->mClock->NowMs();
+    if (mState->mIdle.CheckDue(drawStart) && Steps::RunIdleCheck(*this, drawStart) && mState->mWidgetManager)
+        mState->mWidgetManager->InvalidateTree();
+    if (mState->mIdle.Suspended()) {
+        mState->mLoop.NoteEmptyDraw();
         return false;
     }
-    mLoop.SetDrawing(true);
-    bool drawn = mWidgetManager && mWidgetManager->DrawWidgets();
-    mLoop.SetDrawing(false);
-    bool tooEarly = mLoop.DrawTooEarly(drawStart);
-    if ((!drawn && drawStart - mLoop.LastDrawTick() < 1000 && !mCursor.Changed()) || tooEarly) {
+    mState->mLoop.SetDrawing(true);
+    bool drawn = mState->mWidgetManager && mState->mWidgetManager->DrawWidgets();
+    mState->mLoop.SetDrawing(false);
+    bool tooEarly = mState->mLoop.DrawTooEarly(drawStart);
+    if ((!drawn && drawStart - mState->mLoop.LastDrawTick() < 1000 && !mState->mCursor.Changed()) || tooEarly) {
         // Nothing new reaches the screen: the frame is done with.
-        mLoop.NoteEmptyDraw();
+        mState->mLoop.NoteEmptyDraw();
         return false;
     }
-    mLoop.NoteFrameDrawn(drawStart, mClock->NowMs());
+    mState->mLoop.NoteFrameDrawn(drawStart, mState->mClock->NowMs());
     Steps::DrawDeveloperOverlays(*this);
-    if (mLoop.WaitForVSync() && mDisplay.DisplayWindowed() && mLoop.SoftVSyncWait() && mDisplay.RefreshRate() > 0) {
-        int frameMs = 1000 / mDisplay.RefreshRate();
-        int since = mClock->NowMs() - mLoop.LastDrawTick();
+    if (mState->mLoop.WaitForVSync() && mState->mDisplay.DisplayWindowed() && mState->mLoop.SoftVSyncWait() &&
+        mState->mDisplay.RefreshRate() > 0) {
+        int frameMs = 1000 / mState->mDisplay.RefreshRate();
+        int since = mState->mClock->NowMs() - mState->mLoop.LastDrawTick();
         if (since < frameMs)
-            mClock->SleepMs(frameMs - since);
+            mState->mClock->SleepMs(frameMs - since);
     }
-    int bltStart = mClock->NowMs();
-    mLoop.NotePresentStart(bltStart);
+    int bltStart = mState->mClock->NowMs();
+    mState->mLoop.NotePresentStart(bltStart);
     // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
     // cursor may lie anywhere, so they show the whole picture.
-    Rect drawnArea = drawn ? mWidgetManager->DrawnArea() : Rect();
-    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mCursor.Changed() && !mDeveloper.OverlaysOn();
+    Rect drawnArea = drawn ? mState->mWidgetManager->DrawnArea() : Rect();
+    const bool partly =
+        drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
     RepaintWindow(partly ? &drawnArea : nullptr);
-    mLoop.NoteFramePresented(drawStart, bltStart, mClock->NowMs(), mLoading.Started() && !mLoading.Completed());
-    mCursor.ClearChanged();
-    if (mDisplay.Hardware3DDeferred() && !mDisplay.Lost())
-        mDisplay.StartDeferredHardware3D();
+    mState->mLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
+                                     mState->mLoading.Started() && !mState->mLoading.Completed());
+    mState->mCursor.ClearChanged();
+    if (mState->mDisplay.Hardware3DDeferred() && !mState->mDisplay.Lost())
+        mState->mDisplay.StartDeferredHardware3D();
     return true;
 }
 
@@ -354,33 +359,34 @@ bool OlvarnAppBase::DrawFrame()
 // before its screen saver; true when the first input within that time brought them back.
 bool OlvarnAppBase::Steps::RunIdleCheck(OlvarnAppBase& app, int now)
 {
-    return app.mIdle.Check(now, app.mDisplay.DisplayWindowed(),
-                           [&app](int& timeoutSeconds, bool& active, bool& running) {
-                               return app.ReadScreenSaverSettings(timeoutSeconds, active, running);
-                           });
+    return app.mState->mIdle.Check(now, app.mState->mDisplay.DisplayWindowed(),
+                                   [&app](int& timeoutSeconds, bool& active, bool& running) {
+                                       return app.ReadScreenSaverSettings(timeoutSeconds, active, running);
+                                   });
 }
 
 void OlvarnAppBase::RepaintWindow(const Rect* rect)
 {
-    if (mLoop.IsDrawing() || mLife.ShuttingDown() || mIdle.Suspended() || !mDisplay.Device())
+    if (mState->mLoop.IsDrawing() || mState->mLife.ShuttingDown() || mState->mIdle.Suspended() ||
+        !mState->mDisplay.Device())
         return;
-    if (mDisplay.Device()->Redraw(rect)) {
-        if (mDisplay.Lost())
-            mDisplay.MarkPresented();
-        mLoop.CountFlip();
+    if (mState->mDisplay.Device()->Redraw(rect)) {
+        if (mState->mDisplay.Lost())
+            mState->mDisplay.MarkPresented();
+        mState->mLoop.CountFlip();
         return;
     }
     // Drawing stops until the display is started again.
     DisplayController::ClearSceneFailure();
-    mDisplay.MarkLost();
-    mDisplay.RestartLost();
+    mState->mDisplay.MarkLost();
+    mState->mDisplay.RestartLost();
 }
 
 // ---- Deferred deletion ---------------------------------------------------------------------------
 
 void OlvarnAppBase::DeleteWidgetLater(Widget* widget)
 {
-    mDeferredDeletions.emplace_back(mLoop.PumpDepth(), widget);
+    mState->mDeferredDeletions.emplace_back(mState->mLoop.PumpDepth(), widget);
 }
 
 void OlvarnAppBase::PerformDeferredDeletions()
@@ -388,13 +394,13 @@ void OlvarnAppBase::PerformDeferredDeletions()
     // An entry goes only once the pump has left the depth it was queued at (or is back at the top),
     // so a nested loop never returns into a widget that was deleted under it.
     for (;;) {
-        auto it =
-            std::find_if(mDeferredDeletions.begin(), mDeferredDeletions.end(),
-                         [depth = mLoop.PumpDepth()](const auto& entry) { return depth == 0 || depth < entry.first; });
-        if (it == mDeferredDeletions.end())
+        auto it = std::find_if(
+            mState->mDeferredDeletions.begin(), mState->mDeferredDeletions.end(),
+            [depth = mState->mLoop.PumpDepth()](const auto& entry) { return depth == 0 || depth < entry.first; });
+        if (it == mState->mDeferredDeletions.end())
             return;
         Widget* widget = it->second;
-        mDeferredDeletions.erase(it);
+        mState->mDeferredDeletions.erase(it);
         delete widget;
     }
 }
@@ -403,33 +409,34 @@ void OlvarnAppBase::PerformDeferredDeletions()
 
 void OlvarnAppBase::Steps::StartCursorThread(OlvarnAppBase& app)
 {
-    app.mCursor.StartThread([&app](int& lastX, int& lastY) { PublishCursorPosition(app, lastX, lastY); },
-                            app.mLife.ShutdownFlag());
+    app.mState->mCursor.StartThread([&app](int& lastX, int& lastY) { PublishCursorPosition(app, lastX, lastY); },
+                                    app.mState->mLife.ShutdownFlag());
 }
 
 void OlvarnAppBase::Steps::WakeCursorThread(OlvarnAppBase& app)
 {
-    app.mCursor.WakeThread();
+    app.mState->mCursor.WakeThread();
 }
 
 void OlvarnAppBase::Steps::StopCursorThread(OlvarnAppBase& app)
 {
-    app.mCursor.StopThread();
+    app.mState->mCursor.StopThread();
 }
 
 void OlvarnAppBase::ShowFirstPicture()
 {
-    if (!mDisplay.MainWindow() || !mWidgetManager || !mDisplay.Device() || mLife.ShuttingDown() || mDemo.Playing() ||
-        mDemo.Recording() || !mDisplay.Device()->IsInitialized())
+    if (!mState->mDisplay.MainWindow() || !mState->mWidgetManager || !mState->mDisplay.Device() ||
+        mState->mLife.ShuttingDown() || mState->mDemo.Playing() || mState->mDemo.Recording() ||
+        !mState->mDisplay.Device()->IsInitialized())
         return;
     // Mapped first: a picture sent to a window not yet on the screen would be lost.
-    if (mUrlOpen.Opening())
-        mDisplay.MainWindow()->ShowWithoutActivating();
+    if (mState->mUrlOpen.Opening())
+        mState->mDisplay.MainWindow()->ShowWithoutActivating();
     else
-        mDisplay.MainWindow()->Show();
-    mLoop.SetDrawing(true);
-    const bool drawn = mWidgetManager->DrawWidgets();
-    mLoop.SetDrawing(false);
+        mState->mDisplay.MainWindow()->Show();
+    mState->mLoop.SetDrawing(true);
+    const bool drawn = mState->mWidgetManager->DrawWidgets();
+    mState->mLoop.SetDrawing(false);
     if (drawn)
         RepaintWindow(nullptr);
     // Opening the sound device and the music engine takes a while and nothing is heard before the
@@ -439,12 +446,12 @@ void OlvarnAppBase::ShowFirstPicture()
 
 void OlvarnAppBase::LaunchLoader()
 {
-    if (mLoading.Started())
+    if (mState->mLoading.Started())
         return;
-    mLoop.SetYieldsToLoader(true);
+    mState->mLoop.SetYieldsToLoader(true);
     RaiseCurrentThreadPriority();
-    mLoading.Start();
-    mLoadingThread = std::thread([this] { Steps::LoadingThreadProc(*this); });
+    mState->mLoading.Start();
+    mState->mLoadingThread = std::thread([this] { Steps::LoadingThreadProc(*this); });
 }
 
 void OlvarnAppBase::Steps::LoadingThreadProc(OlvarnAppBase& app)
@@ -453,82 +460,82 @@ void OlvarnAppBase::Steps::LoadingThreadProc(OlvarnAppBase& app)
     try {
         app.LoadResourcesInBackground();
     } catch (const std::exception& e) {
-        app.mLoading.Fail(e.what());
+        app.mState->mLoading.Fail(e.what());
     } catch (const char* text) {
         // Start-up failures are thrown as plain texts.
-        app.mLoading.Fail(text ? text : "");
+        app.mState->mLoading.Fail(text ? text : "");
     } catch (...) {
-        app.mLoading.Fail("Resource loading failed.");
+        app.mState->mLoading.Fail("Resource loading failed.");
     }
-    std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - app.mConstructionSystemMs);
-    app.mLoading.Complete();
+    std::printf("Resource Loading Time: %d\r\n", SystemClock::Instance().NowMs() - app.mState->mConstructionSystemMs);
+    app.mState->mLoading.Complete();
 }
 
 void OlvarnAppBase::Steps::ReportLoadingFailure(OlvarnAppBase& app)
 {
     // The loader has finished (completion is set after the text), so it is read safely.
-    const std::string& error = app.mLoading.Error();
+    const std::string& error = app.mState->mLoading.Error();
     app.ShowFatalMessage(error.empty() ? std::string("Resource loading failed.") : error);
     ExitProcessClean(app, 1);
 }
 
 void OlvarnAppBase::JoinLoader()
 {
-    if (mLoadingThread.joinable())
-        mLoadingThread.join();
+    if (mState->mLoadingThread.joinable())
+        mState->mLoadingThread.join();
 }
 
 double OlvarnAppBase::GetLoadingProgress()
 {
-    if (mLoading.Loaded())
+    if (mState->mLoading.Loaded())
         return 1.0;
-    return mLoading.Fraction();
+    return mState->mLoading.Fraction();
 }
 
 // ---- Images --------------------------------------------------------------------------------
 
 void OlvarnAppBase::SetImageSetLock(CriticalSection* lock)
 {
-    mImageSetLock = lock ? lock : mOwnImageSetLock.get();
+    mState->mImageSetLock = lock ? lock : mState->mOwnImageSetLock.get();
 }
 
 void OlvarnAppBase::RegisterImage(MemoryImage* image)
 {
-    CriticalSectionLock lock(*mImageSetLock);
-    mMemoryImageSet.insert(image);
+    CriticalSectionLock lock(*mState->mImageSetLock);
+    mState->mMemoryImageSet.insert(image);
 }
 
 void OlvarnAppBase::UnregisterImage(MemoryImage* image)
 {
-    CriticalSectionLock lock(*mImageSetLock);
-    mMemoryImageSet.erase(image);
+    CriticalSectionLock lock(*mState->mImageSetLock);
+    mState->mMemoryImageSet.erase(image);
     ReleaseImageTextures(image);
 }
 
 void OlvarnAppBase::ReleaseImageTextures(MemoryImage* image)
 {
-    if (mDisplay.Device())
-        mDisplay.Device()->ReleaseImageTextures(image);
+    if (mState->mDisplay.Device())
+        mState->mDisplay.Device()->ReleaseImageTextures(image);
 }
 
 void OlvarnAppBase::ReleaseImageNativeData()
 {
-    CriticalSectionLock lock(*mImageSetLock);
-    for (MemoryImage* image : mMemoryImageSet)
+    CriticalSectionLock lock(*mState->mImageSetLock);
+    for (MemoryImage* image : mState->mMemoryImageSet)
         image->DeleteNativeData();
 }
 
 void OlvarnAppBase::ReleaseImageDerivedData()
 {
-    CriticalSectionLock lock(*mImageSetLock);
-    for (MemoryImage* image : mMemoryImageSet)
+    CriticalSectionLock lock(*mState->mImageSetLock);
+    for (MemoryImage* image : mState->mMemoryImageSet)
         image->DeleteExtraData();
 }
 
 void OlvarnAppBase::RestoreImagesAfterDisplayInit()
 {
-    CriticalSectionLock lock(*mImageSetLock);
-    for (MemoryImage* image : mMemoryImageSet)
+    CriticalSectionLock lock(*mState->mImageSetLock);
+    for (MemoryImage* image : mState->mMemoryImageSet)
         image->ApplyStorageOptions();
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "app/AppState.h"
 #include "app/OlvarnAppBase.h"
 #include "core/CriticalSection.h"
 #include "core/Rect.h"
@@ -57,53 +58,53 @@ void OlvarnAppBase::AppendErrorLog(const std::string& text)
     char clock[16] = "00:00:00";
     if (const std::tm* local = std::localtime(&now))
         std::strftime(clock, sizeof clock, "%H:%M:%S", local);
-    std::fprintf(file, "%s %s %u\r\n", text.c_str(), clock, static_cast<unsigned>(mClock->TickCount()));
+    std::fprintf(file, "%s %s %u\r\n", text.c_str(), clock, static_cast<unsigned>(mState->mClock->TickCount()));
     std::fclose(file);
 }
 
 void OlvarnAppBase::BeginSystemPopup()
 {
     // The display shows the desktop's own drawing while the box is up, so the box can be seen.
-    if (mDisplay.IsWindowed() || !mDisplay.Device())
+    if (mState->mDisplay.IsWindowed() || !mState->mDisplay.Device())
         return;
-    if (Display* display = mDisplay.Device()->GetDisplay())
+    if (Display* display = mState->mDisplay.Device()->GetDisplay())
         display->FlipToDesktop();
-    mFocus.SetInSystemPopup(true);
+    mState->mFocus.SetInSystemPopup(true);
 }
 
 void OlvarnAppBase::EndSystemPopup()
 {
-    if (!mDisplay.IsWindowed())
-        mFocus.SetInSystemPopup(false);
+    if (!mState->mDisplay.IsWindowed())
+        mState->mFocus.SetInSystemPopup(false);
     // The time the box was up is not owed to the game as updates.
-    mLoop.Pacer().ForgetTime(mClock->NowMs());
-    if (mWidgetManager)
-        mWidgetManager->ClearKeyTable();
+    mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+    if (mState->mWidgetManager)
+        mState->mWidgetManager->ClearKeyTable();
     // Keys and clicks made at the box were meant for the box, not for the game behind it.
     FlushPendingInput();
 }
 
 int OlvarnAppBase::ShowMessageBox(const std::string& text, const std::string& title, int flags)
 {
-    if (mIdle.IsScreenSaver()) {
+    if (mState->mIdle.IsScreenSaver()) {
         AppendErrorLog(text);
         return IDOK;
     }
     BeginSystemPopup();
-    int answer = MessageBox::Show(text, title, flags, mDisplay.MainWindow());
+    int answer = MessageBox::Show(text, title, flags, mState->mDisplay.MainWindow());
     EndSystemPopup();
     return answer;
 }
 
 void OlvarnAppBase::ShowFatalMessage(const std::string& text)
 {
-    if (mIdle.IsScreenSaver()) {
+    if (mState->mIdle.IsScreenSaver()) {
         AppendErrorLog(text);
         return;
     }
     BeginSystemPopup();
-    if (!mLife.ShuttingDown())
-        MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mDisplay.MainWindow());
+    if (!mState->mLife.ShuttingDown())
+        MessageBox::Show(text, "FATAL ERROR", MB_OK | MB_ICONERROR, mState->mDisplay.MainWindow());
     EndSystemPopup();
 }
 
@@ -111,7 +112,7 @@ void OlvarnAppBase::ShowFatalMessage(const std::string& text)
 
 void OlvarnAppBase::CopyToClipboard(const std::string& text)
 {
-    if (mDemo.Playing())
+    if (mState->mDemo.Playing())
         return;
     Clipboard::SetText(text);
 }
@@ -119,7 +120,7 @@ void OlvarnAppBase::CopyToClipboard(const std::string& text)
 std::string OlvarnAppBase::GetClipboardText()
 {
     // A demo replays what the recording saw, never the player's clipboard.
-    return mDemo.SyncString(mDemo.Playing() ? std::string() : Clipboard::GetText());
+    return mState->mDemo.SyncString(mState->mDemo.Playing() ? std::string() : Clipboard::GetText());
 }
 
 // ---- URL opening ----
@@ -131,9 +132,9 @@ bool OlvarnAppBase::LaunchUrl(const std::string& url)
 
 bool OlvarnAppBase::OpenUrl(const std::string& url, bool quitAfterwards)
 {
-    if (mUrlOpen.Opening() && url == mUrlOpen.Url())
+    if (mState->mUrlOpen.Opening() && url == mState->mUrlOpen.Url())
         return true;
-    mUrlOpen.Begin(url, quitAfterwards, static_cast<int>(mClock->TickCount()));
+    mState->mUrlOpen.Begin(url, quitAfterwards, static_cast<int>(mState->mClock->TickCount()));
     if (Url::IsOpenable(url) && LaunchUrl(url))
         return true;
     OnUrlOpenFailed(url);
@@ -142,14 +143,14 @@ bool OlvarnAppBase::OpenUrl(const std::string& url, bool quitAfterwards)
 
 void OlvarnAppBase::OnUrlOpenConfirmed(const std::string& url)
 {
-    mUrlOpen.Settle();
-    if (mUrlOpen.QuitAfterwards())
+    mState->mUrlOpen.Settle();
+    if (mState->mUrlOpen.QuitAfterwards())
         ShutDownApp();
 }
 
 void OlvarnAppBase::OnUrlOpenFailed(const std::string& url)
 {
-    mUrlOpen.Settle();
+    mState->mUrlOpen.Settle();
 }
 
 // ---- Version and crash-report facts ----
@@ -173,30 +174,31 @@ std::string OlvarnAppBase::ReadProductVersion(const std::string& path)
 
 std::string OlvarnAppBase::DescribeForCrashReport()
 {
-    int seconds = (mClock->NowMs() - mConstructionTime) / 1000;
+    int seconds = (mState->mClock->NowMs() - mState->mConstructionTime) / 1000;
     char loaded[48];
     std::snprintf(loaded, sizeof loaded, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     char thread[16];
-    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mLife.MainThreadNumber()));
-    return "Product: " + mProduct.mName + "\r\n" + "Version: " + mProduct.mVersion + "\r\n" + "Time Loaded: " + loaded +
-           "\r\nFullscreen: " + (mDisplay.IsWindowed() ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread + "\r\n";
+    std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mState->mLife.MainThreadNumber()));
+    return "Product: " + mState->mProduct.mName + "\r\n" + "Version: " + mState->mProduct.mVersion + "\r\n" +
+           "Time Loaded: " + loaded + "\r\nFullscreen: " + (mState->mDisplay.IsWindowed() ? "No" : "Yes") +
+           "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 
 // ---- Sound ----
 
 void OlvarnAppBase::PlaySoundOnce(int soundId)
 {
-    if (!mSound.Manager())
+    if (!mState->mSound.Manager())
         return;
-    if (SoundInstance* instance = mSound.Manager()->NewInstance(soundId))
+    if (SoundInstance* instance = mState->mSound.Manager()->NewInstance(soundId))
         instance->Play(false, true);
 }
 
 void OlvarnAppBase::PlaySoundPanned(int soundId, int pan)
 {
-    if (!mSound.Manager())
+    if (!mState->mSound.Manager())
         return;
-    if (SoundInstance* instance = mSound.Manager()->NewInstance(soundId)) {
+    if (SoundInstance* instance = mState->mSound.Manager()->NewInstance(soundId)) {
         instance->SetPan(pan);
         instance->Play(false, true);
     }
@@ -204,21 +206,21 @@ void OlvarnAppBase::PlaySoundPanned(int soundId, int pan)
 
 double OlvarnAppBase::GetSystemVolume()
 {
-    return mSound.Manager() ? mSound.Manager()->GetMixerVolume() : 0.0;
+    return mState->mSound.Manager() ? mState->mSound.Manager()->GetMixerVolume() : 0.0;
 }
 
 void OlvarnAppBase::SetSystemVolume(double volume)
 {
-    if (mSound.Manager())
-        mSound.Manager()->SetMixerVolume(volume);
+    if (mState->mSound.Manager())
+        mState->mSound.Manager()->SetMixerVolume(volume);
 }
 
 void OlvarnAppBase::HideAppWindow()
 {
     SetMusicVolume(0);
-    if (mDisplay.MainWindow())
-        mDisplay.MainWindow()->Hide();
-    mFocus.SetHidden(true);
+    if (mState->mDisplay.MainWindow())
+        mState->mDisplay.MainWindow()->Hide();
+    mState->mFocus.SetHidden(true);
     ApplyCursor();
 }
 
@@ -227,27 +229,27 @@ void OlvarnAppBase::HideAppWindow()
 DDImage* OlvarnAppBase::LoadImageFile(const std::string& path)
 {
     // Display images live on the display device; before it exists there is nothing to load into.
-    if (!mDisplay.Device())
+    if (!mState->mDisplay.Device())
         return nullptr;
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::LoadImageFile(path, true);
     if (!decoded)
         return nullptr;
     // Made on the loading thread too: a display restart walking the image set must not find the
     // image before its pixels are in.
-    CriticalSectionLock imageSetLock(*mImageSetLock);
-    auto* image = new DDImage(mDisplay.Device());
+    CriticalSectionLock imageSetLock(*mState->mImageSetLock);
+    auto* image = new DDImage(mState->mDisplay.Device());
     image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight());
     return image;
 }
 
 DDImage* OlvarnAppBase::CopyImageRect(MemoryImage* image, const Rect& rect)
 {
-    if (!mDisplay.Device())
+    if (!mState->mDisplay.Device())
         return nullptr;
     DDImage* copy = nullptr;
     {
-        CriticalSectionLock imageSetLock(*mImageSetLock);
-        copy = new DDImage(mDisplay.Device());
+        CriticalSectionLock imageSetLock(*mState->mImageSetLock);
+        copy = new DDImage(mState->mDisplay.Device());
         copy->Create(rect.mWidth, rect.mHeight);
     }
     if (image) {
@@ -267,26 +269,26 @@ DDImage* OlvarnAppBase::DuplicateImage(MemoryImage* image)
 
 void OlvarnAppBase::SetVideoMemoryScreenImage(bool videoMemory)
 {
-    if (videoMemory == mVideoMemoryScreenImage)
+    if (videoMemory == mState->mVideoMemoryScreenImage)
         return;
-    mVideoMemoryScreenImage = videoMemory;
-    if (!mDisplay.Device())
+    mState->mVideoMemoryScreenImage = videoMemory;
+    if (!mState->mDisplay.Device())
         return;
-    mDisplay.Device()->RecreateScreenImage(videoMemory);
-    if (mWidgetManager) {
-        mWidgetManager->mScreenImage = mDisplay.Device()->GetScreenImage();
-        mWidgetManager->InvalidateTree();
+    mState->mDisplay.Device()->RecreateScreenImage(videoMemory);
+    if (mState->mWidgetManager) {
+        mState->mWidgetManager->mScreenImage = mState->mDisplay.Device()->GetScreenImage();
+        mState->mWidgetManager->InvalidateTree();
     }
 }
 
 bool OlvarnAppBase::Is3DEnabled()
 {
-    return mDisplay.Device() && mDisplay.Device()->Is3DEnabled();
+    return mState->mDisplay.Device() && mState->mDisplay.Device()->Is3DEnabled();
 }
 
 SoundManager* OlvarnAppBase::GetSoundManager()
 {
-    return mSound.Manager();
+    return mState->mSound.Manager();
 }
 
 } // namespace Olvarn

@@ -56,58 +56,59 @@ bool ParseDemoNumber(const std::string& name, const std::string& base, int& numb
 bool OlvarnAppBase::Steps::WriteRegistryValue(OlvarnAppBase& app, const std::string& name, uint32_t type,
                                               const unsigned char* data, uint32_t size)
 {
-    return app.mSettings.WriteValue(name, type, data, size);
+    return app.mState->mSettings.WriteValue(name, type, data, size);
 }
 
 // ---- Load and save -------------------------------------------------------------------------
 
 void OlvarnAppBase::LoadSettings()
 {
-    mLife.SetLoadedSettings(true);
-    mSettings.SetKey(GetStringProperty("RegistryKey", mSettings.Key()));
-    if (mSettings.Key().empty())
+    mState->mLife.SetLoadedSettings(true);
+    mState->mSettings.SetKey(GetStringProperty("RegistryKey", mState->mSettings.Key()));
+    if (mState->mSettings.Key().empty())
         return;
     uint32_t value = 0;
-    if (mSettings.ReadDWORD("MusicVolume", value))
-        mSound.SetStoredMusicVolume(StoredToVolume(value));
-    if (mSettings.ReadDWORD("SfxVolume", value))
-        mSound.SetStoredSfxVolume(StoredToVolume(value));
-    if (mSettings.ReadDWORD("Muted", value))
-        mSound.SetStoredMuted(value != 0);
-    if (mSettings.ReadDWORD("ScreenMode", value))
-        mDisplay.SetWindowed(value == 0);
-    if (mSettings.ReadDWORD("PreferredX", value))
-        mDisplay.SetPreferredPosition(static_cast<int32_t>(value), mDisplay.PreferredY());
-    if (mSettings.ReadDWORD("PreferredY", value))
-        mDisplay.SetPreferredPosition(mDisplay.PreferredX(), static_cast<int32_t>(value));
-    if (mSettings.ReadDWORD("CustomCursors", value)) {
-        mCursor.SetCustomEnabled(value != 0);
+    if (mState->mSettings.ReadDWORD("MusicVolume", value))
+        mState->mSound.SetStoredMusicVolume(StoredToVolume(value));
+    if (mState->mSettings.ReadDWORD("SfxVolume", value))
+        mState->mSound.SetStoredSfxVolume(StoredToVolume(value));
+    if (mState->mSettings.ReadDWORD("Muted", value))
+        mState->mSound.SetStoredMuted(value != 0);
+    if (mState->mSettings.ReadDWORD("ScreenMode", value))
+        mState->mDisplay.SetWindowed(value == 0);
+    if (mState->mSettings.ReadDWORD("PreferredX", value))
+        mState->mDisplay.SetPreferredPosition(static_cast<int32_t>(value), mState->mDisplay.PreferredY());
+    if (mState->mSettings.ReadDWORD("PreferredY", value))
+        mState->mDisplay.SetPreferredPosition(mState->mDisplay.PreferredX(), static_cast<int32_t>(value));
+    if (mState->mSettings.ReadDWORD("CustomCursors", value)) {
+        mState->mCursor.SetCustomEnabled(value != 0);
         ApplyCursor();
     }
-    if (mSettings.ReadDWORD("WaitForVSync", value))
-        mLoop.SetWaitForVSync(value != 0);
-    if (mSettings.ReadDWORD("InProgress", value))
-        mLife.SetLastShutdownWasGraceful(value == 0);
-    if (!mIdle.IsScreenSaver())
-        mSettings.WriteDWORD("InProgress", 1);
+    if (mState->mSettings.ReadDWORD("WaitForVSync", value))
+        mState->mLoop.SetWaitForVSync(value != 0);
+    if (mState->mSettings.ReadDWORD("InProgress", value))
+        mState->mLife.SetLastShutdownWasGraceful(value == 0);
+    if (!mState->mIdle.IsScreenSaver())
+        mState->mSettings.WriteDWORD("InProgress", 1);
 }
 
 void OlvarnAppBase::SaveSettings()
 {
     // Every value goes into one whole-file write.
-    if (!mSettings.BeginBatch())
+    if (!mState->mSettings.BeginBatch())
         return;
-    mSettings.WriteDWORD("MusicVolume", VolumeToStored(mSound.MusicVolume()));
-    mSettings.WriteDWORD("SfxVolume", VolumeToStored(mSound.SfxVolume()));
-    mSettings.WriteDWORD("Muted", mSound.MutedByPlayer() ? 1 : 0);
-    mSettings.WriteDWORD("ScreenMode", mDisplay.IsWindowed() || mDisplay.FullScreenForced() ? 0 : 1);
-    mSettings.WriteDWORD("PreferredX", static_cast<uint32_t>(mDisplay.PreferredX()));
-    mSettings.WriteDWORD("PreferredY", static_cast<uint32_t>(mDisplay.PreferredY()));
-    mSettings.WriteDWORD("CustomCursors", mCursor.CustomEnabled() ? 1 : 0);
-    if (!mIdle.IsScreenSaver())
-        mSettings.WriteDWORD("InProgress", 0);
-    mSettings.WriteDWORD("WaitForVSync", mLoop.WaitForVSync() ? 1 : 0);
-    mSettings.EndBatch();
+    mState->mSettings.WriteDWORD("MusicVolume", VolumeToStored(mState->mSound.MusicVolume()));
+    mState->mSettings.WriteDWORD("SfxVolume", VolumeToStored(mState->mSound.SfxVolume()));
+    mState->mSettings.WriteDWORD("Muted", mState->mSound.MutedByPlayer() ? 1 : 0);
+    mState->mSettings.WriteDWORD("ScreenMode",
+                                 mState->mDisplay.IsWindowed() || mState->mDisplay.FullScreenForced() ? 0 : 1);
+    mState->mSettings.WriteDWORD("PreferredX", static_cast<uint32_t>(mState->mDisplay.PreferredX()));
+    mState->mSettings.WriteDWORD("PreferredY", static_cast<uint32_t>(mState->mDisplay.PreferredY()));
+    mState->mSettings.WriteDWORD("CustomCursors", mState->mCursor.CustomEnabled() ? 1 : 0);
+    if (!mState->mIdle.IsScreenSaver())
+        mState->mSettings.WriteDWORD("InProgress", 0);
+    mState->mSettings.WriteDWORD("WaitForVSync", mState->mLoop.WaitForVSync() ? 1 : 0);
+    mState->mSettings.EndBatch();
 }
 
 // ---- Command line --------------------------------------------------------------------------
@@ -115,7 +116,7 @@ void OlvarnAppBase::SaveSettings()
 void OlvarnAppBase::ParseProcessCommandLine()
 {
     std::string line = Process::CommandLine();
-    mLife.SetCmdLineParsed(true);
+    mState->mLife.SetCmdLineParsed(true);
     size_t start = 0;
     if (!line.empty() && line[0] == '"') {
         size_t close = line.find('"', 1);
@@ -162,10 +163,10 @@ void OlvarnAppBase::SplitCommandLine(const std::string& text)
 
 void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::string& value)
 {
-    if (mDemo.ApplySwitch(name, value))
+    if (mState->mDemo.ApplySwitch(name, value))
         return;
     if (name == "-screensaver") {
-        mIdle.SetScreenSaver(true);
+        mState->mIdle.SetScreenSaver(true);
     } else if (name == "-crash") {
         Process::Crash();
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/AppState.h"
 #include "app/OlvarnAppBase.h"
 
 namespace Olvarn
@@ -92,8 +93,8 @@ struct OlvarnAppBase::Steps {
     static void DeleteAllDialogs(OlvarnAppBase& app);
     static bool WriteRegistryValue(OlvarnAppBase& app, const std::string& name, uint32_t type,
                                    const unsigned char* data, uint32_t size);
-    static SettingsStore* OpenSettings(OlvarnAppBase& app) { return app.mSettings.MachineStore(); }
-    static CriticalSection& ImageSetLock(OlvarnAppBase& app) { return *app.mImageSetLock; }
+    static SettingsStore* OpenSettings(OlvarnAppBase& app) { return app.mState->mSettings.MachineStore(); }
+    static CriticalSection& ImageSetLock(OlvarnAppBase& app) { return *app.mState->mImageSetLock; }
 };
 
 } // namespace Olvarn

@@ -53,9 +53,9 @@ bool IsKeyKind(AppMessageKind kind)
 void OlvarnAppBase::PumpPlatformEvents()
 {
     std::vector<AppMessage> records;
-    mEventPump->Poll(mDisplay.MainWindow(), mClock->NowMs(), records);
-    if (mSingleInstance) {
-        int notices = mSingleInstance->PollNotices("Notify" + mProduct.mName);
+    mState->mEventPump->Poll(mState->mDisplay.MainWindow(), mState->mClock->NowMs(), records);
+    if (mState->mSingleInstance) {
+        int notices = mState->mSingleInstance->PollNotices("Notify" + mState->mProduct.mName);
         for (int i = 0; i < notices; ++i) {
             AppMessage notify;
             notify.mKind = AppMessageKind::Notify;
@@ -69,18 +69,18 @@ void OlvarnAppBase::PumpPlatformEvents()
         }
     }
     for (const AppMessage& record : records) {
-        if (mLife.ShuttingDown())
+        if (mState->mLife.ShuttingDown())
             break;
         WindowProc(record);
     }
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mLoading.Loaded() && mDisplay.DisplayWindowed() &&
-                                       mIdle.AllowMonitorPowersave());
+    VideoSystem::SetScreenSaverAllowed(mState->mLoading.Loaded() && mState->mDisplay.DisplayWindowed() &&
+                                       mState->mIdle.AllowMonitorPowersave());
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
-    if (mDisplay.Device() && !mLife.ShuttingDown())
-        mDisplay.Device()->UpdateCursor();
+    if (mState->mDisplay.Device() && !mState->mLife.ShuttingDown())
+        mState->mDisplay.Device()->UpdateCursor();
 }
 
 // ---- The window procedure ------------------------------------------------------------------------
@@ -88,17 +88,17 @@ void OlvarnAppBase::PumpPlatformEvents()
 int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 {
     int64_t result = 0;
-    if (mIdle.IsScreenSaver() && Steps::ScreenSaverFilter(*this, message, result))
+    if (mState->mIdle.IsScreenSaver() && Steps::ScreenSaverFilter(*this, message, result))
         return result;
-    if (message.mKind == AppMessageKind::Activate && !mDemo.Playing() && message.mWindow == AppWindowRole::Main)
-        mFocus.SetHasFocus(message.mParam1 != 0);
+    if (message.mKind == AppMessageKind::Activate && !mState->mDemo.Playing() && message.mWindow == AppWindowRole::Main)
+        mState->mFocus.SetHasFocus(message.mParam1 != 0);
     if (IsQueuedKind(message.mKind))
         return Steps::WindowProcQueued(*this, message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
-        if (!mLife.Initialized() || mFocus.Hidden())
+        if (!mState->mLife.Initialized() || mState->mFocus.Hidden())
             return Steps::DefaultWindowProc(*this, message);
-        if (mLoop.InMainLoop())
+        if (mState->mLoop.InMainLoop())
             RepaintWindow(nullptr);
         return 0;
     case AppMessageKind::EndSession:
@@ -108,10 +108,10 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
     case AppMessageKind::SysChar:
         return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : Steps::DefaultWindowProc(*this, message);
     case AppMessageKind::Notify:
-        if (mDisplay.MainWindow()) {
-            if (mDisplay.MainWindow()->IsMinimized())
-                mDisplay.MainWindow()->Restore();
-            mDisplay.MainWindow()->Raise();
+        if (mState->mDisplay.MainWindow()) {
+            if (mState->mDisplay.MainWindow()->IsMinimized())
+                mState->mDisplay.MainWindow()->Restore();
+            mState->mDisplay.MainWindow()->Raise();
         }
         return 0;
     default:
@@ -121,40 +121,41 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 
 int64_t OlvarnAppBase::Steps::WindowProcQueued(OlvarnAppBase& app, const AppMessage& message)
 {
-    if (app.mFocus.InSystemPopup())
+    if (app.mState->mFocus.InSystemPopup())
         return DefaultWindowProc(app, message);
     const AppMessageKind kind = message.mKind;
     const int key = static_cast<int>(message.mParam1);
     if (IsKeyKind(kind)) {
         bool down = kind == AppMessageKind::KeyDown || kind == AppMessageKind::SysKeyDown;
         if (key == VK_CONTROL)
-            app.mFocus.SetCtrlDown(down);
+            app.mState->mFocus.SetCtrlDown(down);
         else if (key == VK_MENU)
-            app.mFocus.SetAltDown(down);
-        if (down && app.FilterKeyDown(key, app.mFocus.CtrlDown(), app.mFocus.AltDown()))
+            app.mState->mFocus.SetAltDown(down);
+        if (down && app.FilterKeyDown(key, app.mState->mFocus.CtrlDown(), app.mState->mFocus.AltDown()))
             return 0;
     }
     if (OfferToDemoOverlay(app, message))
         return 0;
-    if (app.mDemo.Playing()) {
+    if (app.mState->mDemo.Playing()) {
         if (kind == AppMessageKind::Char)
             app.HandleDemoPlaybackKey(key);
         else if (kind == AppMessageKind::KeyDown)
             app.HandleDeveloperKey(key);
     }
-    size_t before = app.mMessageQueue.size();
-    bool timerCollapsed = kind == AppMessageKind::Timer && !app.mMessageQueue.empty() &&
-                          app.mMessageQueue.back().mKind == AppMessageKind::Timer;
+    size_t before = app.mState->mMessageQueue.size();
+    bool timerCollapsed = kind == AppMessageKind::Timer && !app.mState->mMessageQueue.empty() &&
+                          app.mState->mMessageQueue.back().mKind == AppMessageKind::Timer;
     app.QueueMessage(message);
     if (timerCollapsed)
         return DefaultWindowProc(app, message);
     if (kind == AppMessageKind::SysKeyDown) {
-        if (key == VK_RETURN && !app.mDisplay.WindowedUnavailable() && !app.mDisplay.FullScreenUnavailable()) {
-            if (app.mMessageQueue.size() > before)
-                app.mMessageQueue.pop_back();
-            app.ChangeWindowedMode(!app.mDisplay.IsWindowed());
-            if (app.mWidgetManager)
-                app.mWidgetManager->ClearKeyTable();
+        if (key == VK_RETURN && !app.mState->mDisplay.WindowedUnavailable() &&
+            !app.mState->mDisplay.FullScreenUnavailable()) {
+            if (app.mState->mMessageQueue.size() > before)
+                app.mState->mMessageQueue.pop_back();
+            app.ChangeWindowedMode(!app.mState->mDisplay.IsWindowed());
+            if (app.mState->mWidgetManager)
+                app.mState->mWidgetManager->ClearKeyTable();
             return 0;
         }
         // Only Alt+F4 reaches the system; other Alt combinations would open the window menu.
@@ -182,7 +183,7 @@ int64_t OlvarnAppBase::Steps::DefaultWindowProc(OlvarnAppBase& app, const AppMes
 bool OlvarnAppBase::Steps::ScreenSaverFilter(OlvarnAppBase& app, const AppMessage& message, int64_t& result)
 {
     const IdleWatch::SaverVerdict verdict =
-        app.mIdle.FilterScreenSaverMessage(message, static_cast<int>(app.mClock->TickCount()));
+        app.mState->mIdle.FilterScreenSaverMessage(message, static_cast<int>(app.mState->mClock->TickCount()));
     if (verdict == IdleWatch::SaverVerdict::PassOn)
         return false;
     result = 0;
@@ -198,22 +199,22 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
 {
     switch (character) {
     case '+':
-        mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() * 1.5);
+        mState->mLoop.SetUpdateMultiplier(mState->mLoop.UpdateMultiplier() * 1.5);
         break;
     case '-':
-        mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() * 2.0 / 3.0);
+        mState->mLoop.SetUpdateMultiplier(mState->mLoop.UpdateMultiplier() * 2.0 / 3.0);
         break;
     case '=':
-        mLoop.SetUpdateMultiplier(1.0);
+        mState->mLoop.SetUpdateMultiplier(1.0);
         break;
     case 'P':
     case 'p':
-        mLoop.SetPaused(!mLoop.Paused());
-        mLoop.Pacer().ForgetTime();
+        mState->mLoop.SetPaused(!mState->mLoop.Paused());
+        mState->mLoop.Pacer().ForgetTime();
         break;
     case 'S':
     case 's':
-        mSound.ToggleSilence();
+        mState->mSound.ToggleSilence();
         break;
     default:
         Steps::HandleDemoJumpKey(*this, character);
@@ -225,33 +226,33 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
 
 void OlvarnAppBase::QueueMessage(const AppMessage& message)
 {
-    if (!mMessageQueue.empty()) {
-        AppMessageKind last = mMessageQueue.back().mKind;
+    if (!mState->mMessageQueue.empty()) {
+        AppMessageKind last = mState->mMessageQueue.back().mKind;
         if (last == AppMessageKind::Close)
             return; // a close ends the queue
         if (last == AppMessageKind::Timer && message.mKind == AppMessageKind::Timer)
             return;
     }
-    mMessageQueue.push_back(message);
+    mState->mMessageQueue.push_back(message);
 }
 
 bool OlvarnAppBase::DrainQueuedMessages(bool single)
 {
-    while (!mMessageQueue.empty()) {
-        AppMessage message = mMessageQueue.front();
-        mMessageQueue.pop_front();
+    while (!mState->mMessageQueue.empty()) {
+        AppMessage message = mState->mMessageQueue.front();
+        mState->mMessageQueue.pop_front();
         // Input reaches the widgets through the recording and the event player; a replay routes
         // none, its input comes from the recording.
-        if (!mDemo.Playing() && !Steps::RouteInputThroughPlayer(*this, message))
+        if (!mState->mDemo.Playing() && !Steps::RouteInputThroughPlayer(*this, message))
             Steps::RouteMessage(*this, message);
         if (message.mKind == AppMessageKind::Close) {
-            mDemo.State().mSyncEnded = mDemo.Playing();
+            mState->mDemo.State().mSyncEnded = mState->mDemo.Playing();
             ShutDownApp();
         }
         if (single)
             break;
     }
-    return !mMessageQueue.empty();
+    return !mState->mMessageQueue.empty();
 }
 
 void OlvarnAppBase::Steps::RouteMessage(OlvarnAppBase& app, const AppMessage& message)
@@ -259,16 +260,16 @@ void OlvarnAppBase::Steps::RouteMessage(OlvarnAppBase& app, const AppMessage& me
     const bool main = message.mWindow == AppWindowRole::Main;
     switch (message.mKind) {
     case AppMessageKind::Move:
-        if (main && app.mDisplay.IsWindowed() && app.mDisplay.MainWindow() &&
-            !app.mDisplay.MainWindow()->IsMinimized() && !app.mDisplay.MainWindow()->IsFullScreen()) {
+        if (main && app.mState->mDisplay.IsWindowed() && app.mState->mDisplay.MainWindow() &&
+            !app.mState->mDisplay.MainWindow()->IsMinimized() && !app.mState->mDisplay.MainWindow()->IsFullScreen()) {
             int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-            app.mDisplay.MainWindow()->GetPosition(x, y);
-            app.mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
-            app.mDisplay.SetPreferredPosition(x - left, y - top);
+            app.mState->mDisplay.MainWindow()->GetPosition(x, y);
+            app.mState->mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
+            app.mState->mDisplay.SetPreferredPosition(x - left, y - top);
         }
         break;
     case AppMessageKind::Timer:
-        if (!app.mFocus.Hidden() && app.mLoop.InMainLoop())
+        if (!app.mState->mFocus.Hidden() && app.mState->mLoop.InMainLoop())
             RouteTimer(app);
         break;
     default:
@@ -278,60 +279,60 @@ void OlvarnAppBase::Steps::RouteMessage(OlvarnAppBase& app, const AppMessage& me
 
 bool OlvarnAppBase::Steps::TakeDeveloperKey(OlvarnAppBase& app, int key)
 {
-    if (!app.mWidgetManager)
+    if (!app.mState->mWidgetManager)
         return false;
-    if (key == kKeyD && app.mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
-        app.mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
+    if (key == kKeyD && app.mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
+        app.mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
         // The original played a system sound here; this desktop has none to name.
-        app.mDeveloper.SetKeysOn(!app.mDeveloper.KeysOn());
+        app.mState->mDeveloper.SetKeysOn(!app.mState->mDeveloper.KeysOn());
     }
-    return app.mDeveloper.KeysOn() && app.HandleDeveloperKey(key);
+    return app.mState->mDeveloper.KeysOn() && app.HandleDeveloperKey(key);
 }
 
 void OlvarnAppBase::Steps::RouteTimer(OlvarnAppBase& app)
 {
-    const int t = static_cast<int>(app.mClock->TickCount());
-    const int awakeSince = app.mLoop.NoteTimerTick(t);
-    if (app.mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
-        int d = t - app.mUrlOpen.StartTick();
-        if (d > kUrlConfirmMs && !app.mFocus.HasFocus())
-            app.OnUrlOpenConfirmed(app.mUrlOpen.Url());
-        else if (d > kUrlFailMs && app.mFocus.HasFocus())
-            app.OnUrlOpenFailed(app.mUrlOpen.Url());
+    const int t = static_cast<int>(app.mState->mClock->TickCount());
+    const int awakeSince = app.mState->mLoop.NoteTimerTick(t);
+    if (app.mState->mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
+        int d = t - app.mState->mUrlOpen.StartTick();
+        if (d > kUrlConfirmMs && !app.mState->mFocus.HasFocus())
+            app.OnUrlOpenConfirmed(app.mState->mUrlOpen.Url());
+        else if (d > kUrlFailMs && app.mState->mFocus.HasFocus())
+            app.OnUrlOpenFailed(app.mState->mUrlOpen.Url());
     }
-    const int x = app.mEventPump->MouseX(), y = app.mEventPump->MouseY();
-    const bool inside =
-        app.mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < app.mDisplay.Width() && y < app.mDisplay.Height();
-    if (inside == app.mFocus.MouseIn())
+    const int x = app.mState->mEventPump->MouseX(), y = app.mState->mEventPump->MouseY();
+    const bool inside = app.mState->mEventPump->MouseInWindow() && x >= 0 && y >= 0 &&
+                        x < app.mState->mDisplay.Width() && y < app.mState->mDisplay.Height();
+    if (inside == app.mState->mFocus.MouseIn())
         return;
     DemoEvent event;
     event.mKind = inside ? DemoEventKind::MouseEntered : DemoEventKind::MouseLeft;
-    app.mDemo.Record(event);
+    app.mState->mDemo.Record(event);
     app.PlayDemoEvent(event);
 }
 
 void OlvarnAppBase::Steps::UpdateFocusState(OlvarnAppBase& app)
 {
-    bool active = app.mFocus.HasFocus() && !app.mFocus.Minimized();
-    if (active == app.mFocus.Active())
+    bool active = app.mState->mFocus.HasFocus() && !app.mState->mFocus.Minimized();
+    if (active == app.mState->mFocus.Active())
         return;
-    app.mFocus.SetActive(active);
+    app.mState->mFocus.SetActive(active);
     if (active) {
-        if (app.mSound.MuteOnLostFocus())
+        if (app.mState->mSound.MuteOnLostFocus())
             app.Unmute(true);
-        if (app.mWidgetManager)
-            app.mWidgetManager->OnAppActivated();
+        if (app.mState->mWidgetManager)
+            app.mState->mWidgetManager->OnAppActivated();
         app.OnAppActivated();
     } else {
-        if (app.mSound.MuteOnLostFocus())
+        if (app.mState->mSound.MuteOnLostFocus())
             app.Mute(true);
-        if (app.mWidgetManager)
-            app.mWidgetManager->OnAppDeactivated();
+        if (app.mState->mWidgetManager)
+            app.mState->mWidgetManager->OnAppDeactivated();
         app.OnAppDeactivated();
-        if (app.mDisplay.MainWindow())
-            app.mDisplay.MainWindow()->CaptureMouse(false);
-        if (app.mWidgetManager)
-            app.mWidgetManager->ReleaseMouseButtons();
+        if (app.mState->mDisplay.MainWindow())
+            app.mState->mDisplay.MainWindow()->CaptureMouse(false);
+        if (app.mState->mWidgetManager)
+            app.mState->mWidgetManager->ReleaseMouseButtons();
     }
 }
 
@@ -339,35 +340,35 @@ void OlvarnAppBase::Steps::UpdateFocusState(OlvarnAppBase& app)
 
 void OlvarnAppBase::SetCursor(int number)
 {
-    mCursor.SetNumber(number);
+    mState->mCursor.SetNumber(number);
     ApplyCursor();
 }
 
 void OlvarnAppBase::SetCursorImage(int index, DDImage* image)
 {
-    if (mCursor.SetImage(index, image))
+    if (mState->mCursor.SetImage(index, image))
         ApplyCursor();
 }
 
 void OlvarnAppBase::SetCustomCursorsEnabled(bool enabled)
 {
-    mCursor.SetCustomEnabled(enabled);
+    mState->mCursor.SetCustomEnabled(enabled);
     ApplyCursor();
 }
 
 void OlvarnAppBase::ApplyCursor()
 {
-    if (!mDisplay.Device())
+    if (!mState->mDisplay.Device())
         return;
     bool changed = false;
     bool shown = true;
-    DDImage* custom = mCursor.CustomImage();
-    if (mFocus.Hidden() || !mFocus.MouseIn()) {
+    DDImage* custom = mState->mCursor.CustomImage();
+    if (mState->mFocus.Hidden() || !mState->mFocus.MouseIn()) {
         Cursor::Show(Cursor::kPointer);
-        changed = mDisplay.Device()->SetCursorImage(nullptr);
-    } else if (custom && (mCursor.CustomEnabled() || mDemo.Playing())) {
-        changed = mDisplay.Device()->SetCursorImage(custom);
-        if (mDemo.Playing()) {
+        changed = mState->mDisplay.Device()->SetCursorImage(nullptr);
+    } else if (custom && (mState->mCursor.CustomEnabled() || mState->mDemo.Playing())) {
+        changed = mState->mDisplay.Device()->SetCursorImage(custom);
+        if (mState->mDemo.Playing()) {
             // The software cursor shows the recorded position; the real mouse is marked as idle.
             shown = Cursor::Show(Cursor::kNo);
         } else {
@@ -375,21 +376,21 @@ void OlvarnAppBase::ApplyCursor()
             shown = false;
         }
     } else {
-        shown = Cursor::Show(mCursor.Number());
-        changed = mDisplay.Device()->SetCursorImage(nullptr);
+        shown = Cursor::Show(mState->mCursor.Number());
+        changed = mState->mDisplay.Device()->SetCursorImage(nullptr);
     }
-    mCursor.NoteApplied(changed, shown);
+    mState->mCursor.NoteApplied(changed, shown);
 }
 
 void OlvarnAppBase::Steps::PublishCursorPosition(OlvarnAppBase& app, int& lastX, int& lastY)
 {
-    if (!app.mDisplay.Device())
+    if (!app.mState->mDisplay.Device())
         return;
-    int x = app.mDemo.Playing() ? app.mCursor.RecordedX() : app.mEventPump->MouseX();
-    int y = app.mDemo.Playing() ? app.mCursor.RecordedY() : app.mEventPump->MouseY();
+    int x = app.mState->mDemo.Playing() ? app.mState->mCursor.RecordedX() : app.mState->mEventPump->MouseX();
+    int y = app.mState->mDemo.Playing() ? app.mState->mCursor.RecordedY() : app.mState->mEventPump->MouseY();
     if (x == lastX && y == lastY)
         return;
-    app.mDisplay.Device()->SetCursorPos(x, y);
+    app.mState->mDisplay.Device()->SetCursorPos(x, y);
     lastX = x;
     lastY = y;
 }

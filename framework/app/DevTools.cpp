@@ -339,26 +339,27 @@ void DevTools::UpdateDemoTimeOverlay(DDInterface* device, ResourceHost* host, in
 
 void OlvarnAppBase::Steps::UpdateDeveloperOverlays(OlvarnAppBase& app)
 {
-    if (!app.mDeveloper.OverlaysOn())
+    if (!app.mState->mDeveloper.OverlaysOn())
         return;
-    DevTools& tools = app.mDeveloper.Tools();
-    if (app.mDeveloper.OverlayMode() == 0)
-        tools.UpdateFpsOverlay(app.mDisplay.Device(), &app);
-    else if (app.mWidgetManager)
-        tools.UpdateMouseOverlay(app.mDisplay.Device(), &app, app.mWidgetManager->mLastMouseX,
-                                 app.mWidgetManager->mLastMouseY);
-    if (app.mDemo.Playing())
-        tools.UpdateDemoTimeOverlay(app.mDisplay.Device(), &app,
-                                    app.mDemo.State().mTotalUpdates - app.mLoop.UpdateCount(), app.mLoop.FrameTime(),
-                                    app.mLoop.UpdateMultiplier(), static_cast<int>(app.mClock->TickCount()));
+    DevTools& tools = app.mState->mDeveloper.Tools();
+    if (app.mState->mDeveloper.OverlayMode() == 0)
+        tools.UpdateFpsOverlay(app.mState->mDisplay.Device(), &app);
+    else if (app.mState->mWidgetManager)
+        tools.UpdateMouseOverlay(app.mState->mDisplay.Device(), &app, app.mState->mWidgetManager->mLastMouseX,
+                                 app.mState->mWidgetManager->mLastMouseY);
+    if (app.mState->mDemo.Playing())
+        tools.UpdateDemoTimeOverlay(app.mState->mDisplay.Device(), &app,
+                                    app.mState->mDemo.State().mTotalUpdates - app.mState->mLoop.UpdateCount(),
+                                    app.mState->mLoop.FrameTime(), app.mState->mLoop.UpdateMultiplier(),
+                                    static_cast<int>(app.mState->mClock->TickCount()));
 }
 
 void OlvarnAppBase::Steps::DrawDeveloperOverlays(OlvarnAppBase& app)
 {
-    DevTools* tools = app.mDeveloper.ToolsIfMade();
-    if (!app.mDeveloper.OverlaysOn() || !tools || !app.mDisplay.Device())
+    DevTools* tools = app.mState->mDeveloper.ToolsIfMade();
+    if (!app.mState->mDeveloper.OverlaysOn() || !tools || !app.mState->mDisplay.Device())
         return;
-    DDImage* screen = app.mDisplay.Device()->GetScreenImage();
+    DDImage* screen = app.mState->mDisplay.Device()->GetScreenImage();
     DDImage* first = tools->OverlayImage();
     if (!screen || !first)
         return;
@@ -366,16 +367,16 @@ void OlvarnAppBase::Steps::DrawDeveloperOverlays(OlvarnAppBase& app)
     const int width = screen->GetWidth(), height = screen->GetHeight();
     g.DrawImage(first, width - first->GetWidth() - kOverlayMargin, height - first->GetHeight() - kOverlayMargin);
     DDImage* demo = tools->DemoOverlayImage();
-    if (app.mDemo.Playing() && demo)
+    if (app.mState->mDemo.Playing() && demo)
         g.DrawImage(demo, width - demo->GetWidth() - kOverlayMargin,
                     height - first->GetHeight() - demo->GetHeight() - kDemoOverlayGap);
 }
 
 bool OlvarnAppBase::HandleDeveloperKey(int key)
 {
-    const bool shift = mWidgetManager && mWidgetManager->IsKeyDown(WidgetManager::kKeyShift);
-    const bool ctrl = mWidgetManager && mWidgetManager->IsKeyDown(WidgetManager::kKeyControl);
-    const bool alt = mWidgetManager && mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt);
+    const bool shift = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyShift);
+    const bool ctrl = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyControl);
+    const bool alt = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt);
     switch (key) {
     case kKeyR:
         if (alt) {
@@ -386,26 +387,26 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
             const bool reread = ModVal::ReparseChangedFiles();
             ModVal::SetMessageHandler(nullptr);
             // A box swallowed the key releases: no key may stay down in the table.
-            if (!reread && mWidgetManager)
-                mWidgetManager->ClearKeyTable();
+            if (!reread && mState->mWidgetManager)
+                mState->mWidgetManager->ClearKeyTable();
         }
         return false;
     case kKeyF2:
         if (Profiler::IsRunning()) {
             Profiler::End();
             ShowMessageBox(Profiler::ResultsText(), "Perf Results", MB_OK);
-            mLoop.Pacer().ForgetTime(mClock->NowMs());
+            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
         } else {
-            mLoop.Pacer().ForgetTime(mClock->NowMs());
+            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
             Profiler::Begin();
         }
         return false;
     case kKeyF3:
-        mDeveloper.StepOverlays(shift);
-        if (mWidgetManager)
-            mWidgetManager->InvalidateTree();
-        if (mDeveloper.OverlaysOn())
-            mDeveloper.Tools().StartFrameCounting();
+        mState->mDeveloper.StepOverlays(shift);
+        if (mState->mWidgetManager)
+            mState->mWidgetManager->InvalidateTree();
+        if (mState->mDeveloper.OverlaysOn())
+            mState->mDeveloper.Tools().StartFrameCounting();
         return false;
     case kKeyF8:
         if (shift) {
@@ -417,12 +418,12 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         return true;
     case kKeyF10:
         if (ctrl) {
-            mLoop.SetUpdateMultiplier(mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
+            mState->mLoop.SetUpdateMultiplier(mState->mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
         } else if (shift) {
-            mLoop.SetStepMode(0);
-            mLoop.Pacer().ForgetTime(mClock->NowMs());
+            mState->mLoop.SetStepMode(0);
+            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
         } else {
-            mLoop.SetStepMode(1);
+            mState->mLoop.SetStepMode(1);
         }
         return true;
     case kKeyF11:
@@ -438,17 +439,17 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
 
 std::string OlvarnAppBase::TakeScreenshot()
 {
-    if (!mDisplay.Device() || !mDisplay.Device()->mDrawSurface)
+    if (!mState->mDisplay.Device() || !mState->mDisplay.Device()->mDrawSurface)
         return std::string();
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     // The frame as it was shown; a display that cannot read back gives the picture it was made from.
-    Display* display = mDisplay.Device()->GetDisplay();
+    Display* display = mState->mDisplay.Device()->GetDisplay();
     if (!display || !display->ReadPresentedFrame(pixels, width, height)) {
-        DDImage* screen = mDisplay.Device()->GetScreenImage();
+        DDImage* screen = mState->mDisplay.Device()->GetScreenImage();
         if (!screen)
             return std::string();
-        CriticalSectionLock lock(mDisplay.Device()->mCritSect);
+        CriticalSectionLock lock(mState->mDisplay.Device()->mCritSect);
         // A copy reads the surface and leaves the screen image in the form it was in.
         MemoryImage copy(*screen);
         const uint32_t* bits = copy.GetBits();
@@ -464,7 +465,7 @@ std::string OlvarnAppBase::TakeScreenshot()
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000;
     const bool written = WriteImage(path, pixels.data(), width, height, false);
-    mLoop.Pacer().ForgetTime(mClock->NowMs());
+    mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
     if (!written)
         return std::string();
     LogWrite(LogLevel::Info, "Screenshot %s", path.c_str());
@@ -493,7 +494,7 @@ bool OlvarnAppBase::DumpImages()
     int64_t grandTotal = 0;
     {
         CriticalSectionLock lock(Steps::ImageSetLock(*this));
-        for (MemoryImage* image : mMemoryImageSet) {
+        for (MemoryImage* image : mState->mMemoryImageSet) {
             ImageDumpEntry entry{image, ImageMemoryUse::Of(image)};
             grandTotal += entry.mUse.Total();
             AddUse(sums, entry.mUse);
@@ -533,8 +534,8 @@ bool OlvarnAppBase::DumpImages()
 void OlvarnAppBase::ShowVideoStats()
 {
     uint64_t total = 0, free = 0;
-    if (mDisplay.Device() && mDisplay.Device()->GetDisplay())
-        mDisplay.Device()->GetDisplay()->GetVideoMemory(total, free);
+    if (mState->mDisplay.Device() && mState->mDisplay.Device()->GetDisplay())
+        mState->mDisplay.Device()->GetDisplay()->GetVideoMemory(total, free);
 
     // Per texture format (1, 2, 4, 8): images and bytes.
     int64_t textureBytes = 0;
@@ -542,7 +543,7 @@ void OlvarnAppBase::ShowVideoStats()
     int64_t bytes[9] = {};
     {
         CriticalSectionLock lock(Steps::ImageSetLock(*this));
-        for (MemoryImage* image : mMemoryImageSet) {
+        for (MemoryImage* image : mState->mMemoryImageSet) {
             const ImageMemoryUse use = ImageMemoryUse::Of(image);
             if (use.mTexture == 0)
                 continue;
@@ -554,7 +555,7 @@ void OlvarnAppBase::ShowVideoStats()
         }
     }
     // The hardware acceptance test's verdict; without a test there is no hardware path to offer.
-    const D3DTester* tester = mDisplay.Device() ? mDisplay.Device()->Get3DTester() : nullptr;
+    const D3DTester* tester = mState->mDisplay.Device() ? mState->mDisplay.Device()->Get3DTester() : nullptr;
     const char* verdict = !tester || !tester->mFailureReason.empty() ? "Unsupported"
                           : !tester->mWarning.empty()                ? "Supported"
                                                                      : "Recommended";

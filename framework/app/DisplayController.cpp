@@ -129,7 +129,7 @@ void DisplayController::CreateMainWindow()
     if (!mDevice) {
         mDevice = std::make_unique<DDInterface>(&mApp, Options());
         uint32_t is3D = 0;
-        if (mApp.mSettings.ReadDWORD("Is3D", is3D)) {
+        if (mApp.mState->mSettings.ReadDWORD("Is3D", is3D)) {
             if (mAuto3D) {
                 mAuto3D = false;
                 mTest3D = true;
@@ -156,13 +156,13 @@ void DisplayController::StartOnMainWindow()
     // The loading thread makes surfaces for the pictures it loads. One made between the release
     // below and the device's start belongs to the old device and would draw as nothing afterwards,
     // so the image set stays locked until every picture has been restored on the new one.
-    CriticalSectionLock imageSetLock(*mApp.mImageSetLock);
+    CriticalSectionLock imageSetLock(*mApp.mState->mImageSetLock);
     mApp.OnBeforeDisplayInit();
     mApp.ReleaseImageNativeData();
     mInitResult = StartDevice();
     // A freshly run 3D acceptance test replaces the stored choice.
     if (mDevice->Get3DTester() && mDevice->Get3DTester()->mFreshResult)
-        mApp.mSettings.Delete("Is3D");
+        mApp.mState->mSettings.Delete("Is3D");
     if (HandleInitResult(mInitResult))
         OnStarted();
 }
@@ -186,7 +186,7 @@ void DisplayController::MakeMainWindow()
     spec.mTitle = mApp.Product().mTitle;
     spec.mWidth = mWidth;
     spec.mHeight = mHeight;
-    const bool captioned = mApp.mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
+    const bool captioned = mApp.mState->mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
     spec.mFullScreen = !captioned;
     spec.mShown = !captioned;
     spec.mOpenGL = WantsOpenGLWindow();
@@ -226,7 +226,7 @@ void DisplayController::MakeMainWindow()
         }
     }
     // The window timer: one tick per update step.
-    mApp.mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.GetClock().NowMs());
+    mApp.mState->mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.GetClock().NowMs());
 }
 
 bool DisplayController::WantsOpenGLWindow() const
@@ -304,9 +304,9 @@ void DisplayController::FailStart(int result)
 
 void DisplayController::OnStarted()
 {
-    if (mApp.mFocus.Minimized()) {
-        mApp.mFocus.SetMinimized(false);
-        if (mApp.mSound.MuteOnLostFocus())
+    if (mApp.mState->mFocus.Minimized()) {
+        mApp.mState->mFocus.SetMinimized(false);
+        if (mApp.mState->mSound.MuteOnLostFocus())
             mApp.Unmute(true);
         OlvarnAppBase::Steps::UpdateFocusState(mApp);
     }
@@ -336,15 +336,15 @@ void DisplayController::ChangeScreenMode(bool windowed, bool is3D, bool force)
     mIsWindowed = windowed;
     mApp.CreateMainWindow();
     if (mMainWindow) {
-        if (mApp.mUrlOpen.Opening()) {
+        if (mApp.mState->mUrlOpen.Opening()) {
             mMainWindow->ShowWithoutActivating();
         } else {
             mMainWindow->Show();
             mMainWindow->Raise();
         }
     }
-    if (mApp.mSound.Manager())
-        mApp.mSound.Manager()->SetWindow(mMainWindow.get(), mIsWindowed);
+    if (mApp.mState->mSound.Manager())
+        mApp.mState->mSound.Manager()->SetWindow(mMainWindow.get(), mIsWindowed);
 }
 
 void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
@@ -381,10 +381,10 @@ void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
 
 void DisplayController::RestartLost()
 {
-    if (!mDevice || !mMainWindow || mApp.mFocus.Minimized())
+    if (!mDevice || !mMainWindow || mApp.mState->mFocus.Minimized())
         return;
-    const int now = static_cast<int>(mApp.mClock->TickCount());
-    bool due = mApp.mFocus.HasFocus() || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
+    const int now = static_cast<int>(mApp.mState->mClock->TickCount());
+    bool due = mApp.mState->mFocus.HasFocus() || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
     if (!due)
         return;
     mLastRestartTick = now;
@@ -394,7 +394,7 @@ void DisplayController::RestartLost()
     mApp.ReleaseImageNativeData();
     int result = StartDevice();
     if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mIsWindowed) {
-        if (mApp.mFocus.HasFocus()) {
+        if (mApp.mState->mFocus.HasFocus()) {
             mApp.ChangeWindowedMode(false);
             mWindowedUnavailable = true;
             mFullScreenForced = true;
@@ -437,7 +437,7 @@ void DisplayController::ClearSceneFailure()
 int DisplayController::AskToKeepHardwareAcceleration(const std::string& why)
 {
     return mApp.ShowMessageBox(why + "Would you like to keep Hardware Acceleration switched on?",
-                               mApp.mPromptTitlePrefix + " Hardware Acceleration Confirmation",
+                               mApp.mState->mPromptTitlePrefix + " Hardware Acceleration Confirmation",
                                MB_YESNO | MB_ICONQUESTION);
 }
 
@@ -449,7 +449,7 @@ void DisplayController::ConfirmAfterSceneFailure()
         "Hardware Acceleration may not have been working correctly during this session.\r\n"
         "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n");
     if (answer == IDNO)
-        mApp.mSettings.WriteDWORD("Is3D", 0);
+        mApp.mState->mSettings.WriteDWORD("Is3D", 0);
 }
 
 void DisplayController::ConfirmHardwareAcceleration()
@@ -459,17 +459,17 @@ void DisplayController::ConfirmHardwareAcceleration()
     if (m3DSwitchedWhileRunning) {
         const bool on = mDevice->Is3DEnabled();
         uint32_t stored = 0;
-        if (!mApp.mSettings.ReadDWORD("Is3D", stored) && !Is3DRecommended()) {
+        if (!mApp.mState->mSettings.ReadDWORD("Is3D", stored) && !Is3DRecommended()) {
             if (on) {
                 const int answer = AskToKeepHardwareAcceleration(
                     "Hardware Acceleration was switched on during this session.\r\n"
                     "If this resulted in slower performance, it should be switched off.\r\n");
                 if (answer == IDYES)
-                    mApp.mSettings.WriteDWORD("Is3D", 1);
+                    mApp.mState->mSettings.WriteDWORD("Is3D", 1);
                 return;
             }
         } else {
-            mApp.mSettings.WriteDWORD("Is3D", on ? 1 : 0);
+            mApp.mState->mSettings.WriteDWORD("Is3D", on ? 1 : 0);
         }
     }
     ConfirmAfterSceneFailure();

@@ -32,59 +32,61 @@ namespace Olvarn
 
 OlvarnAppBase* gOlvarnApp = nullptr;
 
-OlvarnAppBase::OlvarnAppBase()
+OlvarnAppBase::State::State(OlvarnAppBase& app) : mDisplay(app) {}
+
+OlvarnAppBase::OlvarnAppBase() : mState(std::make_unique<State>(*this))
 {
     gOlvarnApp = this;
     DemoSession::Install(this);
     SetGraphicsHost(this);
     SetResourceHost(this);
     SetWidgetHost(this);
-    mClock = &SystemClock::Instance();
-    mOwnImageSetLock = std::make_unique<CriticalSection>();
-    mImageSetLock = mOwnImageSetLock.get();
-    mEventPump = std::make_unique<EventPump>();
-    mLife.SetMainThreadNumber(CurrentThreadNumber());
-    mConstructionTime = mClock->NowMs();
-    mConstructionSystemMs = SystemClock::Instance().NowMs();
+    mState->mClock = &SystemClock::Instance();
+    mState->mOwnImageSetLock = std::make_unique<CriticalSection>();
+    mState->mImageSetLock = mState->mOwnImageSetLock.get();
+    mState->mEventPump = std::make_unique<EventPump>();
+    mState->mLife.SetMainThreadNumber(CurrentThreadNumber());
+    mState->mConstructionTime = mState->mClock->NowMs();
+    mState->mConstructionSystemMs = SystemClock::Instance().NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
-    const int lastDraw = mClock->NowMs();
-    mLoop.RestartDrawTicks(lastDraw, mClock->NowMs());
+    const int lastDraw = mState->mClock->NowMs();
+    mState->mLoop.RestartDrawTicks(lastDraw, mState->mClock->NowMs());
     // The build writes the product version beside the executable; a game that sets its own in its
     // constructor overrides it.
-    mProduct.mVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
+    mState->mProduct.mVersion = OlvarnAppBase::ReadProductVersion(Paths::ExecutablePath());
     for (int i = 0; i < 512; ++i)
-        mAdd8BitMaxTable[i] = static_cast<unsigned char>(i < 255 ? i : 255);
-    mWidgetManager = new WidgetManager(this);
-    mResourceManager = new ResourceManager(this);
+        mState->mAdd8BitMaxTable[i] = static_cast<unsigned char>(i < 255 ? i : 255);
+    mState->mWidgetManager = new WidgetManager(this);
+    mState->mResourceManager = new ResourceManager(this);
 }
 
 OlvarnAppBase::~OlvarnAppBase()
 {
     OlvarnAppBase::ShutDownApp();
-    mDisplay.ConfirmHardwareAcceleration();
+    mState->mDisplay.ConfirmHardwareAcceleration();
     Steps::EndDemo(*this);
     Steps::StopCursorThread(*this);
     Steps::DeleteAllDialogs(*this);
     // Widgets closed during the last frames wait for a pump that will not come again.
     std::list<std::pair<int, Widget*>> pending;
-    pending.swap(mDeferredDeletions);
+    pending.swap(mState->mDeferredDeletions);
     for (auto& entry : pending)
         delete entry.second;
     // The loader may still be using the resource manager and registering images: wait for it
     // before deleting what it uses (the cursor thread was ended by ShutDownApp).
     JoinLoader();
-    if (mLoadingThread.joinable())
-        mLoadingThread.join();
-    delete mWidgetManager;
-    mWidgetManager = nullptr;
+    if (mState->mLoadingThread.joinable())
+        mState->mLoadingThread.join();
+    delete mState->mWidgetManager;
+    mState->mWidgetManager = nullptr;
     // The overlay images live on the display device and must go before it.
-    mDeveloper.ReleaseTools();
-    mDisplay.DestroyDevice();
-    mSound.DestroyPlayers();
-    delete mResourceManager;
-    mResourceManager = nullptr;
-    mDisplay.DestroyMainWindow();
-    mDisplay.ReleaseVideo();
+    mState->mDeveloper.ReleaseTools();
+    mState->mDisplay.DestroyDevice();
+    mState->mSound.DestroyPlayers();
+    delete mState->mResourceManager;
+    mState->mResourceManager = nullptr;
+    mState->mDisplay.DestroyMainWindow();
+    mState->mDisplay.ReleaseVideo();
     if (gOlvarnApp == this)
         gOlvarnApp = nullptr;
     if (DemoSession::Current() == this)
@@ -95,118 +97,119 @@ OlvarnAppBase::~OlvarnAppBase()
         SetResourceHost(nullptr);
     if (GetWidgetHost() == this)
         SetWidgetHost(nullptr);
-    mSingleInstance.reset();
-    mImageSetLock = nullptr;
+    mState->mSingleInstance.reset();
+    mState->mImageSetLock = nullptr;
 }
 
 void OlvarnAppBase::ReplaceWidgetManager(WidgetManager* manager)
 {
-    delete mWidgetManager;
-    mWidgetManager = manager;
+    delete mState->mWidgetManager;
+    mState->mWidgetManager = manager;
 }
 
 void OlvarnAppBase::SetClock(Clock* clock)
 {
-    mClock = clock ? clock : &SystemClock::Instance();
+    mState->mClock = clock ? clock : &SystemClock::Instance();
     // The time stamps taken at construction belong to the old clock.
-    mConstructionTime = mClock->NowMs();
+    mState->mConstructionTime = mState->mClock->NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
-    const int lastDraw = mClock->NowMs();
-    mLoop.RestartDrawTicks(lastDraw, mClock->NowMs());
-    mLoop.Pacer().mHaveLastTimeCheck = false;
+    const int lastDraw = mState->mClock->NowMs();
+    mState->mLoop.RestartDrawTicks(lastDraw, mState->mClock->NowMs());
+    mState->mLoop.Pacer().mHaveLastTimeCheck = false;
 }
 
 void OlvarnAppBase::SetStringProperty(const std::string& name, const std::string& value)
 {
-    mStringProperties[name] = value;
+    mState->mStringProperties[name] = value;
 }
 
 std::string OlvarnAppBase::GetStringProperty(const std::string& name, const std::string& defaultValue) const
 {
-    auto it = mStringProperties.find(name);
-    return it == mStringProperties.end() ? defaultValue : it->second;
+    auto it = mState->mStringProperties.find(name);
+    return it == mState->mStringProperties.end() ? defaultValue : it->second;
 }
 
 void OlvarnAppBase::Steps::ExitProcessClean(OlvarnAppBase& app, int code)
 {
     // A desktop display-mode change is the display device's; nothing was changed without it.
-    app.mDisplay.SetDesktopFullScreen(false);
+    app.mState->mDisplay.SetDesktopFullScreen(false);
     Process::Exit(code);
 }
 
 void OlvarnAppBase::ReportResourceError(bool exit)
 {
-    ShowFatalMessage(mResourceManager ? mResourceManager->ErrorMessage() : std::string("No resource manager"));
+    ShowFatalMessage(mState->mResourceManager ? mState->mResourceManager->ErrorMessage()
+                                              : std::string("No resource manager"));
     if (exit)
         Steps::ExitProcessClean(*this, 1);
 }
 
 void OlvarnAppBase::LoadResourceManifest()
 {
-    if (!mResourceManager || !mResourceManager->ReadManifest(kManifestPath))
+    if (!mState->mResourceManager || !mState->mResourceManager->ReadManifest(kManifestPath))
         ReportResourceError(true);
 }
 
 void OlvarnAppBase::InitApp()
 {
-    mLife.SetMainThreadNumber(CurrentThreadNumber());
-    mLife.NoteMainThread();
-    CrashReporter::SetProduct(mProduct.mName, mProduct.mVersion);
-    Paths::SetProductFolderName(mProduct.mName);
-    if (mLife.ShuttingDown())
+    mState->mLife.SetMainThreadNumber(CurrentThreadNumber());
+    mState->mLife.NoteMainThread();
+    CrashReporter::SetProduct(mState->mProduct.mName, mState->mProduct.mVersion);
+    Paths::SetProductFolderName(mState->mProduct.mName);
+    if (mState->mLife.ShuttingDown())
         return;
     // The display and sound libraries are linked in, so the check for their presence always passes.
-    if (!mLife.CmdLineParsed())
+    if (!mState->mLife.CmdLineParsed())
         ParseProcessCommandLine();
-    if (mIdle.IsScreenSaver())
-        mLife.SetOnlyOneCopy(false);
-    if (mLife.OnlyOneCopy() && !Steps::CheckSingleInstance(*this))
+    if (mState->mIdle.IsScreenSaver())
+        mState->mLife.SetOnlyOneCopy(false);
+    if (mState->mLife.OnlyOneCopy() && !Steps::CheckSingleInstance(*this))
         Steps::ExitProcessClean(*this, 0);
-    mDemo.ResolveFileName(false);
+    mState->mDemo.ResolveFileName(false);
     Steps::ChangeToExecutableFolder(*this);
-    mDemo.ResolveFileName(true);
-    mRandSeed = static_cast<int>(mClock->TickCount());
-    SeedRandom(static_cast<uint32_t>(mRandSeed));
+    mState->mDemo.ResolveFileName(true);
+    mState->mRandSeed = static_cast<int>(mState->mClock->TickCount());
+    SeedRandom(static_cast<uint32_t>(mState->mRandSeed));
     Steps::StartDemo(*this);
     OnInitAfterDemoLoad();
     // The project generator starts from the run's seed too (the recorded one on playback), so a
     // replay draws what its recording drew.
-    SeedRand(static_cast<uint32_t>(mRandSeed));
+    SeedRand(static_cast<uint32_t>(mState->mRandSeed));
     LoadSettings();
     // The desktop is asked about before any window is made (its size may rule out a window).
-    mDisplay.AcquireVideo();
+    mState->mDisplay.AcquireVideo();
     OnBeforeWindowCreation();
-    if (mWidgetManager)
-        mWidgetManager->SetScreenSize(mDisplay.Width(), mDisplay.Height());
-    mDisplay.DecideFullScreen();
+    if (mState->mWidgetManager)
+        mState->mWidgetManager->SetScreenSize(mState->mDisplay.Width(), mState->mDisplay.Height());
+    mState->mDisplay.DecideFullScreen();
     // A demo replays the display as it was recorded: it starts whole.
-    mDisplay.SetHardware3DDeferred(!mDemo.Playing() && !mDemo.Recording());
+    mState->mDisplay.SetHardware3DDeferred(!mState->mDemo.Playing() && !mState->mDemo.Recording());
     CreateMainWindow();
     Steps::StartDemoDisplay(*this);
-    if (mIdle.IsScreenSaver()) {
-        mCursor.SetNumber(5);
+    if (mState->mIdle.IsScreenSaver()) {
+        mState->mCursor.SetNumber(5);
         ApplyCursor();
     }
     // The first picture, shown from here, starts sound behind it; without one it starts now.
     OnInitDone();
     Steps::CreateSoundAndMusic(*this);
-    mLife.SetInitialized(true);
+    mState->mLife.SetInitialized(true);
 }
 
 // False when another copy runs: it has been told to come to the front.
 bool OlvarnAppBase::Steps::CheckSingleInstance(OlvarnAppBase& app)
 {
-    app.mNotifyGameMessage = 1;
-    app.mSingleInstance = std::make_unique<SingleInstance>(app.mProduct.mName + "Mutex");
-    switch (app.mSingleInstance->Acquire()) {
+    app.mState->mNotifyGameMessage = 1;
+    app.mState->mSingleInstance = std::make_unique<SingleInstance>(app.mState->mProduct.mName + "Mutex");
+    switch (app.mState->mSingleInstance->Acquire()) {
     case SingleInstance::Result::First:
         return true;
     case SingleInstance::Result::AlreadyRunning:
-        app.mSingleInstance->Notify("Notify" + app.mProduct.mName);
+        app.mState->mSingleInstance->Notify("Notify" + app.mState->mProduct.mName);
         return false;
     case SingleInstance::Result::Unavailable:
         LogWrite(LogLevel::Warning, "cannot make the single-instance lock %s; running anyway",
-                 SingleInstance::LockPath(app.mProduct.mName + "Mutex").c_str());
+                 SingleInstance::LockPath(app.mState->mProduct.mName + "Mutex").c_str());
         return true;
     }
     return true;
@@ -228,20 +231,20 @@ void OlvarnAppBase::Steps::ChangeToExecutableFolder(OlvarnAppBase& app)
 
 void OlvarnAppBase::Steps::CreateSoundAndMusic(OlvarnAppBase& app)
 {
-    if (!app.mSound.Manager())
-        app.mSound.SetManager(
-            new DSoundManager(app.mSound.NoSound() ? nullptr : app.mDisplay.MainWindow(), app.mSound.UseFMOD()));
-    app.SetSfxVolume(app.mSound.SfxVolume());
-    if (!app.mSound.Music())
-        app.mSound.SetMusic(app.NewMusicInterface(app.mDisplay.MainWindow()));
-    app.SetMusicVolume(app.mSound.MusicVolume());
+    if (!app.mState->mSound.Manager())
+        app.mState->mSound.SetManager(new DSoundManager(
+            app.mState->mSound.NoSound() ? nullptr : app.mState->mDisplay.MainWindow(), app.mState->mSound.UseFMOD()));
+    app.SetSfxVolume(app.mState->mSound.SfxVolume());
+    if (!app.mState->mSound.Music())
+        app.mState->mSound.SetMusic(app.NewMusicInterface(app.mState->mDisplay.MainWindow()));
+    app.SetMusicVolume(app.mState->mSound.MusicVolume());
 }
 
 MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
 {
-    if (mSound.NoSound())
+    if (mState->mSound.NoSound())
         return new MusicInterface();
-    if (mSound.UseFMOD())
+    if (mState->mSound.UseFMOD())
         return new FModMusicInterface(window);
     return new BassMusicInterface(window);
 }
@@ -250,70 +253,253 @@ MusicInterface* OlvarnAppBase::NewMusicInterface(Window* window)
 
 void OlvarnAppBase::CreateMainWindow()
 {
-    mDisplay.CreateMainWindow();
+    mState->mDisplay.CreateMainWindow();
 }
 
 void OlvarnAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force)
 {
-    mDisplay.ChangeScreenMode(windowed, is3D, force);
+    mState->mDisplay.ChangeScreenMode(windowed, is3D, force);
 }
 
 void OlvarnAppBase::ChangeWindowedMode(bool windowed)
 {
-    ChangeScreenMode(windowed, mDisplay.Device() && mDisplay.Device()->Is3DEnabled(), false);
+    ChangeScreenMode(windowed, mState->mDisplay.Device() && mState->mDisplay.Device()->Is3DEnabled(), false);
 }
 
 void OlvarnAppBase::ReapplyScreenMode()
 {
-    ChangeScreenMode(mDisplay.IsWindowed(), mDisplay.Device() && mDisplay.Device()->Is3DEnabled(), true);
+    ChangeScreenMode(mState->mDisplay.IsWindowed(),
+                     mState->mDisplay.Device() && mState->mDisplay.Device()->Is3DEnabled(), true);
 }
 
 void OlvarnAppBase::Set3DEnabled(bool on, bool restartDisplay)
 {
-    mDisplay.Set3DEnabled(on, restartDisplay);
+    mState->mDisplay.Set3DEnabled(on, restartDisplay);
 }
 
 void OlvarnAppBase::ShutDownApp()
 {
-    if (mLife.MainThreadKnown() && std::this_thread::get_id() != mLife.MainThreadId()) {
-        mLife.SetShutdownPending(true);
+    if (mState->mLife.MainThreadKnown() && std::this_thread::get_id() != mState->mLife.MainThreadId()) {
+        mState->mLife.SetShutdownPending(true);
         return;
     }
-    if (mLife.ShuttingDown())
+    if (mState->mLife.ShuttingDown())
         return;
-    mLife.BeginShutdown();
+    mState->mLife.BeginShutdown();
     OnShutdownBegin();
-    if (mDemo.Playing()) {
-        mSound.RestoreSavedVolumes();
+    if (mState->mDemo.Playing()) {
+        mState->mSound.RestoreSavedVolumes();
     }
     Steps::StopCursorThread(*this);
-    if (mSound.Music())
-        mSound.Music()->StopAll();
-    if (mDisplay.MainWindow())
-        mDisplay.MainWindow()->Hide();
-    mDisplay.SetDesktopFullScreen(false);
-    if (mLife.LoadedSettings())
+    if (mState->mSound.Music())
+        mState->mSound.Music()->StopAll();
+    if (mState->mDisplay.MainWindow())
+        mState->mDisplay.MainWindow()->Hide();
+    mState->mDisplay.SetDesktopFullScreen(false);
+    if (mState->mLife.LoadedSettings())
         SaveSettings();
 }
 
 void OlvarnAppBase::SetMusicVolume(double volume)
 {
-    mSound.SetMusicVolume(volume);
+    mState->mSound.SetMusicVolume(volume);
 }
 
 void OlvarnAppBase::SetSfxVolume(double volume)
 {
-    mSound.SetSfxVolume(volume);
+    mState->mSound.SetSfxVolume(volume);
 }
 
 void OlvarnAppBase::Mute(bool automatic)
 {
-    mSound.Mute(automatic);
+    mState->mSound.Mute(automatic);
 }
 
 void OlvarnAppBase::Unmute(bool automatic)
 {
-    mSound.Unmute(automatic);
+    mState->mSound.Unmute(automatic);
+}
+
+// The parts and the data behind the header, reached from outside framework/app through these.
+
+ProductInfo& OlvarnAppBase::Product()
+{
+    return mState->mProduct;
+}
+
+AppLifecycle& OlvarnAppBase::Lifecycle()
+{
+    return mState->mLife;
+}
+
+MainLoopClock& OlvarnAppBase::Loop()
+{
+    return mState->mLoop;
+}
+
+IdleWatch& OlvarnAppBase::Idle()
+{
+    return mState->mIdle;
+}
+
+DisplayController& OlvarnAppBase::DisplayControl()
+{
+    return mState->mDisplay;
+}
+
+const DisplayController& OlvarnAppBase::DisplayControl() const
+{
+    return mState->mDisplay;
+}
+
+SoundControl& OlvarnAppBase::Sound()
+{
+    return mState->mSound;
+}
+
+WindowFocus& OlvarnAppBase::Focus()
+{
+    return mState->mFocus;
+}
+
+CursorControl& OlvarnAppBase::Cursors()
+{
+    return mState->mCursor;
+}
+
+SettingsRegistry& OlvarnAppBase::Settings()
+{
+    return mState->mSettings;
+}
+
+DemoRecorder& OlvarnAppBase::Demo()
+{
+    return mState->mDemo;
+}
+
+const DemoRecorder& OlvarnAppBase::Demo() const
+{
+    return mState->mDemo;
+}
+
+const DialogRegistry& OlvarnAppBase::Dialogs() const
+{
+    return mState->mDialogs;
+}
+
+LoadingProgress& OlvarnAppBase::Loading()
+{
+    return mState->mLoading;
+}
+
+UrlOpening& OlvarnAppBase::UrlOpen()
+{
+    return mState->mUrlOpen;
+}
+
+DeveloperMode& OlvarnAppBase::Developer()
+{
+    return mState->mDeveloper;
+}
+
+Clock& OlvarnAppBase::GetClock() const
+{
+    return *mState->mClock;
+}
+
+const std::list<AppMessage>& OlvarnAppBase::QueuedMessages() const
+{
+    return mState->mMessageQueue;
+}
+
+void OlvarnAppBase::ClearQueuedMessages()
+{
+    mState->mMessageQueue.clear();
+}
+
+DDInterface* OlvarnAppBase::GetDisplayDevice()
+{
+    return mState->mDisplay.Device();
+}
+
+bool OlvarnAppBase::InSystemPopup()
+{
+    return mState->mFocus.InSystemPopup();
+}
+
+int OlvarnAppBase::GetCursor() const
+{
+    return mState->mCursor.Number();
+}
+
+ResourceManager* OlvarnAppBase::GetResourceManager() const
+{
+    return mState->mResourceManager;
+}
+
+void OlvarnAppBase::SetResourceManager(ResourceManager* manager)
+{
+    mState->mResourceManager = manager;
+}
+
+WidgetManager* OlvarnAppBase::GetWidgetManager() const
+{
+    return mState->mWidgetManager;
+}
+
+const unsigned char* OlvarnAppBase::GetSaturationTable()
+{
+    return mState->mAdd8BitMaxTable;
+}
+
+const std::set<MemoryImage*>& OlvarnAppBase::RegisteredImages() const
+{
+    return mState->mMemoryImageSet;
+}
+
+const std::list<std::pair<int, Widget*>>& OlvarnAppBase::DeferredDeletions() const
+{
+    return mState->mDeferredDeletions;
+}
+
+int OlvarnAppBase::RandSeed() const
+{
+    return mState->mRandSeed;
+}
+
+void OlvarnAppBase::OnVSyncBroken()
+{
+    mState->mLoop.MarkVSyncBroken();
+}
+
+bool OlvarnAppBase::IsPlayingDemo()
+{
+    return mState->mDemo.Playing();
+}
+
+bool OlvarnAppBase::IsMinimized()
+{
+    return mState->mFocus.Minimized();
+}
+
+std::string OlvarnAppBase::SyncTextWithDemo(const std::string& text)
+{
+    return mState->mDemo.SyncString(text);
+}
+
+bool OlvarnAppBase::SyncFlagWithDemo(bool flag)
+{
+    return mState->mDemo.SyncBool(flag);
+}
+
+bool OlvarnAppBase::ReplaysDemo() const
+{
+    return mState->mDemo.Playing();
+}
+
+bool OlvarnAppBase::RecordsDemo() const
+{
+    return mState->mDemo.Recording();
 }
 
 } // namespace Olvarn

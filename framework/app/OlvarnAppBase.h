@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/AppLifecycle.h"
@@ -40,11 +38,9 @@ class CriticalSection;
 class DDImage;
 class DDInterface;
 class Dialog;
-class EventPump;
 class MemoryImage;
 class MusicInterface;
 class ResourceManager;
-class SingleInstance;
 class SoundManager;
 class Widget;
 class WidgetManager;
@@ -68,22 +64,22 @@ public:
     // The parts, each holding its own state: identity, start-up switches and shutdown, the main loop's
     // pacing and the idle watch, the display, sound, focus, cursors, settings, demos, dialogs, the
     // loader's progress, URL opening and the developer's switches.
-    ProductInfo& Product() { return mProduct; }
-    AppLifecycle& Lifecycle() { return mLife; }
-    MainLoopClock& Loop() { return mLoop; }
-    IdleWatch& Idle() { return mIdle; }
-    DisplayController& DisplayControl() { return mDisplay; }
-    const DisplayController& DisplayControl() const { return mDisplay; }
-    SoundControl& Sound() { return mSound; }
-    WindowFocus& Focus() { return mFocus; }
-    CursorControl& Cursors() { return mCursor; }
-    SettingsRegistry& Settings() { return mSettings; }
-    DemoRecorder& Demo() { return mDemo; }
-    const DemoRecorder& Demo() const { return mDemo; }
-    const DialogRegistry& Dialogs() const { return mDialogs; }
-    LoadingProgress& Loading() { return mLoading; }
-    UrlOpening& UrlOpen() { return mUrlOpen; }
-    DeveloperMode& Developer() { return mDeveloper; }
+    ProductInfo& Product();
+    AppLifecycle& Lifecycle();
+    MainLoopClock& Loop();
+    IdleWatch& Idle();
+    DisplayController& DisplayControl();
+    const DisplayController& DisplayControl() const;
+    SoundControl& Sound();
+    WindowFocus& Focus();
+    CursorControl& Cursors();
+    SettingsRegistry& Settings();
+    DemoRecorder& Demo();
+    const DemoRecorder& Demo() const;
+    const DialogRegistry& Dialogs() const;
+    LoadingProgress& Loading();
+    UrlOpening& UrlOpen();
+    DeveloperMode& Developer();
 
     // Start-up, the main loop and the end. The hooks are the game's; ShowFirstPicture shows what the
     // widgets draw now before the main loop and the loader start (a replay waits for its loop).
@@ -118,15 +114,15 @@ public:
     void JoinLoader();
     // The time source of the pacer; tests hand in one they advance themselves.
     void SetClock(Clock* clock);
-    Clock& GetClock() const override { return *mClock; }
+    Clock& GetClock() const override;
 
     // Window messages: the window procedure (main and invisible window, from the event pump), the
     // queue, the hooks (true swallows the key / keeps the Alt+character from the system).
     virtual int64_t WindowProc(const AppMessage& message);
     void QueueMessage(const AppMessage& message);
     bool DrainQueuedMessages(bool single);
-    const std::list<AppMessage>& QueuedMessages() const { return mMessageQueue; }
-    void ClearQueuedMessages() { mMessageQueue.clear(); }
+    const std::list<AppMessage>& QueuedMessages() const;
+    void ClearQueuedMessages();
     virtual bool FilterKeyDown(int key, bool ctrl, bool alt) { return false; }
     virtual bool ConsumesAltKey(int character) { return character == 'r' || character == 'R'; }
     virtual bool HandleDeveloperKey(int key);
@@ -139,12 +135,12 @@ public:
     void Set3DEnabled(bool on, bool restartDisplay);
     bool Is3DEnabled() override;
     virtual void On3DTestRun() {}
-    DDInterface* GetDisplayDevice() override { return mDisplay.Device(); }
-    bool InSystemPopup() override { return mFocus.InSystemPopup(); }
+    DDInterface* GetDisplayDevice() override;
+    bool InSystemPopup() override;
     virtual void HideAppWindow();
     virtual void ApplyCursor();
     void SetCursor(int number) override;
-    int GetCursor() const { return mCursor.Number(); }
+    int GetCursor() const;
     void SetCursorImage(int index, DDImage* image);
     void SetCustomCursorsEnabled(bool enabled);
     void CopyToClipboard(const std::string& text) override;
@@ -205,9 +201,9 @@ public:
     static constexpr const char* kManifestPath = "properties\\resources.xml";
     void LoadResourceManifest();
     void ReportResourceError(bool exit);
-    ResourceManager* GetResourceManager() const { return mResourceManager; }
-    void SetResourceManager(ResourceManager* manager) { mResourceManager = manager; }
-    WidgetManager* GetWidgetManager() const { return mWidgetManager; }
+    ResourceManager* GetResourceManager() const;
+    void SetResourceManager(ResourceManager* manager);
+    WidgetManager* GetWidgetManager() const;
     void ReplaceWidgetManager(WidgetManager* manager);
     DDImage* LoadImageFile(const std::string& path) override;
     DDImage* DuplicateImage(MemoryImage* image) override;
@@ -217,17 +213,17 @@ public:
     void ReleaseImageTextures(MemoryImage* image) override;
     virtual void ReleaseImageNativeData();
     virtual void ReleaseImageDerivedData();
-    const unsigned char* GetSaturationTable() override { return mAdd8BitMaxTable; }
-    const std::set<MemoryImage*>& RegisteredImages() const { return mMemoryImageSet; }
+    const unsigned char* GetSaturationTable() override;
+    const std::set<MemoryImage*>& RegisteredImages() const;
     virtual void DeleteWidgetLater(Widget* widget);
     void PerformDeferredDeletions();
-    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const { return mDeferredDeletions; }
+    const std::list<std::pair<int, Widget*>>& DeferredDeletions() const;
 
     // Identity, named texts, the random seed (the start time, or a replayed demo's) and the facts of
     // a crash report.
     void SetStringProperty(const std::string& name, const std::string& value);
     std::string GetStringProperty(const std::string& name, const std::string& defaultValue) const;
-    int RandSeed() const { return mRandSeed; }
+    int RandSeed() const;
     virtual std::string ReadProductVersion(const std::string& path);
     std::string DescribeForCrashReport() override;
     virtual std::string GetExtraCrashText() { return std::string(); }
@@ -259,68 +255,33 @@ protected:
     void HandleDemoPlaybackKey(int character);
 
 private:
-    // The steps of the application's operations (AppSteps.h, seen by framework/app only).
+    // The steps of the application's operations and its data (AppSteps.h, AppState.h: seen by
+    // framework/app only).
     struct Steps;
+    struct State;
+    std::unique_ptr<State> mState;
     friend class DisplayController;
 
     // What the lower layers reach the application through, their host interfaces only.
     void SetImageSetLock(CriticalSection* lock) override;
-    void OnVSyncBroken() override { mLoop.MarkVSyncBroken(); }
+    void OnVSyncBroken() override;
     SoundManager* GetSoundManager() override;
     DialogListener* GetDefaultDialogListener() override { return this; }
     bool ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override;
     bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
     bool WriteSettingString(const std::string& name, const std::string& text) override;
-    bool IsPlayingDemo() override { return mDemo.Playing(); }
-    bool IsMinimized() override { return mFocus.Minimized(); }
+    bool IsPlayingDemo() override;
+    bool IsMinimized() override;
     void On3DTestRanAfresh() override { On3DTestRun(); }
-    std::string SyncTextWithDemo(const std::string& text) override { return mDemo.SyncString(text); }
-    bool SyncFlagWithDemo(bool flag) override { return mDemo.SyncBool(flag); }
-    bool ReplaysDemo() const override { return mDemo.Playing(); }
-    bool RecordsDemo() const override { return mDemo.Recording(); }
+    std::string SyncTextWithDemo(const std::string& text) override;
+    bool SyncFlagWithDemo(bool flag) override;
+    bool ReplaysDemo() const override;
+    bool RecordsDemo() const override;
     // HTTP results (main thread only): a replay takes the recorded one when it is due now, a
     // recording writes a change. At a crash a recording is ended and saved: the file to attach.
     bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
     bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
     std::string SaveDemoForCrashReport() override;
-
-    ProductInfo mProduct;
-    int mRandSeed = 0;
-    WidgetManager* mWidgetManager = nullptr;
-    ResourceManager* mResourceManager = nullptr;
-    std::set<MemoryImage*> mMemoryImageSet;
-    unsigned char mAdd8BitMaxTable[512];
-    std::list<std::pair<int, Widget*>> mDeferredDeletions;
-    std::list<AppMessage> mMessageQueue;
-    // The title prefix of prompts, the named texts, the single-instance lock and the notice a
-    // second start sends.
-    std::string mPromptTitlePrefix;
-    std::map<std::string, std::string> mStringProperties;
-    int mNotifyGameMessage = 0;
-    std::unique_ptr<SingleInstance> mSingleInstance;
-    int mConstructionTime = 0;
-    // The loader reports its time on the system clock: an injected clock may run at another pace and
-    // is not the loader thread's to read.
-    int mConstructionSystemMs = 0;
-    bool mVideoMemoryScreenImage = false;
-    Clock* mClock = nullptr;
-    std::unique_ptr<CriticalSection> mOwnImageSetLock;
-    CriticalSection* mImageSetLock = nullptr;
-    std::unique_ptr<EventPump> mEventPump;
-    std::thread mLoadingThread;
-    MainLoopClock mLoop;
-    IdleWatch mIdle;
-    DialogRegistry mDialogs;
-    DemoRecorder mDemo{mLoop};
-    SettingsRegistry mSettings{mDemo};
-    LoadingProgress mLoading;
-    DisplayController mDisplay{*this};
-    SoundControl mSound;
-    WindowFocus mFocus;
-    UrlOpening mUrlOpen;
-    DeveloperMode mDeveloper;
-    AppLifecycle mLife;
-    CursorControl mCursor;
 };
 
 } // namespace Olvarn

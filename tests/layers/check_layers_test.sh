@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plants includes in a scratch repository and checks that the layer check accepts those that point
-# down and refuses those that point up or sideways between world and records. Files and includes in
-# sub-folders (world/scenery, platform/audio) are judged by their folder's rank.
+# down and refuses those that point up or sideways between world and records, and those that reach
+# the application's private headers from outside framework/app. Files and includes in sub-folders
+# (world/scenery, platform/audio) are judged by their folder's rank.
 set -euo pipefail
 script=$1
 failures=0
@@ -40,6 +41,12 @@ cases=(
   "game/data/CPropertyLoader.cpp|app/AppDemo.h|1"
   "game/entry/main.cpp|bot/Bot.h|1"
   "framework/app/OlvarnAppBase.cpp|bot/BotInput.h|1"
+  "framework/app/AppDemo.cpp|app/AppSteps.h|0"
+  "framework/app/DisplayController.cpp|app/AppState.h|0"
+  "game/shell/CGameApp.cpp|app/AppSteps.h|1"
+  "game/entry/main.cpp|app/AppState.h|1"
+  "tools/bot/Bot.cpp|app/AppSteps.h|1"
+  "tests/app/AppDisplayTest.cpp|app/AppState.h|1"
 )
 
 for row in "${cases[@]}"; do
