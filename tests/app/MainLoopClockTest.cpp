@@ -45,7 +45,8 @@ TEST(MainLoopClock, TheMainThreadYieldsTwiceItsWorkLessItsSleepUpToAQuarterSecon
         loop.SetYieldsToLoader(c.yields);
         const int yield = loop.LoaderYieldMs(c.start, c.now, c.slept);
         EXPECT_EQ(yield < 0, c.expected < 0) << c.now << " " << c.slept;
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_EQ(yield, c.expected) << c.now << " " << c.slept;
+        }
     }
 }
