@@ -345,6 +345,8 @@ void DDInterface::Cleanup(bool keepFullScreen)
 {
     CriticalSectionLock lock(mCritSect);
     mInitialized = false;
+    if (mDisplay)
+        mDisplay->TakeBackWindowPixels();
     if (mD3DInterface)
         mD3DInterface->Cleanup();
     delete mOldCursorAreaImage;
@@ -412,6 +414,9 @@ bool DDInterface::Redraw(const Rect* rect)
             mD3DInterface->ClearErrorText();
         }
     }
+    // A cursor drawn into the frame, or a copy to the primary, needs the draw surface's own pixels.
+    if (mVideoOnlyDraw || !PresentsFromDrawSurface())
+        mDisplay->TakeBackWindowPixels();
     const Rect whole(0, 0, mWidth, mHeight);
     // A software cursor is composed into the frame, so its frames are shown whole.
     const Rect src = rect && !mCursorImage ? rect->Intersection(whole) : whole;
@@ -472,9 +477,12 @@ bool DDInterface::PresentsFromDrawSurface() const
 DisplayResult DDInterface::PresentDrawSurface(const Rect* area)
 {
     mPrimaryStale = true;
-    if (!area)
-        return mDisplay->Present(*mDrawSurface);
-    return mDisplay->PresentArea(*mDrawSurface, area->mX, area->mY, area->mWidth, area->mHeight);
+    const DisplayResult r = area ? mDisplay->PresentArea(*mDrawSurface, area->mX, area->mY, area->mWidth, area->mHeight)
+                                 : mDisplay->Present(*mDrawSurface);
+    // The next frames are drawn where the window shows them from, when the display lends it.
+    if (!DisplayFailed(r))
+        mDisplay->LendWindowPixels(mDrawSurface);
+    return r;
 }
 
 bool DDInterface::RedrawFullScreen(const Rect& src)

@@ -1,5 +1,6 @@
 // The display device on the fake display: start-up results, refresh clamp, saturation tables,
 // presenting in both modes, loss and restart, the scan-line wait, and the software cursor.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -412,6 +413,63 @@ TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
         EXPECT_GT(channel(20, 20, 16), 240);
         EXPECT_GT(channel(20, 20, 8), 240);
         EXPECT_LT(channel(20, 20, 0), 8);
+    }
+}
+
+// Frames are drawn straight into the window's surface while nothing else must pass through the
+// primary: a software cursor takes the frame back into its own memory, and a device started again on
+// the same window draws into the surface the window has then. Each frame reads back whole.
+TEST(DDInterfaceTest, FramesDrawnInTheWindowSurfaceStayVisibleAcrossCursorAndRestart)
+{
+    std::string error;
+    WindowSpec spec;
+    spec.mTitle = "display test";
+    spec.mWidth = 32;
+    spec.mHeight = 24;
+    std::unique_ptr<Window> window = Window::Create(spec, error);
+    if (!window)
+        GTEST_SKIP() << "no SDL window: " << error;
+    DDInterface dd(nullptr);
+    dd.mOptions.mWidth = 32;
+    dd.mOptions.mHeight = 24;
+    dd.mOptions.mColorDepth = 32;
+    auto shown = [&](int x, int y) {
+        std::vector<uint32_t> frame;
+        int w = 0, h = 0;
+        EXPECT_TRUE(dd.GetDisplay()->ReadPresentedFrame(frame, w, h));
+        // Channels rounded to their top bits, as the screen image's fill leaves them.
+        return w == 32 && h == 24 ? frame[size_t(y) * 32 + x] & 0xF0F0F0 : 0xDEADu;
+    };
+    auto windowPixels = [&] { return SDL_GetWindowSurface(static_cast<SDL_Window*>(window->Native()))->pixels; };
+    DDImage cursor(&dd);
+    std::vector<uint32_t> red(16, 0xFFFF0000);
+    cursor.SetBits(red.data(), 4, 4);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "started again");
+        ASSERT_EQ(dd.Init(window.get(), true), DDInterface::RESULT_OK) << dd.mErrorString;
+        if (dd.mDrawSurface->GetFormat() != SurfaceFormat::Xrgb8888())
+            GTEST_SKIP() << "the desktop is not 32-bit";
+        DDImage* screen = dd.GetScreenImage();
+        screen->FillRect(Rect(0, 0, 32, 24), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
+        ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+        EXPECT_EQ(dd.mDrawSurface->GetOutsidePixels(), windowPixels());
+
+        screen->FillRect(Rect(4, 4, 4, 4), Color(0, 255, 0), Graphics::DRAWMODE_NORMAL);
+        Rect part(4, 4, 4, 4);
+        ASSERT_TRUE(dd.Redraw(&part));
+        EXPECT_EQ(shown(5, 5), 0x00F000u);
+        EXPECT_EQ(shown(20, 20), 0x0000F0u);
+
+        ASSERT_TRUE(dd.SetCursorImage(&cursor));
+        dd.SetCursorPos(20, 10);
+        ASSERT_TRUE(dd.Redraw(nullptr));
+        EXPECT_EQ(dd.mDrawSurface->GetOutsidePixels(), nullptr);
+        EXPECT_EQ(shown(21, 11), 0xF00000u);
+        EXPECT_EQ(shown(5, 5), 0x00F000u);
+        ASSERT_TRUE(dd.SetCursorImage(nullptr));
+        ASSERT_TRUE(dd.Redraw(nullptr));
+        EXPECT_EQ(dd.mDrawSurface->GetOutsidePixels(), windowPixels());
+        EXPECT_EQ(shown(21, 11), 0x0000F0u) << "the cursor left no trail";
     }
 }
 

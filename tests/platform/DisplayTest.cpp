@@ -1,10 +1,12 @@
 // The display layer: surface creation and its checks, video-memory figures, loss, and a real
-// present through SDL read back from the renderer.
+// present through SDL read back from the renderer, and frames drawn in the window's own surface.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display/DisplayFake.h"
 #include "platform/display/DisplaySdl.h"
@@ -207,6 +209,91 @@ TEST(DisplaySdlTest, PresentedFrameReadsBackAsDrawn)
             SCOPED_TRACE(std::string(driver) + " " + std::to_string(bits));
             PresentAndReadBack(driver, bits);
         }
+}
+
+namespace
+{
+
+void Fill(Surface& surface, int x0, int y0, int w, int h, uint32_t colour)
+{
+    SurfaceLock lock;
+    ASSERT_EQ(surface.Lock(lock), DisplayError::Ok);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            reinterpret_cast<uint32_t*>(lock.mBits + y * lock.mPitch)[x] = colour;
+    surface.Unlock();
+}
+
+// Where the surface's next frame will be drawn.
+uint8_t* DrawnAt(Surface& surface)
+{
+    SurfaceLock lock;
+    EXPECT_EQ(surface.Lock(lock), DisplayError::Ok);
+    surface.Unlock();
+    return lock.mBits;
+}
+
+} // namespace
+
+// A 32-bit frame of the window's size is drawn straight into the window's own surface once shown,
+// and follows the window when SDL makes that surface anew: no frame is drawn into memory nobody shows
+// or SDL has freed, and the picture survives the change.
+TEST(DisplaySdlTest, FrameDrawnInTheWindowSurfaceFollowsItThroughResizes)
+{
+    const char* old = getenv("SDL_VIDEODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    {
+        DisplaySdlWindow window(64, 48);
+        DisplaySdl display;
+        ASSERT_TRUE(window.IsOpen());
+        ASSERT_EQ(display.SetCooperativeLevel(&window, false), DisplayError::Ok);
+        std::shared_ptr<Surface> frame;
+        ASSERT_EQ(display.CreateSurface({64, 48, SurfaceCaps::OffscreenPlain, 0}, frame), DisplayError::Ok);
+        ASSERT_EQ(frame->GetFormat(), SurfaceFormat::Xrgb8888());
+        EXPECT_FALSE(display.LendWindowPixels(frame)) << "nothing shown yet";
+
+        Fill(*frame, 0, 0, 64, 48, 0xFF0000);
+        ASSERT_EQ(display.Present(*frame), DisplayError::Ok);
+        ASSERT_TRUE(display.LendWindowPixels(frame));
+        EXPECT_EQ(DrawnAt(*frame), SDL_GetWindowSurface(window.GetSdlWindow())->pixels);
+
+        // Drawn in place, a part shown: the read-back has it, and the rest of the picture.
+        Fill(*frame, 8, 8, 4, 4, 0x0000FF);
+        ASSERT_EQ(display.PresentArea(*frame, 8, 8, 4, 4), DisplayError::Ok);
+        std::vector<uint32_t> shown;
+        int w = 0, h = 0;
+        ASSERT_TRUE(display.ReadPresentedFrame(shown, w, h));
+        EXPECT_EQ(shown[9 * 64 + 9], 0xFF0000FFu);
+        EXPECT_EQ(shown[30 * 64 + 40], 0xFFFF0000u);
+
+        // SDL frees the window's surface at the next request after a resize: the frame is back in
+        // its own memory by then, with its picture, and goes back into the new surface after a present.
+        for (const auto& size : {std::pair<int, int>{80, 60}, std::pair<int, int>{64, 48}}) {
+            SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
+            SDL_SetWindowSize(window.GetSdlWindow(), size.first, size.second);
+            SDL_PumpEvents();
+            ASSERT_EQ(display.Present(*frame), DisplayError::Ok);
+            SDL_Surface* now = SDL_GetWindowSurface(window.GetSdlWindow());
+            ASSERT_EQ(now->w, size.first);
+            EXPECT_NE(DrawnAt(*frame), now->pixels);
+            EXPECT_EQ(display.LendWindowPixels(frame), size.first == 64);
+            EXPECT_EQ(DrawnAt(*frame) == now->pixels, size.first == 64);
+            ASSERT_TRUE(display.ReadPresentedFrame(shown, w, h));
+            EXPECT_EQ(shown[9 * 64 + 9], 0xFF0000FFu);
+            EXPECT_EQ(shown[30 * 64 + 40], 0xFFFF0000u);
+        }
+        Fill(*frame, 0, 0, 64, 48, 0x00FF00);
+        ASSERT_EQ(display.Present(*frame), DisplayError::Ok);
+        ASSERT_TRUE(display.ReadPresentedFrame(shown, w, h));
+        EXPECT_EQ(shown[9 * 64 + 9], 0xFF00FF00u);
+
+        // Letting go of the window hands the memory back first.
+        display.DetachWindow();
+        EXPECT_EQ(frame->GetOutsidePixels(), nullptr);
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(DrawnAt(*frame))[0] & 0xFFFFFF, 0x00FF00u);
+    }
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 TEST(DisplaySdlTest, ScanLineIsUnsupportedAndRefreshFallsBack)

@@ -16,10 +16,15 @@ namespace Olvarn
 
 namespace
 {
-// About 0.37 s of music decoded ahead; the feeder wakes far more often than that.
-constexpr int kRingFrames = 16384;
+// About 0.74 s of music decoded ahead. The feeder tops the ring up every 100 ms, so a late wake-up has
+// over half a second before the music would run dry, and the thread wakes ten times a second rather
+// than every few milliseconds. Volumes are applied as the ring is mixed and every jump (play, resume,
+// a new order) empties or refills the ring and wakes the feeder, so none of them waits for the period.
+constexpr int kRingFrames = 32768;
 constexpr int kDecodeChunk = 2048;
-constexpr auto kFeederPeriod = std::chrono::milliseconds(15);
+// What Play decodes on the caller's thread before the feeder takes over: the start needs no more.
+constexpr int kStartFrames = 16384;
+constexpr auto kFeederPeriod = std::chrono::milliseconds(100);
 // With nothing to decode the feeder sleeps until a channel starts; this is only a safety net.
 constexpr auto kIdleFeederPeriod = std::chrono::seconds(2);
 } // namespace
@@ -195,7 +200,7 @@ void MusicEngine::Free(Handle handle)
     // A sound buffer unregisters from the mixer as it goes, so it dies outside the locks.
 }
 
-void MusicEngine::FillLocked(Channel& channel)
+void MusicEngine::FillLocked(Channel& channel, int upTo)
 {
     if (!channel.mDecoder)
         return;
@@ -204,7 +209,7 @@ void MusicEngine::FillLocked(Channel& channel)
     for (;;) {
         {
             std::lock_guard<std::mutex> mix(mixer.Mutex());
-            if (channel.mDecoderEnded || kRingFrames - channel.mRingCount < kDecodeChunk)
+            if (channel.mDecoderEnded || std::min(upTo, kRingFrames) - channel.mRingCount < kDecodeChunk)
                 return;
         }
         int got = channel.mDecoder->Read(chunk, kDecodeChunk);
@@ -299,7 +304,7 @@ void MusicEngine::Play(Handle handle, bool restart)
         channel->ClearRing();
     }
     channel->mDecoder->SetLooping(channel->mLooping);
-    FillLocked(*channel);
+    FillLocked(*channel, kStartFrames);
     {
         std::lock_guard<std::mutex> mix(mDevice->GetMixer().Mutex());
         channel->mState = State::Playing;
@@ -327,8 +332,12 @@ bool MusicEngine::SetOrder(Handle handle, int order)
     if (!channel || !channel->mDecoder || !channel->mDecoder->SeekOrder(order))
         return false;
     // Frames decoded before the jump would delay it by the ring's length.
-    std::lock_guard<std::mutex> mix(mDevice->GetMixer().Mutex());
-    channel->ClearRing();
+    {
+        std::lock_guard<std::mutex> mix(mDevice->GetMixer().Mutex());
+        channel->ClearRing();
+    }
+    // The emptied ring is refilled at once rather than at the feeder's next period.
+    KickFeeder();
     return true;
 }
 

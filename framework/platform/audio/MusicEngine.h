@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -73,10 +74,11 @@ private:
 
     Channel* Find(Handle handle);
     Handle Add(std::unique_ptr<Channel> channel);
-    void FillLocked(Channel& channel);
+    // Decodes whole chunks while they fit under upTo frames (the ring's size at most) and the decoder has more.
+    void FillLocked(Channel& channel, int upTo = INT_MAX);
     void ApplySampleVolume(Channel& channel);
     void FeederLoop();
-    // Wakes the feeder now: a channel started or resumed while it slept.
+    // Wakes the feeder now: a channel started, resumed or jumped while it slept.
     void KickFeeder();
 
     std::shared_ptr<AudioDevice> mDevice;

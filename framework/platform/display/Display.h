@@ -70,6 +70,13 @@ public:
     // The last presented frame read back as 0xAARRGGBB rows from the top (screenshots); false when
     // nothing was presented or the display cannot read it back.
     virtual bool ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int& height) { return false; }
+    // Lets the surface draw straight into the window's own frame, when presents go there without a
+    // renderer and that frame has the surface's size and format: presenting the surface then copies
+    // nothing. False when it cannot. Before that memory may go (a resize, a mode switch, letting go of
+    // the window) the display takes it back, and the surface returns to its own pixels, picture and all.
+    virtual bool LendWindowPixels(const std::shared_ptr<Surface>& surface) { return false; }
+    // Takes the lent frame back now, if it is lent.
+    virtual void TakeBackWindowPixels() {}
 
     // Total and free video memory in bytes; free drops with every live video-memory surface.
     void GetVideoMemory(uint64_t& total, uint64_t& free) const;

@@ -41,13 +41,66 @@ DisplaySdl::DisplaySdl()
     VideoSystem::SetStartHints();
     UseFramePagesForSdl();
     mVideoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (mVideoReady)
+        SDL_AddEventWatch(&DisplaySdl::WatchWindowEvents, this);
 }
 
 DisplaySdl::~DisplaySdl()
 {
     DestroyRenderer();
-    if (mVideoReady)
+    if (mVideoReady) {
+        SDL_DelEventWatch(&DisplaySdl::WatchWindowEvents, this);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+int DisplaySdl::WatchWindowEvents(void* self, SDL_Event* event)
+{
+    // SDL marks the window's surface stale as it sends these, and frees it at the next request for it.
+    DisplaySdl* display = static_cast<DisplaySdl*>(self);
+    if (event->type == SDL_WINDOWEVENT && event->window.windowID == display->mWindowId &&
+        (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event->window.event == SDL_WINDOWEVENT_RESIZED))
+        display->mSurfaceMayChange = true;
+    return 0;
+}
+
+void DisplaySdl::TakeBackWindowPixels()
+{
+    if (std::shared_ptr<Surface> borrower = mBorrower.lock())
+        borrower->UseOwnPixels();
+    mBorrower.reset();
+    mLentTarget = nullptr;
+}
+
+void DisplaySdl::TakeBackIfSurfaceMayGo(SDL_Window* window)
+{
+    if (!mLentTarget)
+        return;
+    int w = 0, h = 0;
+    if (window)
+        SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (!window || mSurfaceMayChange || w != mLentTarget->w || h != mLentTarget->h)
+        TakeBackWindowPixels();
+}
+
+bool DisplaySdl::LendWindowPixels(const std::shared_ptr<Surface>& surface)
+{
+    SDL_Window* window = CurrentWindow();
+    TakeBackIfSurfaceMayGo(window);
+    if (!surface || !window || !mUseWindowSurface || !mPresented || mSurfaceMayChange)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (mLentTarget == target && mBorrower.lock() == surface)
+        return true;
+    TakeBackWindowPixels();
+    if (!target || target != mLastTarget || SDL_MUSTLOCK(target) || target->w != surface->GetWidth() ||
+        target->h != surface->GetHeight() || target->format->format != TextureFormatFor(surface->GetFormat()) ||
+        surface->IsLocked())
+        return false;
+    surface->UseOutsidePixels(static_cast<uint8_t*>(target->pixels), target->pitch);
+    mBorrower = surface;
+    mLentTarget = target;
+    return true;
 }
 
 SDL_Window* DisplaySdl::CurrentWindow() const
@@ -63,6 +116,7 @@ void DisplaySdl::DetachWindow()
 
 void DisplaySdl::DestroyRenderer()
 {
+    TakeBackWindowPixels();
     // A renderer whose window is already gone cannot be freed safely any more; it is dropped.
     SDL_Window* window = CurrentWindow();
     if (mRenderer && window && SDL_GetRenderer(window) == mRenderer) {
@@ -84,6 +138,8 @@ DisplayResult DisplaySdl::SetCooperativeLevel(DisplayWindow* window, bool fullSc
         return DisplayError::NotInitialized;
     if (!window || !window->GetSdlWindow())
         return DisplayError::NoHwnd;
+    // Full screen and back resize the window's frame.
+    TakeBackWindowPixels();
     if (SDL_GetWindowID(window->GetSdlWindow()) != mWindowId || !CurrentWindow()) {
         DestroyRenderer();
         mWindowId = SDL_GetWindowID(window->GetSdlWindow());
@@ -117,6 +173,7 @@ DisplayResult DisplaySdl::SetDisplayMode(int width, int height, int bitsPerPixel
 DisplayResult DisplaySdl::RestoreDisplayMode()
 {
     mModeBits = 0;
+    TakeBackWindowPixels();
     if (CurrentWindow() && mFullScreen)
         SDL_SetWindowFullscreen(CurrentWindow(), 0);
     mFullScreen = false;
@@ -232,6 +289,9 @@ bool DisplaySdl::EnsureTexture(const Surface& primary)
 DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rect* area)
 {
     SDL_Window* window = CurrentWindow();
+    TakeBackIfSurfaceMayGo(window);
+    // A surface made anew may sit where the old one was: only the event tells them apart.
+    const bool mayBeNew = mSurfaceMayChange.exchange(false);
     SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!target)
         return DisplayError::Generic;
@@ -248,13 +308,16 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     SDL_Rect whole{0, 0, lock.mWidth, lock.mHeight};
     SDL_Rect part = whole;
     // A part alone is shown only over the picture this surface already holds.
-    const bool partly = area && sameSize && mPresented && target == mLastTarget &&
+    const bool partly = area && sameSize && mPresented && target == mLastTarget && !mayBeNew &&
                         SDL_IntersectRect(area, &whole, &part) == SDL_TRUE && !SDL_RectEquals(&part, &whole);
     if (!partly)
         part = whole;
     const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
     const uint8_t* from = static_cast<const uint8_t*>(lock.mBits) + part.y * lock.mPitch + part.x * srcBytes;
-    if (sameSize && sixteenTo32) {
+    if (lock.mBits == target->pixels) {
+        // The picture was drawn in the window's own frame: only the update is left.
+        failed = 0;
+    } else if (sameSize && sixteenTo32) {
         // SDL's general converter takes several times a copy's time for this; ours is close to it.
         if (SDL_MUSTLOCK(target))
             SDL_LockSurface(target);
@@ -352,6 +415,7 @@ bool DisplaySdl::ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int
 {
     if (mPresented && mUseWindowSurface) {
         SDL_Window* window = CurrentWindow();
+        TakeBackIfSurfaceMayGo(window);
         SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
         if (!target)
             return false;

@@ -2,6 +2,8 @@
 // presented with the window's renderer; full screen is desktop full screen at a logical size.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -10,6 +12,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace Olvarn
 {
@@ -51,6 +54,8 @@ public:
     // The last presented frame read back from the renderer as 0xAARRGGBB (used for screenshots and
     // tests); false when nothing was presented or the renderer cannot read back.
     bool ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int& height) override;
+    bool LendWindowPixels(const std::shared_ptr<Surface>& surface) override;
+    void TakeBackWindowPixels() override;
 
 private:
     bool EnsureRenderer();
@@ -59,6 +64,10 @@ private:
     // area, in the primary's pixels, is what changed since the last present; null: everything.
     DisplayResult PresentToWindowSurface(Surface& primary, const SDL_Rect* area = nullptr);
     void DestroyRenderer();
+    // Called before SDL is asked for the window's surface, which frees the old one when the window
+    // changed size since: the lent frame must come back while its memory is still there.
+    void TakeBackIfSurfaceMayGo(SDL_Window* window);
+    static int WatchWindowEvents(void* self, SDL_Event* event);
     // The window presented into, looked up by id so that a destroyed window is noticed.
     SDL_Window* CurrentWindow() const;
 
@@ -80,6 +89,11 @@ private:
     bool mUseWindowSurface = false;
     // The window surface last presented into: a new one (after a resize) holds nothing yet.
     SDL_Surface* mLastTarget = nullptr;
+    // The surface drawing into the window's frame, and that frame; set by a window resize seen among
+    // the events, until the next look at the window's surface.
+    std::weak_ptr<Surface> mBorrower;
+    SDL_Surface* mLentTarget = nullptr;
+    std::atomic<bool> mSurfaceMayChange{false};
 };
 
 } // namespace Olvarn

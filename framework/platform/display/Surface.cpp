@@ -132,8 +132,8 @@ DisplayResult Surface::Lock(SurfaceLock& out)
         return mFailLockResult;
     }
     mLocked = true;
-    out.mBits = mPixels.data();
-    out.mPitch = mPitch;
+    out.mBits = Bits();
+    out.mPitch = GetPitch();
     out.mWidth = mWidth;
     out.mHeight = mHeight;
     out.mFormat = mFormat;
@@ -187,24 +187,27 @@ DisplayResult Surface::Blit(const SurfaceRect* dst, Surface& src, const SurfaceR
 
     // A blit within one surface reads from a snapshot, so overlapping rectangles stay intact.
     std::vector<uint8_t> snapshot;
-    const uint8_t* from = src.mPixels.data();
+    const uint8_t* from = src.Bits();
+    const int fromPitch = src.GetPitch();
     if (&src == this) {
-        snapshot.assign(mPixels.begin(), mPixels.end());
+        snapshot.assign(from, from + size_t(fromPitch) * size_t(mHeight));
         from = snapshot.data();
     }
+    uint8_t* to = Bits();
+    const int toPitch = GetPitch();
     const bool keyed = (flags & BlitFlags::KeySource) != 0 && src.mHasColorKey;
     const bool stretch = d.Width() != s.Width() || d.Height() != s.Height();
     const uint32_t mask = mFormat.ColorMask();
     if (mFormat.mBitsPerPixel == 16) {
         if (stretch)
-            StretchRect<uint16_t>(mPixels.data(), mPitch, d, from, src.mPitch, s, keyed, src.mColorKey, mask);
+            StretchRect<uint16_t>(to, toPitch, d, from, fromPitch, s, keyed, src.mColorKey, mask);
         else
-            CopyRect<uint16_t>(mPixels.data(), mPitch, d, from, src.mPitch, s, keyed, src.mColorKey, mask);
+            CopyRect<uint16_t>(to, toPitch, d, from, fromPitch, s, keyed, src.mColorKey, mask);
     } else if (mFormat.mBitsPerPixel == 32) {
         if (stretch)
-            StretchRect<uint32_t>(mPixels.data(), mPitch, d, from, src.mPitch, s, keyed, src.mColorKey, mask);
+            StretchRect<uint32_t>(to, toPitch, d, from, fromPitch, s, keyed, src.mColorKey, mask);
         else
-            CopyRect<uint32_t>(mPixels.data(), mPitch, d, from, src.mPitch, s, keyed, src.mColorKey, mask);
+            CopyRect<uint32_t>(to, toPitch, d, from, fromPitch, s, keyed, src.mColorKey, mask);
     } else {
         return DisplayError::UnsupportedFormat;
     }
@@ -217,10 +220,37 @@ DisplayResult Surface::Flip()
         return DisplayError::NotFlippable;
     if (mLost || mBackBuffer->mLost)
         return DisplayError::SurfaceLost;
-    if (mLocked || mBackBuffer->mLocked)
+    // Memory lent by the window stays where it is: only our own pictures swap.
+    if (mLocked || mBackBuffer->mLocked || mOutside || mBackBuffer->mOutside)
         return DisplayError::SurfaceBusy;
     std::swap(mPixels, mBackBuffer->mPixels);
     return DisplayError::Ok;
+}
+
+void Surface::CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, size_t rowBytes, int rows)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + ptrdiff_t(y) * toPitch, from + ptrdiff_t(y) * fromPitch, rowBytes);
+}
+
+void Surface::UseOutsidePixels(uint8_t* bits, int pitch)
+{
+    if (bits == mOutside)
+        return;
+    const size_t rowBytes = size_t(mWidth) * size_t(mFormat.BytesPerPixel());
+    CopyRows(bits, pitch, Bits(), GetPitch(), rowBytes, mHeight);
+    mOutside = bits;
+    mOutsidePitch = pitch;
+}
+
+void Surface::UseOwnPixels()
+{
+    if (!mOutside)
+        return;
+    const size_t rowBytes = size_t(mWidth) * size_t(mFormat.BytesPerPixel());
+    CopyRows(mPixels.data(), mPitch, mOutside, mOutsidePitch, rowBytes, mHeight);
+    mOutside = nullptr;
+    mOutsidePitch = 0;
 }
 
 DisplayResult Surface::Restore()

@@ -54,7 +54,7 @@ public:
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
-    int GetPitch() const { return mPitch; }
+    int GetPitch() const { return mOutside ? mOutsidePitch : mPitch; }
     const SurfaceFormat& GetFormat() const { return mFormat; }
     uint32_t GetCaps() const { return mCaps; }
     bool IsVideoMemory() const { return (mCaps & SurfaceCaps::VideoMemory) != 0; }
@@ -93,12 +93,22 @@ public:
         mAfterUnlock = std::move(afterUnlock);
     }
 
+    // Draws into memory owned elsewhere (the window's own frame, which is then shown without a copy),
+    // rows pitch bytes apart, taking the picture along. The owner calls UseOwnPixels before that memory
+    // goes; a lock taken before either call still points where it did.
+    void UseOutsidePixels(uint8_t* bits, int pitch);
+    // Back to the surface's own pixels, bringing the picture back.
+    void UseOwnPixels();
+    const uint8_t* GetOutsidePixels() const { return mOutside; }
+
     // Test hooks: the next count locks fail with the given result.
     void FailNextLocks(int count, DisplayResult result = DisplayError::SurfaceBusy);
 
 private:
     DisplayResult CheckBlit(const SurfaceRect& dst, const Surface& src, const SurfaceRect& srcRect) const;
     bool Inside(const SurfaceRect& r) const;
+    uint8_t* Bits() { return mOutside ? mOutside : mPixels.data(); }
+    static void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, size_t rowBytes, int rows);
 
     int mWidth = 0;
     int mHeight = 0;
@@ -106,6 +116,8 @@ private:
     SurfaceFormat mFormat;
     uint32_t mCaps = 0;
     std::vector<uint8_t, PixelAllocator<uint8_t>> mPixels;
+    uint8_t* mOutside = nullptr;
+    int mOutsidePitch = 0;
     bool mLocked = false;
     bool mLost = false;
     bool mHasColorKey = false;
