@@ -377,14 +377,25 @@ TEST(DDInterfaceTest, ImagesRegisterWithTheDevice)
     EXPECT_EQ(dev.dd->mDDImageSet.size(), base);
 }
 
-TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
+namespace
 {
-    std::string error;
+
+// A 32 x 24 SDL window for the tests that present for real; null, with the reason, where SDL has none.
+std::unique_ptr<Window> SmallSdlWindow(std::string& error)
+{
     WindowSpec spec;
     spec.mTitle = "display test";
     spec.mWidth = 32;
     spec.mHeight = 24;
-    std::unique_ptr<Window> window = Window::Create(spec, error);
+    return Window::Create(spec, error);
+}
+
+} // namespace
+
+TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
+{
+    std::string error;
+    std::unique_ptr<Window> window = SmallSdlWindow(error);
     if (!window)
         GTEST_SKIP() << "no SDL window: " << error;
     int desktopBits = 0;
@@ -422,11 +433,7 @@ TEST(DDInterfaceTest, RealPresentOnAnSdlWindowReadsBackAsDrawn)
 TEST(DDInterfaceTest, FramesDrawnInTheWindowSurfaceStayVisibleAcrossCursorAndRestart)
 {
     std::string error;
-    WindowSpec spec;
-    spec.mTitle = "display test";
-    spec.mWidth = 32;
-    spec.mHeight = 24;
-    std::unique_ptr<Window> window = Window::Create(spec, error);
+    std::unique_ptr<Window> window = SmallSdlWindow(error);
     if (!window)
         GTEST_SKIP() << "no SDL window: " << error;
     DDInterface dd(nullptr);
