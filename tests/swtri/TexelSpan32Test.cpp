@@ -163,10 +163,7 @@ TEST_P(TexelSpan32Levels, TurnedQuadsMatchTheReferenceOnBothFormats)
     EXPECT_GT(drawn, draws * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vector, TexelSpan32Levels, ::testing::Values(Level::Sse2, Level::Avx2),
-                         [](const ::testing::TestParamInfo<Level>& info) {
-                             return info.param == Level::Sse2 ? std::string("Sse2") : std::string("Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Vector, TexelSpan32Levels, ::testing::Values(Level::Sse2, Level::Avx2), LevelName);
 
 TEST(TexelSpan32, TheReferenceLevelRunsTheShaderLoop)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,5 +83,11 @@ protected:
             GTEST_SKIP() << "this processor cannot run the level";
     }
 };
+
+// The test-name suffix of a vector level.
+inline std::string LevelName(const ::testing::TestParamInfo<Olvarn::texelspan::Level>& info)
+{
+    return info.param == Olvarn::texelspan::Level::Sse2 ? "Sse2" : "Avx2";
+}
 
 } // namespace swtritest

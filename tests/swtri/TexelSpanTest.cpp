@@ -201,10 +201,7 @@ TEST_P(TexelSpanLevels, RotatedScaledCellsMatchTheReference)
     CompareCellDraws(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Vector, TexelSpanLevels, ::testing::Values(Level::Sse2, Level::Avx2),
-                         [](const ::testing::TestParamInfo<Level>& info) {
-                             return info.param == Level::Sse2 ? std::string("Sse2") : std::string("Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Vector, TexelSpanLevels, ::testing::Values(Level::Sse2, Level::Avx2), LevelName);
 
 TEST(TexelSpan, ReferenceLevelHasNoSpanLoopsAndActiveIsTheBest)
 {
