@@ -153,7 +153,9 @@ void WidgetContainer::InvalidateChildFully(Widget* child)
     auto it = Find(child);
     if (it == mChildren.end())
         return;
-    InvalidateSiblingsBelow(it, child);
+    // Under a widget drawn over the kept picture nothing needs drawing again: the picture is there.
+    if (!mManager || !mManager->DrawsOverKeptPicture(child))
+        InvalidateSiblingsBelow(it, child);
     InvalidateSiblingsAbove(it, child);
 }
 
@@ -188,7 +190,9 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     Invalidate();
     // Siblings above that overlap the area are painted over by its redraw, so they draw that part too.
     Rect onScreen(r.mX + child->mX, r.mY + child->mY, r.mWidth, r.mHeight);
-    AddDirtyPiece(mDirtyAreas, onScreen);
+    // Widgets over the kept picture are drawn whole; only a piece below it is drawn by pieces.
+    if (!mManager || !mManager->DrawsOverKeptPicture(child))
+        AddDirtyPiece(mDirtyAreas, onScreen);
     auto it = Find(child);
     if (it == mChildren.end())
         return;
@@ -306,6 +310,8 @@ void WidgetContainer::RemoveWidget(Widget* widget)
         WidgetManager* manager = mManager;
         manager->ForgetWidget(widget);
         manager->ScrubModalLayers(widget);
+        if (manager->KeptPictureWidget() == widget)
+            manager->KeepPictureBelow(nullptr);
         widget->OnDetached(manager);
         InvalidateChildFully(widget);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "widgets/ModalLayer.h"
@@ -13,6 +14,7 @@ namespace Olvarn
 {
 
 class Image;
+class KeptPicture;
 class WidgetHost;
 
 class WidgetManager : public WidgetContainer
@@ -64,6 +66,19 @@ public:
     // The screen area the last DrawWidgets drew, clipped to the screen: all a present needs to show.
     const Rect& DrawnArea() const { return mDrawnArea; }
 
+    // Names the top-level widget drawn first over a kept picture of every top-level widget below it,
+    // or none (null). The ones below are then drawn off the screen, only where they changed, and each
+    // frame that changed anything shows that picture again with the named widget and all above it
+    // drawn whole over it: what moves on top no longer makes the still ones below draw again.
+    void KeepPictureBelow(Widget* widget);
+    Widget* KeptPictureWidget() const { return mKeepBelow; }
+    // Whether the next draw keeps the picture below this widget: it is named, still top-level, and
+    // the screen is one whose picture can be kept (not drawn in 3D, not on hardware only).
+    bool KeepsPictureBelow(const Widget* widget) const;
+    // Whether the top-level widget is the named one or above it while the last draw kept the picture:
+    // it is drawn whole over that picture each frame, so what lies under it need not draw again.
+    bool DrawsOverKeptPicture(const Widget* child) const;
+
     virtual void SetScreenSize(int width, int height);
     void RecheckMouse();
     void TrackMouse(int x, int y);
@@ -108,13 +123,29 @@ private:
     void DragTo(int x, int y);
     void SetBaseModal(Widget* widget, int flagsAdd, int flagsRemove);
     bool Is3DDrawing() const;
-    bool DrawTopLevel(FlagsMod& mod, Graphics& screen);
+    // Draws the top-level widgets from the first up to stop (all when null) by their dirty areas.
+    bool DrawTopLevel(FlagsMod& mod, Graphics& screen, Widget* stop = nullptr);
+    // Makes the kept picture ready for this draw, or lets it go; true when this draw keeps it.
+    bool PrepareKeptPicture();
+    bool DrawOverKeptPicture(FlagsMod& mod, Graphics& screen);
+    // Where the named widget and those above it may paint on the screen.
+    Rect OverlayArea() const;
+    // Whether a visible widget from the named one up waits to be drawn.
+    bool OverlayDirty() const;
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
     void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);
     // Draws the child within each of the screen's pieces it can reach; true when it drew any.
     bool DrawChildPieces(FlagsMod& mod, Graphics& screen, Widget& child);
     // Clips g to what of child waits to be drawn and returns that area on the screen.
     Rect AreaToDraw(const Widget& child, Graphics& g, bool is3D) const;
+
+    Widget* mKeepBelow = nullptr;
+    std::unique_ptr<KeptPicture> mKeptPicture;
+    // Set when a picture could not be made or drawn on for the named widget; cleared by naming again.
+    bool mKeptFailed = false;
+    // Where the widgets over the kept picture could paint at the last draw, and those drawn into it.
+    Rect mOverlayArea;
+    std::vector<Widget*> mKeptBelow;
 };
 
 } // namespace Olvarn

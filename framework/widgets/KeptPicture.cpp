@@ -1,0 +1,190 @@
+// The kept picture: made like the screen, copied from it once, drawn on, and copied back by rows.
+#include "widgets/KeptPicture.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/display/Surface.h"
+
+namespace Olvarn
+{
+
+namespace
+{
+
+// A display image whose draws all land on its surface in software, as the kept one's will.
+bool DrawsOnItsSurface(const DDImage& image)
+{
+    return image.HasSurface() && !image.mNoSoftwareDraw && !image.mHasAlpha && !image.mHasTrans;
+}
+
+void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, const Rect& area, int bytesPerPixel)
+{
+    const size_t rowBytes = size_t(area.mWidth) * size_t(bytesPerPixel);
+    to += size_t(area.mY) * size_t(toPitch) + size_t(area.mX) * size_t(bytesPerPixel);
+    from += size_t(area.mY) * size_t(fromPitch) + size_t(area.mX) * size_t(bytesPerPixel);
+    for (int row = 0; row < area.mHeight; ++row, to += toPitch, from += fromPitch)
+        std::memcpy(to, from, rowBytes);
+}
+
+// Draws on a memory image choose their path by its flags; the kept one must choose the same.
+void MirrorFlags(MemoryImage& to, const MemoryImage& from)
+{
+    to.mForced = from.mForced;
+    to.mHasTrans = from.mHasTrans;
+    to.mHasAlpha = from.mHasAlpha;
+    to.mApp = from.mApp;
+}
+
+} // namespace
+
+KeptPicture::KeptPicture() = default;
+
+KeptPicture::~KeptPicture()
+{
+    Release();
+}
+
+bool KeptPicture::CanKeep(Image* screen, int width, int height)
+{
+    auto* memory = dynamic_cast<MemoryImage*>(screen);
+    if (!memory || width <= 0 || height <= 0 || memory->mWidth != width || memory->mHeight != height)
+        return false;
+    if (auto* display = dynamic_cast<DDImage*>(screen))
+        return DrawsOnItsSurface(*display) && !display->Is3DDrawSurface();
+    return typeid(*screen) == typeid(MemoryImage) && !memory->IsPalettized();
+}
+
+Image* KeptPicture::GetImage() const
+{
+    return mImage.get();
+}
+
+bool KeptPicture::Matches(const MemoryImage& screen) const
+{
+    if (&screen != mScreen || screen.mIdentity != mScreenIdentity)
+        return false;
+    auto* display = dynamic_cast<const DDImage*>(&screen);
+    if (!display)
+        return true;
+    auto* kept = static_cast<const DDImage*>(mImage.get());
+    return display->mSurface.get() == mScreenSurface && display->mSurface->GetFormat() == mFormat && kept->HasSurface();
+}
+
+bool KeptPicture::Match(Image* screen, int width, int height, bool& remade)
+{
+    remade = false;
+    if (!CanKeep(screen, width, height)) {
+        Release();
+        return false;
+    }
+    auto& memory = static_cast<MemoryImage&>(*screen);
+    if (mImage && Matches(memory)) {
+        if (!dynamic_cast<DDImage*>(screen))
+            MirrorFlags(*mImage, memory);
+        return true;
+    }
+    Release();
+    if (!Make(memory)) {
+        Release();
+        return false;
+    }
+    remade = true;
+    return true;
+}
+
+bool KeptPicture::Make(MemoryImage& screen)
+{
+    const int width = screen.mWidth, height = screen.mHeight;
+    if (auto* display = dynamic_cast<DDImage*>(&screen)) {
+        auto kept = std::make_unique<DDImage>(display->mDDInterface);
+        std::shared_ptr<Surface> surface;
+        const uint32_t caps = SurfaceCaps::OffscreenPlain | SurfaceCaps::SystemMemory;
+        if (DisplayFailed(display->mDDInterface->CreateSurface({width, height, caps, 0}, surface)) || !surface ||
+            surface->GetWidth() != width || surface->GetHeight() != height ||
+            !(surface->GetFormat() == display->mSurface->GetFormat()))
+            return false;
+        mFormat = surface->GetFormat();
+        kept->SetSurface(std::move(surface));
+        kept->SetAlphaFlags(false, false);
+        kept->mVideoMemory = display->mVideoMemory;
+        mScreenSurface = display->mSurface.get();
+        mImage = std::move(kept);
+    } else {
+        auto kept = std::make_unique<MemoryImage>();
+        kept->Create(width, height);
+        kept->GetBits();
+        MirrorFlags(*kept, screen);
+        mImage = std::move(kept);
+    }
+    mScreen = &screen;
+    mScreenIdentity = screen.mIdentity;
+    // Where nothing below ever draws, the screen's old picture stays, as it does on the screen.
+    return CopyArea(*mImage, screen, Rect(0, 0, width, height));
+}
+
+bool KeptPicture::Lock()
+{
+    auto* kept = dynamic_cast<DDImage*>(mImage.get());
+    if (!kept)
+        return mImage != nullptr;
+    if (!mLocked)
+        mLocked = kept->LockSurface();
+    return mLocked;
+}
+
+void KeptPicture::Unlock()
+{
+    if (!mLocked)
+        return;
+    static_cast<DDImage*>(mImage.get())->UnlockSurface();
+    mLocked = false;
+}
+
+void KeptPicture::CopyTo(Image* screen, const Rect& area)
+{
+    if (mImage && screen == mScreen)
+        CopyArea(static_cast<MemoryImage&>(*screen), *mImage, area);
+}
+
+bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const Rect& area)
+{
+    const Rect r = area.Intersection(Rect(0, 0, from.mWidth, from.mHeight));
+    auto* toDisplay = dynamic_cast<DDImage*>(&to);
+    auto* fromDisplay = dynamic_cast<DDImage*>(&from);
+    if (!toDisplay != !fromDisplay || r.mWidth <= 0 || r.mHeight <= 0)
+        return r.mWidth <= 0 || r.mHeight <= 0;
+    if (!toDisplay) {
+        CopyRows(reinterpret_cast<uint8_t*>(to.GetBits()), to.mWidth * 4,
+                 reinterpret_cast<const uint8_t*>(from.GetBits()), from.mWidth * 4, r, 4);
+        to.BitsChanged();
+        return true;
+    }
+    if (!toDisplay->LockSurface())
+        return false;
+    const bool locked = fromDisplay->LockSurface();
+    if (locked) {
+        const SurfaceLock& t = toDisplay->mLockedDesc;
+        const SurfaceLock& f = fromDisplay->mLockedDesc;
+        CopyRows(t.mBits, t.mPitch, f.mBits, f.mPitch, r, t.mFormat.BytesPerPixel());
+        fromDisplay->UnlockSurface();
+        // As after any draw on the surface: a memory copy of the picture is out of date.
+        toDisplay->DiscardMemoryBits();
+    }
+    toDisplay->UnlockSurface();
+    return locked;
+}
+
+void KeptPicture::Release()
+{
+    Unlock();
+    mImage.reset();
+    mScreen = nullptr;
+    mScreenIdentity = 0;
+    mScreenSurface = nullptr;
+}
+
+} // namespace Olvarn

@@ -1,0 +1,57 @@
+// A picture of the screen's size, kind and format kept off the screen: the widget manager draws the
+// widgets below its top ones there, so a frame only brings it back where something changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Rect.h"
+#include "platform/display/SurfaceFormat.h"
+
+namespace Olvarn
+{
+
+class Image;
+class MemoryImage;
+class Surface;
+
+class KeptPicture
+{
+public:
+    KeptPicture();
+    ~KeptPicture();
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+    // Whether a picture drawn off the screen shows the same pixels as one drawn on it: a plain memory
+    // image, or a display image drawn in software on its own surface, of the given size.
+    static bool CanKeep(Image* screen, int width, int height);
+    // Makes the picture match the screen. One made anew starts as a copy of what the screen shows and
+    // sets remade: whatever should be in it must be drawn there whole. False when none can be kept.
+    bool Match(Image* screen, int width, int height, bool& remade);
+    bool IsMade() const { return mImage != nullptr; }
+    Image* GetImage() const;
+    // Holds the picture's surface locked across many draws; false when it cannot be drawn on now.
+    bool Lock();
+    void Unlock();
+    // Copies the area (clipped to the picture) to the same place on the screen it was matched to.
+    void CopyTo(Image* screen, const Rect& area);
+    void Release();
+
+private:
+    bool Matches(const MemoryImage& screen) const;
+    bool Make(MemoryImage& screen);
+    // Copies area from one picture to another of the same size and kind.
+    static bool CopyArea(MemoryImage& to, MemoryImage& from, const Rect& area);
+
+    std::unique_ptr<MemoryImage> mImage;
+    bool mLocked = false;
+    // What the picture was made for: a new screen image, even at the same address, or a new surface
+    // under it makes it anew.
+    const Image* mScreen = nullptr;
+    uint64_t mScreenIdentity = 0;
+    const Surface* mScreenSurface = nullptr;
+    SurfaceFormat mFormat;
+};
+
+} // namespace Olvarn

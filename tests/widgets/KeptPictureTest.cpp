@@ -1,0 +1,211 @@
+// The widget manager's kept picture on display images: every frame drawn over it equals a whole redraw
+// without it, at either screen depth, across a change of the screen's format, and when no picture can
+// be made.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "platform/display/DisplayFake.h"
+#include "platform/display/Surface.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Olvarn;
+
+namespace
+{
+
+constexpr int kWidth = 96, kHeight = 64;
+
+// A rectangle of colour with a spot whose place and colour follow its state, opaque or not.
+class Panel : public Widget
+{
+public:
+    Panel(int x, int y, int width, int height, int seed, bool opaque) : mSeed(seed), mOpaque(opaque)
+    {
+        Resize(x, y, width, height);
+        mIsTranslucent = !opaque;
+    }
+    void Draw(Graphics& g) override
+    {
+        g.SetColor(Color(40 * mSeed % 256, 90 + mSeed * 13 % 100, 200 - mSeed * 7 % 90, mOpaque ? 255 : 130));
+        g.FillRect(0, 0, mWidth, mHeight);
+        g.SetColor(Color(250, 30 * mState % 256, 60, 180));
+        g.FillRect(2 + 5 * mState % (mWidth - 6), 3, 5, 4);
+    }
+    void Step()
+    {
+        ++mState;
+        Invalidate();
+    }
+
+private:
+    int mSeed;
+    bool mOpaque;
+    int mState = 0;
+};
+
+// Translucent squares that move each update and may be drawn anywhere: over a kept picture it asks
+// only to be drawn; without one the whole screen is drawn again, as the menu's snow has it.
+class Flakes : public Widget
+{
+public:
+    Flakes()
+    {
+        Resize(0, 0, 1, 1);
+        mClipToBounds = false;
+        mAcceptsMouse = false;
+    }
+    void Update() override
+    {
+        ++mStep;
+        if (mManager->KeepsPictureBelow(this))
+            Invalidate();
+        else
+            mManager->InvalidateTree();
+    }
+    void Draw(Graphics& g) override
+    {
+        for (int i = 0; i < 6; ++i) {
+            g.SetColor(Color(255, 255, 255 - 30 * i, 160));
+            g.FillRect((i * 17 + mStep * 3) % kWidth - 2, (i * 11 + mStep * 2) % kHeight - 2, 5, 4);
+        }
+    }
+
+private:
+    int mStep = 0;
+};
+
+struct Device {
+    explicit Device(const SurfaceFormat& format)
+    {
+        auto display = std::make_unique<DisplayFake>(format);
+        fake = display.get();
+        dd = std::make_unique<DDInterface>(nullptr, DisplayOptions(), std::move(display));
+        dd->mOptions.mWidth = kWidth;
+        dd->mOptions.mHeight = kHeight;
+        started = dd->Init(nullptr, true) == DDInterface::RESULT_OK;
+    }
+    DisplayFake* fake = nullptr;
+    std::unique_ptr<DDInterface> dd;
+    bool started = false;
+};
+
+std::vector<uint32_t> ScreenPixels(DDImage& screen)
+{
+    std::vector<uint32_t> out;
+    SurfaceLock lock;
+    Surface* surface = screen.GetSurface();
+    if (!surface || DisplayFailed(surface->Lock(lock)))
+        return out;
+    for (int y = 0; y < lock.mHeight; ++y) {
+        const uint8_t* row = lock.mBits + y * lock.mPitch;
+        for (int x = 0; x < lock.mWidth; ++x)
+            out.push_back(lock.mFormat.mBitsPerPixel == 16 ? reinterpret_cast<const uint16_t*>(row)[x]
+                                                           : reinterpret_cast<const uint32_t*>(row)[x]);
+    }
+    surface->Unlock();
+    return out;
+}
+
+enum class Mode { Whole, Kept, KeptRefused };
+
+struct Shown {
+    std::vector<std::vector<uint32_t>> frames;
+    int keptFrames = 0;
+};
+
+// Thirty frames of a back, a translucent panel and an opaque one below the flakes, and a translucent
+// box above them for a while; the screen moves from the first device to the second at frame 20, and
+// the translucent panel goes over the flakes and back.
+Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
+{
+    Device devices[2] = {Device(first), Device(second)};
+    EXPECT_TRUE(devices[0].started && devices[1].started);
+    if (mode == Mode::KeptRefused)
+        for (Device& device : devices)
+            device.fake->mCreateHook = [](const SurfaceDesc& desc) {
+                return (desc.mCaps & SurfaceCaps::OffscreenPlain) ? DisplayError::OutOfVideoMemory : DisplayError::Ok;
+            };
+    Panel back(0, 0, kWidth, kHeight, 1, true), glass(20, 10, 40, 30, 2, false), tile(50, 30, 30, 20, 3, true);
+    Panel box(10, 20, 50, 30, 4, false);
+    Flakes flakes;
+    WidgetManager manager(nullptr);
+    manager.mScreenImage = devices[0].dd->GetScreenImage();
+    manager.SetScreenSize(kWidth, kHeight);
+    for (Widget* widget : {static_cast<Widget*>(&back), static_cast<Widget*>(&glass), static_cast<Widget*>(&tile),
+                           static_cast<Widget*>(&flakes)})
+        manager.AddWidget(widget);
+    if (mode != Mode::Whole)
+        manager.KeepPictureBelow(&flakes);
+    const std::vector<std::pair<int, std::function<void()>>> script = {
+        {4, [&] { glass.Step(); }},
+        {6, [&] { tile.Step(); }},
+        {8, [&] { manager.AddWidget(&box); }},
+        {11, [&] { box.Step(); }},
+        {12, [&] { box.Resize(30, 25, 50, 30); }},
+        {14, [&] { manager.RemoveWidget(&box); }},
+        {17, [&] { back.InvalidateRect(Rect(60, 5, 20, 10)); }},
+        {18, [&] { tile.SetVisible(false); }},
+        {20,
+         [&] {
+             manager.mScreenImage = devices[1].dd->GetScreenImage();
+             manager.InvalidateTree();
+         }},
+        {23, [&] { tile.SetVisible(true); }},
+        {25, [&] { glass.Step(); }},
+        {26, [&] { manager.BringToFront(&glass); }},
+        {28, [&] { manager.MoveBehind(&glass, &flakes); }},
+    };
+    Shown shown;
+    for (int frame = 1; frame <= 30; ++frame) {
+        manager.UpdateWidgets();
+        for (const auto& step : script)
+            if (step.first == frame)
+                step.second();
+        shown.keptFrames += manager.KeepsPictureBelow(&flakes) ? 1 : 0;
+        manager.DrawWidgets();
+        shown.frames.push_back(ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage)));
+    }
+    manager.RemoveAllChildren();
+    return shown;
+}
+
+} // namespace
+
+TEST(KeptPicture, EveryFrameOverItEqualsAWholeRedrawAtEitherDepthAndAcrossAFormatChange)
+{
+    struct Case {
+        const char* what;
+        SurfaceFormat first, second;
+    } cases[] = {
+        {"32 bits, then 16", SurfaceFormat::Xrgb8888(), SurfaceFormat::Rgb565()},
+        {"16 bits, then 32", SurfaceFormat::Rgb565(), SurfaceFormat::Xrgb8888()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Shown whole = Frames(Mode::Whole, c.first, c.second);
+        const Shown kept = Frames(Mode::Kept, c.first, c.second);
+        EXPECT_EQ(kept.keptFrames, 30);
+        ASSERT_EQ(whole.frames.size(), kept.frames.size());
+        for (size_t i = 0; i < whole.frames.size(); ++i)
+            EXPECT_EQ(whole.frames[i], kept.frames[i]) << "frame " << i + 1;
+    }
+}
+
+TEST(KeptPicture, WhenNoPictureCanBeMadeTheFramesAreDrawnWithoutOne)
+{
+    const Shown whole = Frames(Mode::Whole, SurfaceFormat::Xrgb8888(), SurfaceFormat::Rgb565());
+    const Shown refused = Frames(Mode::KeptRefused, SurfaceFormat::Xrgb8888(), SurfaceFormat::Rgb565());
+    // The first frame's widgets counted on a picture; the refusal is told before the second.
+    EXPECT_EQ(refused.keptFrames, 1);
+    ASSERT_EQ(whole.frames.size(), refused.frames.size());
+    for (size_t i = 0; i < whole.frames.size(); ++i)
+        EXPECT_EQ(whole.frames[i], refused.frames[i]) << "frame " << i + 1;
+}
