@@ -271,6 +271,8 @@ void CMainMenu::OnAttached(Olvarn::WidgetManager* manager)
     for (LogoLink& link : logoLinks)
         manager->AddWidget(link.mButton.get());
     scene.Build();
+    // The snow falls over the whole menu; below it only the scene's moving parts change.
+    manager->KeepPictureBelow(&scene.SnowWidget());
     ReportDamagedPlayerFiles();
     OpenCreateProfileIfNone();
 }
@@ -295,6 +297,8 @@ void CMainMenu::OnDetached(Olvarn::WidgetManager* manager)
     for (LogoLink& link : logoLinks)
         if (link.mButton->mParent)
             manager->RemoveWidget(link.mButton.get());
+    if (manager->KeptPictureWidget() == &scene.SnowWidget())
+        manager->KeepPictureBelow(nullptr);
     CScreen::OnDetached(manager);
 }
 
@@ -315,6 +319,7 @@ void CMainMenu::Update()
     if (profileLink)
         profileLink->SetVisible(CProfiles::Instance().GetCount() != 0);
     CScreen::Update();
+    scene.SetSnowOverKeptPicture(mManager && mManager->KeepsPictureBelow(&scene.SnowWidget()));
     // The scene draws random numbers: it lives in whole updates, which a replay repeats exactly.
     scene.Update(kUpdateStepMs);
     InvalidateChangedAreas(greeting != shownGreeting);
@@ -324,8 +329,11 @@ void CMainMenu::InvalidateChangedAreas(bool whole)
 {
     mChangedAreas.clear();
     // The areas are taken every update, so the next ones start from this picture either way.
-    if (!scene.TakeChangedAreas(mChangedAreas) || whole ||
-        AreasFillWindow(mChangedAreas, Olvarn::Rect(0, 0, mWidth, mHeight))) {
+    const bool taken = scene.TakeChangedAreas(mChangedAreas);
+    // Over a kept picture the areas are drawn only below the snow, where pieces cost no more than
+    // their pixels; the whole-redraw rule is for the widgets above marking each area again.
+    if (!taken || whole ||
+        (!scene.SnowOverKeptPicture() && AreasFillWindow(mChangedAreas, Olvarn::Rect(0, 0, mWidth, mHeight)))) {
         Invalidate();
         return;
     }

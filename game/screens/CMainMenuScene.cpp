@@ -134,6 +134,8 @@ void CMainMenuScene::CSnowWidget::Update()
     Olvarn::Widget::Update();
     if (mEffect)
         mEffect->Update(kUpdateStepMs);
+    if (mOverKeptPicture)
+        Invalidate();
 }
 
 CMainMenuScene::CMainMenuScene()
@@ -166,6 +168,14 @@ CMainMenuScene::CMainMenuScene()
 CMainMenuScene::~CMainMenuScene()
 {
     RemoveWidgets();
+}
+
+void CMainMenuScene::SetSnowOverKeptPicture(bool kept)
+{
+    if (kept == snowWidget->mOverKeptPicture)
+        return;
+    snowWidget->mOverKeptPicture = kept;
+    mReachKnown = false;
 }
 
 bool CMainMenuScene::HasSnow() const
@@ -231,7 +241,7 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
     // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
     // more than one step of its fall, so where it is drawn next is already in it.
     const size_t firstFlake = areas.size();
-    if (snowWidget->mEffect && !snowWidget->mEffect->AddReach(areas))
+    if (snowWidget->mEffect && !snowWidget->mOverKeptPicture && !snowWidget->mEffect->AddReach(areas))
         return false;
     for (size_t i = firstFlake; i < areas.size(); ++i)
         areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,

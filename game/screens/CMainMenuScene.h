@@ -121,6 +121,10 @@ public:
     const std::vector<std::unique_ptr<CLayerImage>>& LayerImages() const { return layerImages; }
     const std::vector<std::unique_ptr<CMainMenuPicture>>& TopPictures() const { return topPictures; }
     Olvarn::Widget& SnowWidget() { return *snowWidget; }
+    // With a kept picture below the snow, the snow is drawn whole every frame over it and its flakes
+    // are no longer among the changed areas; a change either way makes the next areas whole.
+    void SetSnowOverKeptPicture(bool kept);
+    bool SnowOverKeptPicture() const { return snowWidget->mOverKeptPicture; }
     bool HasSnow() const;
     bool HasParticles() const { return particles != nullptr; }
 
@@ -149,6 +153,7 @@ private:
         void Draw(Olvarn::Graphics& g) override;
 
         std::unique_ptr<CSceneEffect> mEffect;
+        bool mOverKeptPicture = false;
     };
 
     void RemoveWidgets();

@@ -1,8 +1,12 @@
-// The main menu drawn by changed areas shows every pixel a whole redraw shows.
+// The main menu drawn by changed areas, and drawn over a kept picture of what lies below its snow,
+// shows every pixel a whole redraw and a draw without that picture show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PatternPaint.h"
@@ -71,6 +75,29 @@ private:
     std::vector<Flake> flakes;
 };
 
+// A box over the menu, as a dialog lies there: translucent, so every blend over it shows.
+class Veil : public Olvarn::Widget
+{
+public:
+    Veil() { mIsTranslucent = true; }
+    void Draw(Olvarn::Graphics& g) override
+    {
+        g.SetColor(Olvarn::Color(20, 40, 90 + mShade, 150));
+        g.FillRect(0, 0, mWidth, mHeight);
+        g.SetColor(Olvarn::Color(250, 250, 250, 90));
+        g.FillRect(30, 30, 200, 60);
+    }
+    int mShade = 0;
+};
+
+uint64_t Fingerprint(const uint32_t* pixels, size_t count)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ pixels[i]) * 1099511628211ull;
+    return hash;
+}
+
 class MenuRedraw : public testing::Test
 {
 protected:
@@ -116,8 +143,63 @@ protected:
         mApp.SetResourceManager(mOwnResources);
     }
 
+    // What a run shows: a fingerprint of every frame, and the whole of the frames asked for.
+    struct Shown {
+        std::vector<uint64_t> fingerprints;
+        std::vector<std::vector<uint32_t>> frames;
+        int keptFrames = 0;
+    };
+
+    // The menu for as many updates as the script has, drawn as the application draws it, with or
+    // without the kept picture under its snow. The script's steps run before the draw of their update.
+    Shown RunScript(bool keep, int updates, const std::vector<std::pair<int, std::function<void()>>>& script,
+                    const std::vector<int>& shots)
+    {
+        Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+        Olvarn::Image* previous = manager.mScreenImage;
+        mScreen.reset(widgettest::NewCanvas(kWidth, kHeight, 0xFF808080));
+        manager.mScreenImage = mScreen.get();
+        manager.SetScreenSize(kWidth, kHeight);
+        Shown shown;
+        {
+            CMainMenu menu;
+            menu.Resize(0, 0, kWidth, kHeight);
+            manager.AddWidget(&menu);
+            if (!keep)
+                manager.KeepPictureBelow(nullptr);
+            for (int update = 1; update <= updates; ++update) {
+                manager.UpdateWidgets();
+                for (const auto& step : script)
+                    if (step.first == update)
+                        step.second();
+                shown.keptFrames += manager.KeepsPictureBelow(&menu.Scene().SnowWidget()) ? 1 : 0;
+                manager.DrawWidgets();
+                auto* screen = static_cast<Olvarn::MemoryImage*>(manager.mScreenImage);
+                const uint32_t* bits = screen->GetBits();
+                const size_t count = size_t(screen->mWidth) * size_t(screen->mHeight);
+                shown.fingerprints.push_back(Fingerprint(bits, count));
+                if (std::find(shots.begin(), shots.end(), update) != shots.end())
+                    shown.frames.emplace_back(bits, bits + count);
+            }
+            manager.RemoveWidget(&menu);
+        }
+        manager.mScreenImage = previous;
+        mScreen.reset();
+        return shown;
+    }
+
+    // As the application does when the display starts again: a new screen image, drawn whole.
+    void NewScreen(int width, int height, uint32_t pixel)
+    {
+        Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+        mScreen.reset(widgettest::NewCanvas(width, height, pixel));
+        manager.mScreenImage = mScreen.get();
+        manager.SetScreenSize(width, height);
+        manager.InvalidateTree();
+    }
+
     // The frames after the given updates, each drawn whole or only where the menu said it changed.
-    std::vector<std::vector<uint32_t>> Run(bool whole, const std::vector<int>& shots, long* drawnPixels)
+    std::vector<std::vector<uint32_t>> Run(bool whole, bool keep, const std::vector<int>& shots, long* drawnPixels)
     {
         Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
         std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF808080));
@@ -129,6 +211,8 @@ protected:
             CMainMenu menu;
             menu.Resize(0, 0, kWidth, kHeight);
             manager.AddWidget(&menu);
+            if (!keep)
+                manager.KeepPictureBelow(nullptr);
             for (int update = 1; update <= shots.back(); ++update) {
                 manager.UpdateWidgets();
                 // The button under the mouse now and then, as a player's pointer passes.
@@ -155,6 +239,7 @@ protected:
         return frames;
     }
 
+    std::unique_ptr<Olvarn::MemoryImage> mScreen;
     shelltest::TestApp mApp;
     shelltest::TestResources mResources;
     Olvarn::ResourceManager* mOwnResources = nullptr;
@@ -166,16 +251,73 @@ protected:
 TEST_F(MenuRedraw, DrawnByAreasTheMenuShowsWhatAWholeRedrawShows)
 {
     const std::vector<int> shots = {1, 2, 9, 40, 150};
-    long wholePixels = 0, areaPixels = 0;
-    const auto whole = Run(true, shots, &wholePixels);
-    const auto byArea = Run(false, shots, &areaPixels);
-    ASSERT_EQ(whole.size(), shots.size());
-    ASSERT_EQ(byArea.size(), shots.size());
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "over the kept picture" : "without the kept picture");
+        long wholePixels = 0, areaPixels = 0;
+        const auto whole = Run(true, keep, shots, &wholePixels);
+        const auto byArea = Run(false, keep, shots, &areaPixels);
+        ASSERT_EQ(whole.size(), shots.size());
+        ASSERT_EQ(byArea.size(), shots.size());
+        for (size_t i = 0; i < shots.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
+            const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
+            EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+        }
+        // The net is only worth its name if the areas were smaller than the screen.
+        EXPECT_LT(areaPixels, wholePixels);
+    }
+}
+
+// Every frame over the kept picture equals the frame without it: while the pointer passes over a
+// button and presses it (a widget below changes), while a translucent box lies over the menu as the
+// modal layer and changes (above), and after the screen is made anew at another size.
+TEST_F(MenuRedraw, OverAKeptPictureEveryFrameIsTheFrameWithoutIt)
+{
+    Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+    Veil veil;
+    const std::vector<std::pair<int, std::function<void()>>> script = {
+        {20, [&] { manager.OnMouseMove(512, 320); }},
+        {30, [&] { manager.OnMouseDown(512, 320, 1); }},
+        {34, [&] { manager.OnMouseMove(10, 320); }},
+        {38, [&] { manager.OnMouseUp(10, 320, 1); }},
+        {45, [&] { manager.OnMouseMove(500, 310); }},
+        {60,
+         [&] {
+             veil.mShade = 0;
+             veil.Resize(300, 250, 420, 260);
+             manager.AddWidget(&veil);
+             manager.AddBaseModal(&veil);
+         }},
+        {80,
+         [&] {
+             veil.mShade = 60;
+             veil.Invalidate();
+         }},
+        {90, [&] { veil.Resize(250, 200, 420, 260); }},
+        {110,
+         [&] {
+             manager.RemoveBaseModal(&veil);
+             manager.RemoveWidget(&veil);
+         }},
+        {140, [&] { NewScreen(kWidth - 224, kHeight - 168, 0xFF203040); }},
+        {150, [&] { manager.OnMouseMove(512, 320); }},
+        {170, [&] { NewScreen(kWidth, kHeight, 0xFF000000); }},
+    };
+    const int updates = 220;
+    const std::vector<int> shots = {21, 31, 39, 61, 81, 91, 111, 141, 171, updates};
+    const Shown kept = RunScript(true, updates, script, shots);
+    const Shown plain = RunScript(false, updates, script, shots);
+    EXPECT_EQ(kept.keptFrames, updates);
+    EXPECT_EQ(plain.keptFrames, 0);
+    ASSERT_EQ(kept.fingerprints.size(), size_t(updates));
+    ASSERT_EQ(plain.fingerprints.size(), size_t(updates));
+    for (int i = 0; i < updates; ++i)
+        EXPECT_EQ(kept.fingerprints[size_t(i)], plain.fingerprints[size_t(i)]) << "after update " << i + 1;
+    ASSERT_EQ(kept.frames.size(), shots.size());
     for (size_t i = 0; i < shots.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
-        const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
+        const int width = shots[i] > 140 && shots[i] < 170 ? kWidth - 224 : kWidth;
+        const screenstest::PixelDiff diff = screenstest::ComparePixels(plain.frames[i], kept.frames[i], width);
         EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
     }
-    // The net is only worth its name if the areas were smaller than the screen.
-    EXPECT_LT(areaPixels, wholePixels);
 }
