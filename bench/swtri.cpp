@@ -1,7 +1,7 @@
 // Our software triangle rasteriser against SDL2's software renderer, drawing the same vertices, UVs
 // and colours into a 1024x768 ARGB8888 surface; bilinear rows have no SDL counterpart. Then the main
-// menu's sun on a 16-bit screen: its span loop against the scan converter's own per-pixel loop (the
-// reference it replaces), with memcpy of the bytes drawn as the floor.
+// menu's sun on a 16-bit and on an X8R8G8B8 screen: its span loops against the scan converter's own
+// per-pixel loop (the reference they replace), with memcpy of the bytes drawn as the floor.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -275,7 +275,7 @@ void PrintTable(const benchsupport::RunTimes& times)
     }
 }
 
-// --- The main menu's sun on a 16-bit screen ---------------------------------------------------------
+// --- The main menu's sun on a 16-bit and a 32-bit screen -------------------------------------------
 
 // The halo and the disc as the menu shows them: the sun's waves and turning from the game's
 // configuration, sampled every quarter second over the 30 s after which all of them repeat.
@@ -350,12 +350,22 @@ std::unique_ptr<Olvarn::MemoryImage> SunImage(const char* file, int cellSize, in
     return image;
 }
 
+// The screens the sun is measured on: the 16-bit one, and the X8R8G8B8 one of the game's window.
+struct SunScreen {
+    const char* name;
+    const char* layout;
+    Olvarn::SurfaceFormat format;
+};
+
+const SunScreen kSunScreens[] = {{"sun565", "R5G6B5", Olvarn::SurfaceFormat::Rgb565()},
+                                 {"sun8888", "X8R8G8B8", Olvarn::SurfaceFormat::Xrgb8888()}};
+
 class SunScene
 {
 public:
-    SunScene()
+    explicit SunScene(const Olvarn::SurfaceFormat& format) : mWide(format.BytesPerPixel() == 4)
     {
-        auto display = std::make_unique<Olvarn::DisplayFake>(Olvarn::SurfaceFormat::Rgb565());
+        auto display = std::make_unique<Olvarn::DisplayFake>(format);
         mDevice = std::make_unique<Olvarn::DDInterface>(nullptr, Olvarn::DisplayOptions(), std::move(display));
         mDevice->mOptions.mWidth = kWidth;
         mDevice->mOptions.mHeight = kHeight;
@@ -392,7 +402,7 @@ public:
                 Fill(false);
                 Olvarn::Graphics g(mScreen);
                 DrawLayer(g, layer == 0 ? halo.get() : disc.get(), layer == 0 ? f.halo : f.disc, true);
-                for (uint16_t p : Pixels())
+                for (uint32_t p : Pixels())
                     total += p != 0;
             }
         }
@@ -404,20 +414,28 @@ public:
     {
         Olvarn::SurfaceLock lock = Lock();
         for (int y = 0; y < lock.mHeight; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch);
-            for (int x = 0; x < lock.mWidth; ++x)
-                row[x] = pattern ? uint16_t((x * 7) ^ (y * 13)) : 0;
+            uint8_t* row = lock.mBits + ptrdiff_t(y) * lock.mPitch;
+            for (int x = 0; x < lock.mWidth; ++x) {
+                const uint32_t p = pattern ? uint32_t((x * 7) ^ (y * 13)) * 0x10001u : 0;
+                if (mWide)
+                    reinterpret_cast<uint32_t*>(row)[x] = p;
+                else
+                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(p);
+            }
         }
         mScreen->GetSurface()->Unlock();
     }
 
-    std::vector<uint16_t> Pixels()
+    // The screen's pixels, 16-bit ones widened.
+    std::vector<uint32_t> Pixels()
     {
-        std::vector<uint16_t> out;
+        std::vector<uint32_t> out;
         Olvarn::SurfaceLock lock = Lock();
         for (int y = 0; y < lock.mHeight; ++y) {
-            const auto* row = reinterpret_cast<const uint16_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch);
-            out.insert(out.end(), row, row + lock.mWidth);
+            const uint8_t* row = lock.mBits + ptrdiff_t(y) * lock.mPitch;
+            for (int x = 0; x < lock.mWidth; ++x)
+                out.push_back(mWide ? reinterpret_cast<const uint32_t*>(row)[x]
+                                    : reinterpret_cast<const uint16_t*>(row)[x]);
         }
         mScreen->GetSurface()->Unlock();
         return out;
@@ -425,6 +443,7 @@ public:
 
     const std::vector<SunFrame>& Frames() const { return mFrames; }
     bool Generated() const { return mGenerated; }
+    int BytesPerPixel() const { return mWide ? 4 : 2; }
 
 private:
     // As CImage::DrawRotated draws a centred picture turned around its middle; plain leaves out the alpha.
@@ -461,43 +480,45 @@ private:
     std::unique_ptr<Olvarn::MemoryImage> mHalo, mDisc;
     std::vector<SunFrame> mFrames;
     bool mGenerated = false;
+    bool mWide;
 };
 
-SunScene& Sun()
+SunScene& Sun(int screen)
 {
-    static SunScene scene;
-    return scene;
+    static SunScene scenes[] = {SunScene(kSunScreens[0].format), SunScene(kSunScreens[1].format)};
+    return scenes[screen];
 }
 
 // Covered pixels of all the frames, counted once.
-double SunPixels()
+double SunPixels(int screen)
 {
-    static const double pixels = Sun().CoveredPixels();
-    return pixels;
+    static const double pixels[] = {Sun(0).CoveredPixels(), Sun(1).CoveredPixels()};
+    return pixels[screen];
 }
 
 // Draws every frame at one span level: the reference loop or a vector form.
-void SunBenchmark(benchmark::State& state, Olvarn::texelspan::Level level)
+void SunBenchmark(benchmark::State& state, int screen, Olvarn::texelspan::Level level)
 {
     const Olvarn::texelspan::Level best = Olvarn::texelspan::Active().level;
     if (!Olvarn::texelspan::UseLevel(level)) {
         state.SkipWithError("this processor cannot run the level");
         return;
     }
-    Sun().Fill(true);
+    Sun(screen).Fill(true);
     for (auto _ : state) {
-        Sun().DrawAll();
+        Sun(screen).DrawAll();
         benchmark::ClobberMemory();
     }
     Olvarn::texelspan::UseLevel(best);
-    state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels()));
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels(screen)));
 }
 
-// The floor: as many 16-bit pixels copied as the frames' quads cover.
-void SunMemcpy(benchmark::State& state)
+// The floor: the bytes of as many pixels as the frames' quads cover, copied.
+void SunMemcpy(benchmark::State& state, int screen)
 {
-    const size_t bytes = size_t(SunPixels()) * 2;
-    const size_t chunk = size_t(kWidth) * kHeight * 2;
+    const size_t pixelBytes = size_t(Sun(screen).BytesPerPixel());
+    const size_t bytes = size_t(SunPixels(screen)) * pixelBytes;
+    const size_t chunk = size_t(kWidth) * kHeight * pixelBytes;
     std::vector<uint8_t> from(chunk, 1), to(chunk);
     for (auto _ : state) {
         for (size_t done = 0; done < bytes; done += chunk) {
@@ -505,7 +526,7 @@ void SunMemcpy(benchmark::State& state)
             benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels()));
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels(screen)));
 }
 
 const char* LevelName(Olvarn::texelspan::Level level)
@@ -522,24 +543,26 @@ const char* LevelName(Olvarn::texelspan::Level level)
 }
 
 // Each vector level draws every frame onto the same screen as the reference does, or the program stops.
-bool SunLevelsAgree()
+bool SunLevelsAgree(int screen)
 {
     using Olvarn::texelspan::Level;
     const Level best = Olvarn::texelspan::Active().level;
+    SunScene& sun = Sun(screen);
     bool agree = true;
     for (Level level : {Level::Sse2, Level::Avx2}) {
         if (!Olvarn::texelspan::ForLevel(level))
             continue;
-        for (size_t i = 0; i < Sun().Frames().size() && agree; ++i) {
-            std::vector<uint16_t> pictures[2];
+        for (size_t i = 0; i < sun.Frames().size() && agree; ++i) {
+            std::vector<uint32_t> pictures[2];
             for (int side = 0; side < 2; ++side) {
                 Olvarn::texelspan::UseLevel(side == 0 ? Level::Reference : level);
-                Sun().Fill(true);
-                Sun().Draw(Sun().Frames()[i]);
-                pictures[side] = Sun().Pixels();
+                sun.Fill(true);
+                sun.Draw(sun.Frames()[i]);
+                pictures[side] = sun.Pixels();
             }
             if (pictures[0] != pictures[1]) {
-                std::fprintf(stderr, "sun frame %zu: %s differs from the reference\n", i, LevelName(level));
+                std::fprintf(stderr, "%s frame %zu: %s differs from the reference\n", kSunScreens[screen].name, i,
+                             LevelName(level));
                 agree = false;
             }
         }
@@ -551,30 +574,35 @@ bool SunLevelsAgree()
 void RegisterSun()
 {
     using Olvarn::texelspan::Level;
-    for (Level level : {Level::Reference, Level::Sse2, Level::Avx2}) {
-        if (!Olvarn::texelspan::ForLevel(level))
-            continue;
-        benchmark::RegisterBenchmark((std::string("sun565/") + LevelName(level)).c_str(), SunBenchmark, level)
-            ->Unit(benchmark::kMicrosecond);
+    for (int screen = 0; screen < 2; ++screen) {
+        const std::string prefix = std::string(kSunScreens[screen].name) + "/";
+        for (Level level : {Level::Reference, Level::Sse2, Level::Avx2}) {
+            if (!Olvarn::texelspan::ForLevel(level))
+                continue;
+            benchmark::RegisterBenchmark((prefix + LevelName(level)).c_str(), SunBenchmark, screen, level)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), SunMemcpy, screen)->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("sun565/memcpy", SunMemcpy)->Unit(benchmark::kMicrosecond);
 }
 
-void PrintSunTable(const benchsupport::RunTimes& times)
+void PrintSunTable(const benchsupport::RunTimes& times, int screen)
 {
-    const auto* reference = times.Find("sun565/reference");
-    const auto* floor = times.Find("sun565/memcpy");
+    const std::string prefix = std::string(kSunScreens[screen].name) + "/";
+    const auto* reference = times.Find(prefix + "reference");
+    const auto* floor = times.Find(prefix + "memcpy");
     if (!reference || !floor)
         return;
-    std::printf("\nmain menu sun, %d frames of halo and disc on R5G6B5 (%s art), %.0f covered pixels per frame\n",
-                kSunFrames, Sun().Generated() ? "stand-in" : "generated", SunPixels() / kSunFrames);
+    std::printf("\nmain menu sun, %d frames of halo and disc on %s (%s art), %.0f covered pixels per frame\n",
+                kSunFrames, kSunScreens[screen].layout, Sun(screen).Generated() ? "stand-in" : "generated",
+                SunPixels(screen) / kSunFrames);
     std::printf("%-12s %12s %14s %14s %12s\n", "span loop", "us/frame", "Mpix/s", "vs reference", "vs memcpy");
     for (const char* name : {"reference", "sse2", "avx2", "memcpy"}) {
-        const auto* t = times.Find(std::string("sun565/") + name);
+        const auto* t = times.Find(prefix + name);
         if (!t || t->cpuSeconds <= 0)
             continue;
         std::printf("%-12s %12.1f %14.1f %13.2fx %11.2fx\n", name, t->cpuSeconds / kSunFrames * 1e6,
-                    SunPixels() / t->cpuSeconds / 1e6, reference->cpuSeconds / t->cpuSeconds,
+                    SunPixels(screen) / t->cpuSeconds / 1e6, reference->cpuSeconds / t->cpuSeconds,
                     t->cpuSeconds / floor->cpuSeconds);
     }
 }
@@ -590,13 +618,14 @@ int main(int argc, char** argv)
     }
     RegisterAll();
     RegisterSun();
-    if (!SunLevelsAgree())
+    if (!SunLevelsAgree(0) || !SunLevelsAgree(1))
         return 1;
     benchsupport::Initialize(&argc, &argv);
     benchsupport::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
-    PrintSunTable(reporter);
+    PrintSunTable(reporter, 0);
+    PrintSunTable(reporter, 1);
     benchmark::Shutdown();
     SDL_Quit();
     return 0;

@@ -253,9 +253,18 @@ void Avx2X1R5G5B5(uint16_t* dest, int count, const TexelWalk& walk, const Raster
         avx2::SpanX1R5G5B5(dest, count, walk, texture, shade);
 }
 
+void Avx2X8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
+                  const SpanShade& shade)
+{
+    if (texture.texelCount > 0x7FFFFFFFu)
+        sse2::SpanX8R8G8B8(dest, count, walk, texture, shade);
+    else
+        avx2::SpanX8R8G8B8(dest, count, walk, texture, shade);
+}
+
 const Table kReference = {Level::Reference, nullptr, nullptr, nullptr};
 const Table kSse2 = {Level::Sse2, sse2::SpanR5G6B5, sse2::SpanX1R5G5B5, sse2::SpanX8R8G8B8};
-const Table kAvx2 = {Level::Avx2, Avx2R5G6B5, Avx2X1R5G5B5, sse2::SpanX8R8G8B8};
+const Table kAvx2 = {Level::Avx2, Avx2R5G6B5, Avx2X1R5G5B5, Avx2X8R8G8B8};
 
 ChosenKernels<Table>& Chosen()
 {

@@ -15,4 +15,11 @@ void SpanX8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const Raster
                   const SpanShade& shade);
 } // namespace sse2
 
+// Gathers its texels with signed indices: only for textures of fewer than 2^31 texels.
+namespace avx2
+{
+void SpanX8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
+                  const SpanShade& shade);
+} // namespace avx2
+
 } // namespace Olvarn::texelspan
