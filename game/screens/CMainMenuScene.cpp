@@ -248,19 +248,34 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
                                 areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
     if (particles && !particles->AddReach(areas))
         return false;
-    if (Olvarn::Image* picture = water.Picture()) {
-        // The rows start above the water line and the front row reaches a cell below it.
-        const int top = water.GetY() - 5 - water.GetAmplitude();
-        const int bottom = water.GetY() + 10 + picture->GetCellHeight() + water.GetAmplitude();
-        areas.push_back(Olvarn::Rect(-300, top, 1024 + 600, bottom - top));
-    }
     areas.push_back(ImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
     areas.push_back(ImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
     return true;
 }
 
+Olvarn::Rect CMainMenuScene::WaterBand() const
+{
+    Olvarn::Image* picture = water.Picture();
+    if (!picture)
+        return Olvarn::Rect();
+    // The rows start above the water line and the front row reaches a cell below it.
+    const int top = water.GetY() - 5 - water.GetAmplitude();
+    const int bottom = water.GetY() + 10 + picture->GetCellHeight() + water.GetAmplitude();
+    return Olvarn::Rect(-300, top, 1024 + 600, bottom - top);
+}
+
 bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
 {
+    // The water's rows step their cels every few updates and are drawn the same in between, so its
+    // band is drawn again only when what it shows changed (where it was, should it have moved).
+    const CWater::Look look = water.DrawnLook();
+    const Olvarn::Rect band = WaterBand();
+    if (look != mWaterLook || band != mWaterBand) {
+        areas.push_back(mWaterBand);
+        areas.push_back(band);
+        mWaterLook = look;
+        mWaterBand = band;
+    }
     std::vector<Olvarn::Rect> reach;
     const bool known = CollectReach(reach);
     std::vector<CWatchedPart> parts;

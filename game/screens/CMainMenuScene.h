@@ -159,6 +159,8 @@ private:
     void RemoveWidgets();
     // Where the moving parts draw now; false when one cannot tell.
     bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
+    // Where the water's rows draw; empty without a wave picture.
+    Olvarn::Rect WaterBand() const;
 
     CDrawAt particleLayer;
     CWater water;
@@ -174,6 +176,9 @@ private:
     std::vector<Olvarn::Rect> mLastReach;
     bool mReachKnown = false;
     CAreaWatch mPictureWatch;
+    // What the water showed, and where, when its band was last told.
+    CWater::Look mWaterLook;
+    Olvarn::Rect mWaterBand;
 };
 
 } // namespace tilvan

@@ -34,6 +34,9 @@ constexpr size_t kMaxScaledRows = 6;
 
 constexpr const char* kAttributes[] = {"amplitude", "y", "time"};
 
+// The passes' rows run through the cels a little apart in time.
+constexpr float kFarRowMs = 400, kNearRowMs = 0, kFrontRowMs = 800;
+
 } // namespace
 
 CWater::CWater() = default;
@@ -108,8 +111,8 @@ void CWater::DrawBack(Olvarn::Graphics& g) const
     Olvarn::GraphicsStateSaver saver(g);
     g.SetModulateImages(true);
     const int h = image->GetCellHeight();
-    DrawRow(g, image, 120, -100, y - 5, int(float(h) * 0.7f), StartCel(400));
-    DrawRow(g, image, 200, -252, y, int(float(h) * 0.85f), StartCel(0));
+    DrawRow(g, image, 120, -100, y - 5, int(float(h) * 0.7f), StartCel(kFarRowMs));
+    DrawRow(g, image, 200, -252, y, int(float(h) * 0.85f), StartCel(kNearRowMs));
     g.SetModulateImages(false);
 }
 
@@ -120,8 +123,19 @@ void CWater::DrawFront(Olvarn::Graphics& g) const
         return;
     Olvarn::GraphicsStateSaver saver(g);
     g.SetModulateImages(true);
-    DrawRow(g, image, 120, 0, y + 10, image->GetCellHeight(), StartCel(800));
+    DrawRow(g, image, 120, 0, y + 10, image->GetCellHeight(), StartCel(kFrontRowMs));
     g.SetModulateImages(false);
+}
+
+CWater::Look CWater::DrawnLook() const
+{
+    Look look;
+    look.picture = Picture();
+    look.y = y;
+    look.cels[0] = StartCel(kFarRowMs);
+    look.cels[1] = StartCel(kNearRowMs);
+    look.cels[2] = StartCel(kFrontRowMs);
+    return look;
 }
 
 int CWater::GetSurfaceY(int x) const

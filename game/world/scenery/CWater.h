@@ -62,6 +62,21 @@ public:
     // Starting cel of a row drawn with the time offset, for the drawing passes.
     int StartCel(float offsetMs) const;
 
+    // Everything that decides what the two passes draw: between two changes of it the band's picture
+    // is the same however much time passed (the cels step every kCelMs).
+    struct Look {
+        Olvarn::Image* picture = nullptr;
+        int y = 0;
+        int cels[3] = {};
+        bool operator==(const Look& o) const
+        {
+            return picture == o.picture && y == o.y && cels[0] == o.cels[0] && cels[1] == o.cels[1] &&
+                   cels[2] == o.cels[2];
+        }
+        bool operator!=(const Look& o) const { return !(*this == o); }
+    };
+    Look DrawnLook() const;
+
     // The 22 cels stretched once to a row's height (each from a source one pixel narrower than the
     // cel) with the row's opacity taken into their alpha, so a frame only blits them; rebuilt when the
     // picture, the height or the opacity changes.
