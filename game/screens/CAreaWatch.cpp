@@ -30,22 +30,57 @@ uint64_t FloatBits(float value)
 
 } // namespace
 
-Olvarn::Rect ImageReach(const CImage& image, int x, int y)
+namespace
+{
+
+// The picture's width and height as a draw scales them, before its own scale.
+bool DrawnSize(const CImage& image, float& w, float& h)
 {
     const Olvarn::Image* picture = image.GetImage();
     if (!picture)
-        return Olvarn::Rect();
+        return false;
     const Olvarn::Rect cell = picture->GetCellRect(0);
-    float w = float(cell.mWidth), h = float(cell.mHeight);
+    w = float(cell.mWidth);
+    h = float(cell.mHeight);
     const Olvarn::OlvarnVector2& size = image.SizeOverride();
     if (size.x != 0 && size.y != 0) {
         w = std::fabs(size.x);
         h = std::fabs(size.y);
     }
-    // The diagonal bounds any turn of the picture about any of its points; two pixels more on each
-    // side cover rounding and filtering at its edges.
-    const int reach = int(std::ceil(std::hypot(w, h) * std::max(std::fabs(image.GetScale()), 1.0f))) + 2;
+    return true;
+}
+
+// A square of half-side reach about x, y; two pixels more on each side cover rounding and filtering
+// at the picture's edges.
+Olvarn::Rect SquareAbout(int x, int y, float halfSide, const CImage& image)
+{
+    const int reach = int(std::ceil(halfSide * std::max(std::fabs(image.GetScale()), 1.0f))) + 2;
     return Olvarn::Rect(x - reach, y - reach, 2 * reach, 2 * reach);
+}
+
+} // namespace
+
+Olvarn::Rect ImageReach(const CImage& image, int x, int y)
+{
+    float w = 0, h = 0;
+    if (!DrawnSize(image, w, h))
+        return Olvarn::Rect();
+    // The diagonal bounds any turn of the picture about any of its points.
+    return SquareAbout(x, y, std::hypot(w, h), image);
+}
+
+Olvarn::Rect CentredImageReach(const CImage& image, int x, int y)
+{
+    // A size of the draw's own stretches the turned picture along the screen's axes, which can carry
+    // a corner past half the diagonal: only the whole diagonal bounds that.
+    const Olvarn::OlvarnVector2& size = image.SizeOverride();
+    if (size.x != 0 && size.y != 0)
+        return ImageReach(image, x, y);
+    float w = 0, h = 0;
+    if (!DrawnSize(image, w, h))
+        return Olvarn::Rect();
+    // An odd size puts the turning point half a pixel off the middle: the margin takes it.
+    return SquareAbout(x, y, std::hypot(w, h) / 2.0f, image);
 }
 
 Olvarn::Rect ImageRect(const CImage& image, int x, int y)

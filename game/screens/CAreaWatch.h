@@ -14,6 +14,9 @@ class CImage;
 
 // All a draw of the image with its top-left or its centre at x, y can touch, at any angle.
 Olvarn::Rect ImageReach(const CImage& image, int x, int y);
+// All a draw of the image centred at x, y and turned about its centre can touch, at any angle: half
+// of what ImageReach allows, as no corner swings further than half the diagonal.
+Olvarn::Rect CentredImageReach(const CImage& image, int x, int y);
 // What a draw of the image unturned at x, y (its top-left, or its centre) covers.
 Olvarn::Rect ImageRect(const CImage& image, int x, int y);
 // A number that stays the same while a draw of the image at its own position shows the same.

@@ -248,8 +248,9 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
                                 areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
     if (particles && !particles->AddReach(areas))
         return false;
-    areas.push_back(ImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
-    areas.push_back(ImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
+    // The sun's pictures are centred on it and turn about their middles.
+    areas.push_back(CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
+    areas.push_back(CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
     return true;
 }
 

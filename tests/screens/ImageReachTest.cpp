@@ -1,0 +1,88 @@
+// A turned picture never draws outside the reach its screen tells as changed.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PatternPaint.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "screens/CAreaWatch.h"
+#include "shell/CImage.h"
+#include "shell/ShellTestSupport.h"
+#include "widgets/WidgetTestSupport.h"
+
+using namespace tilvan;
+
+namespace
+{
+
+constexpr int kReachSide = 600, kReachAt = 300;
+constexpr uint32_t kReachEmpty = 0xFF000000;
+
+struct ReachCase {
+    const char* id;
+    int width, height;
+    bool centred;
+    float scale;
+    int sizeW, sizeH; // 0: the picture's own size
+};
+
+class ImageReachTest : public testing::TestWithParam<ReachCase>
+{
+protected:
+    ImageReachTest()
+    {
+        mOwnResources = mApp.GetResourceManager();
+        mApp.SetResourceManager(&mResources);
+    }
+    ~ImageReachTest() override { mApp.SetResourceManager(mOwnResources); }
+
+    shelltest::TestApp mApp;
+    shelltest::TestResources mResources;
+    Olvarn::ResourceManager* mOwnResources = nullptr;
+};
+
+} // namespace
+
+TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
+{
+    const ReachCase& c = GetParam();
+    screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
+    CImage image(c.id);
+    if (c.centred)
+        image.AddFlags(CImage::CENTER_POS);
+    image.SetScale(c.scale);
+    if (c.sizeW)
+        image.SetSize(c.sizeW, c.sizeH);
+    const Olvarn::Rect reach =
+        c.centred ? CentredImageReach(image, kReachAt, kReachAt) : ImageReach(image, kReachAt, kReachAt);
+    std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
+    for (int step = 1; step < 72; ++step) {
+        const double angle = step * 0.0873 + 0.01;
+        {
+            Olvarn::Graphics g(canvas.get());
+            image.DrawRotated(g, kReachAt, kReachAt, angle, -1, -1);
+        }
+        const uint32_t* bits = canvas->GetBits();
+        int outside = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < kReachSide; ++y)
+            for (int x = 0; x < kReachSide; ++x)
+                if (bits[y * kReachSide + x] != kReachEmpty && !reach.Contains(x, y) && outside++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        ASSERT_EQ(outside, 0) << "angle " << angle << ": first at " << firstX << "," << firstY << " outside "
+                              << reach.mX << "," << reach.mY << " " << reach.mWidth << "x" << reach.mHeight;
+    }
+}
+
+// Even and odd sizes (an odd one turns half a pixel off its middle), scaled up and down, sized by the
+// draw, and a picture turned by its corner, which only the whole diagonal bounds.
+INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
+                         testing::Values(ReachCase{"IMAGE_EVEN", 96, 96, true, 1.0f, 0, 0},
+                                         ReachCase{"IMAGE_ODD", 57, 31, true, 1.0f, 0, 0},
+                                         ReachCase{"IMAGE_UP", 64, 40, true, 1.2f, 0, 0},
+                                         ReachCase{"IMAGE_DOWN", 64, 40, true, 0.6f, 0, 0},
+                                         ReachCase{"IMAGE_SIZED", 32, 32, true, 1.1f, 90, 50},
+                                         ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0}),
+                         [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.id + 6); });
