@@ -28,6 +28,11 @@ public:
     }
 
     constexpr bool Contains(T x, T y) const { return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight; }
+    // Whether the two share a pixel: rectangles that only touch do not.
+    constexpr bool Overlaps(const TRect& o) const
+    {
+        return mX < o.mX + o.mWidth && o.mX < mX + mWidth && mY < o.mY + o.mHeight && o.mY < mY + mHeight;
+    }
     constexpr bool operator==(const TRect& o) const
     {
         return mX == o.mX && mY == o.mY && mWidth == o.mWidth && mHeight == o.mHeight;

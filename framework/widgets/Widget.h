@@ -60,6 +60,9 @@ public:
     virtual void OnMouseDrag(int x, int y) {}
     virtual void OnMouseWheel(int delta) {}
     virtual bool IsOpaqueAt(int x, int y) { return true; }
+    // Where on the screen the next draw of this top-level widget can paint, added to areas; false when
+    // it cannot tell. A widget drawn anywhere over a kept picture then restores only those places.
+    virtual bool AddPaintReach(std::vector<Rect>& areas) const { return false; }
     virtual Rect DrawCenteredTextShadowed(Graphics& g, int y, const std::string& text, const Color& color,
                                           const Color& shadowColor, int offsetX, int offsetY);
     virtual Rect DrawCenteredText(Graphics& g, int y, const std::string& text);

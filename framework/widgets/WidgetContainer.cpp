@@ -33,11 +33,6 @@ private:
     int mBelow;
 };
 
-bool RectsOverlap(const Rect& a, const Rect& b)
-{
-    return a.mX < b.mX + b.mWidth && b.mX < a.mX + a.mWidth && a.mY < b.mY + b.mHeight && b.mY < a.mY + a.mHeight;
-}
-
 } // namespace
 
 Rect RectUnion(const Rect& a, const Rect& b)
@@ -65,7 +60,7 @@ void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area)
         size_t best = pieces.size();
         long bestGrowth = 0;
         for (size_t i = 0; i < pieces.size() && best == pieces.size(); ++i)
-            if (RectsOverlap(pieces[i], added))
+            if (pieces[i].Overlaps(added))
                 best = i;
         const bool overlaps = best < pieces.size();
         for (size_t i = 0; i < pieces.size() && !overlaps; ++i) {
@@ -99,7 +94,7 @@ Rect WidgetContainer::GetRect()
 
 bool WidgetContainer::Overlaps(WidgetContainer* other)
 {
-    return RectsOverlap(GetRect(), other->GetRect());
+    return GetRect().Overlaps(other->GetRect());
 }
 
 WidgetContainer::WidgetList::iterator WidgetContainer::Find(Widget* widget)
@@ -199,7 +194,7 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
         // One that does not clip to its rectangle may paint anywhere over the area.
-        if (!sibling->mIsVisible || (sibling->mClipToBounds && !RectsOverlap(sibling->GetRect(), onScreen)))
+        if (!sibling->mIsVisible || (sibling->mClipToBounds && !sibling->GetRect().Overlaps(onScreen)))
             continue;
         InvalidateChildArea(
             sibling, Rect(onScreen.mX - sibling->mX, onScreen.mY - sibling->mY, onScreen.mWidth, onScreen.mHeight));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
@@ -520,9 +521,15 @@ void WidgetManager::DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bo
     g.Translate(child.mX, child.mY);
     if (piece) {
         g.IntersectClip(piece->mX - child.mX, piece->mY - child.mY, piece->mWidth, piece->mHeight);
-        mDrawnArea = RectUnion(mDrawnArea, piece->Intersection(Rect(0, 0, mScreenWidth, mScreenHeight)));
+        const Rect drawn = piece->Intersection(Rect(0, 0, mScreenWidth, mScreenHeight));
+        mDrawnArea = RectUnion(mDrawnArea, drawn);
+        if (mDrawnPieces)
+            mDrawnPieces->push_back(drawn);
     } else {
-        mDrawnArea = RectUnion(mDrawnArea, AreaToDraw(child, g, is3D));
+        const Rect drawn = AreaToDraw(child, g, is3D);
+        mDrawnArea = RectUnion(mDrawnArea, drawn);
+        if (mDrawnPieces)
+            mDrawnPieces->push_back(drawn);
     }
     child.DrawTree(mod, g);
 }
@@ -540,145 +547,6 @@ Rect WidgetManager::AreaToDraw(const Widget& child, Graphics& g, bool is3D) cons
     if (!child.mClipToBounds)
         return screen;
     return Rect(child.mX, child.mY, child.mWidth, child.mHeight).Intersection(screen);
-}
-
-// ---- Kept picture ----
-
-void WidgetManager::KeepPictureBelow(Widget* widget)
-{
-    if (widget == mKeepBelow)
-        return;
-    mKeepBelow = widget;
-    mKeptFailed = false;
-    if (!mKeptPicture->IsMade())
-        return;
-    // The widgets' last updates counted on the picture; the next frame must not.
-    mKeptPicture->Release();
-    InvalidateTree();
-}
-
-bool WidgetManager::KeepsPictureBelow(const Widget* widget) const
-{
-    return widget && widget == mKeepBelow && widget->mParent == this && !mKeptFailed && !Is3DDrawing() &&
-           KeptPicture::CanKeep(mScreenImage, mScreenWidth, mScreenHeight);
-}
-
-bool WidgetManager::DrawsOverKeptPicture(const Widget* child) const
-{
-    if (!mKeepBelow || !mKeptPicture->IsMade())
-        return false;
-    bool over = false;
-    for (const Widget* sibling : mChildren) {
-        over = over || sibling == mKeepBelow;
-        if (sibling == child)
-            return over;
-    }
-    return false;
-}
-
-bool WidgetManager::PrepareKeptPicture()
-{
-    bool remade = false;
-    const bool wanted = KeepsPictureBelow(mKeepBelow);
-    if (wanted && mKeptPicture->Match(mScreenImage, mScreenWidth, mScreenHeight, remade)) {
-        std::vector<Widget*> below(mChildren.begin(), std::find(mChildren.begin(), mChildren.end(), mKeepBelow));
-        if (!remade && below == mKeptBelow)
-            return true;
-        // A new picture holds only the screen's old one, and one whose widgets changed sides may hold
-        // a widget now drawn over it: everything below is drawn into it again, and all of it is shown.
-        for (Widget* child : below) {
-            child->mDirty = true;
-            child->mDirtyPartly = false;
-        }
-        mKeptBelow = std::move(below);
-        mOverlayArea = Rect(0, 0, mScreenWidth, mScreenHeight);
-        return true;
-    }
-    mKeptBelow.clear();
-    mKeptFailed = mKeptFailed || wanted;
-    // Widgets that counted on the picture in their last update left areas no frame without it redraws.
-    if (mKeptPicture->IsMade() || wanted) {
-        mKeptPicture->Release();
-        InvalidateTree();
-    }
-    return false;
-}
-
-Rect WidgetManager::OverlayArea() const
-{
-    const Rect screen(0, 0, mScreenWidth, mScreenHeight);
-    Rect area;
-    bool over = false;
-    for (const Widget* child : mChildren) {
-        over = over || child == mKeepBelow;
-        if (!over || !child->mIsVisible)
-            continue;
-        area = RectUnion(area, child->mClipToBounds
-                                   ? Rect(child->mX, child->mY, child->mWidth, child->mHeight).Intersection(screen)
-                                   : screen);
-    }
-    return area;
-}
-
-bool WidgetManager::OverlayDirty() const
-{
-    bool over = false;
-    for (const Widget* child : mChildren) {
-        over = over || child == mKeepBelow;
-        if (over && child->mIsVisible && child->mDirty)
-            return true;
-    }
-    return false;
-}
-
-bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
-{
-    if (!mKeptPicture->Lock()) {
-        mKeptFailed = true;
-        mKeptPicture->Release();
-        InvalidateTree();
-        return DrawTopLevel(mod, screen);
-    }
-    bool drewBelow = false;
-    {
-        Graphics kept(mKeptPicture->GetImage());
-        drewBelow = DrawTopLevel(mod, kept, mKeepBelow);
-    }
-    mKeptPicture->Unlock();
-    const Rect overlay = OverlayArea();
-    if (!drewBelow && overlay == mOverlayArea && !OverlayDirty()) {
-        // Only hidden widgets asked: nothing on the screen changes.
-        for (; mUpdateIterator != mChildren.end(); ++mUpdateIterator)
-            (*mUpdateIterator)->mDirty = (*mUpdateIterator)->mDirtyPartly = false;
-        mDrawnArea.Clear();
-        return false;
-    }
-    // The picture is shown again where it changed and where the widgets above were and are: they paint
-    // over it whole, so nothing of their last picture stays and nothing is blended twice.
-    const Rect area =
-        RectUnion(RectUnion(mDrawnArea, overlay), mOverlayArea).Intersection(Rect(0, 0, mScreenWidth, mScreenHeight));
-    mOverlayArea = overlay;
-    mDrawnArea = area;
-    if (area.mWidth > 0 && area.mHeight > 0)
-        mKeptPicture->CopyTo(mScreenImage, area);
-
-    bool drewAbove = false;
-    while (mUpdateIterator != mChildren.end()) {
-        mUpdateIteratorMoved = false;
-        Widget* child = *mUpdateIterator;
-        if (child == mModalWidget)
-            mod.mIsAboveModal = true;
-        child->mDirtyPartly = false;
-        if (child->mIsVisible) {
-            DrawChild(mod, screen, *child, false, nullptr);
-            drewAbove = true;
-        }
-        child->mDirty = false;
-        if (!mUpdateIteratorMoved && mUpdateIterator != mChildren.end())
-            ++mUpdateIterator;
-    }
-    mUpdateIteratorMoved = false;
-    return drewBelow || drewAbove;
 }
 
 void WidgetManager::SetScreenSize(int width, int height)

@@ -78,6 +78,12 @@ public:
     // Whether the top-level widget is the named one or above it while the last draw kept the picture:
     // it is drawn whole over that picture each frame, so what lies under it need not draw again.
     bool DrawsOverKeptPicture(const Widget* child) const;
+    // Where a widget over the kept picture painted: a widget within its bounds (its rectangle), or
+    // one place where one that paints anywhere did (no widget).
+    struct OverlayPart {
+        const Widget* mWidget = nullptr;
+        Rect mArea;
+    };
 
     virtual void SetScreenSize(int width, int height);
     void RecheckMouse();
@@ -129,9 +135,9 @@ private:
     bool PrepareKeptPicture();
     bool DrawOverKeptPicture(FlagsMod& mod, Graphics& screen);
     // Where the named widget and those above it may paint on the screen.
-    Rect OverlayArea() const;
-    // Whether a visible widget from the named one up waits to be drawn.
-    bool OverlayDirty() const;
+    std::vector<OverlayPart> OverlayParts() const;
+    void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<Rect>& pieces) const;
+    void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces);
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
     void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);
     // Draws the child within each of the screen's pieces it can reach; true when it drew any.
@@ -144,7 +150,10 @@ private:
     // Set when a picture could not be made or drawn on for the named widget; cleared by naming again.
     bool mKeptFailed = false;
     // Where the widgets over the kept picture could paint at the last draw, and those drawn into it.
-    Rect mOverlayArea;
+    // What the named widget and those above it covered at the last draw.
+    std::vector<OverlayPart> mOverlay;
+    // Collects what each widget draw covers while the kept picture is drawn; null otherwise.
+    std::vector<Rect>* mDrawnPieces = nullptr;
     std::vector<Widget*> mKeptBelow;
 };
 

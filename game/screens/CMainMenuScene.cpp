@@ -129,6 +129,11 @@ void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
         mEffect->Draw(g);
 }
 
+bool CMainMenuScene::CSnowWidget::AddPaintReach(std::vector<Olvarn::Rect>& areas) const
+{
+    return !mEffect || mEffect->AddReach(areas);
+}
+
 void CMainMenuScene::CSnowWidget::Update()
 {
     Olvarn::Widget::Update();

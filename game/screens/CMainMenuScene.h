@@ -151,6 +151,8 @@ private:
         // The snow steps after the menu has told its areas, so they reach one step further.
         void Update() override;
         void Draw(Olvarn::Graphics& g) override;
+        // Where the flakes are now: over a kept picture only those places are shown again.
+        bool AddPaintReach(std::vector<Olvarn::Rect>& areas) const override;
 
         std::unique_ptr<CSceneEffect> mEffect;
         bool mOverKeptPicture = false;
