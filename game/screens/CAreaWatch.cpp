@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "graphics/Image.h"
-#include "graphics/MemoryImage.h"
 #include "shell/CImage.h"
 
 namespace tilvan
@@ -70,29 +69,7 @@ Olvarn::Rect ImageReach(const CImage& image, int x, int y)
     return SquareAbout(x, y, std::hypot(w, h), image);
 }
 
-float LiveRadius(const Olvarn::Image& picture)
-{
-    const int cw = picture.GetCellWidth(), ch = picture.GetCellHeight();
-    const float half = std::hypot(float(cw), float(ch)) / 2.0f;
-    auto* memory = dynamic_cast<Olvarn::MemoryImage*>(const_cast<Olvarn::Image*>(&picture));
-    const uint32_t* bits = memory ? memory->GetBits() : nullptr;
-    if (!bits || cw <= 0 || ch <= 0)
-        return half;
-    const float mx = float(cw) / 2.0f, my = float(ch) / 2.0f;
-    float farthest = 0;
-    for (int y = 0; y < picture.mHeight; ++y) {
-        const float dy = std::max(std::fabs(float(y % ch) - my), std::fabs(float(y % ch + 1) - my));
-        for (int x = 0; x < picture.mWidth; ++x) {
-            if ((bits[size_t(y) * size_t(picture.mWidth) + size_t(x)] >> 24) == 0)
-                continue;
-            const float dx = std::max(std::fabs(float(x % cw) - mx), std::fabs(float(x % cw + 1) - mx));
-            farthest = std::max(farthest, dx * dx + dy * dy);
-        }
-    }
-    return std::min(half, std::sqrt(farthest));
-}
-
-Olvarn::Rect CentredImageReach(const CImage& image, int x, int y, float liveRadius)
+Olvarn::Rect CentredImageReach(const CImage& image, int x, int y)
 {
     // A size of the draw's own stretches the turned picture along the screen's axes, which can carry
     // a corner past half the diagonal: only the whole diagonal bounds that.
@@ -103,8 +80,7 @@ Olvarn::Rect CentredImageReach(const CImage& image, int x, int y, float liveRadi
     if (!DrawnSize(image, w, h))
         return Olvarn::Rect();
     // An odd size puts the turning point half a pixel off the middle: the margin takes it.
-    const float half = std::hypot(w, h) / 2.0f;
-    return SquareAbout(x, y, liveRadius >= 0 ? std::min(liveRadius, half) : half, image);
+    return SquareAbout(x, y, std::hypot(w, h) / 2.0f, image);
 }
 
 Olvarn::Rect ImageRect(const CImage& image, int x, int y)

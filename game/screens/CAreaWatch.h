@@ -7,11 +7,6 @@
 
 #include "core/Rect.h"
 
-namespace Olvarn
-{
-class Image;
-}
-
 namespace tilvan
 {
 
@@ -19,13 +14,9 @@ class CImage;
 
 // All a draw of the image with its top-left or its centre at x, y can touch, at any angle.
 Olvarn::Rect ImageReach(const CImage& image, int x, int y);
-// All a draw of the image centred at x, y and turned about its centre can touch, at any angle: no
-// pixel of it that shows lies further from its middle than liveRadius (LiveRadius of its picture;
-// at most half the diagonal, which a negative value stands for).
-Olvarn::Rect CentredImageReach(const CImage& image, int x, int y, float liveRadius = -1);
-// How far from a cell's middle the farthest corner of any pixel that is not clear lies, over all
-// the picture's cells; half the diagonal when its pixels cannot be read.
-float LiveRadius(const Olvarn::Image& picture);
+// All a draw of the image centred at x, y and turned about its centre can touch, at any angle: half
+// of what ImageReach allows, as no corner swings further than half the diagonal.
+Olvarn::Rect CentredImageReach(const CImage& image, int x, int y);
 // What a draw of the image unturned at x, y (its top-left, or its centre) covers.
 Olvarn::Rect ImageRect(const CImage& image, int x, int y);
 // A number that stays the same while a draw of the image at its own position shows the same.

@@ -254,23 +254,9 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
     if (particles && !particles->AddReach(areas))
         return false;
     // The sun's pictures are centred on it and turn about their middles.
-    areas.push_back(CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY), SunRadius(0, sun.SunImage())));
-    areas.push_back(CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY), SunRadius(1, sun.HaloImage())));
+    areas.push_back(CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
+    areas.push_back(CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
     return true;
-}
-
-float CMainMenuScene::SunRadius(size_t which, const CImage& image) const
-{
-    // The glow fades out well inside its square, so its clear corners need not be drawn again.
-    CRadius& known = mSunRadii[which];
-    const Olvarn::Image* picture = image.GetImage();
-    if (!picture)
-        return -1;
-    if (known.mPicture != picture) {
-        known.mPicture = picture;
-        known.mRadius = LiveRadius(*picture);
-    }
-    return known.mRadius;
 }
 
 Olvarn::Rect CMainMenuScene::WaterBand() const

@@ -163,8 +163,6 @@ private:
     bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
     // Where the water's rows draw; empty without a wave picture.
     Olvarn::Rect WaterBand() const;
-    // The live radius of one of the sun's pictures, read once per picture.
-    float SunRadius(size_t which, const CImage& image) const;
 
     CDrawAt particleLayer;
     CWater water;
@@ -180,11 +178,6 @@ private:
     std::vector<Olvarn::Rect> mLastReach;
     bool mReachKnown = false;
     CAreaWatch mPictureWatch;
-    struct CRadius {
-        const Olvarn::Image* mPicture = nullptr;
-        float mRadius = -1;
-    };
-    mutable CRadius mSunRadii[2];
     // What the water showed, and where, when its band was last told.
     CWater::Look mWaterLook;
     Olvarn::Rect mWaterBand;

@@ -1,9 +1,7 @@
 // A turned picture never draws outside the reach its screen tells as changed.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 #include "PatternPaint.h"
 #include "graphics/Graphics.h"
@@ -27,24 +25,7 @@ struct ReachCase {
     bool centred;
     float scale;
     int sizeW, sizeH; // 0: the picture's own size
-    int cells = 1;    // side by side; a glow in each, clear outside a disc that grows cell by cell
 };
-
-// A glow per cell: faint (alpha 1 at its rim) out to a radius that differs in each cell, clear beyond.
-void PaintGlow(Olvarn::DDImage* image, int cells)
-{
-    const int w = image->mWidth, h = image->mHeight, cw = w / cells;
-    std::vector<uint32_t> bits(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int cell = x / cw;
-            const float radius = float(cw) * (0.2f + 0.05f * float(cell));
-            const float d = std::hypot(float(x % cw) + 0.5f - float(cw) / 2, float(y) + 0.5f - float(h) / 2);
-            if (d <= radius)
-                bits[size_t(y) * size_t(w) + size_t(x)] = uint32_t(1 + 254 * (1 - d / radius)) << 24 | 0x00FFEE88u;
-        }
-    image->SetBits(bits.data(), w, h);
-}
 
 class ImageReachTest : public testing::TestWithParam<ReachCase>
 {
@@ -66,26 +47,18 @@ protected:
 TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
 {
     const ReachCase& c = GetParam();
-    Olvarn::DDImage* picture = mResources.AddImage(c.id, c.width, c.height, c.cells, 1);
-    if (c.cells > 1) {
-        PaintGlow(picture, c.cells);
-        mResources.Animate(picture, c.cells, 100);
-    } else
-        screenstest::Paint(picture, 9, true);
+    screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
     CImage image(c.id);
     if (c.centred)
         image.AddFlags(CImage::CENTER_POS);
     image.SetScale(c.scale);
     if (c.sizeW)
         image.SetSize(c.sizeW, c.sizeH);
-    const Olvarn::Rect reach = !c.centred    ? ImageReach(image, kReachAt, kReachAt)
-                               : c.cells > 1 ? CentredImageReach(image, kReachAt, kReachAt, LiveRadius(*picture))
-                                             : CentredImageReach(image, kReachAt, kReachAt);
+    const Olvarn::Rect reach =
+        c.centred ? CentredImageReach(image, kReachAt, kReachAt) : ImageReach(image, kReachAt, kReachAt);
     std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
     for (int step = 1; step < 72; ++step) {
         const double angle = step * 0.0873 + 0.01;
-        // The glow's cells take turns, so each one's disc is drawn at many angles.
-        image.SetTime(step * 100);
         {
             Olvarn::Graphics g(canvas.get());
             image.DrawRotated(g, kReachAt, kReachAt, angle, -1, -1);
@@ -111,6 +84,5 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
                                          ReachCase{"IMAGE_UP", 64, 40, true, 1.2f, 0, 0},
                                          ReachCase{"IMAGE_DOWN", 64, 40, true, 0.6f, 0, 0},
                                          ReachCase{"IMAGE_SIZED", 32, 32, true, 1.1f, 90, 50},
-                                         ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0},
-                                         ReachCase{"IMAGE_GLOW", 4 * 81, 81, true, 1.2f, 0, 0, 4}),
+                                         ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0}),
                          [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.id + 6); });
