@@ -236,35 +236,22 @@ namespace
 {
 
 // The gather takes its indices as signed: a texture of 2^31 texels or more is read one texel at a time.
-void Avx2R5G6B5(uint16_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture, const SpanShade& shade)
+template <typename Pixel, void (*Wide)(Pixel*, int, const TexelWalk&, const RasterTexture&, const SpanShade&),
+          void (*Narrow)(Pixel*, int, const TexelWalk&, const RasterTexture&, const SpanShade&)>
+void GatherUnlessHuge(Pixel* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
+                      const SpanShade& shade)
 {
     if (texture.texelCount > 0x7FFFFFFFu)
-        sse2::SpanR5G6B5(dest, count, walk, texture, shade);
+        Narrow(dest, count, walk, texture, shade);
     else
-        avx2::SpanR5G6B5(dest, count, walk, texture, shade);
-}
-
-void Avx2X1R5G5B5(uint16_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
-                  const SpanShade& shade)
-{
-    if (texture.texelCount > 0x7FFFFFFFu)
-        sse2::SpanX1R5G5B5(dest, count, walk, texture, shade);
-    else
-        avx2::SpanX1R5G5B5(dest, count, walk, texture, shade);
-}
-
-void Avx2X8R8G8B8(uint32_t* dest, int count, const TexelWalk& walk, const RasterTexture& texture,
-                  const SpanShade& shade)
-{
-    if (texture.texelCount > 0x7FFFFFFFu)
-        sse2::SpanX8R8G8B8(dest, count, walk, texture, shade);
-    else
-        avx2::SpanX8R8G8B8(dest, count, walk, texture, shade);
+        Wide(dest, count, walk, texture, shade);
 }
 
 const Table kReference = {Level::Reference, nullptr, nullptr, nullptr};
 const Table kSse2 = {Level::Sse2, sse2::SpanR5G6B5, sse2::SpanX1R5G5B5, sse2::SpanX8R8G8B8};
-const Table kAvx2 = {Level::Avx2, Avx2R5G6B5, Avx2X1R5G5B5, Avx2X8R8G8B8};
+const Table kAvx2 = {Level::Avx2, GatherUnlessHuge<uint16_t, avx2::SpanR5G6B5, sse2::SpanR5G6B5>,
+                     GatherUnlessHuge<uint16_t, avx2::SpanX1R5G5B5, sse2::SpanX1R5G5B5>,
+                     GatherUnlessHuge<uint32_t, avx2::SpanX8R8G8B8, sse2::SpanX8R8G8B8>};
 
 ChosenKernels<Table>& Chosen()
 {
