@@ -27,12 +27,14 @@ namespace tilvan
 namespace
 {
 
-// Each flake or particle is drawn by its picture at its point, turned or not.
+// A flake is drawn unturned at its point (a picture flipped by a negative scale is left the whole
+// reach); a particle may be turned.
 void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
 {
     for (const auto& group : snow.Groups())
         for (const CSnowflake& flake : group.second)
-            areas.push_back(ImageReach(flake.image, int(flake.x), int(flake.y)));
+            areas.push_back(flake.image.GetScale() >= 0 ? ImageRect(flake.image, int(flake.x), int(flake.y))
+                                                        : ImageReach(flake.image, int(flake.x), int(flake.y)));
 }
 
 void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)

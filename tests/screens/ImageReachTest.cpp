@@ -86,3 +86,38 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
                                          ReachCase{"IMAGE_SIZED", 32, 32, true, 1.1f, 90, 50},
                                          ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0}),
                          [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.id + 6); });
+
+// Drawn unturned, as the snow draws its flakes, a picture stays inside the rectangle ImageRect tells:
+// at its corner or centred, scaled either way, sized by the draw.
+TEST_P(ImageReachTest, EveryUnturnedDrawStaysInsideItsRect)
+{
+    const ReachCase& c = GetParam();
+    screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
+    {
+        CImage image(c.id);
+        if (c.centred)
+            image.AddFlags(CImage::CENTER_POS);
+        image.SetScale(c.scale);
+        if (c.sizeW)
+            image.SetSize(c.sizeW, c.sizeH);
+        for (int at : {kReachAt, kReachAt + 1}) {
+            std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
+            {
+                Olvarn::Graphics g(canvas.get());
+                image.DrawAt(g, at, at);
+            }
+            const Olvarn::Rect rect = ImageRect(image, at, at);
+            const uint32_t* bits = canvas->GetBits();
+            int outside = 0, drawn = 0;
+            for (int y = 0; y < kReachSide; ++y)
+                for (int x = 0; x < kReachSide; ++x)
+                    if (bits[y * kReachSide + x] != kReachEmpty) {
+                        ++drawn;
+                        outside += rect.Contains(x, y) ? 0 : 1;
+                    }
+            EXPECT_GT(drawn, 0) << "at " << at;
+            EXPECT_EQ(outside, 0) << "at " << at << ": rect " << rect.mX << "," << rect.mY << " " << rect.mWidth << "x"
+                                  << rect.mHeight;
+        }
+    }
+}
