@@ -37,6 +37,19 @@ protected:
     }
     ~ImageReachTest() override { mApp.SetResourceManager(mOwnResources); }
 
+    // The case's picture, painted opaque, placed and sized as the case says.
+    CImage Picture(const ReachCase& c)
+    {
+        screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
+        CImage image(c.id);
+        if (c.centred)
+            image.AddFlags(CImage::CENTER_POS);
+        image.SetScale(c.scale);
+        if (c.sizeW)
+            image.SetSize(c.sizeW, c.sizeH);
+        return image;
+    }
+
     shelltest::TestApp mApp;
     shelltest::TestResources mResources;
     Olvarn::ResourceManager* mOwnResources = nullptr;
@@ -47,13 +60,7 @@ protected:
 TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
 {
     const ReachCase& c = GetParam();
-    screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
-    CImage image(c.id);
-    if (c.centred)
-        image.AddFlags(CImage::CENTER_POS);
-    image.SetScale(c.scale);
-    if (c.sizeW)
-        image.SetSize(c.sizeW, c.sizeH);
+    CImage image = Picture(c);
     const Olvarn::Rect reach =
         c.centred ? CentredImageReach(image, kReachAt, kReachAt) : ImageReach(image, kReachAt, kReachAt);
     std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
@@ -91,33 +98,24 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
 // at its corner or centred, scaled either way, sized by the draw.
 TEST_P(ImageReachTest, EveryUnturnedDrawStaysInsideItsRect)
 {
-    const ReachCase& c = GetParam();
-    screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
-    {
-        CImage image(c.id);
-        if (c.centred)
-            image.AddFlags(CImage::CENTER_POS);
-        image.SetScale(c.scale);
-        if (c.sizeW)
-            image.SetSize(c.sizeW, c.sizeH);
-        for (int at : {kReachAt, kReachAt + 1}) {
-            std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
-            {
-                Olvarn::Graphics g(canvas.get());
-                image.DrawAt(g, at, at);
-            }
-            const Olvarn::Rect rect = ImageRect(image, at, at);
-            const uint32_t* bits = canvas->GetBits();
-            int outside = 0, drawn = 0;
-            for (int y = 0; y < kReachSide; ++y)
-                for (int x = 0; x < kReachSide; ++x)
-                    if (bits[y * kReachSide + x] != kReachEmpty) {
-                        ++drawn;
-                        outside += rect.Contains(x, y) ? 0 : 1;
-                    }
-            EXPECT_GT(drawn, 0) << "at " << at;
-            EXPECT_EQ(outside, 0) << "at " << at << ": rect " << rect.mX << "," << rect.mY << " " << rect.mWidth << "x"
-                                  << rect.mHeight;
+    CImage image = Picture(GetParam());
+    for (int at : {kReachAt, kReachAt + 1}) {
+        std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
+        {
+            Olvarn::Graphics g(canvas.get());
+            image.DrawAt(g, at, at);
         }
+        const Olvarn::Rect rect = ImageRect(image, at, at);
+        const uint32_t* bits = canvas->GetBits();
+        int outside = 0, drawn = 0;
+        for (int y = 0; y < kReachSide; ++y)
+            for (int x = 0; x < kReachSide; ++x)
+                if (bits[y * kReachSide + x] != kReachEmpty) {
+                    ++drawn;
+                    outside += rect.Contains(x, y) ? 0 : 1;
+                }
+        EXPECT_GT(drawn, 0) << "at " << at;
+        EXPECT_EQ(outside, 0) << "at " << at << ": rect " << rect.mX << "," << rect.mY << " " << rect.mWidth << "x"
+                              << rect.mHeight;
     }
 }
