@@ -123,7 +123,7 @@ bool KeptPicture::Make(MemoryImage& screen)
     mScreen = &screen;
     mScreenIdentity = screen.mIdentity;
     // Where nothing below ever draws, the screen's old picture stays, as it does on the screen.
-    return CopyArea(*mImage, screen, Rect(0, 0, width, height));
+    return CopyArea(*mImage, screen, {Rect(0, 0, width, height)});
 }
 
 bool KeptPicture::Lock()
@@ -144,22 +144,28 @@ void KeptPicture::Unlock()
     mLocked = false;
 }
 
-void KeptPicture::CopyTo(Image* screen, const Rect& area)
+void KeptPicture::CopyTo(Image* screen, const std::vector<Rect>& areas)
 {
     if (mImage && screen == mScreen)
-        CopyArea(static_cast<MemoryImage&>(*screen), *mImage, area);
+        CopyArea(static_cast<MemoryImage&>(*screen), *mImage, areas);
 }
 
-bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const Rect& area)
+// Both pictures are locked once for all the areas: a frame shows the picture again in hundreds of them.
+bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const std::vector<Rect>& areas)
 {
-    const Rect r = area.Intersection(Rect(0, 0, from.mWidth, from.mHeight));
+    const Rect whole(0, 0, from.mWidth, from.mHeight);
     auto* toDisplay = dynamic_cast<DDImage*>(&to);
     auto* fromDisplay = dynamic_cast<DDImage*>(&from);
-    if (!toDisplay != !fromDisplay || r.mWidth <= 0 || r.mHeight <= 0)
-        return r.mWidth <= 0 || r.mHeight <= 0;
+    if (!toDisplay != !fromDisplay)
+        return false;
     if (!toDisplay) {
-        CopyRows(reinterpret_cast<uint8_t*>(to.GetBits()), to.mWidth * 4,
-                 reinterpret_cast<const uint8_t*>(from.GetBits()), from.mWidth * 4, r, 4);
+        auto* toBits = reinterpret_cast<uint8_t*>(to.GetBits());
+        const auto* fromBits = reinterpret_cast<const uint8_t*>(from.GetBits());
+        for (const Rect& area : areas) {
+            const Rect r = area.Intersection(whole);
+            if (r.mWidth > 0 && r.mHeight > 0)
+                CopyRows(toBits, to.mWidth * 4, fromBits, from.mWidth * 4, r, 4);
+        }
         to.BitsChanged();
         return true;
     }
@@ -169,7 +175,11 @@ bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const Rect& area)
     if (locked) {
         const SurfaceLock& t = toDisplay->mLockedDesc;
         const SurfaceLock& f = fromDisplay->mLockedDesc;
-        CopyRows(t.mBits, t.mPitch, f.mBits, f.mPitch, r, t.mFormat.BytesPerPixel());
+        for (const Rect& area : areas) {
+            const Rect r = area.Intersection(whole);
+            if (r.mWidth > 0 && r.mHeight > 0)
+                CopyRows(t.mBits, t.mPitch, f.mBits, f.mPitch, r, t.mFormat.BytesPerPixel());
+        }
         fromDisplay->UnlockSurface();
         // As after any draw on the surface: a memory copy of the picture is out of date.
         toDisplay->DiscardMemoryBits();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/Rect.h"
 #include "platform/display/SurfaceFormat.h"
@@ -35,14 +36,14 @@ public:
     bool Lock();
     void Unlock();
     // Copies the area (clipped to the picture) to the same place on the screen it was matched to.
-    void CopyTo(Image* screen, const Rect& area);
+    void CopyTo(Image* screen, const std::vector<Rect>& areas);
     void Release();
 
 private:
     bool Matches(const MemoryImage& screen) const;
     bool Make(MemoryImage& screen);
     // Copies area from one picture to another of the same size and kind.
-    static bool CopyArea(MemoryImage& to, MemoryImage& from, const Rect& area);
+    static bool CopyArea(MemoryImage& to, MemoryImage& from, const std::vector<Rect>& areas);
 
     std::unique_ptr<MemoryImage> mImage;
     bool mLocked = false;

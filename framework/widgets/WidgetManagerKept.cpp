@@ -181,10 +181,9 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
             pieces.push_back(under);
     }
     MakeDisjoint(pieces);
-    for (const Rect& piece : pieces) {
-        mKeptPicture->CopyTo(mScreenImage, piece);
+    mKeptPicture->CopyTo(mScreenImage, pieces);
+    for (const Rect& piece : pieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
-    }
     DrawOverlay(mod, screen, pieces);
     return true;
 }
