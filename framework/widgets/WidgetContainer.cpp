@@ -185,7 +185,8 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     Invalidate();
     // Siblings above that overlap the area are painted over by its redraw, so they draw that part too.
     Rect onScreen(r.mX + child->mX, r.mY + child->mY, r.mWidth, r.mHeight);
-    // Widgets over the kept picture are drawn whole; only a piece below it is drawn by pieces.
+    // Widgets over the kept picture are drawn where the picture is shown again; only a widget below it
+    // adds a piece.
     if (!mManager || !mManager->DrawsOverKeptPicture(child))
         AddDirtyPiece(mDirtyAreas, onScreen);
     auto it = Find(child);

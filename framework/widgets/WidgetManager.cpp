@@ -2,9 +2,7 @@
 // the top-level widgets.
 #include "widgets/WidgetManager.h"
 
-#include <algorithm>
 #include <memory>
-#include <tuple>
 
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"

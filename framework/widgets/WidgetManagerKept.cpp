@@ -1,6 +1,5 @@
 // The kept picture under the top widgets: the widget manager's frames drawn over it.
 #include <algorithm>
-#include <tuple>
 
 #include "graphics/Graphics.h"
 #include "widgets/KeptPicture.h"
