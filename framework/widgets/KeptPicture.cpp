@@ -21,13 +21,13 @@ bool DrawsOnItsSurface(const DDImage& image)
     return image.HasSurface() && !image.mNoSoftwareDraw && !image.mHasAlpha && !image.mHasTrans;
 }
 
-void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, const Rect& area, int bytesPerPixel)
+// The area's rows from one picture to the same place in another.
+void CopyRect(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, const Rect& area, int bytesPerPixel)
 {
-    const size_t rowBytes = size_t(area.mWidth) * size_t(bytesPerPixel);
-    to += size_t(area.mY) * size_t(toPitch) + size_t(area.mX) * size_t(bytesPerPixel);
-    from += size_t(area.mY) * size_t(fromPitch) + size_t(area.mX) * size_t(bytesPerPixel);
-    for (int row = 0; row < area.mHeight; ++row, to += toPitch, from += fromPitch)
-        std::memcpy(to, from, rowBytes);
+    const size_t left = size_t(area.mX) * size_t(bytesPerPixel);
+    Surface::CopyRows(to + size_t(area.mY) * size_t(toPitch) + left, toPitch,
+                      from + size_t(area.mY) * size_t(fromPitch) + left, fromPitch,
+                      size_t(area.mWidth) * size_t(bytesPerPixel), area.mHeight);
 }
 
 // Draws on a memory image choose their path by its flags; the kept one must choose the same.
@@ -164,7 +164,7 @@ bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const std::vector
         for (const Rect& area : areas) {
             const Rect r = area.Intersection(whole);
             if (r.mWidth > 0 && r.mHeight > 0)
-                CopyRows(toBits, to.mWidth * 4, fromBits, from.mWidth * 4, r, 4);
+                CopyRect(toBits, to.mWidth * 4, fromBits, from.mWidth * 4, r, 4);
         }
         to.BitsChanged();
         return true;
@@ -178,7 +178,7 @@ bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const std::vector
         for (const Rect& area : areas) {
             const Rect r = area.Intersection(whole);
             if (r.mWidth > 0 && r.mHeight > 0)
-                CopyRows(t.mBits, t.mPitch, f.mBits, f.mPitch, r, t.mFormat.BytesPerPixel());
+                CopyRect(t.mBits, t.mPitch, f.mBits, f.mPitch, r, t.mFormat.BytesPerPixel());
         }
         fromDisplay->UnlockSurface();
         // As after any draw on the surface: a memory copy of the picture is out of date.

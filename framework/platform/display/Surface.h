@@ -101,6 +101,9 @@ public:
     void UseOwnPixels();
     const uint8_t* GetOutsidePixels() const { return mOutside; }
 
+    // Copies rows of rowBytes between two pixel blocks of their own pitches.
+    static void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, size_t rowBytes, int rows);
+
     // Test hooks: the next count locks fail with the given result.
     void FailNextLocks(int count, DisplayResult result = DisplayError::SurfaceBusy);
 
@@ -108,7 +111,6 @@ private:
     DisplayResult CheckBlit(const SurfaceRect& dst, const Surface& src, const SurfaceRect& srcRect) const;
     bool Inside(const SurfaceRect& r) const;
     uint8_t* Bits() { return mOutside ? mOutside : mPixels.data(); }
-    static void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, size_t rowBytes, int rows);
 
     int mWidth = 0;
     int mHeight = 0;
