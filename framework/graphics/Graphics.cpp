@@ -7,6 +7,7 @@
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/Matrix3.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/Transform2D.h"
 
 namespace Olvarn
@@ -274,6 +275,27 @@ void Graphics::DrawNineGrid(const Rect& dest, Image* image)
 {
     if (image)
         DrawNineGridRegion(Rect(0, 0, image->GetWidth(), image->GetHeight()), dest, image);
+}
+
+int Graphics::NineGridOpaqueInset(MemoryImage& image)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const uint32_t* bits = width >= 3 && height >= 3 ? image.GetBits() : nullptr;
+    if (!bits)
+        return -1;
+    // An inset k leaves each corner cell, edge and the middle drawn from their texels k or more from the
+    // image's edges; the smallest k whose ring and everything inside it is opaque.
+    const int corner = std::min(width / 3, height / 3);
+    auto opaque = [&](int x, int y) { return (bits[size_t(y) * size_t(width) + size_t(x)] >> 24) == 0xFF; };
+    for (int k = 0; k < corner; ++k) {
+        bool all = true;
+        for (int y = k; all && y < height - k; ++y)
+            for (int x = k; all && x < width - k; ++x)
+                all = opaque(x, y);
+        if (all)
+            return k;
+    }
+    return -1;
 }
 
 void Graphics::DrawNineGridRegion(const Rect& s, const Rect& d, Image* image)

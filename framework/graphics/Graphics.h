@@ -12,6 +12,7 @@ namespace Olvarn
 
 class Image;
 class Font;
+class MemoryImage;
 class Matrix3;
 class Transform2D;
 struct TriVertex;
@@ -77,6 +78,10 @@ public:
     void DrawImageCellByIndex(Image* image, int x, int y, int cell);
     void DrawNineGridRegion(const Rect& region, const Rect& dest, Image* image);
     void DrawNineGrid(const Rect& dest, Image* image);
+    // The least inset from a box's edges within which DrawNineGrid of this image, at its plain colour, covers
+    // every pixel with a texel of full alpha, for boxes at least two corner cells wide and high (smaller
+    // ones lay corners over each other); -1 when there is none.
+    static int NineGridOpaqueInset(MemoryImage& image);
 
     void DrawString(const std::string& text, int x, int y);
     void DrawStringUncolored(const std::string& text, int x, int y);

@@ -6,6 +6,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "resources/SysFont.h"
 #include "widgets/DialogButton.h"
 #include "widgets/DialogListener.h"
@@ -173,6 +174,21 @@ void Dialog::Draw(Graphics& g)
         g.SetColor(GetColor(COLOR_FOOTER));
         DrawCenteredText(g, y, mFooterText);
     }
+}
+
+Rect Dialog::OpaqueArea() const
+{
+    auto* frame = dynamic_cast<MemoryImage*>(mFrameImage);
+    if (!frame)
+        return Rect();
+    if (mOpaqueInset.mImage != frame->mIdentity || mOpaqueInset.mBitsChangedCount != frame->mBitsChangedCount)
+        mOpaqueInset = {frame->mIdentity, frame->mBitsChangedCount, Graphics::NineGridOpaqueInset(*frame)};
+    const int k = mOpaqueInset.mInset;
+    const Rect box(mFrameInsets.mLeft, mFrameInsets.mTop, mWidth - mFrameInsets.mLeft - mFrameInsets.mRight,
+                   mHeight - mFrameInsets.mTop - mFrameInsets.mBottom);
+    if (k < 0 || box.mWidth < 2 * (frame->GetWidth() / 3) || box.mHeight < 2 * (frame->GetHeight() / 3))
+        return Rect();
+    return Rect(box.mX + k, box.mY + k, box.mWidth - 2 * k, box.mHeight - 2 * k);
 }
 
 // ---- Buttons as top-level widgets ----

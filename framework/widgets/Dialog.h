@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "widgets/ButtonListener.h"
@@ -63,6 +64,8 @@ public:
     void OnAttached(WidgetManager* manager) override;
     void OnDetached(WidgetManager* manager) override;
     void Draw(Graphics& g) override;
+    // Where the frame image's opaque middle covers the box, when it is drawn from an image.
+    Rect OpaqueArea() const override;
     void OnZOrderChanged() override;
     void SetColor(int index, const Color& color) override;
     void Resize(int x, int y, int width, int height) override;
@@ -99,6 +102,14 @@ public:
     int mButtonSideMargin = 0;
 
 private:
+    // The frame image's opaque inset, worked out once per picture the image holds.
+    struct OpaqueInset {
+        uint64_t mImage = 0;
+        int mBitsChangedCount = -1;
+        int mInset = -1;
+    };
+    mutable OpaqueInset mOpaqueInset;
+
     void EnsureFonts();
     void LayoutButtons();
     void DrawCodeFrame(Graphics& g);

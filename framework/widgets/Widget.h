@@ -63,6 +63,9 @@ public:
     // Where on the screen the next draw of this top-level widget can paint, added to areas; false when
     // it cannot tell. A widget drawn anywhere over a kept picture then restores only those places.
     virtual bool AddPaintReach(std::vector<Rect>& areas) const { return false; }
+    // Where, in its own coordinates, this widget's drawing hides whatever lies under it (nowhere by
+    // default): what changes under there cannot show while the widget itself stays as drawn.
+    virtual Rect OpaqueArea() const { return Rect(); }
     virtual Rect DrawCenteredTextShadowed(Graphics& g, int y, const std::string& text, const Color& color,
                                           const Color& shadowColor, int offsetX, int offsetY);
     virtual Rect DrawCenteredText(Graphics& g, int y, const std::string& text);

@@ -104,6 +104,18 @@ WidgetContainer::WidgetList::iterator WidgetContainer::Find(Widget* widget)
 
 // ---- Invalidation ----
 
+// Widgets over the kept picture are drawn again wherever what lies under them was drawn into it, so a
+// change below it does not mark them.
+bool WidgetContainer::OverKeptPicture(const Widget* child) const
+{
+    return !mParent && mManager && mManager->DrawsOverKeptPicture(child);
+}
+
+bool WidgetContainer::BelowKeptPicture(const Widget* child) const
+{
+    return !mParent && mManager && mManager->KeptPictureWidget() && !mManager->DrawsOverKeptPicture(child);
+}
+
 void WidgetContainer::Invalidate()
 {
     if (mParent)
@@ -192,10 +204,12 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     auto it = Find(child);
     if (it == mChildren.end())
         return;
+    const bool below = BelowKeptPicture(child);
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
         // One that does not clip to its rectangle may paint anywhere over the area.
-        if (!sibling->mIsVisible || (sibling->mClipToBounds && !sibling->GetRect().Overlaps(onScreen)))
+        if (!sibling->mIsVisible || (sibling->mClipToBounds && !sibling->GetRect().Overlaps(onScreen)) ||
+            (below && OverKeptPicture(sibling)))
             continue;
         InvalidateChildArea(
             sibling, Rect(onScreen.mX - sibling->mX, onScreen.mY - sibling->mY, onScreen.mWidth, onScreen.mHeight));
@@ -205,9 +219,10 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
 void WidgetContainer::InvalidateSiblingsAbove(WidgetList::iterator it, Widget* child)
 {
     const Rect area = child->GetRect();
+    const bool below = BelowKeptPicture(child);
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
-        if (!sibling->mIsVisible)
+        if (!sibling->mIsVisible || (below && OverKeptPicture(sibling)))
             continue;
         // One that does not clip to its rectangle is drawn again only over the child: all of it
         // would paint over its own last picture there where nothing below was drawn again.

@@ -83,6 +83,10 @@ public:
     struct OverlayPart {
         const Widget* mWidget = nullptr;
         Rect mArea;
+        // Which of the widgets over the picture painted it, counted up from the named one.
+        int mLevel = 0;
+        // Where on the screen the widget hides what lies under it (empty when nowhere).
+        Rect mOpaque;
     };
 
     virtual void SetScreenSize(int width, int height);
@@ -136,8 +140,24 @@ private:
     bool DrawOverKeptPicture(FlagsMod& mod, Graphics& screen);
     // Where the named widget and those above it may paint on the screen.
     std::vector<OverlayPart> OverlayParts() const;
-    void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<Rect>& pieces) const;
-    void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces);
+    // A piece of the screen that changed, and the level of what changed it (-1: the picture).
+    struct ChangedPiece {
+        Rect mArea;
+        int mLevel;
+        bool mLastFrame;
+    };
+    void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const;
+    // A widget over the picture that stands as it was drawn and hides what lies under part of it: its
+    // level in this frame and in the last.
+    struct Hider {
+        const Widget* mWidget;
+        Rect mOpaque;
+        int mLevel;
+        int mLastLevel;
+    };
+    std::vector<Hider> StillOpaqueParts(const std::vector<OverlayPart>& parts) const;
+    void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
+                     const std::vector<Hider>& hiders);
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
     void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);
     // Draws the child within each of the screen's pieces it can reach; true when it drew any.

@@ -36,6 +36,49 @@ bool SamePart(const WidgetManager::OverlayPart& a, const WidgetManager::OverlayP
     return a.mWidget == b.mWidget && a.mArea == b.mArea;
 }
 
+// What of area lies outside hole, in up to four rectangles that do not overlap.
+void AddOutside(const Rect& area, const Rect& hole, std::vector<Rect>& out)
+{
+    const Rect in = area.Intersection(hole);
+    if (in.mWidth <= 0 || in.mHeight <= 0) {
+        out.push_back(area);
+        return;
+    }
+    const int right = area.mX + area.mWidth, bottom = area.mY + area.mHeight;
+    const int inRight = in.mX + in.mWidth, inBottom = in.mY + in.mHeight;
+    if (in.mY > area.mY)
+        out.push_back(Rect(area.mX, area.mY, area.mWidth, in.mY - area.mY));
+    if (inBottom < bottom)
+        out.push_back(Rect(area.mX, inBottom, area.mWidth, bottom - inBottom));
+    if (in.mX > area.mX)
+        out.push_back(Rect(area.mX, in.mY, in.mX - area.mX, in.mHeight));
+    if (inRight < right)
+        out.push_back(Rect(inRight, in.mY, right - inRight, in.mHeight));
+}
+
+// The area less every hole.
+std::vector<Rect> Outside(const Rect& area, const std::vector<Rect>& holes)
+{
+    std::vector<Rect> left{area}, next;
+    for (const Rect& hole : holes) {
+        next.clear();
+        for (const Rect& r : left)
+            AddOutside(r, hole, next);
+        left.swap(next);
+    }
+    return left;
+}
+
+void AddUnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& area, std::vector<Rect>& out)
+{
+    Rect under;
+    for (size_t i = 0; i < count; ++i)
+        if (pieces[i].Overlaps(area))
+            under = RectUnion(under, pieces[i].Intersection(area));
+    if (under.mWidth > 0 && under.mHeight > 0)
+        out.push_back(under);
+}
+
 } // namespace
 
 void WidgetManager::KeepPictureBelow(Widget* widget)
@@ -85,7 +128,7 @@ bool WidgetManager::PrepareKeptPicture()
             child->mDirtyPartly = false;
         }
         mKeptBelow = std::move(below);
-        mOverlay.assign(1, {nullptr, Rect(0, 0, mScreenWidth, mScreenHeight)});
+        mOverlay.assign(1, {nullptr, Rect(0, 0, mScreenWidth, mScreenHeight), 0, Rect()});
         return true;
     }
     mKeptBelow.clear();
@@ -103,12 +146,23 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
     const Rect screen(0, 0, mScreenWidth, mScreenHeight);
     std::vector<OverlayPart> parts;
     bool over = false;
+    bool aboveModal = mModalWidget == nullptr;
+    int level = -1;
     for (const Widget* child : mChildren) {
         over = over || child == mKeepBelow;
+        aboveModal = aboveModal || child == mModalWidget;
+        level += over ? 1 : 0;
         if (!over || !child->mIsVisible)
             continue;
         if (child->mClipToBounds) {
-            parts.push_back({child, Rect(child->mX, child->mY, child->mWidth, child->mHeight).Intersection(screen)});
+            const Rect bounds(child->mX, child->mY, child->mWidth, child->mHeight);
+            // Only a widget drawn with the full flags is sure to draw what it says it hides.
+            Rect opaque;
+            if (aboveModal && ((mDefaultFlags | child->mFlagsAdd) & ~child->mFlagsRemove & FlagDraw)) {
+                const Rect own = child->OpaqueArea();
+                opaque = Rect(own.mX + child->mX, own.mY + child->mY, own.mWidth, own.mHeight).Intersection(bounds);
+            }
+            parts.push_back({child, bounds.Intersection(screen), level, opaque.Intersection(screen)});
             continue;
         }
         // One that paints anywhere tells where, or takes the whole screen.
@@ -116,30 +170,45 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
         if (!child->AddPaintReach(reach))
             reach.assign(1, screen);
         for (const Rect& area : reach)
-            parts.push_back({nullptr, area.Intersection(screen)});
+            parts.push_back({nullptr, area.Intersection(screen), level, Rect()});
     }
     return parts;
 }
 
 // Where the screen shows the picture again this frame: what was drawn into it, where the widgets that
 // paint anywhere were and are, where a widget above changed, moved, came or went.
-void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<Rect>& pieces) const
+void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const
 {
     for (const OverlayPart& part : parts) {
         const bool known = std::any_of(mOverlay.begin(), mOverlay.end(),
                                        [&](const OverlayPart& last) { return SamePart(last, part); });
         if (!part.mWidget || !known || part.mWidget->mDirty)
-            pieces.push_back(part.mArea);
+            pieces.push_back({part.mArea, part.mLevel, false});
     }
     for (const OverlayPart& last : mOverlay) {
         const bool kept = last.mWidget && std::any_of(parts.begin(), parts.end(),
                                                       [&](const OverlayPart& p) { return SamePart(last, p); });
         if (!kept)
-            pieces.push_back(last.mArea);
+            pieces.push_back({last.mArea, last.mLevel, true});
     }
-    pieces.erase(
-        std::remove_if(pieces.begin(), pieces.end(), [](const Rect& r) { return r.mWidth <= 0 || r.mHeight <= 0; }),
-        pieces.end());
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const ChangedPiece& p) { return p.mArea.mWidth <= 0 || p.mArea.mHeight <= 0; }),
+                 pieces.end());
+}
+
+// A widget hides what changed under it only where the last frame drew it whole and it is the same now:
+// the screen there still shows its own pixels.
+std::vector<WidgetManager::Hider> WidgetManager::StillOpaqueParts(const std::vector<OverlayPart>& parts) const
+{
+    std::vector<Hider> hiders;
+    for (const OverlayPart& part : parts) {
+        if (!part.mWidget || part.mWidget->mDirty || part.mOpaque.mWidth <= 0 || part.mOpaque.mHeight <= 0)
+            continue;
+        for (const OverlayPart& last : mOverlay)
+            if (SamePart(last, part) && last.mOpaque == part.mOpaque)
+                hiders.push_back({part.mWidget, part.mOpaque, part.mLevel, last.mLevel});
+    }
+    return hiders;
 }
 
 bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
@@ -150,17 +219,32 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         InvalidateTree();
         return DrawTopLevel(mod, screen);
     }
-    std::vector<Rect> pieces;
+    std::vector<Rect> drawnBelow;
     {
         Graphics kept(mKeptPicture->GetImage());
-        mDrawnPieces = &pieces;
+        mDrawnPieces = &drawnBelow;
         DrawTopLevel(mod, kept, mKeepBelow);
         mDrawnPieces = nullptr;
     }
     mKeptPicture->Unlock();
+    std::vector<ChangedPiece> changes;
+    for (const Rect& area : drawnBelow)
+        changes.push_back({area, -1, false});
     std::vector<OverlayPart> parts = OverlayParts();
-    AddOverlayChanges(parts, pieces);
+    AddOverlayChanges(parts, changes);
+    const std::vector<Hider> hiders = StillOpaqueParts(parts);
     mOverlay = std::move(parts);
+    // What changed under a widget that hides it does not show.
+    std::vector<Rect> pieces;
+    for (const ChangedPiece& change : changes) {
+        std::vector<Rect> holes;
+        for (const Hider& hider : hiders)
+            if (change.mLevel < (change.mLastFrame ? hider.mLastLevel : hider.mLevel))
+                holes.push_back(hider.mOpaque);
+        for (const Rect& r : Outside(change.mArea, holes))
+            if (r.mWidth > 0 && r.mHeight > 0)
+                pieces.push_back(r);
+    }
     mDrawnArea.Clear();
     if (pieces.empty()) {
         // Nothing on the screen changes.
@@ -169,27 +253,33 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         return false;
     }
     // A widget within its bounds is drawn once over all that changed under it: each piece would walk
-    // all of its drawing again.
+    // all of its drawing again. One that hides part of itself is drawn once over each side around that.
     const size_t changed = pieces.size();
     for (const OverlayPart& part : mOverlay) {
-        Rect under;
-        for (size_t i = 0; part.mWidget && i < changed; ++i)
-            if (pieces[i].Overlaps(part.mArea))
-                under = RectUnion(under, pieces[i].Intersection(part.mArea));
-        if (under.mWidth > 0 && under.mHeight > 0)
-            pieces.push_back(under);
+        if (!part.mWidget)
+            continue;
+        const auto hider =
+            std::find_if(hiders.begin(), hiders.end(), [&](const Hider& h) { return h.mWidget == part.mWidget; });
+        if (hider == hiders.end()) {
+            AddUnionOfOverlaps(pieces, changed, part.mArea, pieces);
+            continue;
+        }
+        for (const Rect& side : Outside(part.mArea, {hider->mOpaque}))
+            AddUnionOfOverlaps(pieces, changed, side, pieces);
     }
     MakeDisjoint(pieces);
     mKeptPicture->CopyTo(mScreenImage, pieces);
     for (const Rect& piece : pieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
-    DrawOverlay(mod, screen, pieces);
+    DrawOverlay(mod, screen, pieces, hiders);
     return true;
 }
 
 // The widgets over the picture, where it was shown again: one that paints anywhere is drawn whole (all
-// it paints lies in the pieces), one within its bounds piece by piece, so the rest of it stays as drawn.
-void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces)
+// it paints lies in the pieces) but where a widget above it hides what changed, one within its bounds
+// piece by piece, so the rest of it stays as drawn.
+void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
+                                const std::vector<Hider>& hiders)
 {
     while (mUpdateIterator != mChildren.end()) {
         mUpdateIteratorMoved = false;
@@ -199,7 +289,19 @@ void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vect
         child->mDirtyPartly = false;
         if (child->mIsVisible && !child->mClipToBounds) {
             const Rect drawn = mDrawnArea;
-            DrawChild(mod, screen, *child, false, nullptr);
+            std::vector<Rect> holes;
+            for (const Hider& hider : hiders)
+                if (std::find(mUpdateIterator, mChildren.end(), hider.mWidget) != mChildren.end())
+                    holes.push_back(hider.mOpaque);
+            if (holes.empty()) {
+                DrawChild(mod, screen, *child, false, nullptr);
+            } else {
+                const bool above = mod.mIsAboveModal;
+                for (const Rect& part : Outside(Rect(0, 0, mScreenWidth, mScreenHeight), holes)) {
+                    mod.mIsAboveModal = above;
+                    DrawChild(mod, screen, *child, false, &part);
+                }
+            }
             mDrawnArea = drawn;
         } else if (child->mIsVisible) {
             const bool above = mod.mIsAboveModal;

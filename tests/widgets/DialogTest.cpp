@@ -2,12 +2,15 @@
 // within the screen and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/DialogListener.h"
@@ -220,6 +223,73 @@ TEST(DialogDrawTest, CodeFrameHeaderLinesAndFooter)
     EXPECT_EQ(drawn[1].text, "body");
     EXPECT_EQ(drawn[1].color, Color(255, 255, 0));
     EXPECT_EQ(drawn[2].text, "Foot");
+}
+
+// A nine-grid frame picture of side 12 (corner cells of 4): a clear outer ring and cut corners, a
+// ring of alpha 120 inside it, and opaque beyond, with one texel changed where asked.
+std::unique_ptr<MemoryImage> FramePicture(int changedAt, uint32_t changedAlpha)
+{
+    constexpr int kSide = 12;
+    std::vector<uint32_t> bits(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int edge = std::min(std::min(x, y), std::min(kSide - 1 - x, kSide - 1 - y));
+            const bool corner = (x < 2 || x > kSide - 3) && (y < 2 || y > kSide - 3);
+            uint32_t alpha = edge == 0 || corner ? 0 : edge == 1 ? 120 : 255;
+            if (y * kSide + x == changedAt)
+                alpha = changedAlpha;
+            bits[size_t(y * kSide + x)] = alpha << 24 | uint32_t(20 * x) << 16 | uint32_t(200 - 9 * y) << 8 | 90;
+        }
+    auto picture = std::make_unique<MemoryImage>();
+    picture->SetBits(bits.data(), kSide, kSide);
+    return picture;
+}
+
+// Where the frame's middle is opaque, a dialog shows the same pixels over any background; where it
+// says so nowhere, the frame has a clear or translucent texel inside its rim or the box is too small
+// for the grid's corners to stay apart.
+TEST(DialogDrawTest, TheFramesOpaqueAreaShowsTheSameOverAnyBackground)
+{
+    struct Case {
+        const char* what;
+        int changedAt;
+        uint32_t changedAlpha;
+        int width, height;
+        Rect expected;
+    } cases[] = {
+        {"clear rim, cut corners", -1, 0, 60, 40, Rect(2, 2, 56, 36)},
+        {"rim made opaque", 0, 255, 60, 40, Rect(2, 2, 56, 36)},
+        {"a translucent texel in the middle", 6 * 12 + 6, 254, 60, 40, Rect()},
+        {"a clear texel on an edge", 5 * 12 + 2, 0, 60, 40, Rect(3, 3, 54, 34)},
+        {"the smallest box", -1, 0, 8, 8, Rect(2, 2, 4, 4)},
+        {"narrower than two corners", -1, 0, 7, 40, Rect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frame = FramePicture(c.changedAt, c.changedAlpha);
+        auto dialog = std::make_unique<Dialog>(frame.get(), nullptr, 9, true, "", "", "", Dialog::BUTTONS_NONE);
+        FixedFont font;
+        dialog->SetTitleFont(&font);
+        dialog->SetBodyFont(&font);
+        dialog->Resize(0, 0, c.width, c.height);
+        const Rect area = dialog->OpaqueArea();
+        EXPECT_EQ(area, c.expected);
+        std::unique_ptr<MemoryImage> dark(NewCanvas(c.width, c.height, 0xFF000000));
+        std::unique_ptr<MemoryImage> light(NewCanvas(c.width, c.height, 0xFFF0E0D0));
+        for (MemoryImage* canvas : {dark.get(), light.get()}) {
+            Graphics g(canvas);
+            dialog->Draw(g);
+        }
+        for (int y = area.mY; y < area.mY + area.mHeight; ++y)
+            for (int x = area.mX; x < area.mX + area.mWidth; ++x) {
+                ASSERT_EQ(At(*dark, x, y), At(*light, x, y)) << x << "," << y;
+            }
+        // The area is no smaller than it must be: the translucent ring just outside it shows the background.
+        if (c.changedAt < 0 && area.mWidth > 0) {
+            EXPECT_NE(At(*dark, area.mX - 1, area.mY + area.mHeight / 2),
+                      At(*light, area.mX - 1, area.mY + area.mHeight / 2));
+        }
+    }
 }
 
 } // namespace

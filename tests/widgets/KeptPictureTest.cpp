@@ -3,16 +3,19 @@
 // be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "WidgetTestSupport.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "platform/display/DisplayFake.h"
 #include "platform/display/Surface.h"
+#include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -56,7 +59,7 @@ private:
 class Flakes : public Widget
 {
 public:
-    Flakes()
+    explicit Flakes(int seed = 0) : mSeed(seed)
     {
         Resize(0, 0, 1, 1);
         mClipToBounds = false;
@@ -65,7 +68,7 @@ public:
     void Update() override
     {
         ++mStep;
-        if (mManager->KeepsPictureBelow(this))
+        if (mManager->KeepsPictureBelow(this) || mManager->DrawsOverKeptPicture(this))
             Invalidate();
         else
             mManager->InvalidateTree();
@@ -73,13 +76,68 @@ public:
     void Draw(Graphics& g) override
     {
         for (int i = 0; i < 6; ++i) {
-            g.SetColor(Color(255, 255, 255 - 30 * i, 160));
-            g.FillRect((i * 17 + mStep * 3) % kWidth - 2, (i * 11 + mStep * 2) % kHeight - 2, 5, 4);
+            g.SetColor(Color(255, 255 - 40 * mSeed, 255 - 30 * i, 160));
+            g.FillRect(Square(i));
         }
+    }
+    bool AddPaintReach(std::vector<Rect>& areas) const override
+    {
+        for (int i = 0; i < 6; ++i)
+            areas.push_back(Square(i));
+        return mSeed != 0;
     }
 
 private:
+    Rect Square(int i) const
+    {
+        return Rect((i * 17 + mSeed * 29 + mStep * 3) % kWidth - 2, (i * 11 + mStep * (2 + mSeed)) % kHeight - 2, 5, 4);
+    }
+    int mSeed;
     int mStep = 0;
+};
+
+// A box framed by a nine-grid picture whose rim and corners are clear and whose middle is opaque, as a
+// game's dialog: what changes under its middle cannot show.
+std::unique_ptr<DDImage> FramePicture(DDInterface& device)
+{
+    constexpr int kSide = 12;
+    std::vector<uint32_t> bits(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int edge = std::min(std::min(x, y), std::min(kSide - 1 - x, kSide - 1 - y));
+            const bool corner = (x < 2 || x > kSide - 3) && (y < 2 || y > kSide - 3);
+            const uint32_t alpha = edge == 0 || corner ? 0 : edge == 1 ? 120 : 255;
+            bits[size_t(y * kSide + x)] = alpha << 24 | uint32_t(20 * x) << 16 | uint32_t(200 - 9 * y) << 8 | 90;
+        }
+    auto picture = std::make_unique<DDImage>(&device);
+    picture->SetBits(bits.data(), kSide, kSide);
+    return picture;
+}
+
+class FramedBox : public Dialog
+{
+public:
+    FramedBox(Image* frame) : Dialog(frame, nullptr, 5, false, "", "", "", BUTTONS_NONE)
+    {
+        SetTitleFont(&mFont);
+        SetBodyFont(&mFont);
+        Resize(30, 12, 44, 34);
+    }
+    void Draw(Graphics& g) override
+    {
+        Dialog::Draw(g);
+        g.SetColor(Color(250, 40 * mState % 256, 60, 150));
+        g.FillRect(6 + 3 * mState % 30, 8, 6, 5);
+    }
+    void Step()
+    {
+        ++mState;
+        Invalidate();
+    }
+
+private:
+    widgettest::FixedFont mFont;
+    int mState = 0;
 };
 
 struct Device {
@@ -135,7 +193,9 @@ Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
             };
     Panel back(0, 0, kWidth, kHeight, 1, true), glass(20, 10, 40, 30, 2, false), tile(50, 30, 30, 20, 3, true);
     Panel box(10, 20, 50, 30, 4, false);
-    Flakes flakes;
+    Flakes flakes, sparks(1);
+    std::unique_ptr<DDImage> frames[2] = {FramePicture(*devices[0].dd), FramePicture(*devices[1].dd)};
+    FramedBox framed(frames[0].get());
     WidgetManager manager(nullptr);
     manager.mScreenImage = devices[0].dd->GetScreenImage();
     manager.SetScreenSize(kWidth, kHeight);
@@ -144,23 +204,42 @@ Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
         manager.AddWidget(widget);
     if (mode != Mode::Whole)
         manager.KeepPictureBelow(&flakes);
+    // The framed box over the flakes hides their moves and the tile's steps under its middle, but not
+    // the sparks above it, its own changes, or what shows when it moves, goes or sinks below a modal box.
     const std::vector<std::pair<int, std::function<void()>>> script = {
+        {2, [&] { manager.AddWidget(&framed); }},
+        {3, [&] { manager.AddWidget(&sparks); }},
         {4, [&] { glass.Step(); }},
         {6, [&] { tile.Step(); }},
-        {8, [&] { manager.AddWidget(&box); }},
+        {7, [&] { framed.Step(); }},
+        {8,
+         [&] {
+             manager.AddWidget(&box);
+             manager.AddBaseModal(&box);
+         }},
         {11, [&] { box.Step(); }},
         {12, [&] { box.Resize(30, 25, 50, 30); }},
-        {14, [&] { manager.RemoveWidget(&box); }},
+        {14,
+         [&] {
+             manager.RemoveBaseModal(&box);
+             manager.RemoveWidget(&box);
+         }},
+        {16, [&] { tile.Step(); }},
         {17, [&] { back.InvalidateRect(Rect(60, 5, 20, 10)); }},
         {18, [&] { tile.SetVisible(false); }},
+        {19, [&] { framed.Resize(20, 20, 50, 36); }},
         {20,
          [&] {
              manager.mScreenImage = devices[1].dd->GetScreenImage();
+             framed.mFrameImage = frames[1].get();
              manager.InvalidateTree();
          }},
+        {22, [&] { framed.Step(); }},
         {23, [&] { tile.SetVisible(true); }},
+        {24, [&] { manager.MoveBehind(&sparks, &framed); }},
         {25, [&] { glass.Step(); }},
         {26, [&] { manager.BringToFront(&glass); }},
+        {27, [&] { manager.RemoveWidget(&framed); }},
         {28, [&] { manager.MoveBehind(&glass, &flakes); }},
     };
     Shown shown;
