@@ -12,23 +12,27 @@ namespace
 {
 
 // Joins overlapping pieces until none overlap: a widget drawn piece by piece over them must not blend
-// any pixel twice.
+// any pixel twice. Sorted by their left edges, a piece meets only those that start before it ends; one
+// that grew may reach one passed before, which the next round joins.
 void MakeDisjoint(std::vector<Rect>& pieces)
 {
-    std::vector<Rect> joined;
-    for (Rect added : pieces) {
-        for (size_t i = 0; i < joined.size();) {
-            if (joined[i].Overlaps(added)) {
-                added = RectUnion(joined[i], added);
-                joined.erase(joined.begin() + long(i));
-                i = 0;
-            } else {
-                ++i;
-            }
-        }
-        joined.push_back(added);
+    for (bool joined = true; joined;) {
+        joined = false;
+        std::sort(pieces.begin(), pieces.end(), [](const Rect& a, const Rect& b) { return a.mX < b.mX; });
+        std::vector<bool> gone(pieces.size(), false);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; !gone[i] && j < pieces.size() && pieces[j].mX < pieces[i].mX + pieces[i].mWidth; ++j)
+                if (!gone[j] && pieces[i].Overlaps(pieces[j])) {
+                    pieces[i] = RectUnion(pieces[i], pieces[j]);
+                    gone[j] = true;
+                    joined = true;
+                }
+        size_t kept = 0;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!gone[i])
+                pieces[kept++] = pieces[i];
+        pieces.resize(kept);
     }
-    pieces = std::move(joined);
 }
 
 bool SamePart(const WidgetManager::OverlayPart& a, const WidgetManager::OverlayPart& b)
@@ -180,9 +184,10 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
 void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const
 {
     for (const OverlayPart& part : parts) {
-        const bool known = std::any_of(mOverlay.begin(), mOverlay.end(),
-                                       [&](const OverlayPart& last) { return SamePart(last, part); });
-        if (!part.mWidget || !known || part.mWidget->mDirty)
+        const bool changed = !part.mWidget || part.mWidget->mDirty ||
+                             std::none_of(mOverlay.begin(), mOverlay.end(),
+                                          [&](const OverlayPart& last) { return SamePart(last, part); });
+        if (changed)
             pieces.push_back({part.mArea, part.mLevel, false});
     }
     for (const OverlayPart& last : mOverlay) {
