@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "shell/CImage.h"
 
 namespace tilvan
@@ -50,6 +52,46 @@ bool DrawnSize(const CImage& image, float& w, float& h)
     return true;
 }
 
+// How far from its cell's middle, in texels, the farthest texel lies that can change a pixel, over every
+// cell: a blended draw leaves a pixel under a texel of alpha 8 or less as it was. -1 when the texels
+// cannot be read. Worked out once for each picture an image holds.
+float VisibleRadius(Olvarn::Image* picture)
+{
+    auto* memory = dynamic_cast<Olvarn::MemoryImage*>(picture);
+    if (!memory)
+        return -1;
+    struct Known {
+        int changes;
+        float radius;
+    };
+    static std::unordered_map<uint64_t, Known> known;
+    const auto found = known.find(memory->mIdentity);
+    if (found != known.end() && found->second.changes == memory->mBitsChangedCount)
+        return found->second.radius;
+    const uint32_t* bits = memory->GetBits();
+    memory->CommitBits();
+    const int cw = memory->GetCellWidth(), ch = memory->GetCellHeight();
+    // A picture drawn without blending stores even its clear texels.
+    const bool blended = memory->mHasAlpha || memory->mHasTrans;
+    float radius = -1;
+    if (bits && cw > 0 && ch > 0) {
+        radius = 0;
+        for (int y = 0; y < memory->mHeight; ++y)
+            for (int x = 0; x < memory->mWidth; ++x) {
+                if (blended && (bits[size_t(y) * size_t(memory->mWidth) + size_t(x)] >> 24) <= 8)
+                    continue;
+                // The texel's corner farthest from the middle.
+                const float dx =
+                    std::max(std::fabs(float(x % cw) - float(cw) / 2), std::fabs(float(x % cw + 1) - float(cw) / 2));
+                const float dy =
+                    std::max(std::fabs(float(y % ch) - float(ch) / 2), std::fabs(float(y % ch + 1) - float(ch) / 2));
+                radius = std::max(radius, std::hypot(dx, dy));
+            }
+    }
+    known[memory->mIdentity] = {memory->mBitsChangedCount, radius};
+    return radius;
+}
+
 // A square of half-side reach about x, y; two pixels more on each side cover rounding and filtering
 // at the picture's edges.
 Olvarn::Rect SquareAbout(int x, int y, float halfSide, const CImage& image)
@@ -79,8 +121,13 @@ Olvarn::Rect CentredImageReach(const CImage& image, int x, int y)
     float w = 0, h = 0;
     if (!DrawnSize(image, w, h))
         return Olvarn::Rect();
-    // An odd size puts the turning point half a pixel off the middle: the margin takes it.
-    return SquareAbout(x, y, std::hypot(w, h) / 2.0f, image);
+    // An odd size puts the turning point half a pixel off the middle: the margin takes it. A glow whose
+    // outer texels are clear reaches no further than its farthest visible one, a texel more for rounding.
+    float halfSide = std::hypot(w, h) / 2.0f;
+    const float visible = VisibleRadius(image.GetImage());
+    if (visible >= 0)
+        halfSide = std::min(halfSide, visible + 1.0f);
+    return SquareAbout(x, y, halfSide, image);
 }
 
 Olvarn::Rect ImageRect(const CImage& image, int x, int y)

@@ -15,7 +15,8 @@ class CImage;
 // All a draw of the image with its top-left or its centre at x, y can touch, at any angle.
 Olvarn::Rect ImageReach(const CImage& image, int x, int y);
 // All a draw of the image centred at x, y and turned about its centre can touch, at any angle: half
-// of what ImageReach allows, as no corner swings further than half the diagonal.
+// of what ImageReach allows, as no corner swings further than half the diagonal, and less for a
+// blended picture whose outer texels are clear.
 Olvarn::Rect CentredImageReach(const CImage& image, int x, int y);
 // What a draw of the image unturned at x, y (its top-left, or its centre) covers.
 Olvarn::Rect ImageRect(const CImage& image, int x, int y);

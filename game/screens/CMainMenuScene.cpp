@@ -1,6 +1,7 @@
 // The main menu's scene, its property rows and its picture widgets.
 #include "screens/CMainMenuScene.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/CXmlDataReader.h"
@@ -151,7 +152,7 @@ CMainMenuScene::CMainMenuScene()
                     }),
       mWaterLayer(0, [this](Olvarn::Graphics& g) { water.DrawBack(g); }), snowWidget(std::make_unique<CSnowWidget>()),
       sun(kSunX, kSunY), script(std::make_unique<CBasicScript>(kParticleScript, "")),
-      sunLayer(kSunLayer, [this](Olvarn::Graphics& g) { sun.Draw(g); })
+      sunLayer(kSunLayer, [this](Olvarn::Graphics& g) { DrawSun(g); })
 {
     CMainMenuSceneMakers& makers = MainMenuSceneMakers();
     if (makers.mSnow)
@@ -254,9 +255,29 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
     if (particles && !particles->AddReach(areas))
         return false;
     // The sun's pictures are centred on it and turn about their middles.
-    areas.push_back(CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY)));
-    areas.push_back(CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
+    areas.push_back(SunReach());
     return true;
+}
+
+Olvarn::Rect CMainMenuScene::SunReach() const
+{
+    const Olvarn::Rect disc = CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY));
+    const Olvarn::Rect halo = CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY));
+    const int left = std::min(disc.mX, halo.mX), top = std::min(disc.mY, halo.mY);
+    const int right = std::max(disc.mX + disc.mWidth, halo.mX + halo.mWidth);
+    const int bottom = std::max(disc.mY + disc.mHeight, halo.mY + halo.mHeight);
+    return Olvarn::Rect(left, top, right - left, bottom - top);
+}
+
+void CMainMenuScene::DrawSun(Olvarn::Graphics& g)
+{
+    // The halo's reach ends where its glow does, inside its turned corners. Cut there in every draw, a
+    // whole one or one by areas, the turned picture is split the same way and shows the same pixels;
+    // what is cut off is clear and would change none.
+    const Olvarn::Rect reach = SunReach();
+    Olvarn::Graphics clipped(g);
+    clipped.IntersectClip(reach.mX, reach.mY, reach.mWidth, reach.mHeight);
+    sun.Draw(clipped);
 }
 
 Olvarn::Rect CMainMenuScene::WaterBand() const

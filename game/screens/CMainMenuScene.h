@@ -163,6 +163,9 @@ private:
     bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
     // Where the water's rows draw; empty without a wave picture.
     Olvarn::Rect WaterBand() const;
+    // Where the sun's disc and halo can change pixels; they are drawn cut to it.
+    Olvarn::Rect SunReach() const;
+    void DrawSun(Olvarn::Graphics& g);
 
     CDrawAt particleLayer;
     CWater water;

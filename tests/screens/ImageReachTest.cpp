@@ -1,9 +1,12 @@
 // A turned picture never draws outside the reach its screen tells as changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "PatternPaint.h"
+#include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "screens/CAreaWatch.h"
@@ -25,6 +28,9 @@ struct ReachCase {
     bool centred;
     float scale;
     int sizeW, sizeH; // 0: the picture's own size
+    // A glow: texels farther than this from the middle (in texels) left at alpha 8 or less, the six
+    // texels inside at 9; 0: opaque all over.
+    float glowRadius = 0;
 };
 
 class ImageReachTest : public testing::TestWithParam<ReachCase>
@@ -40,7 +46,22 @@ protected:
     // The case's picture, painted opaque, placed and sized as the case says.
     CImage Picture(const ReachCase& c)
     {
-        screenstest::Paint(mResources.AddImage(c.id, c.width, c.height), 9, true);
+        Olvarn::DDImage* picture = mResources.AddImage(c.id, c.width, c.height);
+        screenstest::Paint(picture, 9, true);
+        if (c.glowRadius > 0) {
+            uint32_t* bits = picture->GetBits();
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const float d =
+                        std::hypot(float(x) + 0.5f - float(c.width) / 2, float(y) + 0.5f - float(c.height) / 2);
+                    uint32_t& texel = bits[y * c.width + x];
+                    if (d > c.glowRadius)
+                        texel = (texel & 0xFFFFFFu) | uint32_t((x + y) % 2 ? 8 : 0) << 24;
+                    else if (d > c.glowRadius - 6.0f)
+                        texel = (texel & 0xFFFFFFu) | 9u << 24;
+                }
+            picture->BitsChanged();
+        }
         CImage image(c.id);
         if (c.centred)
             image.AddFlags(CImage::CENTER_POS);
@@ -81,6 +102,10 @@ TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
         ASSERT_EQ(outside, 0) << "angle " << angle << ": first at " << firstX << "," << firstY << " outside "
                               << reach.mX << "," << reach.mY << " " << reach.mWidth << "x" << reach.mHeight;
     }
+    // A glow's reach is its visible middle's, well inside half the diagonal.
+    if (c.glowRadius > 0) {
+        EXPECT_LT(reach.mWidth, int(std::hypot(c.width, c.height) * std::max(c.scale, 1.0f)) - 8);
+    }
 }
 
 // Even and odd sizes (an odd one turns half a pixel off its middle), scaled up and down, sized by the
@@ -91,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
                                          ReachCase{"IMAGE_UP", 64, 40, true, 1.2f, 0, 0},
                                          ReachCase{"IMAGE_DOWN", 64, 40, true, 0.6f, 0, 0},
                                          ReachCase{"IMAGE_SIZED", 32, 32, true, 1.1f, 90, 50},
-                                         ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0}),
+                                         ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0},
+                                         ReachCase{"IMAGE_GLOW", 80, 80, true, 1.2f, 0, 0, 30.0f},
+                                         ReachCase{"IMAGE_GLOWODD", 61, 47, true, 0.8f, 0, 0, 20.0f}),
                          [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.id + 6); });
 
 // Drawn unturned, as the snow draws its flakes, a picture stays inside the rectangle ImageRect tells:

@@ -19,6 +19,7 @@
 #include "shell/CGuiDescriptions.h"
 #include "shell/ShellTestSupport.h"
 #include "widgets/WidgetManager.h"
+#include "world/scenery/CSun.h"
 
 using namespace tilvan;
 using screenstest::Paint;
@@ -110,7 +111,15 @@ protected:
         Paint(mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52), 2, false);
         Paint(mResources.AddImage("IMAGE_FLAKE", 12, 9), 3, false);
         Paint(mResources.AddImage("IMAGE_SUN", 60, 60), 4, false);
-        Paint(mResources.AddImage("IMAGE_SUN_BACK", 90, 80), 5, false);
+        // The halo a glow, as the game's: clear beyond its middle's ring, inside its turned corners.
+        Olvarn::DDImage* halo = mResources.AddImage("IMAGE_SUN_BACK", 90, 80);
+        Paint(halo, 5, false);
+        uint32_t* texels = halo->GetBits();
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 90; ++x)
+                if ((x - 45) * (x - 45) + (y - 40) * (y - 40) > 30 * 30)
+                    texels[y * 90 + x] &= 0x08FFFFFFu;
+        halo->BitsChanged();
         Paint(mResources.AddImage("IMAGE_WATER_ANIM", 22 * 16, 40, 22, 1), 6, false);
         Olvarn::DDImage* animated = mResources.AddImage("IMAGE_BIRD", 4 * 30, 20, 4, 1);
         Paint(animated, 7, false);
@@ -120,6 +129,10 @@ protected:
         mResources.AddFont("FONT_HYPERLINK");
         mResources.AddSound("SOUND_BUTTON_CLICK", 3);
         MainMenuConfig() = CMainMenuConfig();
+        // The sun turns and pulses as the game's does, a little faster.
+        mOwnSun = CSun::Config();
+        CSun::Config() =
+            CSunConfig{0.6f, 0.5f, -0.3f, {1, 1.08f, 400}, {1, 1.2f, 600}, {255, 230, 300}, {150, 220, 500}};
         MainMenuConfig().pictureRows = {{"IMAGE_BACKGROUND", 0, 0, -10},
                                         {"IMAGE_BIRD", 600, 200, 5},
                                         {"IMAGE_FLAKE", 500, 330, CMainMenuPictureRow::kTop}};
@@ -138,6 +151,7 @@ protected:
     ~MenuRedraw() override
     {
         MainMenuSceneMakers() = mOwnMakers;
+        CSun::Config() = mOwnSun;
         CGuiDescriptions::Instance().Clear();
         MainMenuConfig() = CMainMenuConfig();
         mApp.SetResourceManager(mOwnResources);
@@ -244,6 +258,7 @@ protected:
     shelltest::TestResources mResources;
     Olvarn::ResourceManager* mOwnResources = nullptr;
     CMainMenuSceneMakers mOwnMakers;
+    CSunConfig mOwnSun;
 };
 
 } // namespace
