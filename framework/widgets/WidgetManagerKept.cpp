@@ -73,14 +73,14 @@ std::vector<Rect> Outside(const Rect& area, const std::vector<Rect>& holes)
     return left;
 }
 
-void AddUnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& area, std::vector<Rect>& out)
+// The bounding box of what of the first count pieces lies in the area.
+Rect UnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& area)
 {
     Rect under;
     for (size_t i = 0; i < count; ++i)
         if (pieces[i].Overlaps(area))
             under = RectUnion(under, pieces[i].Intersection(area));
-    if (under.mWidth > 0 && under.mHeight > 0)
-        out.push_back(under);
+    return under;
 }
 
 } // namespace
@@ -265,12 +265,13 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
             continue;
         const auto hider =
             std::find_if(hiders.begin(), hiders.end(), [&](const Hider& h) { return h.mWidget == part.mWidget; });
-        if (hider == hiders.end()) {
-            AddUnionOfOverlaps(pieces, changed, part.mArea, pieces);
-            continue;
+        const std::vector<Rect> sides =
+            hider == hiders.end() ? std::vector<Rect>{part.mArea} : Outside(part.mArea, {hider->mOpaque});
+        for (const Rect& side : sides) {
+            const Rect under = UnionOfOverlaps(pieces, changed, side);
+            if (under.mWidth > 0 && under.mHeight > 0)
+                pieces.push_back(under);
         }
-        for (const Rect& side : Outside(part.mArea, {hider->mOpaque}))
-            AddUnionOfOverlaps(pieces, changed, side, pieces);
     }
     MakeDisjoint(pieces);
     mKeptPicture->CopyTo(mScreenImage, pieces);
