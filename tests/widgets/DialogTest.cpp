@@ -225,23 +225,10 @@ TEST(DialogDrawTest, CodeFrameHeaderLinesAndFooter)
     EXPECT_EQ(drawn[2].text, "Foot");
 }
 
-// A nine-grid frame picture of side 12 (corner cells of 4): a clear outer ring and cut corners, a
-// ring of alpha 120 inside it, and opaque beyond, with one texel changed where asked.
 std::unique_ptr<MemoryImage> FramePicture(int changedAt, uint32_t changedAlpha)
 {
-    constexpr int kSide = 12;
-    std::vector<uint32_t> bits(kSide * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int edge = std::min(std::min(x, y), std::min(kSide - 1 - x, kSide - 1 - y));
-            const bool corner = (x < 2 || x > kSide - 3) && (y < 2 || y > kSide - 3);
-            uint32_t alpha = edge == 0 || corner ? 0 : edge == 1 ? 120 : 255;
-            if (y * kSide + x == changedAt)
-                alpha = changedAlpha;
-            bits[size_t(y * kSide + x)] = alpha << 24 | uint32_t(20 * x) << 16 | uint32_t(200 - 9 * y) << 8 | 90;
-        }
     auto picture = std::make_unique<MemoryImage>();
-    picture->SetBits(bits.data(), kSide, kSide);
+    picture->SetBits(FrameTexels(changedAt, changedAlpha).data(), kFrameSide, kFrameSide);
     return picture;
 }
 

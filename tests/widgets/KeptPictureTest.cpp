@@ -100,17 +100,8 @@ private:
 // game's dialog: what changes under its middle cannot show.
 std::unique_ptr<DDImage> FramePicture(DDInterface& device)
 {
-    constexpr int kSide = 12;
-    std::vector<uint32_t> bits(kSide * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int edge = std::min(std::min(x, y), std::min(kSide - 1 - x, kSide - 1 - y));
-            const bool corner = (x < 2 || x > kSide - 3) && (y < 2 || y > kSide - 3);
-            const uint32_t alpha = edge == 0 || corner ? 0 : edge == 1 ? 120 : 255;
-            bits[size_t(y * kSide + x)] = alpha << 24 | uint32_t(20 * x) << 16 | uint32_t(200 - 9 * y) << 8 | 90;
-        }
     auto picture = std::make_unique<DDImage>(&device);
-    picture->SetBits(bits.data(), kSide, kSide);
+    picture->SetBits(widgettest::FrameTexels().data(), widgettest::kFrameSide, widgettest::kFrameSide);
     return picture;
 }
 

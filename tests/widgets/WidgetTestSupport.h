@@ -2,6 +2,7 @@
 // a manager without an application, a fixed-metrics font that records its draws, and pixel access.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +142,25 @@ inline int Count(const Log& log, const std::string& entry)
     for (const std::string& e : log)
         n += e == entry;
     return n;
+}
+
+// The texels of a nine-grid frame picture of side kFrameSide (corner cells of 4), as a dialog's: a clear
+// outer ring and cut corners, a ring of alpha 120 inside it, and opaque beyond; one texel changed where
+// asked (a texel index, or -1).
+inline constexpr int kFrameSide = 12;
+inline std::vector<uint32_t> FrameTexels(int changedAt = -1, uint32_t changedAlpha = 0)
+{
+    std::vector<uint32_t> bits(kFrameSide * kFrameSide);
+    for (int y = 0; y < kFrameSide; ++y)
+        for (int x = 0; x < kFrameSide; ++x) {
+            const int edge = std::min(std::min(x, y), std::min(kFrameSide - 1 - x, kFrameSide - 1 - y));
+            const bool corner = (x < 2 || x > kFrameSide - 3) && (y < 2 || y > kFrameSide - 3);
+            uint32_t alpha = edge == 0 || corner ? 0 : edge == 1 ? 120 : 255;
+            if (y * kFrameSide + x == changedAt)
+                alpha = changedAlpha;
+            bits[size_t(y * kFrameSide + x)] = alpha << 24 | uint32_t(20 * x) << 16 | uint32_t(200 - 9 * y) << 8 | 90;
+        }
+    return bits;
 }
 
 } // namespace widgettest
