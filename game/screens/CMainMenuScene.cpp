@@ -1,7 +1,6 @@
 // The main menu's scene, its property rows and its picture widgets.
 #include "screens/CMainMenuScene.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "data/CXmlDataReader.h"
@@ -11,6 +10,7 @@
 #include "shell/GameServices.h"
 #include "shell/GameTiming.h"
 #include "shell/script/CScript.h"
+#include "widgets/WidgetContainer.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan
@@ -261,12 +261,8 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
 
 Olvarn::Rect CMainMenuScene::SunReach() const
 {
-    const Olvarn::Rect disc = CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY));
-    const Olvarn::Rect halo = CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY));
-    const int left = std::min(disc.mX, halo.mX), top = std::min(disc.mY, halo.mY);
-    const int right = std::max(disc.mX + disc.mWidth, halo.mX + halo.mWidth);
-    const int bottom = std::max(disc.mY + disc.mHeight, halo.mY + halo.mHeight);
-    return Olvarn::Rect(left, top, right - left, bottom - top);
+    return Olvarn::RectUnion(CentredImageReach(sun.SunImage(), int(kSunX), int(kSunY)),
+                             CentredImageReach(sun.HaloImage(), int(kSunX), int(kSunY)));
 }
 
 void CMainMenuScene::DrawSun(Olvarn::Graphics& g)
