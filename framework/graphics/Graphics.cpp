@@ -284,18 +284,13 @@ int Graphics::NineGridOpaqueInset(MemoryImage& image)
     if (!bits)
         return -1;
     // An inset k leaves each corner cell, edge and the middle drawn from their texels k or more from the
-    // image's edges; the smallest k whose ring and everything inside it is opaque.
-    const int corner = std::min(width / 3, height / 3);
-    auto opaque = [&](int x, int y) { return (bits[size_t(y) * size_t(width) + size_t(x)] >> 24) == 0xFF; };
-    for (int k = 0; k < corner; ++k) {
-        bool all = true;
-        for (int y = k; all && y < height - k; ++y)
-            for (int x = k; all && x < width - k; ++x)
-                all = opaque(x, y);
-        if (all)
-            return k;
-    }
-    return -1;
+    // image's edges: it must pass the deepest texel short of full alpha.
+    int inset = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((bits[size_t(y) * size_t(width) + size_t(x)] >> 24) != 0xFF)
+                inset = std::max(inset, std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y)) + 1);
+    return inset < std::min(width / 3, height / 3) ? inset : -1;
 }
 
 void Graphics::DrawNineGridRegion(const Rect& s, const Rect& d, Image* image)
