@@ -188,6 +188,86 @@ bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const std::vector
     return locked;
 }
 
+namespace
+{
+
+uint8_t* At(uint8_t* bits, int pitch, const Rect& r, int bytesPerPixel)
+{
+    return bits + size_t(r.mY) * size_t(pitch) + size_t(r.mX) * size_t(bytesPerPixel);
+}
+
+// Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, bytes per pixel).
+template <typename Copy>
+bool WithScreenPixels(Image* screen, bool writes, Copy copy)
+{
+    if (auto* display = dynamic_cast<DDImage*>(screen)) {
+        if (!display->LockSurface())
+            return false;
+        const SurfaceLock& lock = display->mLockedDesc;
+        copy(lock.mBits, int(lock.mPitch), lock.mFormat.BytesPerPixel());
+        if (writes)
+            display->DiscardMemoryBits();
+        display->UnlockSurface();
+        return true;
+    }
+    auto* memory = dynamic_cast<MemoryImage*>(screen);
+    if (!memory || memory->IsPalettized() || !memory->GetBits())
+        return false;
+    copy(reinterpret_cast<uint8_t*>(memory->GetBits()), memory->mWidth * 4, 4);
+    if (writes)
+        memory->BitsChanged();
+    return true;
+}
+
+} // namespace
+
+bool SavedPixels::Save(Image* screen, const std::vector<Rect>& areas)
+{
+    mScreen = nullptr;
+    mAreas.clear();
+    mBytes.clear();
+    auto* memory = dynamic_cast<MemoryImage*>(screen);
+    if (!memory)
+        return false;
+    const Rect whole(0, 0, memory->mWidth, memory->mHeight);
+    for (const Rect& area : areas) {
+        const Rect r = area.Intersection(whole);
+        if (r.mWidth > 0 && r.mHeight > 0)
+            mAreas.push_back(r);
+    }
+    const bool saved = WithScreenPixels(screen, false, [&](uint8_t* bits, int pitch, int bytesPerPixel) {
+        for (const Rect& r : mAreas) {
+            const size_t at = mBytes.size(), row = size_t(r.mWidth) * size_t(bytesPerPixel);
+            mBytes.resize(at + row * size_t(r.mHeight));
+            Surface::CopyRows(mBytes.data() + at, int(row), At(bits, pitch, r, bytesPerPixel), pitch, row, r.mHeight);
+        }
+    });
+    if (!saved) {
+        mAreas.clear();
+        mBytes.clear();
+        return false;
+    }
+    mScreen = screen;
+    return true;
+}
+
+void SavedPixels::Restore()
+{
+    if (mScreen)
+        WithScreenPixels(mScreen, true, [&](uint8_t* bits, int pitch, int bytesPerPixel) {
+            size_t at = 0;
+            for (const Rect& r : mAreas) {
+                const size_t row = size_t(r.mWidth) * size_t(bytesPerPixel);
+                Surface::CopyRows(At(bits, pitch, r, bytesPerPixel), pitch, mBytes.data() + at, int(row), row,
+                                  r.mHeight);
+                at += row * size_t(r.mHeight);
+            }
+        });
+    mScreen = nullptr;
+    mAreas.clear();
+    mBytes.clear();
+}
+
 void KeptPicture::Release()
 {
     Unlock();

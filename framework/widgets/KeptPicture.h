@@ -55,4 +55,19 @@ private:
     SurfaceFormat mFormat;
 };
 
+// What a screen shows in some areas, put aside while something is drawn over them and put back after.
+class SavedPixels
+{
+public:
+    // False, keeping nothing, when the screen's pixels cannot be read.
+    bool Save(Image* screen, const std::vector<Rect>& areas);
+    // Puts back what was saved from the same screen, and forgets it.
+    void Restore();
+
+private:
+    Image* mScreen = nullptr;
+    std::vector<Rect> mAreas;
+    std::vector<uint8_t> mBytes;
+};
+
 } // namespace Olvarn

@@ -158,6 +158,8 @@ private:
     std::vector<Hider> StillOpaqueParts(const std::vector<OverlayPart>& parts) const;
     void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
                      const std::vector<Hider>& hiders);
+    // Where a widget that paints anywhere may paint within the holes.
+    std::vector<Rect> HiddenReach(const Widget& child, const std::vector<Rect>& holes) const;
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
     void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);
     // Draws the child within each of the screen's pieces it can reach; true when it drew any.

@@ -85,6 +85,20 @@ Rect UnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& 
 
 } // namespace
 
+std::vector<Rect> WidgetManager::HiddenReach(const Widget& child, const std::vector<Rect>& holes) const
+{
+    std::vector<Rect> reach, hidden;
+    if (!child.AddPaintReach(reach))
+        reach.assign(1, Rect(0, 0, mScreenWidth, mScreenHeight));
+    for (const Rect& area : reach)
+        for (const Rect& hole : holes) {
+            const Rect in = area.Intersection(hole);
+            if (in.mWidth > 0 && in.mHeight > 0)
+                hidden.push_back(in);
+        }
+    return hidden;
+}
+
 void WidgetManager::KeepPictureBelow(Widget* widget)
 {
     if (widget == mKeepBelow)
@@ -299,8 +313,12 @@ void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vect
             for (const Hider& hider : hiders)
                 if (std::find(mUpdateIterator, mChildren.end(), hider.mWidget) != mChildren.end())
                     holes.push_back(hider.mOpaque);
-            if (holes.empty()) {
+            // Drawn whole, as a frame without the hiders draws it (a scaled picture cut by a clip may
+            // round to other pixels), with what the hiders show where it reaches them put back after.
+            SavedPixels hidden;
+            if (holes.empty() || hidden.Save(mScreenImage, HiddenReach(*child, holes))) {
                 DrawChild(mod, screen, *child, false, nullptr);
+                hidden.Restore();
             } else {
                 const bool above = mod.mIsAboveModal;
                 for (const Rect& part : Outside(Rect(0, 0, mScreenWidth, mScreenHeight), holes)) {

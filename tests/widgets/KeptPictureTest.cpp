@@ -13,6 +13,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/display/DisplayFake.h"
 #include "platform/display/Surface.h"
 #include "widgets/Dialog.h"
@@ -79,21 +80,34 @@ public:
             g.SetColor(Color(255, 255 - 40 * mSeed, 255 - 30 * i, 160));
             g.FillRect(Square(i));
         }
+        if (mPicture) {
+            // Smoothly: its filter is laid out over the part of the picture a clip leaves.
+            const bool fast = g.GetFastScaling();
+            g.SetFastScaling(false);
+            g.DrawImageRegionScaled(mPicture, Stretched(), Rect(0, 0, mPicture->mWidth, mPicture->mHeight));
+            g.SetFastScaling(fast);
+        }
     }
     bool AddPaintReach(std::vector<Rect>& areas) const override
     {
         for (int i = 0; i < 6; ++i)
             areas.push_back(Square(i));
+        if (mPicture)
+            areas.push_back(Stretched());
         return mSeed != 0;
     }
+    // A small picture stretched by an odd factor: cut by a clip, a stretch may show other pixels.
+    void SetPicture(MemoryImage* picture) { mPicture = picture; }
 
 private:
     Rect Square(int i) const
     {
         return Rect((i * 17 + mSeed * 29 + mStep * 3) % kWidth - 2, (i * 11 + mStep * (2 + mSeed)) % kHeight - 2, 5, 4);
     }
+    Rect Stretched() const { return Rect(4 + 3 * mStep % 20, 12 + mStep % 5, 37, 23); }
     int mSeed;
     int mStep = 0;
+    MemoryImage* mPicture = nullptr;
 };
 
 // A box framed by a nine-grid picture whose rim and corners are clear and whose middle is opaque, as a
@@ -185,6 +199,13 @@ Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
     Panel back(0, 0, kWidth, kHeight, 1, true), glass(20, 10, 40, 30, 2, false), tile(50, 30, 30, 20, 3, true);
     Panel box(10, 20, 50, 30, 4, false);
     Flakes flakes, sparks(1);
+    MemoryImage picture;
+    picture.Create(5, 4);
+    for (int i = 0; i < 20; ++i)
+        picture.GetBits()[i] = (uint32_t(40 + 10 * i) << 24) | uint32_t(0x10305 * (i * 37 % 50));
+    picture.mHasAlpha = true;
+    picture.BitsChanged();
+    sparks.SetPicture(&picture);
     std::unique_ptr<DDImage> frames[2] = {FramePicture(*devices[0].dd), FramePicture(*devices[1].dd)};
     FramedBox framed(frames[0].get());
     WidgetManager manager(nullptr);
@@ -196,7 +217,7 @@ Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
     if (mode != Mode::Whole)
         manager.KeepPictureBelow(&flakes);
     // The framed box over the flakes hides their moves and the tile's steps under its middle, but not
-    // the sparks above it, its own changes, or what shows when it moves, goes or sinks below a modal box.
+    // the sparks (and their stretched picture) above it or crossing its edges when below it, its own changes, or what shows when it moves, goes or sinks below a modal box.
     const std::vector<std::pair<int, std::function<void()>>> script = {
         {2, [&] { manager.AddWidget(&framed); }},
         {3, [&] { manager.AddWidget(&sparks); }},
