@@ -2,7 +2,8 @@
 // data, brought to the menu a new player meets, then 600 frames of the menu, each an update, a draw
 // and a present of what was drawn, and 600 more with nothing changing (a draw and a present with no
 // update between). Each frame's CPU time (this thread's) goes in the table, beside a whole redraw
-// of the same frames and the floor: one present of the area the frames changed, and a copy of its
+// of the same frames, a third as many frames each drawn out of emptied caches (the game idles between
+// two frames and comes back to memory other work may have pushed out), and the floor: one present of the area the frames changed, and a copy of its
 // bytes. The draws go through the widget manager's update and draw, so the figures follow however
 // the menu decides what to redraw; the pictures are checked against a whole redraw of the same
 // state, and the unchanged frames against the picture they started from.
@@ -114,12 +115,24 @@ struct Frames {
     }
 };
 
-// `frames` frames: an update when `update`, a draw (whole when `whole`) and a present of what was drawn.
-Frames Run(CGameApp& app, int frames, bool update, bool whole)
+// Writes a buffer larger than a processor's caches: what a frame reads after it comes from memory, as
+// after the game's pause between two frames when other work ran meanwhile.
+void EmptyCaches()
+{
+    static std::vector<unsigned char> buffer(size_t(64) << 20);
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+}
+
+// `frames` frames: an update when `update`, a draw (whole when `whole`) and a present of what was drawn;
+// with `cold`, each out of emptied caches.
+Frames Run(CGameApp& app, int frames, bool update, bool whole, bool cold = false)
 {
     Frames out;
     Olvarn::WidgetManager& widgets = *app.GetWidgetManager();
     for (int i = 0; i < frames; ++i) {
+        if (cold)
+            EmptyCaches();
         const double start = ThreadCpuMs();
         if (update)
             app.UpdateAppTick();
@@ -177,6 +190,7 @@ int Measure(CGameApp& app, int frames)
     const Frames still = Run(app, frames, false, false);
     const bool stillSame = Picture(app) == drawn;
     const Frames whole = Run(app, frames, true, true);
+    const Frames cold = Run(app, std::max(frames / 3, 1), true, false, true);
     const Olvarn::Rect a = changing.TypicalArea();
     std::printf("main menu (a new player's, with the name box), %d frames each, CPU ms per frame of the main "
                 "thread:\n  %-44s %9s %9s %9s %9s\n",
@@ -184,6 +198,7 @@ int Measure(CGameApp& app, int frames)
     Row("update, draw, present of the drawn area", Of(changing.ms));
     Row("nothing changing: draw, present", Of(still.ms));
     Row("update, whole redraw, present", Of(whole.ms));
+    Row("update, draw, present out of emptied caches", Of(cold.ms));
     std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
                 "its bytes %.3f ms\n",
                 a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a));

@@ -433,7 +433,7 @@ bool DDImage::SoftwareMatrixOnSurface(MemoryImage* texture, float x, float y, co
         Rect area = clip.Intersection(Rect(0, 0, mLockedDesc.mWidth, mLockedDesc.mHeight));
         if (finite)
             RasterizePolygon(vertices, 4, texture, color, mode, area, mLockedDesc.mBits, uint32_t(mLockedDesc.mPitch),
-                             format, bilinear);
+                             format, bilinear, &s);
     }
     UnlockSurface();
     return true;

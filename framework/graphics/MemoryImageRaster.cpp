@@ -50,7 +50,7 @@ void MemoryImage::BlitImageMatrix(Image* src, float x, float y, const Matrix3& m
     }
     uint32_t* bits = GetBits();
     Rect area = clip.Intersection(Rect(0, 0, mWidth, mHeight));
-    RasterizePolygon(vertices, 4, texture, color, mode, area, bits, 4u * mWidth, TriangleFormat(), bilinear);
+    RasterizePolygon(vertices, 4, texture, color, mode, area, bits, 4u * mWidth, TriangleFormat(), bilinear, &s);
     BitsChanged();
 }
 

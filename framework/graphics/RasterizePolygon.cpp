@@ -26,16 +26,38 @@ StripTexture TextureOf(MemoryImage& image)
     return t;
 }
 
+// A turned picture is read along slanted lines, a row of texels every pixel or so apart: out of the
+// caches (as after the pause between two frames) each read waits for memory in turn. Asked for ahead,
+// the cell's rows come in together. A cell larger than a processor's second-level cache would push
+// its own first rows out again.
+void FetchCellAhead(MemoryImage& image, const Rect& cell)
+{
+    constexpr size_t kMostBytes = 256 * 1024;
+    const Rect inside = cell.Intersection(Rect(0, 0, image.mWidth, image.mHeight));
+    const uint32_t* bits = image.GetBits();
+    if (!bits || inside.mWidth <= 0 || inside.mHeight <= 0 ||
+        size_t(inside.mWidth) * size_t(inside.mHeight) * 4 > kMostBytes)
+        return;
+    for (int y = inside.mY; y < inside.mY + inside.mHeight; ++y) {
+        const char* row = reinterpret_cast<const char*>(bits + size_t(y) * size_t(image.mWidth) + size_t(inside.mX));
+        for (size_t at = 0; at < size_t(inside.mWidth) * 4; at += 64)
+            __builtin_prefetch(row + at);
+    }
+}
+
 } // namespace
 
 void RasterizePolygon(const TriVertex* vertices, int count, MemoryImage* texture, const Color& colour, int drawMode,
-                      const Rect& clip, void* destBits, uint32_t pitchBytes, uint32_t formatCode, bool bilinear)
+                      const Rect& clip, void* destBits, uint32_t pitchBytes, uint32_t formatCode, bool bilinear,
+                      const Rect* cell)
 {
     if (!texture) {
         RasterizeStrip(vertices, count, nullptr, colour, clip, destBits, pitchBytes, formatCode, bilinear);
         return;
     }
     StripTexture t = TextureOf(*texture);
+    if (cell)
+        FetchCellAhead(*texture, *cell);
     RasterizeStrip(vertices, count, &t, colour, clip, destBits, pitchBytes, formatCode, bilinear);
 }
 
