@@ -2,11 +2,12 @@
 // data, brought to the menu a new player meets, then 600 frames of the menu, each an update, a draw
 // and a present of what was drawn, and 600 more with nothing changing (a draw and a present with no
 // update between). Each frame's CPU time (this thread's) goes in the table, beside a whole redraw
-// of the same frames, a third as many frames each drawn out of emptied caches (the game idles between
-// two frames and comes back to memory other work may have pushed out), and the floor: one present of the area the frames changed, and a copy of its
-// bytes. The draws go through the widget manager's update and draw, so the figures follow however
-// the menu decides what to redraw; the pictures are checked against a whole redraw of the same
-// state, and the unchanged frames against the picture they started from.
+// of the same frames, a third as many frames each drawn out of emptied caches (the game idles
+// between two frames and comes back to memory other work may have pushed out), and the floor: one
+// present of the area the frames changed, and a copy of its bytes. The draws go through the widget
+// manager's update and draw, so the figures follow however the menu decides what to redraw; the
+// pictures are checked against a whole redraw of the same state, and the unchanged frames against
+// the picture they started from.
 //
 // usage: bench_menu [frames (600)]
 // Given Google Benchmark's --benchmark_min_time (as the test script does), it measures 60 frames.

@@ -197,8 +197,7 @@ uint8_t* At(uint8_t* bits, int pitch, const Rect& r, int bytesPerPixel)
 }
 
 // Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, bytes per pixel).
-template <typename Copy>
-bool WithScreenPixels(Image* screen, bool writes, Copy copy)
+template <typename Copy> bool WithScreenPixels(Image* screen, bool writes, Copy copy)
 {
     if (auto* display = dynamic_cast<DDImage*>(screen)) {
         if (!display->LockSurface())

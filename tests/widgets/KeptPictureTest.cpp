@@ -217,7 +217,8 @@ Shown Frames(Mode mode, const SurfaceFormat& first, const SurfaceFormat& second)
     if (mode != Mode::Whole)
         manager.KeepPictureBelow(&flakes);
     // The framed box over the flakes hides their moves and the tile's steps under its middle, but not
-    // the sparks (and their stretched picture) above it or crossing its edges when below it, its own changes, or what shows when it moves, goes or sinks below a modal box.
+    // the sparks above it (nor, once below it, their stretched picture across its edges), its own
+    // changes, or what shows when it moves, goes or sinks below a modal box.
     const std::vector<std::pair<int, std::function<void()>>> script = {
         {2, [&] { manager.AddWidget(&framed); }},
         {3, [&] { manager.AddWidget(&sparks); }},
