@@ -105,15 +105,14 @@ WidgetContainer::WidgetList::iterator WidgetContainer::Find(Widget* widget)
 // ---- Invalidation ----
 
 // Widgets over the kept picture are drawn again wherever what lies under them was drawn into it, so a
-// change below it does not mark them.
-bool WidgetContainer::OverKeptPicture(const Widget* child) const
+// change below it does not mark them. For a child below the picture: the first widget over it, from
+// which on every later sibling is over it too; null when there is none.
+const Widget* WidgetContainer::FirstOverKeptPicture(const Widget* child) const
 {
-    return !mParent && mManager && mManager->DrawsOverKeptPicture(child);
-}
-
-bool WidgetContainer::BelowKeptPicture(const Widget* child) const
-{
-    return !mParent && mManager && mManager->KeptPictureWidget() && !mManager->DrawsOverKeptPicture(child);
+    if (mParent || !mManager)
+        return nullptr;
+    const Widget* named = mManager->KeptPictureWidget();
+    return named && mManager->DrawsOverKeptPicture(named) && !mManager->DrawsOverKeptPicture(child) ? named : nullptr;
 }
 
 void WidgetContainer::Invalidate()
@@ -204,12 +203,13 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
     auto it = Find(child);
     if (it == mChildren.end())
         return;
-    const bool below = BelowKeptPicture(child);
+    const Widget* firstOver = FirstOverKeptPicture(child);
+    bool over = false;
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
+        over = over || (firstOver && sibling == firstOver);
         // One that does not clip to its rectangle may paint anywhere over the area.
-        if (!sibling->mIsVisible || (sibling->mClipToBounds && !sibling->GetRect().Overlaps(onScreen)) ||
-            (below && OverKeptPicture(sibling)))
+        if (!sibling->mIsVisible || (sibling->mClipToBounds && !sibling->GetRect().Overlaps(onScreen)) || over)
             continue;
         InvalidateChildArea(
             sibling, Rect(onScreen.mX - sibling->mX, onScreen.mY - sibling->mY, onScreen.mWidth, onScreen.mHeight));
@@ -219,10 +219,12 @@ void WidgetContainer::InvalidateChildArea(Widget* child, const Rect& area)
 void WidgetContainer::InvalidateSiblingsAbove(WidgetList::iterator it, Widget* child)
 {
     const Rect area = child->GetRect();
-    const bool below = BelowKeptPicture(child);
+    const Widget* firstOver = FirstOverKeptPicture(child);
+    bool over = false;
     for (++it; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
-        if (!sibling->mIsVisible || (below && OverKeptPicture(sibling)))
+        over = over || (firstOver && sibling == firstOver);
+        if (!sibling->mIsVisible || over)
             continue;
         // One that does not clip to its rectangle is drawn again only over the child: all of it
         // would paint over its own last picture there where nothing below was drawn again.

@@ -100,8 +100,7 @@ private:
     void StepCursorPast(WidgetList::iterator it);
     void MoveChildTo(WidgetList::iterator it, WidgetList::iterator position);
     void InvalidateSiblingsAbove(WidgetList::iterator it, Widget* child);
-    bool OverKeptPicture(const Widget* child) const;
-    bool BelowKeptPicture(const Widget* child) const;
+    const Widget* FirstOverKeptPicture(const Widget* child) const;
     void InvalidateSiblingsBelow(WidgetList::iterator it, Widget* child);
     void MarkSubtreeDirty();
     bool IsBelowWalk(Widget* a, Widget* b, bool& decided);

@@ -79,7 +79,7 @@ public:
     // it is drawn whole over that picture each frame, so what lies under it need not draw again.
     bool DrawsOverKeptPicture(const Widget* child) const;
     // Where a widget over the kept picture painted: a widget within its bounds (its rectangle), or
-    // one place where one that paints anywhere did (no widget).
+    // one place where one that paints anywhere did (no widget; mPainter names it).
     struct OverlayPart {
         const Widget* mWidget = nullptr;
         Rect mArea;
@@ -87,6 +87,7 @@ public:
         int mLevel = 0;
         // Where on the screen the widget hides what lies under it (empty when nowhere).
         Rect mOpaque;
+        const Widget* mPainter = nullptr;
     };
 
     virtual void SetScreenSize(int width, int height);
@@ -158,7 +159,7 @@ private:
     std::vector<Hider> StillOpaqueParts(const std::vector<OverlayPart>& parts) const;
     void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
                      const std::vector<Hider>& hiders);
-    // Where a widget that paints anywhere may paint within the holes.
+    // Where a widget that paints anywhere may paint within the holes, by this frame's overlay parts.
     std::vector<Rect> HiddenReach(const Widget& child, const std::vector<Rect>& holes) const;
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.
     void DrawChild(FlagsMod& mod, Graphics& screen, Widget& child, bool is3D, const Rect* piece);

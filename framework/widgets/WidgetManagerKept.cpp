@@ -87,15 +87,16 @@ Rect UnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& 
 
 std::vector<Rect> WidgetManager::HiddenReach(const Widget& child, const std::vector<Rect>& holes) const
 {
-    std::vector<Rect> reach, hidden;
-    if (!child.AddPaintReach(reach))
-        reach.assign(1, Rect(0, 0, mScreenWidth, mScreenHeight));
-    for (const Rect& area : reach)
+    std::vector<Rect> hidden;
+    for (const OverlayPart& part : mOverlay) {
+        if (part.mPainter != &child)
+            continue;
         for (const Rect& hole : holes) {
-            const Rect in = area.Intersection(hole);
+            const Rect in = part.mArea.Intersection(hole);
             if (in.mWidth > 0 && in.mHeight > 0)
                 hidden.push_back(in);
         }
+    }
     return hidden;
 }
 
@@ -146,7 +147,7 @@ bool WidgetManager::PrepareKeptPicture()
             child->mDirtyPartly = false;
         }
         mKeptBelow = std::move(below);
-        mOverlay.assign(1, {nullptr, Rect(0, 0, mScreenWidth, mScreenHeight), 0, Rect()});
+        mOverlay.assign(1, {nullptr, Rect(0, 0, mScreenWidth, mScreenHeight), 0, Rect(), nullptr});
         return true;
     }
     mKeptBelow.clear();
@@ -180,7 +181,7 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
                 const Rect own = child->OpaqueArea();
                 opaque = Rect(own.mX + child->mX, own.mY + child->mY, own.mWidth, own.mHeight).Intersection(bounds);
             }
-            parts.push_back({child, bounds.Intersection(screen), level, opaque.Intersection(screen)});
+            parts.push_back({child, bounds.Intersection(screen), level, opaque.Intersection(screen), nullptr});
             continue;
         }
         // One that paints anywhere tells where, or takes the whole screen.
@@ -188,7 +189,7 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
         if (!child->AddPaintReach(reach))
             reach.assign(1, screen);
         for (const Rect& area : reach)
-            parts.push_back({nullptr, area.Intersection(screen), level, Rect()});
+            parts.push_back({nullptr, area.Intersection(screen), level, Rect(), child});
     }
     return parts;
 }
