@@ -50,7 +50,7 @@ double ThreadCpuMs()
 }
 
 struct Figures {
-    double median = -1, p90 = -1, p99 = -1, slowest = -1;
+    double median = -1, p90 = -1, p99 = -1, slowest = -1, mean = -1;
 };
 
 Figures Of(std::vector<double> v)
@@ -58,6 +58,10 @@ Figures Of(std::vector<double> v)
     Figures f;
     if (v.empty())
         return f;
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    f.mean = sum / double(v.size());
     std::sort(v.begin(), v.end());
     f.median = v[(v.size() - 1) / 2];
     f.p90 = v[v.size() * 90 / 100];
@@ -125,9 +129,15 @@ void EmptyCaches()
         buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
 }
 
-// `frames` frames: an update when `update`, a draw (whole when `whole`) and a present of what was drawn;
-// with `cold`, each out of emptied caches.
-Frames Run(CGameApp& app, int frames, bool update, bool whole, bool cold = false)
+// The game updates 100 times a second and draws at most 60: five updates to three draws.
+int UpdatesAtGamePace(int frame)
+{
+    return frame % 3 == 2 ? 1 : 2;
+}
+
+// `frames` frames: an update when `update` (at the game's pace when `paced`), a draw (whole when
+// `whole`) and a present of what was drawn; with `cold`, each out of emptied caches.
+Frames Run(CGameApp& app, int frames, bool update, bool whole, bool cold = false, bool paced = false)
 {
     Frames out;
     Olvarn::WidgetManager& widgets = *app.GetWidgetManager();
@@ -135,7 +145,7 @@ Frames Run(CGameApp& app, int frames, bool update, bool whole, bool cold = false
         if (cold)
             EmptyCaches();
         const double start = ThreadCpuMs();
-        if (update)
+        for (int u = update ? (paced ? UpdatesAtGamePace(i) : 1) : 0; u > 0; --u)
             app.UpdateAppTick();
         if (whole)
             widgets.InvalidateTree();
@@ -176,7 +186,7 @@ double CopyMs(const Olvarn::Rect& area)
 
 void Row(const char* what, const Figures& f)
 {
-    std::printf("  %-44s %9.3f %9.3f %9.3f %9.3f\n", what, f.median, f.p90, f.p99, f.slowest);
+    std::printf("  %-44s %9.3f %9.3f %9.3f %9.3f %9.3f\n", what, f.median, f.p90, f.p99, f.slowest, f.mean);
 }
 
 int Measure(CGameApp& app, int frames)
@@ -192,14 +202,19 @@ int Measure(CGameApp& app, int frames)
     const bool stillSame = Picture(app) == drawn;
     const Frames whole = Run(app, frames, true, true);
     const Frames cold = Run(app, std::max(frames / 3, 1), true, false, true);
+    const Frames paced = Run(app, std::max(frames / 3, 1), true, false, true, true);
     const Olvarn::Rect a = changing.TypicalArea();
     std::printf("main menu (a new player's, with the name box), %d frames each, CPU ms per frame of the main "
-                "thread:\n  %-44s %9s %9s %9s %9s\n",
-                frames, "", "median", "90th", "99th", "slowest");
+                "thread:\n  %-44s %9s %9s %9s %9s %9s\n",
+                frames, "", "median", "90th", "99th", "slowest", "mean");
     Row("update, draw, present of the drawn area", Of(changing.ms));
     Row("nothing changing: draw, present", Of(still.ms));
     Row("update, whole redraw, present", Of(whole.ms));
     Row("update, draw, present out of emptied caches", Of(cold.ms));
+    const Figures pace = Of(paced.ms);
+    Row("the same, 5 updates to 3 draws as in the game", pace);
+    std::printf("  at the game's pace of 60 draws a second that is %.2f%% of a core for the main thread\n",
+                pace.mean * 60.0 / 10.0);
     std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
                 "its bytes %.3f ms\n",
                 a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a));

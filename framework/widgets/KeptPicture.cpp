@@ -196,14 +196,14 @@ uint8_t* At(uint8_t* bits, int pitch, const Rect& r, int bytesPerPixel)
     return bits + size_t(r.mY) * size_t(pitch) + size_t(r.mX) * size_t(bytesPerPixel);
 }
 
-// Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, bytes per pixel).
+// Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, pixel format).
 template <typename Copy> bool WithScreenPixels(Image* screen, bool writes, Copy copy)
 {
     if (auto* display = dynamic_cast<DDImage*>(screen)) {
         if (!display->LockSurface())
             return false;
         const SurfaceLock& lock = display->mLockedDesc;
-        copy(lock.mBits, int(lock.mPitch), lock.mFormat.BytesPerPixel());
+        copy(lock.mBits, int(lock.mPitch), lock.mFormat);
         if (writes)
             display->DiscardMemoryBits();
         display->UnlockSurface();
@@ -212,7 +212,7 @@ template <typename Copy> bool WithScreenPixels(Image* screen, bool writes, Copy 
     auto* memory = dynamic_cast<MemoryImage*>(screen);
     if (!memory || memory->IsPalettized() || !memory->GetBits())
         return false;
-    copy(reinterpret_cast<uint8_t*>(memory->GetBits()), memory->mWidth * 4, 4);
+    copy(reinterpret_cast<uint8_t*>(memory->GetBits()), memory->mWidth * 4, SurfaceFormat::Xrgb8888());
     if (writes)
         memory->BitsChanged();
     return true;
@@ -234,7 +234,9 @@ bool SavedPixels::Save(Image* screen, const std::vector<Rect>& areas)
         if (r.mWidth > 0 && r.mHeight > 0)
             mAreas.push_back(r);
     }
-    const bool saved = WithScreenPixels(screen, false, [&](uint8_t* bits, int pitch, int bytesPerPixel) {
+    const bool saved = WithScreenPixels(screen, false, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
+        const int bytesPerPixel = format.BytesPerPixel();
+        mFormat = format;
         for (const Rect& r : mAreas) {
             const size_t at = mBytes.size(), row = size_t(r.mWidth) * size_t(bytesPerPixel);
             mBytes.resize(at + row * size_t(r.mHeight));
@@ -250,18 +252,37 @@ bool SavedPixels::Save(Image* screen, const std::vector<Rect>& areas)
     return true;
 }
 
+bool SavedPixels::PutBack(Image* screen, const Rect& area) const
+{
+    auto* memory = dynamic_cast<MemoryImage*>(screen);
+    if (!memory)
+        return false;
+    const Rect clip = area.Intersection(Rect(0, 0, memory->mWidth, memory->mHeight));
+    bool sameFormat = false;
+    if (!WithScreenPixels(screen, false,
+                          [&](uint8_t*, int, const SurfaceFormat& format) { sameFormat = format == mFormat; }) ||
+        !sameFormat)
+        return false;
+    return WithScreenPixels(screen, true, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
+        const int bytesPerPixel = format.BytesPerPixel();
+        size_t at = 0;
+        for (const Rect& r : mAreas) {
+            const size_t row = size_t(r.mWidth) * size_t(bytesPerPixel);
+            const Rect in = r.Intersection(clip);
+            if (in.mWidth > 0 && in.mHeight > 0) {
+                const size_t from = at + size_t(in.mY - r.mY) * row + size_t(in.mX - r.mX) * size_t(bytesPerPixel);
+                Surface::CopyRows(At(bits, pitch, in, bytesPerPixel), pitch, mBytes.data() + from, int(row),
+                                  size_t(in.mWidth) * size_t(bytesPerPixel), in.mHeight);
+            }
+            at += row * size_t(r.mHeight);
+        }
+    });
+}
+
 void SavedPixels::Restore()
 {
     if (mScreen)
-        WithScreenPixels(mScreen, true, [&](uint8_t* bits, int pitch, int bytesPerPixel) {
-            size_t at = 0;
-            for (const Rect& r : mAreas) {
-                const size_t row = size_t(r.mWidth) * size_t(bytesPerPixel);
-                Surface::CopyRows(At(bits, pitch, r, bytesPerPixel), pitch, mBytes.data() + at, int(row), row,
-                                  r.mHeight);
-                at += row * size_t(r.mHeight);
-            }
-        });
+        PutBack(mScreen, Rect(0, 0, 1 << 30, 1 << 30));
     mScreen = nullptr;
     mAreas.clear();
     mBytes.clear();

@@ -1,10 +1,12 @@
 // The main menu's scene, its property rows and its picture widgets.
 #include "screens/CMainMenuScene.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/CXmlDataReader.h"
 #include "data/DataValues.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
 #include "shell/GameServices.h"
@@ -23,6 +25,8 @@ constexpr float kPictureStepMs = 10.0f;
 constexpr float kSunX = 100, kSunY = 90;
 // Pixels a flake may move in one update, with room to spare.
 constexpr int kSnowStepReach = 4;
+
+bool gKeepWaterBands = true;
 
 // Each missing world effect is reported once per run, not once per menu.
 void ReportMissing(const char* what)
@@ -150,7 +154,7 @@ CMainMenuScene::CMainMenuScene()
                         if (particles)
                             particles->Draw(g);
                     }),
-      mWaterLayer(0, [this](Olvarn::Graphics& g) { water.DrawBack(g); }), snowWidget(std::make_unique<CSnowWidget>()),
+      mWaterLayer(0, [this](Olvarn::Graphics& g) { DrawWaterBack(g); }), snowWidget(std::make_unique<CSnowWidget>()),
       sun(kSunX, kSunY), script(std::make_unique<CBasicScript>(kParticleScript, "")),
       sunLayer(kSunLayer, [this](Olvarn::Graphics& g) { DrawSun(g); })
 {
@@ -220,6 +224,7 @@ void CMainMenuScene::Build()
     }
     water.SetY(config.waterY);
     mWaterLayer.SetLayer(config.waterZ);
+    mBackRows.clear();
     // A new set of pictures is drawn whole before areas are told again.
     mReachKnown = false;
     mPictureWatch.Forget();
@@ -274,6 +279,85 @@ void CMainMenuScene::DrawSun(Olvarn::Graphics& g)
     Olvarn::Graphics clipped(g);
     clipped.IntersectClip(reach.mX, reach.mY, reach.mWidth, reach.mHeight);
     sun.Draw(clipped);
+}
+
+void CMainMenuScene::SetKeepWaterBands(bool on)
+{
+    gKeepWaterBands = on;
+}
+
+std::optional<CMainMenuScene::CBackRowsKey> CMainMenuScene::BackRowsKey(const Olvarn::Graphics& g,
+                                                                        const Olvarn::Rect& band) const
+{
+    if (!gKeepWaterBands || g.mTransX != 0 || g.mTransY != 0 || band.mWidth <= 0 || band.mHeight <= 0 ||
+        !water.Picture())
+        return std::nullopt;
+    // The first thing drawn must hide all of the band, so no fill or earlier frame shows through; after
+    // it, up to the rows, only the scene's own parts that stay out of the band.
+    const CLayerImage* ground = nullptr;
+    for (const CLayerObject* object : CLayerRegistry::Instance().Objects()) {
+        if (object == &mWaterLayer)
+            break;
+        if (!object->visible)
+            continue;
+        const auto image = std::find_if(layerImages.begin(), layerImages.end(),
+                                        [&](const std::unique_ptr<CLayerImage>& p) { return p.get() == object; });
+        if (!ground) {
+            if (image == layerImages.end() || !object->CoversOpaquely(g, band.mX, band.mY, band.mWidth, band.mHeight))
+                return std::nullopt;
+            ground = image->get();
+            continue;
+        }
+        Olvarn::Rect reach;
+        if (object == &sunLayer)
+            reach = SunReach();
+        else if (image != layerImages.end())
+            reach = ImageRect((*image)->image, int((*image)->position.x), int((*image)->position.y));
+        else
+            return std::nullopt;
+        if (reach.Overlaps(band))
+            return std::nullopt;
+    }
+    if (!ground)
+        return std::nullopt;
+    CBackRowsKey key;
+    key.water = water.DrawnLook();
+    key.ground = ground->image.GetImage();
+    key.groundLook = ImageLook(ground->image);
+    key.groundRect = ImageRect(ground->image, int(ground->position.x), int(ground->position.y));
+    key.band = band;
+    key.drawMode = g.GetDrawMode();
+    return key;
+}
+
+void CMainMenuScene::DrawWaterBack(Olvarn::Graphics& g)
+{
+    Olvarn::Image* dest = g.mDestImage;
+    const Olvarn::Rect band =
+        dest ? Olvarn::Rect(0, water.BackTop(), dest->GetWidth(), water.BackBottom() - water.BackTop())
+                   .Intersection(Olvarn::Rect(0, 0, dest->GetWidth(), dest->GetHeight()))
+             : Olvarn::Rect();
+    const Olvarn::Rect clip = g.GetClipRect().Intersection(band);
+    const std::optional<CBackRowsKey> key = BackRowsKey(g, band);
+    auto kept =
+        key ? std::find_if(mBackRows.begin(), mBackRows.end(), [&](const CBackRows& k) { return k.key == *key; })
+            : mBackRows.end();
+    if (kept != mBackRows.end() && clip.mWidth > 0 && clip.mHeight > 0) {
+        if (kept->pixels.PutBack(dest, clip))
+            return;
+        // Kept from a picture of another layout: drawn, and kept again, in this one's.
+        mBackRows.erase(kept);
+        kept = mBackRows.end();
+    }
+    water.DrawBack(g);
+    if (!key || clip != band || kept != mBackRows.end())
+        return;
+    // One band for each look of the rows and a little room: more means the looks are not repeating.
+    if (mBackRows.size() >= size_t(CWater::kCels) + 2)
+        mBackRows.erase(mBackRows.begin());
+    CBackRows drawn{*key, {}};
+    if (drawn.pixels.Save(dest, {band}))
+        mBackRows.push_back(std::move(drawn));
 }
 
 Olvarn::Rect CMainMenuScene::WaterBand() const

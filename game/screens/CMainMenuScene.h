@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "screens/CAreaWatch.h"
 #include "shell/CImage.h"
 #include "shell/CLayerObject.h"
+#include "widgets/KeptPicture.h"
 #include "widgets/Widget.h"
 #include "world/scenery/CSun.h"
 #include "world/scenery/CWater.h"
@@ -126,6 +128,10 @@ public:
     void SetSnowOverKeptPicture(bool kept);
     bool SnowOverKeptPicture() const { return snowWidget->mOverKeptPicture; }
     bool HasSnow() const;
+    // Whether the band under the water's back rows is kept for each look of the rows (on unless a test
+    // compares the frames without it), and how many such bands are kept now.
+    static void SetKeepWaterBands(bool on);
+    size_t KeptWaterBands() const { return mBackRows.size(); }
     bool HasParticles() const { return particles != nullptr; }
 
 private:
@@ -158,7 +164,33 @@ private:
         bool mOverKeptPicture = false;
     };
 
+    // All that decides what the water's back rows and the picture under them show, when nothing else
+    // drawn before them reaches their band: the rows' look, the picture under them and the draw mode
+    // (both are drawn in their own colours).
+    struct CBackRowsKey {
+        CWater::Look water;
+        const Olvarn::Image* ground = nullptr;
+        uint64_t groundLook = 0;
+        Olvarn::Rect groundRect;
+        Olvarn::Rect band;
+        int drawMode = 0;
+        bool operator==(const CBackRowsKey& o) const
+        {
+            return water == o.water && ground == o.ground && groundLook == o.groundLook && groundRect == o.groundRect &&
+                   band == o.band && drawMode == o.drawMode;
+        }
+    };
+    struct CBackRows {
+        CBackRowsKey key;
+        Olvarn::SavedPixels pixels;
+    };
+
     void RemoveWidgets();
+    // The key of the back rows drawn with g now, or none when something else could show in their band.
+    std::optional<CBackRowsKey> BackRowsKey(const Olvarn::Graphics& g, const Olvarn::Rect& band) const;
+    // The water's back rows over what lies under them: from the kept band of the same look where there
+    // is one, else drawn (and kept, when the whole band was drawn).
+    void DrawWaterBack(Olvarn::Graphics& g);
     // Where the moving parts draw now; false when one cannot tell.
     bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
     // Where the water's rows draw; empty without a wave picture.
@@ -184,6 +216,9 @@ private:
     // What the water showed, and where, when its band was last told.
     CWater::Look mWaterLook;
     Olvarn::Rect mWaterBand;
+    // The band under the back rows as drawn, one for each look the rows took: the rows run through
+    // their cels and come back, and each area of the band drawn again is then one copy.
+    std::vector<CBackRows> mBackRows;
 };
 
 } // namespace tilvan

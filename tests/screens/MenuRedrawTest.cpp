@@ -162,6 +162,7 @@ protected:
         std::vector<uint64_t> fingerprints;
         std::vector<std::vector<uint32_t>> frames;
         int keptFrames = 0;
+        size_t keptWaterBands = 0;
     };
 
     // The menu for as many updates as the script has, drawn as the application draws it, with or
@@ -195,6 +196,7 @@ protected:
                 if (std::find(shots.begin(), shots.end(), update) != shots.end())
                     shown.frames.emplace_back(bits, bits + count);
             }
+            shown.keptWaterBands = menu.Scene().KeptWaterBands();
             manager.RemoveWidget(&menu);
         }
         manager.mScreenImage = previous;
@@ -334,5 +336,44 @@ TEST_F(MenuRedraw, OverAKeptPictureEveryFrameIsTheFrameWithoutIt)
         const int width = shots[i] > 140 && shots[i] < 170 ? kWidth - 224 : kWidth;
         const screenstest::PixelDiff diff = screenstest::ComparePixels(plain.frames[i], kept.frames[i], width);
         EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+    }
+}
+
+// The band under the water's back rows, kept for each look of the rows and copied back wherever the
+// menu draws there again, shows what drawing them shows: over many rounds of the rows' cels, while
+// the pointer changes a button and a new screen comes; and when an animated picture between the
+// ground and the rows reaches into their band, nothing is kept and it shows as it moves.
+TEST_F(MenuRedraw, TheKeptWaterBandShowsWhatDrawingTheRowsShows)
+{
+    Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+    const std::vector<std::pair<int, std::function<void()>>> script = {
+        {50, [&] { manager.OnMouseMove(512, 320); }},
+        {140, [&] { NewScreen(kWidth, kHeight, 0xFF000000); }},
+    };
+    struct Case {
+        const char* what;
+        float birdY;
+        bool kept;
+    } cases[] = {{"the bird above the water", 200, true}, {"the bird in the water's band", 630, false}};
+    const int updates = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainMenuConfig().pictureRows[1].y = c.birdY;
+        MainMenuConfig().waterZ = 8;
+        const Shown drawn = [&] {
+            CMainMenuScene::SetKeepWaterBands(false);
+            Shown s = RunScript(true, updates, script, {});
+            CMainMenuScene::SetKeepWaterBands(true);
+            return s;
+        }();
+        const Shown kept = RunScript(true, updates, script, {});
+        EXPECT_EQ(drawn.keptWaterBands, 0u);
+        if (c.kept)
+            EXPECT_EQ(kept.keptWaterBands, size_t(CWater::kCels));
+        else
+            EXPECT_EQ(kept.keptWaterBands, 0u);
+        ASSERT_EQ(kept.fingerprints.size(), drawn.fingerprints.size());
+        for (size_t i = 0; i < drawn.fingerprints.size(); ++i)
+            EXPECT_EQ(kept.fingerprints[i], drawn.fingerprints[i]) << "after update " << i + 1;
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/display/DisplayFake.h"
 #include "platform/display/Surface.h"
 #include "widgets/Dialog.h"
+#include "widgets/KeptPicture.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -300,4 +301,45 @@ TEST(KeptPicture, WhenNoPictureCanBeMadeTheFramesAreDrawnWithoutOne)
     ASSERT_EQ(whole.frames.size(), refused.frames.size());
     for (size_t i = 0; i < whole.frames.size(); ++i)
         EXPECT_EQ(whole.frames[i], refused.frames[i]) << "frame " << i + 1;
+}
+
+// Pixels put aside are put back inside an area only, as often as asked, on a screen of the same
+// layout and within its edges; on a screen of another layout nothing is written.
+TEST(SavedPixels, PutBackWritesWhatLiesInsideTheAreaOnAScreenOfTheSameLayoutOnly)
+{
+    std::unique_ptr<MemoryImage> from(widgettest::NewCanvas(8, 6, 0));
+    for (int i = 0; i < 48; ++i)
+        from->GetBits()[i] = 0xFF000000u | uint32_t(i * 0x010203);
+    SavedPixels saved;
+    ASSERT_TRUE(saved.Save(from.get(), {Rect(1, 1, 4, 3), Rect(5, 2, 2, 2), Rect(6, 4, 9, 9)}));
+    auto inSaved = [](int x, int y) {
+        return Rect(1, 1, 4, 3).Contains(x, y) || Rect(5, 2, 2, 2).Contains(x, y) || Rect(6, 4, 2, 2).Contains(x, y);
+    };
+    struct Case {
+        const char* what;
+        int width, height;
+        Rect area;
+    } cases[] = {
+        {"the same size, an area across two of the saved ones", 8, 6, Rect(2, 1, 4, 2)},
+        {"the same size, everything", 8, 6, Rect(-5, -5, 50, 50)},
+        {"a smaller screen, everything", 7, 5, Rect(0, 0, 100, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<MemoryImage> to(widgettest::NewCanvas(c.width, c.height, 0xFF000000u));
+        for (int twice = 0; twice < 2; ++twice)
+            ASSERT_TRUE(saved.PutBack(to.get(), c.area));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool put = inSaved(x, y) && c.area.Contains(x, y);
+                EXPECT_EQ(to->GetBits()[y * c.width + x], put ? from->GetBits()[y * 8 + x] : 0xFF000000u)
+                    << x << "," << y;
+            }
+    }
+    Device sixteen(SurfaceFormat::Rgb565());
+    ASSERT_TRUE(sixteen.started);
+    DDImage* screen = sixteen.dd->GetScreenImage();
+    const std::vector<uint32_t> before = ScreenPixels(*screen);
+    EXPECT_FALSE(saved.PutBack(screen, Rect(0, 0, 8, 6)));
+    EXPECT_EQ(ScreenPixels(*screen), before);
 }

@@ -103,6 +103,8 @@ void CWater::DrawRow(Olvarn::Graphics& g, Olvarn::Image* image, int alpha, int s
     }
 }
 
+const CWater::CRowSpec CWater::kBackRows[2] = {{120, -100, -5, 0.7f, kFarRowMs}, {200, -252, 0, 0.85f, kNearRowMs}};
+
 void CWater::DrawBack(Olvarn::Graphics& g) const
 {
     Olvarn::Image* image = Picture();
@@ -111,9 +113,26 @@ void CWater::DrawBack(Olvarn::Graphics& g) const
     Olvarn::GraphicsStateSaver saver(g);
     g.SetModulateImages(true);
     const int h = image->GetCellHeight();
-    DrawRow(g, image, 120, -100, y - 5, int(float(h) * 0.7f), StartCel(kFarRowMs));
-    DrawRow(g, image, 200, -252, y, int(float(h) * 0.85f), StartCel(kNearRowMs));
+    for (const CRowSpec& row : kBackRows)
+        DrawRow(g, image, row.alpha, row.startX, y + row.top, int(float(h) * row.height), StartCel(row.offsetMs));
     g.SetModulateImages(false);
+}
+
+int CWater::BackTop() const
+{
+    return y + std::min(kBackRows[0].top, kBackRows[1].top);
+}
+
+int CWater::BackBottom() const
+{
+    Olvarn::Image* image = Picture();
+    if (!image)
+        return BackTop();
+    const int h = image->GetCellHeight();
+    int bottom = BackTop();
+    for (const CRowSpec& row : kBackRows)
+        bottom = std::max(bottom, y + row.top + int(float(h) * row.height));
+    return bottom;
 }
 
 void CWater::DrawFront(Olvarn::Graphics& g) const
@@ -132,8 +151,8 @@ CWater::Look CWater::DrawnLook() const
     Look look;
     look.picture = Picture();
     look.y = y;
-    look.cels[0] = StartCel(kFarRowMs);
-    look.cels[1] = StartCel(kNearRowMs);
+    look.cels[0] = StartCel(kBackRows[0].offsetMs);
+    look.cels[1] = StartCel(kBackRows[1].offsetMs);
     look.cels[2] = StartCel(kFrontRowMs);
     return look;
 }

@@ -48,6 +48,10 @@ public:
 
     void DrawBack(Olvarn::Graphics& g) const;
     void DrawFront(Olvarn::Graphics& g) const;
+    // The rows of the back pass: from above the water line down as far as the taller one reaches, across
+    // every column; empty without a wave picture.
+    int BackTop() const;
+    int BackBottom() const;
     // -1 when the wave picture is missing.
     int GetSurfaceY(int x) const override;
     // Wave pictures by resource id; tests and benchmarks set their own, null restores the resources.
@@ -93,6 +97,17 @@ private:
     };
 
     void DrawRow(Olvarn::Graphics& g, Olvarn::Image* image, int alpha, int startX, int destY, int destH, int cel) const;
+
+    // The back pass's far and near rows: opacity, first column, top below the water line, height as a
+    // share of the picture's and the time offset of their cels.
+    struct CRowSpec {
+        int alpha;
+        int startX;
+        int top;
+        float height;
+        float offsetMs;
+    };
+    static const CRowSpec kBackRows[2];
 
     int amplitude = 4;
     int y = 610;
