@@ -45,6 +45,9 @@ struct OlvarnAppBase::State {
     std::map<std::string, std::string> mStringProperties;
     int mNotifyGameMessage = 0;
     std::unique_ptr<SingleInstance> mSingleInstance;
+    // When the notices of a second copy were last read (clock ms); they are read a few times a second.
+    int mLastNoticePoll = 0;
+    bool mNoticesPolled = false;
     int mConstructionTime = 0;
     // The loader reports its time on the system clock: an injected clock may run at another pace and
     // is not the loader thread's to read.

@@ -53,8 +53,16 @@ bool IsKeyKind(AppMessageKind kind)
 void OlvarnAppBase::PumpPlatformEvents()
 {
     std::vector<AppMessage> records;
-    mState->mEventPump->Poll(mState->mDisplay.MainWindow(), mState->mClock->NowMs(), records);
-    if (mState->mSingleInstance) {
+    const int now = mState->mClock->NowMs();
+    mState->mEventPump->Poll(mState->mDisplay.MainWindow(), now, records);
+    // A second copy's notice may wait a moment: read on every pass, it would cost a system call each
+    // of the several passes of every frame.
+    constexpr int kNoticePollMs = 100;
+    const bool pollNotices =
+        !mState->mNoticesPolled || now - mState->mLastNoticePoll >= kNoticePollMs || now < mState->mLastNoticePoll;
+    if (mState->mSingleInstance && pollNotices) {
+        mState->mNoticesPolled = true;
+        mState->mLastNoticePoll = now;
         int notices = mState->mSingleInstance->PollNotices("Notify" + mState->mProduct.mName);
         for (int i = 0; i < notices; ++i) {
             AppMessage notify;
