@@ -22,8 +22,11 @@ void SetUpNameEdit(Olvarn::EditWidget& edit, const std::string& text)
 
 void EnableOkForName(CGameButton* ok, const Olvarn::EditWidget* edit)
 {
-    if (ok)
-        ok->SetDisabled(!edit || edit->mText.empty());
+    // Asked every update: a button with a disabled face draws itself again whenever it is told its
+    // state, changed or not.
+    const bool disabled = !edit || edit->mText.empty();
+    if (ok && ok->mIsDisabled != disabled)
+        ok->SetDisabled(disabled);
 }
 
 void ShowProfileConflict()

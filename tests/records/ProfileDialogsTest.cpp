@@ -104,6 +104,34 @@ TEST_F(ProfileDialogs, CreateRefusesAnEmptyNameAndATakenOneButNotADifferentCase)
     EXPECT_EQ(mProfiles.GetCurrentProfile()->name, "mira");
 }
 
+// The dialog checks its OK button every update; only a change of the name's emptiness draws the button
+// again, not every update of a dialog left alone.
+TEST_F(ProfileDialogs, TheOkButtonIsDrawnAgainOnlyWhenTheNameTurnsEmptyOrBack)
+{
+    CCreateProfileDialog dialog(mProfiles, false, "Player");
+    Olvarn::Widget* ok = dialog.OkButton();
+    ASSERT_NE(ok, nullptr);
+    struct Step {
+        const char* what;
+        const char* text;
+        bool disabled, drawn;
+    } steps[] = {
+        {"left alone", nullptr, false, false},       {"emptied", "", true, true},
+        {"left alone empty", nullptr, true, false},  {"named again", "Mira", false, true},
+        {"left alone again", nullptr, false, false},
+    };
+    dialog.Update();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ok->mDirty = false;
+        if (step.text)
+            Replace(dialog.Edit(), step.text);
+        dialog.Update();
+        EXPECT_EQ(ok->mIsDisabled, step.disabled);
+        EXPECT_EQ(ok->mDirty, step.drawn);
+    }
+}
+
 TEST_F(ProfileDialogs, WithoutCancelTheOkButtonTakesItsPlaceAndEscapeDoesNothing)
 {
     CCreateProfileDialog normal(mProfiles, false, "A");
