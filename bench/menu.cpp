@@ -3,11 +3,13 @@
 // and a present of what was drawn, and 600 more with nothing changing (a draw and a present with no
 // update between). Each frame's CPU time (this thread's) goes in the table, beside a whole redraw
 // of the same frames, a third as many frames each drawn out of emptied caches (the game idles
-// between two frames and comes back to memory other work may have pushed out), and the floor: one
-// present of the area the frames changed, and a copy of its bytes. The draws go through the widget
-// manager's update and draw, so the figures follow however the menu decides what to redraw; the
-// pictures are checked against a whole redraw of the same state, and the unchanged frames against
-// the picture they started from.
+// between two frames and comes back to memory other work may have pushed out), as many again with the
+// game's five updates to three draws (its mean, times 60 draws a second, is what the idle menu costs
+// the main thread), and the floor: one present of the area the frames changed, and a copy of its
+// bytes. Beside the median and the slow frames each row gives its mean, which is what a core pays.
+// The draws go through the widget manager's update and draw, so the figures follow however the menu
+// decides what to redraw; the pictures are checked against a whole redraw of the same state, and the
+// unchanged frames against the picture they started from.
 //
 // usage: bench_menu [frames (600)]
 // Given Google Benchmark's --benchmark_min_time (as the test script does), it measures 60 frames.

@@ -63,11 +63,10 @@ public:
     bool Save(Image* screen, const std::vector<Rect>& areas);
     // Puts back what was saved from the same screen, and forgets it.
     void Restore();
-    // Puts what was saved inside clip on a screen of the same size, keeping it: false when that
+    // Puts what was saved inside clip (and inside the screen) on a screen, keeping it: false when that
     // screen's pixels cannot be written, or are laid out otherwise than those saved (then it changes
     // none of them).
     bool PutBack(Image* screen, const Rect& clip) const;
-    bool Empty() const { return mAreas.empty(); }
 
 private:
     Image* mScreen = nullptr;
