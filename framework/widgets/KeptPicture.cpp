@@ -22,12 +22,16 @@ bool DrawsOnItsSurface(const DDImage& image)
 }
 
 // The area's rows from one picture to the same place in another.
+// The first byte of the area in pixels rows pitch bytes apart.
+template <typename Byte> Byte* At(Byte* bits, int pitch, const Rect& r, int bytesPerPixel)
+{
+    return bits + size_t(r.mY) * size_t(pitch) + size_t(r.mX) * size_t(bytesPerPixel);
+}
+
 void CopyRect(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, const Rect& area, int bytesPerPixel)
 {
-    const size_t left = size_t(area.mX) * size_t(bytesPerPixel);
-    Surface::CopyRows(to + size_t(area.mY) * size_t(toPitch) + left, toPitch,
-                      from + size_t(area.mY) * size_t(fromPitch) + left, fromPitch,
-                      size_t(area.mWidth) * size_t(bytesPerPixel), area.mHeight);
+    Surface::CopyRows(At(to, toPitch, area, bytesPerPixel), toPitch, At(from, fromPitch, area, bytesPerPixel),
+                      fromPitch, size_t(area.mWidth) * size_t(bytesPerPixel), area.mHeight);
 }
 
 // Draws on a memory image choose their path by its flags; the kept one must choose the same.
@@ -191,31 +195,28 @@ bool KeptPicture::CopyArea(MemoryImage& to, MemoryImage& from, const std::vector
 namespace
 {
 
-uint8_t* At(uint8_t* bits, int pitch, const Rect& r, int bytesPerPixel)
-{
-    return bits + size_t(r.mY) * size_t(pitch) + size_t(r.mX) * size_t(bytesPerPixel);
-}
-
-// Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, pixel format).
-template <typename Copy> bool WithScreenPixels(Image* screen, bool writes, Copy copy)
+// Runs copy over the screen's pixels, locked once for all of it: (bits, pitch, pixel format); copy
+// returns whether it wrote any, and false is passed on.
+template <typename Copy> bool WithScreenPixels(Image* screen, Copy copy)
 {
     if (auto* display = dynamic_cast<DDImage*>(screen)) {
         if (!display->LockSurface())
             return false;
         const SurfaceLock& lock = display->mLockedDesc;
-        copy(lock.mBits, int(lock.mPitch), lock.mFormat);
-        if (writes)
+        const bool wrote = copy(lock.mBits, int(lock.mPitch), lock.mFormat);
+        if (wrote)
             display->DiscardMemoryBits();
         display->UnlockSurface();
-        return true;
+        return wrote;
     }
     auto* memory = dynamic_cast<MemoryImage*>(screen);
     if (!memory || memory->IsPalettized() || !memory->GetBits())
         return false;
-    copy(reinterpret_cast<uint8_t*>(memory->GetBits()), memory->mWidth * 4, SurfaceFormat::Xrgb8888());
-    if (writes)
+    const bool wrote =
+        copy(reinterpret_cast<uint8_t*>(memory->GetBits()), memory->mWidth * 4, SurfaceFormat::Xrgb8888());
+    if (wrote)
         memory->BitsChanged();
-    return true;
+    return wrote;
 }
 
 } // namespace
@@ -234,7 +235,8 @@ bool SavedPixels::Save(Image* screen, const std::vector<Rect>& areas)
         if (r.mWidth > 0 && r.mHeight > 0)
             mAreas.push_back(r);
     }
-    const bool saved = WithScreenPixels(screen, false, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
+    bool saved = false;
+    WithScreenPixels(screen, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
         const int bytesPerPixel = format.BytesPerPixel();
         mFormat = format;
         for (const Rect& r : mAreas) {
@@ -242,6 +244,8 @@ bool SavedPixels::Save(Image* screen, const std::vector<Rect>& areas)
             mBytes.resize(at + row * size_t(r.mHeight));
             Surface::CopyRows(mBytes.data() + at, int(row), At(bits, pitch, r, bytesPerPixel), pitch, row, r.mHeight);
         }
+        saved = true;
+        return false;
     });
     if (!saved) {
         mAreas.clear();
@@ -258,12 +262,9 @@ bool SavedPixels::PutBack(Image* screen, const Rect& area) const
     if (!memory)
         return false;
     const Rect clip = area.Intersection(Rect(0, 0, memory->mWidth, memory->mHeight));
-    bool sameFormat = false;
-    if (!WithScreenPixels(screen, false,
-                          [&](uint8_t*, int, const SurfaceFormat& format) { sameFormat = format == mFormat; }) ||
-        !sameFormat)
-        return false;
-    return WithScreenPixels(screen, true, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
+    return WithScreenPixels(screen, [&](uint8_t* bits, int pitch, const SurfaceFormat& format) {
+        if (format != mFormat)
+            return false;
         const int bytesPerPixel = format.BytesPerPixel();
         size_t at = 0;
         for (const Rect& r : mAreas) {
@@ -276,6 +277,7 @@ bool SavedPixels::PutBack(Image* screen, const Rect& area) const
             }
             at += row * size_t(r.mHeight);
         }
+        return true;
     });
 }
 

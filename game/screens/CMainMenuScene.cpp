@@ -338,11 +338,16 @@ void CMainMenuScene::DrawWaterBack(Olvarn::Graphics& g)
                    .Intersection(Olvarn::Rect(0, 0, dest->GetWidth(), dest->GetHeight()))
              : Olvarn::Rect();
     const Olvarn::Rect clip = g.GetClipRect().Intersection(band);
+    // Most pieces of a frame lie elsewhere: the rows draw nothing there, and no key need be made.
+    if (clip.mWidth <= 0 || clip.mHeight <= 0) {
+        water.DrawBack(g);
+        return;
+    }
     const std::optional<CBackRowsKey> key = BackRowsKey(g, band);
     auto kept =
         key ? std::find_if(mBackRows.begin(), mBackRows.end(), [&](const CBackRows& k) { return k.key == *key; })
             : mBackRows.end();
-    if (kept != mBackRows.end() && clip.mWidth > 0 && clip.mHeight > 0) {
+    if (kept != mBackRows.end()) {
         if (kept->pixels.PutBack(dest, clip))
             return;
         // Kept from a picture of another layout: drawn, and kept again, in this one's.
