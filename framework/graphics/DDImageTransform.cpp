@@ -91,6 +91,7 @@ int StretchColumns(const SurfaceLock& lock, const MemoryImage& src, const Rect& 
     const int first = std::max(dest.mX, 0);
     const int end = std::min(dest.mX + dest.mWidth, lock.mWidth);
     columns.clear();
+    columns.reserve(size_t(std::max(end - first, 0)));
     for (int x = first; x < end; ++x) {
         const int col = mirrored ? dest.mX + dest.mWidth - 1 - x : x - dest.mX;
         const int32_t u = int32_t(uint32_t(u0) + uint32_t(col) * uint32_t(stepX));
@@ -106,14 +107,17 @@ void StretchRows(const SurfaceLock& lock, const MemoryImage& src, const uint32_t
     const int32_t stepY = int32_t(part.mHeight * 65536 / dest.mHeight);
     int32_t v = int32_t(part.mY * 65536);
     const unsigned char* indices = src.mColorIndices.get();
-    std::vector<int> columns;
+    // Small pictures (a snowfall's flakes) are stretched by the hundred every frame: the buffers are
+    // kept between stretches rather than made for each.
+    thread_local std::vector<int> columns;
+    thread_local std::vector<uint32_t> texels;
     const int first = StretchColumns(lock, src, dest, part, mirrored, columns);
     const int count = int(columns.size());
     // The white blend on 8-bit channels is the premultiplied blend's own rule, a row at a time.
     const bool rowBlend = sizeof(Pixel) == 4 && px.white && !px.additive && px.mask[0] == 0xFF0000 &&
                           px.mask[1] == 0xFF00 && px.mask[2] == 0xFF;
     const kernels::Table& kernel = kernels::Active();
-    std::vector<uint32_t> texels(static_cast<size_t>(count));
+    texels.resize(static_cast<size_t>(count));
     for (int row = 0; row < dest.mHeight && count > 0; ++row, v += stepY) {
         const int srcRow = std::min(std::max(v >> 16, 0), src.mHeight - 1);
         const int y = dest.mY + row;

@@ -2,8 +2,8 @@
 // image or the current font. A state stack lets callers change the state for a while and restore it.
 #pragma once
 
-#include <list>
 #include <string>
+#include <vector>
 
 #include "graphics/GraphicsState.h"
 
@@ -94,7 +94,8 @@ public:
     // Drawing into nothing: a context made on no image measures text safely.
     static Image* GetEmptyImage();
 
-    std::list<GraphicsState> mStateStack;
+    // A vector keeps its room between pushes: a state is pushed around many single draws.
+    std::vector<GraphicsState> mStateStack;
 
 private:
     Color ImageColor() const { return mColorizeImages ? mColor : Color::White; }

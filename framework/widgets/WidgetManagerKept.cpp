@@ -16,22 +16,20 @@ namespace
 // that grew may reach one passed before, which the next round joins.
 void MakeDisjoint(std::vector<Rect>& pieces)
 {
+    // Every piece has an area, so a joined one is marked by a negative width.
+    auto gone = [](const Rect& r) { return r.mWidth < 0; };
     for (bool joined = true; joined;) {
         joined = false;
         std::sort(pieces.begin(), pieces.end(), [](const Rect& a, const Rect& b) { return a.mX < b.mX; });
-        std::vector<bool> gone(pieces.size(), false);
         for (size_t i = 0; i < pieces.size(); ++i)
-            for (size_t j = i + 1; !gone[i] && j < pieces.size() && pieces[j].mX < pieces[i].mX + pieces[i].mWidth; ++j)
-                if (!gone[j] && pieces[i].Overlaps(pieces[j])) {
+            for (size_t j = i + 1;
+                 !gone(pieces[i]) && j < pieces.size() && pieces[j].mX < pieces[i].mX + pieces[i].mWidth; ++j)
+                if (!gone(pieces[j]) && pieces[i].Overlaps(pieces[j])) {
                     pieces[i] = RectUnion(pieces[i], pieces[j]);
-                    gone[j] = true;
+                    pieces[j].mWidth = -1;
                     joined = true;
                 }
-        size_t kept = 0;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            if (!gone[i])
-                pieces[kept++] = pieces[i];
-        pieces.resize(kept);
+        pieces.erase(std::remove_if(pieces.begin(), pieces.end(), gone), pieces.end());
     }
 }
 
@@ -255,12 +253,20 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     const std::vector<Hider> hiders = StillOpaqueParts(parts);
     mOverlay = std::move(parts);
     // What changed under a widget that hides it does not show.
-    std::vector<Rect> pieces;
+    std::vector<Rect> pieces, holes;
+    pieces.reserve(changes.size());
     for (const ChangedPiece& change : changes) {
-        std::vector<Rect> holes;
+        // Only a hider the piece meets cuts anything from it; most pieces (a flake, a glint) meet none.
+        holes.clear();
         for (const Hider& hider : hiders)
-            if (change.mLevel < (change.mLastFrame ? hider.mLastLevel : hider.mLevel))
+            if (change.mLevel < (change.mLastFrame ? hider.mLastLevel : hider.mLevel) &&
+                hider.mOpaque.Overlaps(change.mArea))
                 holes.push_back(hider.mOpaque);
+        if (holes.empty()) {
+            if (change.mArea.mWidth > 0 && change.mArea.mHeight > 0)
+                pieces.push_back(change.mArea);
+            continue;
+        }
         for (const Rect& r : Outside(change.mArea, holes))
             if (r.mWidth > 0 && r.mHeight > 0)
                 pieces.push_back(r);

@@ -2,6 +2,8 @@
 // the panel and map makers of play, and the main menu as the first screen after loading and after every game.
 #include "screens/ScreensRegistrations.h"
 
+#include <algorithm>
+
 #include "data/CPropertyLoader.h"
 #include "data/StartupRegistrations.h"
 #include "records/CCreateProfileDialog.h"
@@ -29,8 +31,21 @@ namespace
 
 // A flake is drawn unturned at its point (a picture flipped by a negative scale is left the whole
 // reach); a particle may be turned.
+// A snowfall has hundreds of flakes: room for all of them is made at once.
+template <typename Groups, typename Count>
+void ReserveReach(const Groups& groups, Count count, std::vector<Olvarn::Rect>& areas)
+{
+    size_t total = areas.size();
+    for (const auto& group : groups)
+        total += count(group.second);
+    if (total > areas.capacity())
+        areas.reserve(std::max(total, 2 * areas.capacity()));
+}
+
 void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
 {
+    ReserveReach(
+        snow.Groups(), [](const auto& flakes) { return flakes.size(); }, areas);
     for (const auto& group : snow.Groups())
         for (const CSnowflake& flake : group.second)
             areas.push_back(flake.image.GetScale() >= 0 ? ImageRect(flake.image, int(flake.x), int(flake.y))
@@ -39,6 +54,8 @@ void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
 
 void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)
 {
+    ReserveReach(
+        system.Groups(), [](const auto& g) { return g.mParticles.size(); }, areas);
     for (const auto& group : system.Groups())
         for (const CParticle& p : group.second.mParticles)
             if (p.color.mAlpha != 0)
