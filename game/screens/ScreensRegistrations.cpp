@@ -29,8 +29,6 @@ namespace tilvan
 namespace
 {
 
-// A flake is drawn unturned at its point (a picture flipped by a negative scale is left the whole
-// reach); a particle may be turned.
 // A snowfall has hundreds of flakes: room for all of them is made at once.
 template <typename Groups, typename Count>
 void ReserveReach(const Groups& groups, Count count, std::vector<Olvarn::Rect>& areas)
@@ -42,6 +40,8 @@ void ReserveReach(const Groups& groups, Count count, std::vector<Olvarn::Rect>& 
         areas.reserve(std::max(total, 2 * areas.capacity()));
 }
 
+// A flake is drawn unturned at its point (a picture flipped by a negative scale is left the whole
+// reach); a particle may be turned.
 void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
 {
     ReserveReach(
