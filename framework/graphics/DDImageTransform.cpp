@@ -124,9 +124,16 @@ void StretchRows(const SurfaceLock& lock, const MemoryImage& src, const uint32_t
         if (y < 0 || y >= lock.mHeight)
             continue;
         const size_t rowStart = size_t(srcRow) * size_t(src.mWidth);
-        for (int k = 0; k < count; ++k) {
-            const size_t i = rowStart + size_t(columns[size_t(k)]);
-            texels[size_t(k)] = indices ? native[indices[i]] : native[i];
+        const int* column = columns.data();
+        uint32_t* texel = texels.data();
+        if (indices) {
+            const unsigned char* rowIndices = indices + rowStart;
+            for (int k = 0; k < count; ++k)
+                texel[k] = native[rowIndices[column[k]]];
+        } else {
+            const uint32_t* rowTexels = native + rowStart;
+            for (int k = 0; k < count; ++k)
+                texel[k] = rowTexels[column[k]];
         }
         Pixel* line = reinterpret_cast<Pixel*>(lock.mBits + ptrdiff_t(y) * lock.mPitch) + first;
         if constexpr (sizeof(Pixel) == 4) {
