@@ -21,13 +21,13 @@ bool DrawsOnItsSurface(const DDImage& image)
     return image.HasSurface() && !image.mNoSoftwareDraw && !image.mHasAlpha && !image.mHasTrans;
 }
 
-// The area's rows from one picture to the same place in another.
 // The first byte of the area in pixels rows pitch bytes apart.
 template <typename Byte> Byte* At(Byte* bits, int pitch, const Rect& r, int bytesPerPixel)
 {
     return bits + size_t(r.mY) * size_t(pitch) + size_t(r.mX) * size_t(bytesPerPixel);
 }
 
+// The area's rows from one picture to the same place in another.
 void CopyRect(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, const Rect& area, int bytesPerPixel)
 {
     Surface::CopyRows(At(to, toPitch, area, bytesPerPixel), toPitch, At(from, fromPitch, area, bytesPerPixel),
