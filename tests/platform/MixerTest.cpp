@@ -237,6 +237,30 @@ TEST(Mixer, LoudSumsAreHeldUnderFullScaleAndTheGainComesBackAfter)
     EXPECT_EQ(after[after.size() - 2], -30000);
 }
 
+TEST(Mixer, ASumAtFullScalePassesAndOnePastIsHeldThere)
+{
+    struct Case {
+        int16_t a, b, out;
+        bool atRest; // the limiter untouched: a quiet block after passes exactly
+    } cases[] = {{16384, 16383, 32767, true},
+                 {16384, 16384, 32767, false},
+                 {-16384, -16384, -32768, true},
+                 {-16384, -16385, -32768, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + c.b);
+        Mixer mixer;
+        auto a = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, c.a);
+        auto b = Constant(mixer, PcmFormat{1, 16, 44100}, 8820, c.b);
+        a->Play(true);
+        b->Play(true);
+        for (int16_t s : mixer.Render(100))
+            ASSERT_EQ(s, c.out);
+        b->Stop();
+        if (c.atRest)
+            EXPECT_EQ(mixer.Render(4)[0], c.a);
+    }
+}
+
 TEST(Mixer, OutputLevelScalesTheWholeMix)
 {
     Mixer mixer;

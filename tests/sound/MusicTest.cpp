@@ -280,17 +280,22 @@ TEST_F(MusicTest, StreamDecodersGiveEveryFrameOfThePlainReaderAcrossRefills)
 
 TEST_F(MusicTest, ResampledStreamsKeepEverySourceFrame)
 {
-    // Half the mixer's rate, mono: every second output frame is a source frame, in both channels.
+    // Mono at half the mixer's rate and at its own, over refills: every source frame comes out in
+    // both channels, at every second output frame or at each.
     constexpr int kFrames = 4096 * 2 + 77;
-    std::vector<int16_t> source = Ramp(kFrames, 1);
-    mData.WriteFile("half.wav", MakeWav(1, 22050, 16, Samples16(source)));
-    auto decoder = OpenWavMusic("half.wav");
-    ASSERT_NE(decoder, nullptr);
-    std::vector<int16_t> streamed = ReadAll(*decoder);
-    ASSERT_EQ(streamed.size(), 2u * 2 * kFrames);
-    for (int i = 0; i < kFrames; ++i) {
-        ASSERT_EQ(streamed[4 * i], source[i]) << "frame " << i;
-        ASSERT_EQ(streamed[4 * i + 1], source[i]) << "frame " << i;
+    const std::vector<int16_t> source = Ramp(kFrames, 1);
+    for (const int rate : {22050, 44100}) {
+        SCOPED_TRACE(rate);
+        const int every = 44100 / rate;
+        mData.WriteFile("mono.wav", MakeWav(1, rate, 16, Samples16(source)));
+        auto decoder = OpenWavMusic("mono.wav");
+        ASSERT_NE(decoder, nullptr);
+        std::vector<int16_t> streamed = ReadAll(*decoder);
+        ASSERT_EQ(streamed.size(), size_t(2 * every * kFrames));
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(streamed[2 * every * i], source[i]) << "frame " << i;
+            ASSERT_EQ(streamed[2 * every * i + 1], source[i]) << "frame " << i;
+        }
     }
 }
 

@@ -227,6 +227,15 @@ void Mixer::Render(int16_t* out, int frames)
 
     // 65535 passes the sum unchanged; lower levels scale it down first.
     const int64_t level = sOutputLevel.load(std::memory_order_relaxed);
+    if (level == 65535 && mLimiterGain >= 1.0) {
+        // The usual block, music alone or a few quiet sounds: the limiter at rest and no sum past full
+        // scale, which frame by frame would come out unchanged and leave it at rest.
+        const auto [low, high] = std::minmax_element(mAccum.begin(), mAccum.end());
+        if (*low >= INT16_MIN && *high <= INT16_MAX) {
+            std::copy(mAccum.begin(), mAccum.end(), out);
+            return;
+        }
+    }
     for (size_t i = 0; i < mAccum.size(); i += 2) {
         int64_t left = mAccum[i], right = mAccum[i + 1];
         if (level != 65535) {

@@ -26,6 +26,8 @@ class ResamplingDecoder : public MusicDecoder
 public:
     int Read(int16_t* out, int frames) override
     {
+        if (mStep == kSameRate)
+            return ReadAtSameRate(out, frames);
         int produced = 0;
         while (produced < frames) {
             // A refill drops the frames already passed and moves the position with them, so the
@@ -76,6 +78,37 @@ protected:
     int NativeChannels() const { return mChannels; }
 
 private:
+    static constexpr uint64_t kSameRate = 1ULL << 32;
+
+    // What the stepping in Read gives at the mixer's own rate (every frame as it is, no weight on the
+    // next), taken in runs: the frames up to the next refill, each copied whole.
+    int ReadAtSameRate(int16_t* out, int frames)
+    {
+        int produced = 0;
+        while (produced < frames) {
+            if ((mPos >> 32) + 1 >= mAvail && !mEnded)
+                Refill();
+            const uint64_t idx = mPos >> 32;
+            if (idx >= mAvail)
+                break;
+            // Before the end is read the last frame held waits for the refill that follows it.
+            const uint64_t upTo = mEnded ? mAvail : mAvail - 1;
+            const int n =
+                static_cast<int>(std::min<uint64_t>(std::max<uint64_t>(upTo - idx, 1), uint64_t(frames - produced)));
+            const int16_t* from = mBuf.data() + idx * mChannels;
+            int16_t* to = out + 2 * produced;
+            if (mChannels == 2) {
+                std::memcpy(to, from, sizeof(int16_t) * 2 * size_t(n));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    to[2 * i] = to[2 * i + 1] = from[i];
+            }
+            mPos += uint64_t(n) << 32;
+            produced += n;
+        }
+        return produced;
+    }
+
     void Refill()
     {
         constexpr int kChunk = 4096;
