@@ -129,6 +129,7 @@ bool ImageFont::LayerApplies(const FontLayerSpec& layer) const
 
 void ImageFont::PrepareLayers()
 {
+    ++mLayersGeneration;
     mActiveLayers.clear();
     mAscent = mAscentPadding = mHeight = mLineSpacingOffset = 0;
     if (!mFontData->mLoaded)

@@ -61,6 +61,8 @@ public:
     bool mPrepared = false;
     std::vector<ActiveFontLayer> mActiveLayers;
     double mScale = 1.0;
+    // Counts the rebuilds of the active layers: a text laid out before one may fall elsewhere now.
+    unsigned mLayersGeneration = 0;
 
     // v x factor truncated toward zero (v itself for a factor of exactly 1), held inside int. v is
     // wide so callers can add descriptor values (any int) before scaling without overflow.
@@ -77,6 +79,17 @@ public:
     }
 
 private:
+    // The last text laid out, where, and where its glyphs fell: a frame drawn in pieces draws the
+    // same text once for each, and a piece whose clip misses all of its glyphs is skipped whole.
+    struct LaidOutText {
+        std::string mText;
+        int mX = 0, mY = 0;
+        int mWidth = 0;
+        Rect mBounds;
+        unsigned mGeneration = 0;
+        bool mValid = false;
+    };
+    LaidOutText mLastLaidOut;
     // Size factor of a layer at the font's point size and scale.
     double LayerFactor(const FontLayerSpec& layer) const;
     bool LayerApplies(const FontLayerSpec& layer) const;

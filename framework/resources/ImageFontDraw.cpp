@@ -1,6 +1,7 @@
 // The layered draw of image fonts: glyph draws are sorted into 256 order buckets in one static
 // command table shared by every image font, so a draw allocates nothing.
 #include <algorithm>
+#include <cmath>
 
 #include "core/CriticalSection.h"
 #include "graphics/Graphics.h"
@@ -100,6 +101,37 @@ void RunCommands(Graphics& g, const DrawTables& tables, bool colorize)
     }
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (b.mWidth <= 0 || b.mHeight <= 0)
+        return a;
+    if (a.mWidth <= 0 || a.mHeight <= 0)
+        return b;
+    const long long left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+    const long long right =
+        std::max<long long>(static_cast<long long>(a.mX) + a.mWidth, static_cast<long long>(b.mX) + b.mWidth);
+    const long long bottom =
+        std::max<long long>(static_cast<long long>(a.mY) + a.mHeight, static_cast<long long>(b.mY) + b.mHeight);
+    return Rect(int(left), int(top), int(std::min(right - left, 1LL << 30)), int(std::min(bottom - top, 1LL << 30)));
+}
+
+// Whether every glyph inside bounds (the text's own coordinates) lies outside g's clip: each draw of
+// one would then change nothing. The context's translation may be fractional, and a glyph's place is
+// truncated after it, so the box is widened by a pixel each way.
+bool MissesClip(const Graphics& g, const Rect& bounds)
+{
+    if (bounds.mWidth <= 0 || bounds.mHeight <= 0)
+        return true;
+    const double left = std::floor(bounds.mX + double(g.mTransX)) - 1;
+    const double top = std::floor(bounds.mY + double(g.mTransY)) - 1;
+    const double right = std::ceil(double(bounds.mX) + bounds.mWidth + double(g.mTransX)) + 1;
+    const double bottom = std::ceil(double(bounds.mY) + bounds.mHeight + double(g.mTransY)) + 1;
+    const Rect& clip = g.GetClipRect();
+    return right <= clip.mX || bottom <= clip.mY || left >= double(clip.mX) + clip.mWidth ||
+           top >= double(clip.mY) + clip.mHeight;
+}
+
 } // namespace
 
 void ImageFont::DrawLayered(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect& clip,
@@ -116,6 +148,14 @@ void ImageFont::DrawLayered(Graphics* g, int x, int y, const std::string& text, 
         return;
     }
     EnsurePrepared();
+    const LaidOutText& last = mLastLaidOut;
+    if (!rects && last.mValid && last.mGeneration == mLayersGeneration && last.mX == x && last.mY == y &&
+        last.mText == text && MissesClip(*g, last.mBounds)) {
+        if (width)
+            *width = last.mWidth;
+        return;
+    }
+    Rect bounds;
     const bool savedModulate = g->GetModulateImages();
     if (colorize)
         g->SetModulateImages(true);
@@ -152,14 +192,18 @@ void ImageFont::DrawLayered(Graphics* g, int x, int y, const std::string& text, 
             command.mRect = active.mScaledCharImageRects[c];
             command.mDrawMode = layer.mDrawMode;
             command.mColor = MixColor(layer, color);
+            const Rect glyph(glyphX, glyphY, command.mRect.mWidth, command.mRect.mHeight);
+            if (command.mImage)
+                bounds = Union(bounds, glyph);
             if (rects)
-                rects->push_back(Rect(glyphX, glyphY, command.mRect.mWidth, command.mRect.mHeight));
+                rects->push_back(glyph);
             nextPen = std::max(nextPen, ClampToInt(pen + advance));
         }
         pen = nextPen;
     }
     if (width)
         *width = ClampToInt(static_cast<long long>(pen) - x);
+    mLastLaidOut = {text, x, y, ClampToInt(static_cast<long long>(pen) - x), bounds, mLayersGeneration, true};
 
     const Color savedColor = g->GetColor();
     RunCommands(*g, tables, colorize);

@@ -142,6 +142,56 @@ TEST_F(ImageFontTest, OffsetsSpacingAndLayersPlaceTheGlyphs)
     }
 }
 
+TEST_F(ImageFontTest, AClipMissingEveryGlyphSkipsTheDrawAndOneMeetingAnyDrawsThem)
+{
+    using Olvarn::Rect;
+    // "AV" at (5, 20): the A over columns 5-14, the V over 12-23 at size one, 5-24 and 19-42 at size two.
+    auto font = Make(kAVFont);
+    struct Step {
+        const char* what;
+        double scale;
+        int shiftX; // the context's translation
+        Rect clip;  // on the picture
+        bool draws;
+    } steps[] = {
+        {"drawn whole", 1.0, 0, Rect(0, 0, 64, 32), true},
+        {"a clip right of it", 1.0, 0, Rect(30, 0, 34, 32), false},
+        {"a clip over the V's right edge", 1.0, 0, Rect(22, 0, 10, 32), true},
+        {"the context moves it into the clip", 1.0, 20, Rect(30, 0, 34, 32), true},
+        {"twice the size reaches the clip", 2.0, 0, Rect(30, 0, 34, 32), true},
+        {"back to size one", 1.0, 0, Rect(30, 0, 34, 32), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Set only when it changes: a new scale lays the text out anew, an unchanged one need not.
+        if (font->mScale != step.scale)
+            font->SetScale(step.scale);
+        Fill(0);
+        Olvarn::Graphics clipped(&dest);
+        clipped.Translate(step.shiftX, 0);
+        clipped.IntersectClip(step.clip.mX - step.shiftX, step.clip.mY, step.clip.mWidth, step.clip.mHeight);
+        int width = -1;
+        font->DrawLayered(&clipped, 5, 20, "AV", Olvarn::Color::White, clipped.GetClipRect(), nullptr, &width, true);
+        EXPECT_EQ(width, font->TextWidth("AV"));
+        // The same text drawn whole by a font that laid out nothing before.
+        auto fresh = Make(kAVFont);
+        fresh->SetScale(step.scale);
+        Olvarn::MemoryImage whole;
+        whole.Create(64, 32);
+        Olvarn::Graphics all(&whole);
+        all.Translate(step.shiftX, 0);
+        fresh->DrawLayered(&all, 5, 20, "AV", Olvarn::Color::White, all.GetClipRect(), nullptr, nullptr, true);
+        bool drew = false;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = step.clip.Contains(x, y);
+                ASSERT_EQ(Pixel(x, y), inside ? whole.GetBits()[y * 64 + x] : 0u) << x << "," << y;
+                drew = drew || Pixel(x, y) != 0;
+            }
+        EXPECT_EQ(drew, step.draws);
+    }
+}
+
 TEST_F(ImageFontTest, ScaleUsesAPrivateStretchedStripAndBackAgain)
 {
     auto font = Make(kAVFont);
