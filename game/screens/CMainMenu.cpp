@@ -214,8 +214,13 @@ void CMainMenu::BuildGreeting()
     CProfile* profile = CProfiles::Instance().GetCurrentProfile();
     // Nobody has been here before who has not yet reached a level, won a medal or kept a game.
     const bool newPlayer = profile && profile->max_level == 0 && profile->mMedals.empty() && !profile->HasSavedGame();
+    Olvarn::Font* font = services::FindFont("FONT_GREET");
+    GreetingFor built{profile, profile ? profile->name : std::string(), newPlayer, font};
+    if (mGreetingFor == built)
+        return;
+    mGreetingFor = std::move(built);
     greeting = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
-    if (Olvarn::Font* font = services::FindFont("FONT_GREET")) {
+    if (font) {
         greetingX = 512 - float(font->TextWidth(greeting)) / 2;
         greetingY = float(font->Height()) * 1.5f;
     }

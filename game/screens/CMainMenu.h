@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ namespace Olvarn
 {
 class ButtonWidget;
 class Dialog;
+class Font;
 class HyperlinkWidget;
 } // namespace Olvarn
 
 namespace tilvan
 {
 
+class CProfile;
 class CScreen;
 
 // The windows of other folders the menu opens. Each maker answers a new dialog, or null while that
@@ -100,6 +103,18 @@ private:
     std::string greeting;
     float greetingX = 0;
     float greetingY = 0;
+    // What the greeting was built for: it is built again only when the player or their state changed.
+    struct GreetingFor {
+        const CProfile* profile = nullptr;
+        std::string name;
+        bool newPlayer = false;
+        const Olvarn::Font* font = nullptr;
+        bool operator==(const GreetingFor& o) const
+        {
+            return profile == o.profile && name == o.name && newPlayer == o.newPlayer && font == o.font;
+        }
+    };
+    std::optional<GreetingFor> mGreetingFor;
     CMainMenuScene scene;
     CGuiDescriptions::WindowDescription* description = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
