@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <type_traits>
 
 namespace Olvarn
@@ -49,5 +50,20 @@ public:
 
 using Rect = TRect<int>;
 using FRect = TRect<double>;
+
+// The smallest rectangle holding both; an empty one adds nothing. Edges are worked out in 64 bits, and a
+// union wider or taller than an int holds is held at the largest.
+inline Rect RectUnion(const Rect& a, const Rect& b)
+{
+    if (b.mWidth <= 0 || b.mHeight <= 0)
+        return a;
+    if (a.mWidth <= 0 || a.mHeight <= 0)
+        return b;
+    const long long left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+    const long long right = std::max((long long)a.mX + a.mWidth, (long long)b.mX + b.mWidth);
+    const long long bottom = std::max((long long)a.mY + a.mHeight, (long long)b.mY + b.mHeight);
+    return Rect(int(left), int(top), int(std::min<long long>(right - left, INT_MAX)),
+                int(std::min<long long>(bottom - top, INT_MAX)));
+}
 
 } // namespace Olvarn

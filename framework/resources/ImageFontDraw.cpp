@@ -101,21 +101,6 @@ void RunCommands(Graphics& g, const DrawTables& tables, bool colorize)
     }
 }
 
-// The smallest rectangle holding both; an empty one adds nothing.
-Rect Union(const Rect& a, const Rect& b)
-{
-    if (b.mWidth <= 0 || b.mHeight <= 0)
-        return a;
-    if (a.mWidth <= 0 || a.mHeight <= 0)
-        return b;
-    const long long left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
-    const long long right =
-        std::max<long long>(static_cast<long long>(a.mX) + a.mWidth, static_cast<long long>(b.mX) + b.mWidth);
-    const long long bottom =
-        std::max<long long>(static_cast<long long>(a.mY) + a.mHeight, static_cast<long long>(b.mY) + b.mHeight);
-    return Rect(int(left), int(top), int(std::min(right - left, 1LL << 30)), int(std::min(bottom - top, 1LL << 30)));
-}
-
 // Whether every glyph inside bounds (the text's own coordinates) lies outside g's clip: each draw of
 // one would then change nothing. The context's translation may be fractional, and a glyph's place is
 // truncated after it, so the box is widened by a pixel each way.
@@ -194,7 +179,7 @@ void ImageFont::DrawLayered(Graphics* g, int x, int y, const std::string& text, 
             command.mColor = MixColor(layer, color);
             const Rect glyph(glyphX, glyphY, command.mRect.mWidth, command.mRect.mHeight);
             if (command.mImage)
-                bounds = Union(bounds, glyph);
+                bounds = RectUnion(bounds, glyph);
             if (rects)
                 rects->push_back(glyph);
             nextPen = std::max(nextPen, ClampToInt(pen + advance));

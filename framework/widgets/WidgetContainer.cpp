@@ -35,19 +35,6 @@ private:
 
 } // namespace
 
-Rect RectUnion(const Rect& a, const Rect& b)
-{
-    if (b.mWidth <= 0 || b.mHeight <= 0)
-        return a;
-    if (a.mWidth <= 0 || a.mHeight <= 0)
-        return b;
-    const int left = std::min(a.mX, b.mX);
-    const int top = std::min(a.mY, b.mY);
-    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
-    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
-    return Rect(left, top, right - left, bottom - top);
-}
-
 void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area)
 {
     constexpr size_t kMaxPieces = 24;

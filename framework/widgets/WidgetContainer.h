@@ -15,8 +15,6 @@ class Graphics;
 class Widget;
 class WidgetManager;
 
-// The smallest rectangle holding both; an empty one adds nothing.
-Rect RectUnion(const Rect& a, const Rect& b);
 // Adds area to a bounded list of pieces: a piece already holding it takes it, and past the bound the
 // new piece joins the one whose union grows least, so many small areas stay a few draws.
 void AddDirtyPiece(std::vector<Rect>& pieces, const Rect& area);
