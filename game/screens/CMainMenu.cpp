@@ -215,10 +215,12 @@ void CMainMenu::BuildGreeting()
     // Nobody has been here before who has not yet reached a level, won a medal or kept a game.
     const bool newPlayer = profile && profile->max_level == 0 && profile->mMedals.empty() && !profile->HasSavedGame();
     Olvarn::Font* font = services::FindFont("FONT_GREET");
-    GreetingFor built{profile, profile ? profile->name : std::string(), newPlayer, font};
-    if (mGreetingFor == built)
+    static const std::string kNoName;
+    const std::string& name = profile ? profile->name : kNoName;
+    if (mGreetingFor && mGreetingFor->profile == profile && mGreetingFor->name == name &&
+        mGreetingFor->newPlayer == newPlayer && mGreetingFor->font == font)
         return;
-    mGreetingFor = std::move(built);
+    mGreetingFor = GreetingFor{profile, name, newPlayer, font};
     greeting = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
     if (font) {
         greetingX = 512 - float(font->TextWidth(greeting)) / 2;

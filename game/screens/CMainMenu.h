@@ -109,10 +109,6 @@ private:
         std::string name;
         bool newPlayer = false;
         const Olvarn::Font* font = nullptr;
-        bool operator==(const GreetingFor& o) const
-        {
-            return profile == o.profile && name == o.name && newPlayer == o.newPlayer && font == o.font;
-        }
     };
     std::optional<GreetingFor> mGreetingFor;
     CMainMenuScene scene;
