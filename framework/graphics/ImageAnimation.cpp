@@ -2,7 +2,8 @@
 #include "graphics/ImageAnimation.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
+#include <limits>
 
 namespace Olvarn
 {
@@ -45,16 +46,22 @@ void ImageAnimation::ApplyBeginEndDelays(int beginDelay, int endDelay)
 
 void ImageAnimation::ComputeTotal()
 {
+    // The delays come from the manifest as they stand; a cycle too long for an int is held at the
+    // longest one, where it loops no differently in any time the game reaches.
+    constexpr std::int64_t kLongest = std::numeric_limits<int>::max();
+    std::int64_t total;
     if (mPerFrameDelay.empty()) {
-        mTotalAnimTime = mNumFrames * mFrameDelay;
-        return;
+        total = std::int64_t(mNumFrames) * mFrameDelay;
+    } else {
+        mPerFrameDelay.resize(mNumFrames, 0);
+        total = 0;
+        for (int& delay : mPerFrameDelay) {
+            if (delay < 1)
+                delay = mFrameDelay;
+            total = std::min(total + delay, kLongest);
+        }
     }
-    mPerFrameDelay.resize(mNumFrames, 0);
-    for (int& delay : mPerFrameDelay) {
-        if (delay < 1)
-            delay = mFrameDelay;
-    }
-    mTotalAnimTime = std::accumulate(mPerFrameDelay.begin(), mPerFrameDelay.end(), 0);
+    mTotalAnimTime = int(std::min(total, kLongest));
 }
 
 int ImageAnimation::FindFrameByDelays(int time) const

@@ -1,6 +1,8 @@
 // Image cells and animation timing.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "graphics/Image.h"
 #include "graphics/ImageAnimation.h"
 
@@ -124,4 +126,25 @@ TEST(ImageAnimation, DegenerateInputs)
     EXPECT_EQ(mapped.GetCell(15), 1);
     ImageAnimation unprepared;
     EXPECT_EQ(unprepared.GetCell(7), 0);
+}
+
+TEST(ImageAnimation, ACycleLongerThanAnIntIsHeldAtTheLongest)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        int frameDelay;
+        std::vector<int> perFrame;
+        int begin;
+    } cases[] = {
+        {"frames times delay", kMax / 2, {}, 0},
+        {"per-frame delays", 1, {kMax, 1, 1}, 0},
+        {"begin delay over frame delays", kMax, {}, kMax},
+    };
+    for (const Case& c : cases) {
+        ImageAnimation anim = Prepared(ImageAnimation::TYPE_LOOP, c.frameDelay, 3, c.perFrame, c.begin);
+        EXPECT_EQ(anim.mTotalAnimTime, kMax) << c.what;
+        EXPECT_EQ(anim.GetCell(5), 0) << c.what;
+        EXPECT_GE(anim.GetCell(kMax - 1), 0) << c.what;
+    }
 }
