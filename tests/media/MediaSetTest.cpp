@@ -19,6 +19,7 @@
 #include "platform/files/Paths.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerTestSupport.h"
+#include "sound/DSoundManager.h"
 #include "sound/SoundFileReader.h"
 #include "support/TempDir.h"
 #include "widgets/EditWidget.h"
@@ -252,6 +253,44 @@ TEST_F(MediaSet, SoundsDecodeShortAndBelowOneDecibelUnderFullScale)
         EXPECT_LT(seconds, 4.0);
         EXPECT_LT(Peak(sound.samples), kLoudest);
     }
+}
+
+// A level's start drops its two titles letter by letter, interleaved, and every letter lands with
+// the same thump: a dozen of them ring at once. At the volume the manifest gives the sound, all of
+// them together stay under full scale, so the mixer's limiter is not what keeps them there.
+TEST_F(MediaSet, ATitlesLettersLandingTogetherStayUnderFullScale)
+{
+    std::smatch m;
+    const std::string manifest = Slurp("properties/resources.xml");
+    ASSERT_TRUE(
+        std::regex_search(manifest, m, std::regex(R"re(<Sound id="SOUND_BUTTON_DROP" path="([^"]+)"([^/]*)/>)re")));
+    std::string file = m[1];
+    std::replace(file.begin(), file.end(), '\\', '/');
+    const std::string options = m[2];
+    double volume = 1.0;
+    if (std::regex_search(options, m, std::regex(R"re(volume="([0-9.]+)")re")))
+        volume = std::stod(m[1]);
+    const std::string constants = Slurp("properties/constants.xml");
+    ASSERT_TRUE(std::regex_search(constants, m,
+                                  std::regex(R"re(group="level_start_effect" name="drop_pause" value="(\d+)")re")));
+    const int pauseMs = std::stoi(m[1]);
+    ASSERT_GT(pauseMs, 0);
+
+    Decoded drop = DecodeOgg(file + ".ogg");
+    ASSERT_TRUE(drop.ok);
+    ASSERT_EQ(drop.format.mChannels, 1);
+    const double gain = std::pow(10.0, Olvarn::DSoundManager::VolumeToDecibels(volume) / 2000.0);
+    // Two titles of ten letters, each letter a pause after the one before, the two half a pause apart.
+    const size_t step = size_t(drop.format.mSamplesPerSec) * size_t(pauseMs) / 2000;
+    const int kLetters = 20;
+    std::vector<double> mix(drop.samples.size() + step * kLetters, 0.0);
+    for (size_t letter = 0; letter < size_t(kLetters); ++letter)
+        for (size_t i = 0; i < drop.samples.size(); ++i)
+            mix[letter * step + i] += gain * drop.samples[i];
+    double peak = 0;
+    for (double s : mix)
+        peak = std::max(peak, std::fabs(s));
+    EXPECT_LT(peak, kLoudest) << "volume " << volume;
 }
 
 TEST_F(MediaSet, MusicTracksLoopWithoutAClickAndLastAMinuteOrTwo)
