@@ -375,7 +375,8 @@ void CMainMenu::Play()
     int answer = kStartOver;
     if (CGameScreen::CanContinue()) {
         answer = services::RunDialog(new CDialogBuilder("continue", false), CDialogBuilder::kDialogId, true);
-        if (answer == kKeepMenu)
+        // A box closed without an answer (the program is ending) neither continues nor starts over.
+        if (answer == kKeepMenu || answer == Olvarn::Dialog::kNoResult)
             return;
     }
     services::SetScreen([answer] { return new CGameScreen(answer != kStartOver); });

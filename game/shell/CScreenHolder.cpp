@@ -68,6 +68,12 @@ void CScreenHolder::RemoveScreen()
         LeaveScreen(*current);
         current.reset();
     }
+    // One asked for after the last update (a box closed by the program's end) leaves here too, while
+    // the player's files it writes are still there, not when the holder goes with the program.
+    if (pending) {
+        LeaveScreen(*pending);
+        pending.reset();
+    }
 }
 
 } // namespace tilvan

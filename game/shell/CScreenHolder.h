@@ -23,7 +23,8 @@ public:
     void Update() override;
     // Puts a screen set with SetScreen in place now instead of at the next update.
     void TakePending();
-    // Removes the holder and the current screen from the widget manager and deletes the screen.
+    // Removes the holder and the current screen from the widget manager; it and a screen still
+    // waiting leave and are deleted.
     void RemoveScreen();
     // Takes a screen's leaving step; a screen that could not write what it keeps is logged as an error.
     static void LeaveScreen(CScreen& screen);

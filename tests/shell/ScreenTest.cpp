@@ -161,6 +161,14 @@ TEST_F(Screens, EveryScreenThatGoesLeavesFirstAndAFailedLeaveIsLogged)
              holder.TakePending();
          }},
         {"pending when the holder goes", [](tilvan::CScreenHolder& holder, LogScreen* s) { holder.SetScreen(s); }},
+        {"pending when the holder is removed",
+         [&](tilvan::CScreenHolder& holder, LogScreen* s) {
+             holder.SetScreen(s);
+             holder.RemoveScreen();
+             // It left and went with the removal, not later with the holder.
+             EXPECT_EQ(std::count(mLog.begin(), mLog.end(), "leave s"), 1);
+             EXPECT_EQ(holder.Pending(), nullptr);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
