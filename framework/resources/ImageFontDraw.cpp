@@ -186,9 +186,10 @@ void ImageFont::DrawLayered(Graphics* g, int x, int y, const std::string& text, 
         }
         pen = nextPen;
     }
+    const int laidWidth = ClampToInt(static_cast<long long>(pen) - x);
     if (width)
-        *width = ClampToInt(static_cast<long long>(pen) - x);
-    mLastLaidOut = {text, x, y, ClampToInt(static_cast<long long>(pen) - x), bounds, mLayersGeneration, true};
+        *width = laidWidth;
+    mLastLaidOut = {text, x, y, laidWidth, bounds, mLayersGeneration, true};
 
     const Color savedColor = g->GetColor();
     RunCommands(*g, tables, colorize);

@@ -12,9 +12,6 @@ namespace tilvan
 CScreenHolder::~CScreenHolder()
 {
     RemoveScreen();
-    if (pending)
-        LeaveScreen(*pending);
-    pending.reset();
 }
 
 void CScreenHolder::LeaveScreen(CScreen& screen)
