@@ -1,6 +1,9 @@
 // Reads the texture's pixels and alpha flags from a memory image and hands the strip on.
 #include "graphics/RasterizePolygon.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/MemoryImage.h"
 #include "swtri/RasterizeStrip.h"
 
@@ -45,6 +48,40 @@ void FetchCellAhead(MemoryImage& image, const Rect& cell)
     }
 }
 
+// The texels a quad (a strip of two triangles, as the image operations hand one over) reads inside the
+// clip: the clip's corners taken back through the quad's map to the texture, a texel wider on each side
+// for the rounding. A turned picture that reaches past the screen reads only part of its cell.
+Rect TexelsUnderClip(const TriVertex* v, const Rect& clip, int width, int height, const Rect& cell)
+{
+    const float ax = v[1].x - v[0].x, ay = v[1].y - v[0].y;
+    const float bx = v[2].x - v[0].x, by = v[2].y - v[0].y;
+    const float det = ax * by - ay * bx;
+    if (!(std::fabs(det) > 1e-3f))
+        return cell;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    const float xs[2] = {float(clip.mX), float(clip.mX + clip.mWidth)};
+    const float ys[2] = {float(clip.mY), float(clip.mY + clip.mHeight)};
+    for (int i = 0; i < 4; ++i) {
+        const float dx = xs[i & 1] - v[0].x, dy = ys[i >> 1] - v[0].y;
+        const float a = (dx * by - dy * bx) / det, b = (ax * dy - ay * dx) / det;
+        const float tx = (v[0].u + a * (v[1].u - v[0].u) + b * (v[2].u - v[0].u)) * float(width);
+        const float ty = (v[0].v + a * (v[1].v - v[0].v) + b * (v[2].v - v[0].v)) * float(height);
+        left = i == 0 ? tx : std::min(left, tx);
+        right = i == 0 ? tx : std::max(right, tx);
+        top = i == 0 ? ty : std::min(top, ty);
+        bottom = i == 0 ? ty : std::max(bottom, ty);
+    }
+    if (!std::isfinite(left + right + top + bottom))
+        return cell;
+    // Held inside the cell before turning into ints, so a far clip cannot overflow them.
+    auto hold = [](float f, int low, int high) { return int(std::clamp(f, float(low), float(high))); };
+    const int x0 = hold(std::floor(left) - 1, cell.mX, cell.mX + cell.mWidth);
+    const int x1 = hold(std::ceil(right) + 1, cell.mX, cell.mX + cell.mWidth);
+    const int y0 = hold(std::floor(top) - 1, cell.mY, cell.mY + cell.mHeight);
+    const int y1 = hold(std::ceil(bottom) + 1, cell.mY, cell.mY + cell.mHeight);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 } // namespace
 
 void RasterizePolygon(const TriVertex* vertices, int count, MemoryImage* texture, const Color& colour, int drawMode,
@@ -57,7 +94,8 @@ void RasterizePolygon(const TriVertex* vertices, int count, MemoryImage* texture
     }
     StripTexture t = TextureOf(*texture);
     if (cell)
-        FetchCellAhead(*texture, *cell);
+        FetchCellAhead(*texture,
+                       count == 4 ? TexelsUnderClip(vertices, clip, texture->mWidth, texture->mHeight, *cell) : *cell);
     RasterizeStrip(vertices, count, &t, colour, clip, destBits, pitchBytes, formatCode, bilinear);
 }
 
