@@ -51,16 +51,18 @@ void FetchCellAhead(MemoryImage& image, const Rect& cell)
 // The texels a quad (a strip of two triangles, as the image operations hand one over) reads inside the
 // clip: the clip's corners taken back through the quad's map to the texture, a texel wider on each side
 // for the rounding. A turned picture that reaches past the screen reads only part of its cell.
-Rect TexelsUnderClip(const TriVertex* v, const Rect& clip, int width, int height, const Rect& cell)
+Rect TexelsUnderClip(const TriVertex* v, const Rect& clip, int width, int height, const Rect& whole)
 {
+    // Both are brought inside the texture first: their far edges then fit an int.
+    const Rect cell = whole.Intersection(Rect(0, 0, width, height));
     const float ax = v[1].x - v[0].x, ay = v[1].y - v[0].y;
     const float bx = v[2].x - v[0].x, by = v[2].y - v[0].y;
     const float det = ax * by - ay * bx;
     if (!(std::fabs(det) > 1e-3f))
         return cell;
     float left = 0, top = 0, right = 0, bottom = 0;
-    const float xs[2] = {float(clip.mX), float(clip.mX + clip.mWidth)};
-    const float ys[2] = {float(clip.mY), float(clip.mY + clip.mHeight)};
+    const float xs[2] = {float(clip.mX), float(clip.mX) + float(clip.mWidth)};
+    const float ys[2] = {float(clip.mY), float(clip.mY) + float(clip.mHeight)};
     for (int i = 0; i < 4; ++i) {
         const float dx = xs[i & 1] - v[0].x, dy = ys[i >> 1] - v[0].y;
         const float a = (dx * by - dy * bx) / det, b = (ax * dy - ay * dx) / det;
@@ -74,7 +76,7 @@ Rect TexelsUnderClip(const TriVertex* v, const Rect& clip, int width, int height
     if (!std::isfinite(left + right + top + bottom))
         return cell;
     // Held inside the cell before turning into ints, so a far clip cannot overflow them.
-    auto hold = [](float f, int low, int high) { return int(std::clamp(f, float(low), float(high))); };
+    auto hold = [](float f, int low, int high) { return int(std::clamp(double(f), double(low), double(high))); };
     const int x0 = hold(std::floor(left) - 1, cell.mX, cell.mX + cell.mWidth);
     const int x1 = hold(std::ceil(right) + 1, cell.mX, cell.mX + cell.mWidth);
     const int y0 = hold(std::floor(top) - 1, cell.mY, cell.mY + cell.mHeight);
