@@ -16,6 +16,7 @@
 #include "data/DataChecksum.h"
 #include "graphics/Font.h"
 #include "platform/TextEncoding.h"
+#include "platform/audio/AudioFormat.h"
 #include "platform/files/Paths.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerTestSupport.h"
@@ -279,7 +280,7 @@ TEST_F(MediaSet, ATitlesLettersLandingTogetherStayUnderFullScale)
     Decoded drop = DecodeOgg(file + ".ogg");
     ASSERT_TRUE(drop.ok);
     ASSERT_EQ(drop.format.mChannels, 1);
-    const double gain = std::pow(10.0, Olvarn::DSoundManager::VolumeToDecibels(volume) / 2000.0);
+    const double gain = Olvarn::AudioGainOfHundredthsDb(Olvarn::DSoundManager::VolumeToDecibels(volume));
     // Two titles of ten letters, each letter a pause after the one before, the two half a pause apart.
     const size_t step = size_t(drop.format.mSamplesPerSec) * size_t(pauseMs) / 2000;
     const int kLetters = 20;
