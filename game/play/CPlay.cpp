@@ -224,6 +224,12 @@ void CPlay::LoseFlow()
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.EndLevel(false);
     int result = RunNamedDialog("in_game_try_again", 0, CDialogBuilder::kDialogId);
+    // A box the program's end closed is no answer: the level stays lost, and the next update (or
+    // the game continued later) asks again. The level already counted as lost once.
+    if (result == CDialogBuilder::kNoResult) {
+        SetFlags(false);
+        return;
+    }
     if (result != CDialogBuilder::LEFT) {
         player.RestoreLevelStartSnapshot();
         Activate();
@@ -260,8 +266,12 @@ void CPlay::WinFlow()
     }
     cursor->SetState(CCursor::free);
     pause = 0;
-    if (owner && PlayMakers().mMap)
+    if (owner && PlayMakers().mMap) {
         owner->SetState(PlayMakers().mMap(owner, false));
+        // The level is over and recorded: a game kept before the map takes over is kept as the map,
+        // or continuing it would end and record the level once more.
+        mSaveable = false;
+    }
     SetFlags(false);
 }
 

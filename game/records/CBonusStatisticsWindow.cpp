@@ -58,6 +58,16 @@ void CBonusStatisticsWindow::Update()
         Finish();
 }
 
+int CBonusStatisticsWindow::RunUntilClosed(bool autoKill)
+{
+    return RunCountingWindow(*this, autoKill, [this] {
+        while (!mCountDown.IsDone())
+            mPlayer.AddScore(mCountDown.Update().mPoints, true);
+        if (!mFinished)
+            Finish();
+    });
+}
+
 std::vector<std::string> CBonusStatisticsWindow::Texts() const
 {
     return {std::to_string(mPlayer.score), std::to_string(int(mLevelScore)), FormatMinutes(mPlayer.statistic.time),

@@ -31,6 +31,7 @@ public:
     void Draw(Olvarn::Graphics& g) override;
     void OnButtonRelease(int id) override;
     void OnKeyDown(int key) override;
+    int RunUntilClosed(bool autoKill) override;
 
     bool IsFinished() const { return mFinished; }
     bool HasNewRecord() const { return mBadge.IsMade(); }

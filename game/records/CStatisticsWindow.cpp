@@ -14,6 +14,7 @@
 #include "shell/GameServices.h"
 #include "shell/script/ScriptApi.h"
 #include "widgets/Widget.h"
+#include "widgets/WidgetHost.h"
 
 namespace tilvan
 {
@@ -88,7 +89,18 @@ CStatisticsWindow::CStatisticsWindow(int levelIndex, int levelCount, CPlayerInfo
         mMedals.back().ShowHeld();
 }
 
-bool CStatisticsWindow::ConvertPearls()
+int RunCountingWindow(Olvarn::Dialog& window, bool autoKill, const std::function<void()>& countAtOnce)
+{
+    Olvarn::WidgetHost* host = window.GetHost();
+    const int result = window.Olvarn::Dialog::RunUntilClosed(false);
+    if (result == Olvarn::Dialog::kNoResult)
+        countAtOnce();
+    if (autoKill && host)
+        host->CloseDialog(window.mId);
+    return result;
+}
+
+bool CStatisticsWindow::ConvertPearls(bool withSound)
 {
     if (!IsLastLevel() || mPlayer.points <= 0 || (mPearls && mPearls->IsDone()))
         return false;
@@ -97,7 +109,8 @@ bool CStatisticsWindow::ConvertPearls()
     const int n = std::min(mPearls->Update(), mPlayer.points);
     if (n > 0) {
         mPlayer.AddPearls(-n);
-        services::PlaySound("SOUND_COUNT");
+        if (withSound)
+            services::PlaySound("SOUND_COUNT");
         for (int i = 0; i < n; ++i) {
             mPlayer.AddScore(mPearlScore, false);
             mPearlScore += StatisticsLayout().pearl_score_delta;
@@ -162,6 +175,16 @@ void CStatisticsWindow::Update()
         return;
     if (!mFinished)
         Finish();
+}
+
+int CStatisticsWindow::RunUntilClosed(bool autoKill)
+{
+    return RunCountingWindow(*this, autoKill, [this] {
+        while (ConvertPearls(false)) {
+        }
+        if (!mFinished)
+            Finish();
+    });
 }
 
 std::vector<std::string> CStatisticsWindow::Texts() const

@@ -3,6 +3,7 @@
 // profile did not hold, enters the result into the records and only then lets the player go on.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,10 @@ CMedalsLost MedalsLost(const CLevelStatistic& statistic);
 // "%i:%02i" of whole minutes and seconds; a negative time shows as 0:00.
 std::string FormatMinutes(float ms);
 
+// Runs an end-of-level window until it closes. One closed before it has counted to its end (the
+// program ended under it) counts the rest at once, so what the level won is entered all the same.
+int RunCountingWindow(Olvarn::Dialog& window, bool autoKill, const std::function<void()>& countAtOnce);
+
 class CStatisticsWindow : public CGameDialog
 {
 public:
@@ -48,6 +53,7 @@ public:
     void OnKeyDown(int key) override;
     void OnMouseMove(int x, int y) override;
     void OnMouseDown(int x, int y, int clickCode) override;
+    int RunUntilClosed(bool autoKill) override;
 
     bool IsFinished() const { return mFinished; }
     bool HasNewRecord() const { return mBadge.IsMade(); }
@@ -59,7 +65,7 @@ public:
 
 private:
     bool IsLastLevel() const { return mLevel >= mLevelCount - 1; }
-    bool ConvertPearls();
+    bool ConvertPearls(bool withSound = true);
     void Finish();
 
     CPlayerInfo& mPlayer;

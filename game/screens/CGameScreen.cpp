@@ -55,6 +55,11 @@ bool CGameScreen::Leave()
     if (mLeft)
         return true;
     mLeft = true;
+    // A level that has ended and handed over is not what the player continues from: the state
+    // waiting after it is (the map after a won level, when the program ends before it took over).
+    // A level waiting to start is not kept before it has begun: the map before it stays.
+    if (pendingState && loaded && (!state || !state->IsSaveable()) && pendingState->IsSaveable())
+        SwapPending();
     bool kept = true;
     CProfiles& profiles = CProfiles::Instance();
     // The game is kept for "continue" in the current profile, the first one standing in when none is.

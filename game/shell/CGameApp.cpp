@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/display/Window.h"
 #include "platform/files/Paths.h"
+#include "platform/input/AppMessage.h"
 #include "resources/ResourceManager.h"
 #include "shell/CGuiDescriptions.h"
 #include "shell/CLoadingScreen.h"
@@ -225,8 +226,15 @@ void CGameApp::OnLoadingFinished()
 
 void CGameApp::ShutDownApp()
 {
-    if (!shutdownBlocked)
+    if (!shutdownBlocked || mSessionEnding)
         Olvarn::OlvarnAppBase::ShutDownApp();
+}
+
+int64_t CGameApp::WindowProc(const Olvarn::AppMessage& message)
+{
+    if (message.mKind == Olvarn::AppMessageKind::EndSession)
+        mSessionEnding = true;
+    return Olvarn::OlvarnAppBase::WindowProc(message);
 }
 
 void CGameApp::Quit()

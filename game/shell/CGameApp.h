@@ -35,7 +35,10 @@ public:
     void OnInitDone() override;
     void LoadResourcesInBackground() override;
     void OnLoadingFinished() override;
+    // Ignored while a level blocks it, unless the session ends.
     void ShutDownApp() override;
+    // Notes the end of the session before the framework shuts down for it.
+    int64_t WindowProc(const Olvarn::AppMessage& message) override;
     void OnAppActivated() override;
     void OnAppDeactivated() override;
     // The framework's part and the current screen's game.
@@ -78,6 +81,9 @@ private:
     std::unique_ptr<CPropertyLoader> mPropertyLoader;
     bool cheats = false;
     bool shutdownBlocked = false;
+    // The system ends the program soon after it ends the session, block or not: only a shutdown
+    // now leaves the game and the player's files saved.
+    bool mSessionEnding = false;
     bool mDataCheckFailed = false;
 };
 

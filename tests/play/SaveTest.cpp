@@ -31,6 +31,7 @@
 #include "screens/CMapWindow.h"
 #include "screens/ScreensSave.h"
 #include "shell/CImage.h"
+#include "shell/ShellTestSupport.h"
 #include "support/TempDir.h"
 #include "world/WorldRegistrations.h"
 
@@ -499,6 +500,72 @@ TEST_F(SaveGameTest, AGameLeftOnTheMapAfterAWonLevelContinuesOnTheNextLevel)
     EXPECT_EQ(CPlayerInfo::Instance().level, 1);
     EXPECT_TRUE(continued.State()->IsSaveable());
     EXPECT_GE(CProfiles::Instance().FindProfile("Fay")->max_level, 1);
+}
+
+// The program can end between a won level's hand-over to the map and the map's taking over (the end
+// of the session goes through where the window's close is held back): what is kept is the map of
+// the next level, not the ended level, whose continuing would end and record it a second time.
+TEST_F(SaveGameTest, AWonLevelKeptBeforeTheMapTookOverContinuesOnTheMapAndIsRecordedOnce)
+{
+    MakeLevels(1, 1);
+    PlayMakers().mMap = [](CGameStateHost* host, bool newGame) -> CGameState* { return new CMapWindow(host, newGame); };
+    CProfiles::Instance().AddProfile("Gus", true);
+    CPlay& play = Playing(0);
+    CPlayerInfo::Instance().score = 5000;
+    FillBoard(play.Level());
+    for (int i = 0; i < 50 && !screen->PendingState(); ++i)
+        screen->Update();
+    ASSERT_NE(screen->PendingState(), nullptr) << "the won level hands over to the map";
+    ASSERT_EQ(screen->State(), &play);
+    ASSERT_EQ(CRecords::Instance().send_records.size(), 1u);
+    CloseScreen();
+
+    CPlayerInfo::Instance().Reset();
+    CGameScreen continued(true);
+    continued.OnAttached(nullptr);
+    ASSERT_NE(dynamic_cast<CMapWindow*>(continued.State()), nullptr) << continued.RestoreProblem();
+    EXPECT_EQ(CPlayerInfo::Instance().level, 1);
+    EXPECT_GE(CProfiles::Instance().FindProfile("Gus")->max_level, 1);
+    for (int i = 0; i < 20; ++i)
+        continued.Update();
+    EXPECT_EQ(CRecords::Instance().send_records.size(), 1u) << "the level is recorded once";
+}
+
+// The program's end closes "Try this level again?" without an answer: the level stays lost, not
+// started again, and the continued game asks once more without counting the loss twice.
+TEST_F(SaveGameTest, ALossWhoseBoxTheProgramsEndClosedStaysLostAndIsAskedAgain)
+{
+    CProfiles::Instance().AddProfile("Hal", true);
+    CPlay& play = Playing(0);
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    const int startScore = player.score;
+    player.AddScore(300, false);
+    play.Level().Pipeline().is_full = true;
+    for (int i = 0; i < 50 && play.Level().get_state() != CLevel::lose; ++i)
+        screen->Update();
+    ASSERT_EQ(play.Level().get_state(), CLevel::lose);
+    {
+        shelltest::TestApp app;
+        app.ShutDownApp();
+        screen->Update();
+        EXPECT_EQ(screen->State(), &play);
+        EXPECT_EQ(play.Level().get_state(), CLevel::lose) << "not started again";
+        EXPECT_EQ(player.lost_count, 1);
+        EXPECT_FALSE(play.IsBusy()) << "the level's updates go on, to ask again";
+    }
+    CloseScreen();
+
+    player.Reset();
+    CGameScreen continued(true);
+    continued.OnAttached(nullptr);
+    CPlay* back = PlayOf(continued);
+    ASSERT_NE(back, nullptr) << continued.RestoreProblem();
+    ASSERT_EQ(back->Level().get_state(), CLevel::lose);
+    // Without an application the box answers at once, and not with "no": the level starts again.
+    continued.Update();
+    EXPECT_EQ(player.lost_count, 1) << "the loss counted once";
+    EXPECT_EQ(player.score, startScore);
+    EXPECT_NE(back->Level().get_state(), CLevel::lose);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "records/CRecords.h"
 #include "records/CStatisticsWindow.h"
 #include "shell/CGameButton.h"
+#include "shell/GameServices.h"
 
 using tilvan::CBonusStatisticsWindow;
 using tilvan::CProfile;
@@ -280,6 +281,39 @@ TEST_F(StatisticsWindows, TheBonusWindowEntersTheRecordsOnceAndThenClosesOnAnyKe
     EXPECT_FALSE(mPlayer.mNewRecord);
     window.OnKeyDown(recordstest::kEscape);
     EXPECT_EQ(window.mResult, 0);
+}
+
+// The program's end closes a window before its pause is over: it enters at once, and silently,
+// everything it would have counted and awarded, so the level's win is not lost with it.
+TEST_F(StatisticsWindows, AWindowTheProgramsEndClosesCountsTheRestAtOnce)
+{
+    tilvan::StatisticsLayout().pause_time = 100000;
+    tilvan::StatisticsLayout().pearl_score = 100;
+    tilvan::StatisticsLayout().pearl_score_delta = 10;
+    tilvan::StatisticsLayout().pearl_speed = 1;
+    tilvan::StatisticsLayout().time_speed = 1000;
+    tilvan::StatisticsLayout().time_to_score_k = 1.0f;
+    mApp.ShutDownApp();
+    mPlayer.score = 5000;
+    mPlayer.points = 3;
+    mApp.mSounds.clear();
+    int result = tilvan::services::RunDialog(new CStatisticsWindow(kLevels - 1, kLevels, mPlayer, mProfiles, mRecords),
+                                             -1, true);
+    EXPECT_EQ(result, Olvarn::Dialog::kNoResult);
+    EXPECT_EQ(mPlayer.points, 0);
+    EXPECT_EQ(mPlayer.score, 5000 + 100 + 110 + 120);
+    EXPECT_EQ(Me().GetMedals(kLevels - 1), CProfile::kSunMedal | CProfile::kStarMedal | CProfile::kFishMedal);
+    EXPECT_TRUE(Me().HasCrown());
+    EXPECT_EQ(mRecords.send_records.size(), 1u);
+    EXPECT_TRUE(mPlayer.mNewRecord);
+    EXPECT_EQ(std::count(mApp.mSounds.begin(), mApp.mSounds.end(), kCountSound), 0) << "no count ticks";
+
+    mPlayer.score = 100;
+    result = tilvan::services::RunDialog(new CBonusStatisticsWindow(true, 2500, kLevels, mPlayer, mProfiles, mRecords),
+                                         -1, true);
+    EXPECT_EQ(result, Olvarn::Dialog::kNoResult);
+    EXPECT_EQ(mPlayer.score, 100 + 1000 + 2500);
+    EXPECT_EQ(mRecords.send_records.size(), 2u);
 }
 
 TEST_F(StatisticsWindows, EveryValueEndsAtOneRightEdgeInBothWindows)

@@ -131,14 +131,31 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     EXPECT_FALSE(CGameApp::DesktopForcesFullScreen(1280, 800));
 }
 
-TEST_F(InFolder, ABlockedShutdownIgnoresTheWindowButNotQuit)
+// A level's end blocks the window's close; the game's own quit and the end of the session go through
+// (the system ends the program soon after the session, and only a shutdown saves the game).
+TEST_F(InFolder, ABlockedShutdownIgnoresTheWindowButNotQuitOrTheEndOfTheSession)
 {
-    QuietGameApp app;
-    app.SetShutdownBlocked(true);
-    app.ShutDownApp();
-    EXPECT_FALSE(app.Lifecycle().ShuttingDown());
-    app.Quit();
-    EXPECT_TRUE(app.Lifecycle().ShuttingDown());
+    struct Case {
+        const char* name;
+        bool blocked;
+        std::function<void(QuietGameApp&)> ask;
+        bool shutsDown;
+    };
+    Olvarn::AppMessage endSession;
+    endSession.mKind = Olvarn::AppMessageKind::EndSession;
+    const Case cases[] = {
+        {"the window's close, not blocked", false, [](QuietGameApp& app) { app.ShutDownApp(); }, true},
+        {"the window's close, blocked", true, [](QuietGameApp& app) { app.ShutDownApp(); }, false},
+        {"the game's quit, blocked", true, [](QuietGameApp& app) { app.Quit(); }, true},
+        {"the end of the session, blocked", true, [&](QuietGameApp& app) { app.WindowProc(endSession); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietGameApp app;
+        app.SetShutdownBlocked(c.blocked);
+        c.ask(app);
+        EXPECT_EQ(app.Lifecycle().ShuttingDown(), c.shutsDown);
+    }
 }
 
 // The game's operations go through the door to the running game application; without one the door

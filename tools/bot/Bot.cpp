@@ -1,6 +1,7 @@
 // The bot's update: the steps it takes each update, from answering windows to playing the level.
 #include "Bot.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -175,6 +176,40 @@ bool Bot::IdleOnMap()
     std::printf("bot: on the level map, left alone\n");
     std::fflush(stdout);
     return true;
+}
+
+bool Bot::EndSessionAtLevelEnd()
+{
+    if (!opt.endSession || sessionEnded)
+        return sessionEnded;
+    CPlay* play = query.Play();
+    const int state = play ? play->Level().get_state() : -1;
+    if ((state != CLevel::win && state != CLevel::lose) || app.Dialogs().Empty())
+        return false;
+    sessionEnded = true;
+    quitting = true;
+    std::printf("bot: the session ends at level %d's end, its %s window open\n", play->Level().get_number(),
+                state == CLevel::win ? "won" : "lost");
+    std::fflush(stdout);
+    std::raise(SIGTERM);
+    return true;
+}
+
+void Bot::NoteFirstState(CGameScreen& screen)
+{
+    if (stateNoted || !screen.State())
+        return;
+    stateNoted = true;
+    // Only the map of a game under way is kept, so a saveable one is a continued game's.
+    if (CMapWindow* map = query.Map())
+        std::printf("bot: the game opens on the map at level %d, %s\n", CPlayerInfo::Instance().level + 1,
+                    map->IsSaveable() ? "a game under way" : "a new game");
+    else if (CPlay* play = query.Play())
+        std::printf("bot: the game opens in level %d, %s\n", play->Level().get_number(),
+                    play->Level().get_state() == CLevel::lose  ? "lost"
+                    : play->Level().get_state() == CLevel::win ? "won"
+                                                               : "in play");
+    std::fflush(stdout);
 }
 
 // A run cut short after so many updates; true when the bot is leaving.
@@ -352,6 +387,8 @@ void Bot::Update()
     if (quitting || StopWhenAsked())
         return;
     CGameScreen* screen = query.GameScreen();
+    if (screen)
+        NoteFirstState(*screen);
     // Loading runs on its own thread in real time: updates spun meanwhile only make recordings long.
     if (!opt.show && (!screen || !screen->IsLoaded()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -366,6 +403,8 @@ void Bot::Update()
         --wait;
         return;
     }
+    if (EndSessionAtLevelEnd())
+        return;
     // Nothing new until the last messages have reached the game.
     if (!app.QueuedMessages().empty() || AnswerMenus())
         return;

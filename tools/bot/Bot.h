@@ -40,6 +40,8 @@ public:
     AudioCapture* capture = nullptr;
     // Levels played to their end: won, or lost with no try left.
     int LevelsFinished() const { return finished; }
+    // The bot ended the session (--end-session) at a level's end.
+    bool EndedSession() const { return sessionEnded; }
     // The level in play measured (bench runs only).
     BenchMeter meter;
 
@@ -55,6 +57,10 @@ private:
     void MeasureBench();
     // On the map with nothing more to do (--idle-on-map): true once the bot lets the game be.
     bool IdleOnMap();
+    // At a level's end with its box open (--end-session): true once the session is ended.
+    bool EndSessionAtLevelEnd();
+    // Where the game opens the first time a game state is seen: a continued game shows where it was kept.
+    void NoteFirstState(CGameScreen& screen);
     bool StopWhenAsked();
     void Trace(CGameScreen* screen);
     void ReportEnd(CPlay& play);
@@ -100,6 +106,8 @@ private:
         int x = 0, y = 0, rot = 0, c = 0, r = 0;
     } move, smash;
     bool idle = false;
+    bool sessionEnded = false;
+    bool stateNoted = false;
 };
 
 } // namespace tilvan::bot

@@ -28,6 +28,10 @@ struct Options {
     std::string audio;
     // Once on the level map, the bot lets the game be: for measuring the map left alone.
     bool idleOnMap = false;
+    // At the first level's end, with its box or window open, the bot ends the session (a
+    // termination signal, as a logout sends) instead of answering: the game must end and keep
+    // the game for "continue".
+    bool endSession = false;
 };
 
 // The bot's switches; 2 (and a usage line) for one it does not know, -1 when all were taken.

@@ -68,6 +68,9 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
         std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
         return 1;
     }
+    // The run asked for was the session's end at a level's end: reaching here is its success.
+    if (opt.endSession)
+        return bot.EndedSession() ? 0 : 1;
     int wanted = opt.last - opt.first + 1;
     return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
 }
@@ -88,6 +91,8 @@ int main(int argc, char** argv)
         appArgs.push_back(demoSwitch.data());
     }
     Olvarn::Process::SetArguments(static_cast<int>(appArgs.size()), appArgs.data());
+    // As the game does: a termination request ends the session through the game's own shutdown.
+    Olvarn::Process::InstallTerminationHandler();
     tilvan::RegisterGameFolders();
     std::string path = Olvarn::Paths::ExecutablePath();
     size_t cut = path.find_last_of('/');
