@@ -11,10 +11,9 @@ local FIRST_TRACK, LAST_TRACK = 1, 5
 -- A level's track plays a little under the menu's, so the pieces and the warnings sit on top of it
 -- (both are made at the same loudness).
 local LEVEL_VOLUME = 0.75
--- Volume steps per update (100 updates a second): about 2.5 s to come in, 1.5 s to leave after a
--- loss, 1 s for a track of another place to give way.
+-- Volume steps per update (100 updates a second): about 2.5 s to come in, 1 s for a track of another
+-- place to give way.
 local FADE_IN = 0.003
-local FADE_OUT_LOST = 0.005
 local FADE_OUT_SWITCH = 0.0075
 -- Under the win's fanfare, the level's closing effects and the statistics after them the track dips to
 -- this volume within about 0.3 s (steps per ms).
@@ -106,11 +105,11 @@ local function step_duck(ms)
 	end
 end
 
-local function stop_music()
-	if music ~= nil and playing then
-		music:fade_out(track, true, FADE_OUT_LOST)
-	end
+-- A loss: the play state turns the track down under its "try again?" box (it keeps playing, so the
+-- wait is not silent); the level raises it again if it starts again.
+local function lose_music()
 	playing = false
+	ducked = -1
 end
 
 -- One light per free slot of the row, from its filled end to the right edge of the water.
@@ -156,27 +155,32 @@ function controller_init(controller)
 	end
 end
 
--- The level changed its state: it begins (again, after a loss), play runs, or the level ends. The
--- play state fades the track out itself when a loss ends the level at once.
+local function is_end(state)
+	return state == level_class.win or state == level_class.lose or state == level_class.ending
+end
+
+-- The level changed its state: it begins (again, after a loss), play runs, or the level ends.
 local function on_state(level, old, new)
 	if new == level_class.before_start then
 		warned = false
 		start_music()
 		return
 	end
-	local ended = new == level_class.win or new == level_class.lose or new == level_class.ending
+	local ended = is_end(new)
 	if old == level_class.before_start and new == level_class.normal then
 		play_sound("SOUND_LEVEL_START")
 	end
 	if not ended then
-		if not playing then
+		-- Also when playing: a lost level's track was turned down under the box (the level may have
+		-- been continued from its save, lost, with the track just started).
+		if not playing or is_end(old) then
 			start_music()
 		end
 		return
 	end
 	local lost = new == level_class.lose or (new == level_class.ending and not level:is_winning())
 	if lost and not level:is_bonus() then
-		stop_music()
+		lose_music()
 	elseif new == level_class.ending and playing and music ~= nil then
 		-- The fade in, if still running, stops here; the dip takes over.
 		music:fade_in(track, 0)

@@ -45,7 +45,10 @@ void SetShutdownBlocked(bool blocked)
 constexpr int kFirstLevelTrack = 1;
 constexpr int kLastLevelTrack = 5;
 constexpr double kPauseFade = 0.01;
-constexpr double kLossFade = 0.005;
+// Under the box of a loss the track is lowered to this volume (the level plays at 0.75), by this
+// much per update: from full in about a third of a second.
+constexpr double kLossBed = 0.3;
+constexpr double kLossStep = 0.02;
 
 } // namespace
 
@@ -196,9 +199,29 @@ void CPlay::FollowPauseWithMusic()
         mHeldTracks = 0;
 }
 
+void CPlay::TurnMusicDownUnderLoss()
+{
+    // A bonus level's loss ends like a win, with its statistics under the music it has.
+    const bool waiting = flag && level->get_state() == CLevel::lose && !level->is_bonus();
+    if (!waiting) {
+        mLossCap = -1;
+        return;
+    }
+    if (mLossCap < 0)
+        mLossCap = 1.0;
+    if (mLossCap == kLossBed)
+        return;
+    mLossCap = std::max(kLossBed, mLossCap - kLossStep);
+    if (Olvarn::MusicInterface* music = services::Music())
+        for (int id = kFirstLevelTrack; id <= kLastLevelTrack; ++id)
+            if (music->IsPlaying(id))
+                music->SetSongMaxVolume(id, mLossCap);
+}
+
 void CPlay::Update()
 {
     FollowPauseWithMusic();
+    TurnMusicDownUnderLoss();
     if (flag)
         return;
     if (mInactive && mPanel)
@@ -216,10 +239,6 @@ void CPlay::Update()
 void CPlay::LoseFlow()
 {
     SetFlags(true);
-    // The loss ends the level at once; the level's script brings its track back if it starts again.
-    if (Olvarn::MusicInterface* music = services::Music())
-        for (int id = kFirstLevelTrack; id <= kLastLevelTrack; ++id)
-            music->FadeOut(id, true, kLossFade);
     cursor->SetState(CCursor::free);
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.EndLevel(false);

@@ -103,6 +103,9 @@ private:
     void LoseFlow();
     // The level's music dips while the pause menu holds play and comes back with play.
     void FollowPauseWithMusic();
+    // While "try again?" waits after a loss the level's track sinks to a quiet bed, so the wait does
+    // not sound like a hang; the level's script raises it again if the level starts again.
+    void TurnMusicDownUnderLoss();
     void WinFlow();
     // The level's result into the profile and the records (through their windows when installed),
     // and both files written.
@@ -124,6 +127,8 @@ private:
     bool mMusicHeld = false;
     // Bit n: track n was sounding when play was held, so it comes back when play goes on.
     unsigned mHeldTracks = 0;
+    // The cap the level tracks are being lowered under while a loss's box waits, -1 when none is.
+    double mLossCap = -1;
 };
 
 } // namespace tilvan

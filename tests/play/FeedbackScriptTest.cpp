@@ -1,7 +1,7 @@
 // The game's own feedback script in a level: a level played in danger is marked on the player's
 // record (which costs the sun medal), the free end of a filling row lights up, the level's music
-// comes in at the start, dips while the pause menu holds play and comes back, and a level continued
-// from its saved game keeps its music.
+// comes in at the start, dips while the pause menu holds play and comes back, sinks to a bed under a
+// loss's box, and a level continued from its saved game keeps its music.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -256,9 +256,10 @@ TEST_F(FeedbackScriptTest, TheLevelsTrackFadesInDipsWhilePausedAndComesBack)
 namespace
 {
 
-// A level played a while, left for the menu and continued from its saved game, as the menu's
-// "continue" does it: through the profile's save file and a game screen that restores it.
-class ContinuedLevelMusicTest : public FeedbackScriptTest
+// A level of its own place and track. It can be played a while, left for the menu and continued from
+// its saved game, as the menu's "continue" does it: through the profile's save file and a game screen
+// that restores it.
+class LevelMusicTest : public FeedbackScriptTest
 {
 protected:
     // The night place of the second pair of tunes: its own track, so a restored level that lost its
@@ -346,7 +347,7 @@ protected:
 
 } // namespace
 
-TEST_F(ContinuedLevelMusicTest, AContinuedLevelKeepsItsTrackWhileItIsPlayed)
+TEST_F(LevelMusicTest, AContinuedLevelKeepsItsTrackWhileItIsPlayed)
 {
     struct Case {
         const char* name;
@@ -376,4 +377,46 @@ TEST_F(ContinuedLevelMusicTest, AContinuedLevelKeepsItsTrackWhileItIsPlayed)
         for (int other : {1, 2, 3, 5})
             EXPECT_FALSE(music->IsPlaying(other)) << other;
     }
+}
+
+// The pipeline overflows: the level is lost, and its box ("try again?") holds play while the program
+// goes on updating. The track sinks to a quiet bed under the box instead of leaving the wait silent,
+// and rises again when the player tries again.
+TEST_F(LevelMusicTest, ALostLevelsTrackSinksToABedUnderItsBoxAndRisesOnTryingAgain)
+{
+    constexpr int kTrack = kNightTrack;
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    player.level = 0;
+    player.flags = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told | CPlayerInfo::first_help_shown |
+                   CPlayerInfo::second_help_shown;
+    play = std::make_unique<CPlay>(nullptr);
+    play->Activate();
+    play->Level().Start();
+    Steps(400);
+    const double full = music->Heard(kTrack);
+    ASSERT_GT(full, 0.6);
+    play->Level().Pipeline().is_full = true;
+    Steps(3);
+    ASSERT_EQ(play->Level().get_state(), CLevel::lose);
+
+    // As the lose flow holds play while its box is open.
+    play->SetFlags(true);
+    ticks = true;
+    Steps(100);
+    const double bed = music->Heard(kTrack);
+    EXPECT_TRUE(music->IsPlaying(kTrack));
+    EXPECT_GT(bed, 0.15);
+    EXPECT_LT(bed, 0.45);
+    Steps(1000);
+    EXPECT_DOUBLE_EQ(music->Heard(kTrack), bed) << "the bed holds however long the player takes";
+
+    // "Try again", as the lose flow answers it.
+    ticks = false;
+    player.RestoreLevelStartSnapshot();
+    play->Activate();
+    play->SetFlags(false);
+    Steps(300);
+    EXPECT_NE(play->Level().get_state(), CLevel::lose);
+    EXPECT_DOUBLE_EQ(music->Heard(kTrack), full);
+    EXPECT_EQ(music->starts[kTrack], 1) << "the same track goes on";
 }
