@@ -238,7 +238,9 @@ DDImage* OlvarnAppBase::LoadImageFile(const std::string& path)
     // image before its pixels are in.
     CriticalSectionLock imageSetLock(*mState->mImageSetLock);
     auto* image = new DDImage(mState->mDisplay.Device());
-    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight());
+    const int width = decoded->GetWidth();
+    const int height = decoded->GetHeight();
+    image->AdoptBits(decoded->TakeBits(), width, height);
     return image;
 }
 

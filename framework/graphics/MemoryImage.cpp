@@ -232,6 +232,23 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height)
     CommitBits();
 }
 
+void MemoryImage::AdoptBits(std::unique_ptr<uint32_t[]> bits, int width, int height)
+{
+    if (!bits) {
+        SetBits(nullptr, width, height);
+        return;
+    }
+    CheckSize(width, height);
+    mColorIndices.reset();
+    mPalette.reset();
+    mWidth = width;
+    mHeight = height;
+    mBits = std::move(bits);
+    mBits[static_cast<size_t>(PixelCount())] = kGuardWord;
+    BitsChanged();
+    CommitBits();
+}
+
 void MemoryImage::Create(int width, int height)
 {
     CheckSize(width, height);
@@ -311,10 +328,16 @@ uint32_t* MemoryImage::GetBits()
 void MemoryImage::BuildBitsFromNativeAlpha(uint32_t* bits) const
 {
     const NativeDisplay& f = mNativeAlphaFormat;
+    // In the 32-bit layout an opaque pixel is its own premultiplied value: taken back as it is.
+    const bool layout888 = IsLayout(f, NativeDisplay::Format888());
     int pixels = PixelCount();
     for (int i = 0; i < pixels; ++i) {
         uint32_t v = mNativeAlphaData[i];
         uint32_t a = v >> 24;
+        if (layout888 && a == 255) {
+            bits[i] = v;
+            continue;
+        }
         uint32_t d = a + 1;
         uint32_t r = UnpremultiplyChannel(v, f.mRedMask, d, f.mRedShift, f.mRedBits);
         uint32_t g = UnpremultiplyChannel(v, f.mGreenMask, d, f.mGreenShift, f.mGreenBits);
@@ -337,6 +360,15 @@ uint32_t* MemoryImage::BuildNativeAlpha(const NativeDisplay& format)
     if (mNativeAlphaData)
         return mNativeAlphaData.get();
     CommitBits();
+    // An opaque picture premultiplies to itself in the 32-bit layout: its pixels become the table
+    // instead of being copied into a new one (megabytes of fresh memory for a background), and are
+    // given back from it unchanged if they are asked for again.
+    if (mBits && !mForced && !mHasAlpha && !mHasTrans && !mColorIndices &&
+        IsLayout(format, NativeDisplay::Format888())) {
+        mNativeAlphaData = std::move(mBits);
+        mNativeAlphaFormat = format;
+        return mNativeAlphaData.get();
+    }
     const uint32_t* values;
     int count;
     if (mColorIndices && mPalette) {

@@ -62,6 +62,8 @@ public:
     virtual void DeleteNativeData();
     virtual void ClearBits();
     virtual void SetBits(const uint32_t* bits, int width, int height);
+    // SetBits without the copy: bits holds width x height pixels and one word more.
+    void AdoptBits(std::unique_ptr<uint32_t[]> bits, int width, int height);
     virtual void Create(int width, int height);
     virtual uint32_t* GetBits();
     virtual void SetAlphaFlags(bool hasTrans, bool hasAlpha);

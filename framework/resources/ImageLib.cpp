@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/files/Directories.h"
@@ -12,27 +13,30 @@
 namespace ImageLib
 {
 
-Image::~Image()
-{
-    std::free(mBits);
-}
+Image::~Image() = default;
 
 bool Image::Create(int width, int height)
 {
-    std::free(mBits);
-    mBits = nullptr;
+    mBits.reset();
     mWidth = 0;
     mHeight = 0;
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
         int64_t(width) * height > kMaxPixels)
         return false;
-    // calloc: large blocks come zeroed from the system without being touched.
-    mBits = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t)));
+    // The spare word lets the pixels be handed over whole to a picture that keeps a guard after them.
+    mBits.reset(new (std::nothrow) uint32_t[size_t(width) * size_t(height) + 1]());
     if (!mBits)
         return false;
     mWidth = width;
     mHeight = height;
     return true;
+}
+
+std::unique_ptr<uint32_t[]> Image::TakeBits()
+{
+    mWidth = 0;
+    mHeight = 0;
+    return std::move(mBits);
 }
 
 namespace

@@ -24,8 +24,12 @@ public:
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
-    uint32_t* GetBits() { return mBits; }
-    const uint32_t* GetBits() const { return mBits; }
+    uint32_t* GetBits() { return mBits.get(); }
+    const uint32_t* GetBits() const { return mBits.get(); }
+    // Hands the pixels over instead of having them copied (a screen-sized picture is megabytes of
+    // fresh memory to fault in); the array has one word to spare after the last pixel. The image is
+    // left empty.
+    std::unique_ptr<uint32_t[]> TakeBits();
 
     // Files state their own sizes; these bound what one may make us allocate.
     static constexpr int kMaxDimension = 16384;
@@ -34,7 +38,7 @@ public:
 private:
     int mWidth = 0;
     int mHeight = 0;
-    uint32_t* mBits = nullptr;
+    std::unique_ptr<uint32_t[]> mBits;
 };
 
 // Finds path (given with or without an extension) among ".tga", ".jpg", ".png", ".gif", in that

@@ -220,7 +220,7 @@ bool ResourceManager::LoadImageResource(ImageRes* res)
     // main thread walks that set: it must not find the image before its pixels are in.
     CriticalSectionLock imageSetLock(mApp->GetDisplayDevice()->mCritSect);
     auto* image = new DDImage(mApp->GetDisplayDevice());
-    image->SetBits(bits, width, height);
+    image->AdoptBits(decoded->TakeBits(), width, height);
     image->mPurgeBits = res->mPurgeBits;
     // Stored once its options are applied, so a lookup never sees a half-prepared image.
     ApplyImageOptions(*res, *image);

@@ -223,6 +223,68 @@ TEST(MemoryImageNativeAlpha, PurgedPixelsComeBackFromTheTable)
     }
 }
 
+// An opaque picture in the 32-bit layout is its own premultiplied table: the pixels are handed to the
+// table rather than copied, and come back unchanged. Anything that premultiplies to other values keeps
+// its pixels and gets a table of its own.
+TEST(MemoryImageNativeAlpha, AnOpaquePictureBecomesItsOwnTableAndComesBackWhole)
+{
+    const uint32_t opaque[3] = {Argb(255, 10, 20, 30), Argb(255, 255, 255, 255), Argb(255, 0, 0, 0)};
+    const uint32_t translucent[3] = {Argb(255, 10, 20, 30), Argb(128, 255, 0, 0), Argb(255, 0, 0, 0)};
+    struct Case {
+        const char* name;
+        const uint32_t* pixels;
+        NativeDisplay format;
+        bool forcedOpaque;
+        bool handedOver;
+    } cases[] = {
+        {"opaque, 32-bit layout", opaque, NativeDisplay::Format888(), false, true},
+        {"one translucent pixel", translucent, NativeDisplay::Format888(), false, false},
+        {"opaque, 16-bit layout", opaque, NativeDisplay::Format565(), false, false},
+        {"said to be opaque but is not", translucent, NativeDisplay::Format888(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage image;
+        image.SetBits(c.pixels, 3, 1);
+        if (c.forcedOpaque)
+            image.SetAlphaFlags(false, false);
+        const uint32_t* bits = image.GetBits();
+        const uint32_t* table = image.BuildNativeAlpha(c.format);
+        EXPECT_EQ(table == bits, c.handedOver);
+        if (c.pixels == translucent)
+            EXPECT_EQ(table[1], Argb(128, 128, 0, 0)) << "premultiplied";
+        EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{c.pixels, c.pixels + 3}));
+        EXPECT_EQ(image.GetBits()[3], MemoryImage::kGuardWord);
+    }
+
+    // A picture changed after its pixels went to the table is drawn as changed.
+    MemoryImage image;
+    image.SetBits(opaque, 3, 1);
+    image.BuildNativeAlpha(NativeDisplay::Format888());
+    image.GetBits()[0] = Argb(255, 7, 7, 7);
+    image.BitsChanged();
+    EXPECT_EQ(image.BuildNativeAlpha(NativeDisplay::Format888())[0], Argb(255, 7, 7, 7));
+    EXPECT_EQ(Pixels(image)[1], opaque[1]);
+}
+
+// Decoded pixels are taken over, not copied: a screen-sized picture is megabytes of fresh memory.
+TEST(MemoryImageStorage, AdoptedPixelsAreTakenAsTheyAre)
+{
+    std::unique_ptr<uint32_t[]> bits(new uint32_t[5]{Argb(255, 1, 2, 3), 0, Argb(9, 9, 9, 9), Argb(255, 4, 5, 6), 0});
+    const uint32_t* array = bits.get();
+    MemoryImage image;
+    image.AdoptBits(std::move(bits), 2, 2);
+    EXPECT_EQ(image.GetBits(), array);
+    EXPECT_EQ(image.GetBits()[4], MemoryImage::kGuardWord);
+    EXPECT_TRUE(image.mHasTrans);
+    EXPECT_TRUE(image.mHasAlpha);
+    EXPECT_EQ(At(image, 1, 1), Argb(255, 4, 5, 6));
+
+    MemoryImage empty;
+    empty.AdoptBits(nullptr, 2, 1);
+    EXPECT_EQ(Pixels(empty), (std::vector<uint32_t>{0, 0})) << "no pixels given: a clear picture, as SetBits makes";
+}
+
 TEST(MemoryImageNativeAlpha, ImageWithoutDisplayKeepsItsPixelsOnPurge)
 {
     MemoryImage image = Filled(2, 2, Argb(255, 1, 2, 3));
