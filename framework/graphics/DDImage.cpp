@@ -222,7 +222,9 @@ bool DDImage::CreateSurfaceFromBits()
     if (mHasAlpha)
         return false;
     mWantSurface = true;
-    if (IsPalettized())
+    // A palette picture, and one whose pixels live only in its premultiplied table (an opaque one
+    // that was drawn, or one whose pixels were purged), are turned back into pixels for the upload.
+    if (IsPalettized() || (!mBits && mNativeAlphaData))
         GetBits();
     SurfaceDesc desc{mWidth, mHeight, mVideoMemory ? SurfaceCaps::VideoMemory : SurfaceCaps::SystemMemory, 0};
 

@@ -243,3 +243,21 @@ TEST(DDImageTest, KeyedPicturesSurviveADisplayRestart)
         EXPECT_EQ(RawPixels(*dev.dd->mDrawSurface), (std::vector<uint32_t>{red, blue, red, blue}));
     }
 }
+
+// An opaque picture's pixels go to its premultiplied table when it is first drawn; a surface made for
+// it later is filled from them all the same, as it is for a picture that never was drawn.
+TEST(DDImageTest, ASurfaceMadeAfterTheFirstDrawHoldsThePicture)
+{
+    FakeDevice dev;
+    ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+    std::vector<uint32_t> pixels{kRed, kBlue, 0xFF102030, 0xFFFFFFFF};
+    DDImage fresh(dev.dd.get());
+    fresh.SetBits(pixels.data(), 2, 2);
+    ASSERT_TRUE(fresh.CreateSurfaceFromBits());
+
+    DDImage drawn(dev.dd.get());
+    drawn.SetBits(pixels.data(), 2, 2);
+    ASSERT_NE(drawn.BuildNativeAlpha(*dev.dd), nullptr);
+    ASSERT_TRUE(drawn.CreateSurfaceFromBits());
+    EXPECT_EQ(RawPixels(*drawn.mSurface), RawPixels(*fresh.mSurface));
+}
