@@ -220,16 +220,14 @@ void MemoryImage::SetVolatile(bool isVolatile)
 void MemoryImage::SetBits(const uint32_t* bits, int width, int height)
 {
     CheckSize(width, height);
-    mColorIndices.reset();
-    mPalette.reset();
+    // The old picture goes first, so the two never take memory at once.
     mBits.reset();
-    mWidth = width;
-    mHeight = height;
-    mBits = AllocateBits();
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // Zeroed only when nothing is copied over it.
+    std::unique_ptr<uint32_t[]> copy(bits ? new uint32_t[pixels + 1] : new uint32_t[pixels + 1]());
     if (bits)
-        std::memcpy(mBits.get(), bits, static_cast<size_t>(PixelCount()) * sizeof(uint32_t));
-    BitsChanged();
-    CommitBits();
+        std::memcpy(copy.get(), bits, pixels * sizeof(uint32_t));
+    AdoptBits(std::move(copy), width, height);
 }
 
 void MemoryImage::AdoptBits(std::unique_ptr<uint32_t[]> bits, int width, int height)

@@ -312,15 +312,20 @@ protected:
             music->Update();
         }
     }
+    // The player at the first level, told everything already: no start dialog holds the level.
+    static CPlayerInfo& AtFirstLevelToldEverything()
+    {
+        CPlayerInfo& player = CPlayerInfo::Instance();
+        player.level = 0;
+        player.flags = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told | CPlayerInfo::first_help_shown |
+                       CPlayerInfo::second_help_shown;
+        return player;
+    }
     // Plays the level a while, then leaves it: the leaving step keeps it for "continue".
     void PlayAndLeave()
     {
         CGameScreen screen(false);
-        CPlayerInfo& player = CPlayerInfo::Instance();
-        player.level = 0;
-        // Told everything already: no start dialog holds the level.
-        player.flags = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told | CPlayerInfo::first_help_shown |
-                       CPlayerInfo::second_help_shown;
+        AtFirstLevelToldEverything();
         auto* begun = new CPlay(nullptr);
         begun->SetOwner(&screen);
         screen.SetState(begun);
@@ -385,10 +390,7 @@ TEST_F(LevelMusicTest, AContinuedLevelKeepsItsTrackWhileItIsPlayed)
 TEST_F(LevelMusicTest, ALostLevelsTrackSinksToABedUnderItsBoxAndRisesOnTryingAgain)
 {
     constexpr int kTrack = kNightTrack;
-    CPlayerInfo& player = CPlayerInfo::Instance();
-    player.level = 0;
-    player.flags = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told | CPlayerInfo::first_help_shown |
-                   CPlayerInfo::second_help_shown;
+    CPlayerInfo& player = AtFirstLevelToldEverything();
     play = std::make_unique<CPlay>(nullptr);
     play->Activate();
     play->Level().Start();
