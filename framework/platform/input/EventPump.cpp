@@ -139,8 +139,17 @@ void EventPump::Poll(const Window* mainWindow, int nowMs, std::vector<AppMessage
     if (Process::TakeTerminationRequest())
         out.push_back(Record(AppMessageKind::EndSession));
     if (VideoSystem::IsRunning()) {
+        // Asking the desktop for new events reads the X socket, one system call even when nothing
+        // waits, and a frame makes several passes within a fraction of a millisecond: the desktop is
+        // asked at most once a millisecond, and what is queued already is taken on every pass.
+        const auto now = std::chrono::steady_clock::now();
+        if (!mPumped || now - mLastPump >= kPumpInterval || now < mLastPump) {
+            SDL_PumpEvents();
+            mPumped = true;
+            mLastPump = now;
+        }
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             Translate(event, mainWindow, out);
     }
     // Timer messages come after everything else waiting, as a Windows queue hands them out.

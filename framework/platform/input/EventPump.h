@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "platform/input/AppMessage.h"
@@ -62,6 +63,9 @@ private:
     bool mShiftDown = false;
     int mTimerPeriod = 0;
     int mTimerLast = 0;
+    static constexpr std::chrono::milliseconds kPumpInterval{1};
+    bool mPumped = false;
+    std::chrono::steady_clock::time_point mLastPump;
 };
 
 // Packs a client position the way mouse messages carry it (signed 16-bit halves).
