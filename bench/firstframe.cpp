@@ -63,9 +63,9 @@ public:
         mWidget.Resize(0, 0, DisplayControl().Width(), DisplayControl().Height());
         GetWidgetManager()->AddWidget(&mWidget);
     }
-    void RepaintWindow(const Rect* rect) override
+    void RepaintWindow(const Rect* rect, const std::vector<Rect>* pieces) override
     {
-        OlvarnAppBase::RepaintWindow(rect);
+        OlvarnAppBase::RepaintWindow(rect, pieces);
         if (mFirstFrameMs < 0 && !DisplayControl().Lost()) {
             mFirstFrameMs = MsSinceStart();
             mFirstFrameCpuMs = 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;

@@ -154,7 +154,7 @@ Frames Run(CGameApp& app, int frames, bool update, bool whole, bool cold = false
         const bool drawn = widgets.DrawWidgets();
         const Olvarn::Rect area = drawn ? widgets.DrawnArea() : Olvarn::Rect();
         if (area.mWidth > 0 && area.mHeight > 0)
-            app.RepaintWindow(&area);
+            app.RepaintWindow(&area, &widgets.DrawnPieces());
         out.ms.push_back(ThreadCpuMs() - start);
         out.areas.push_back(area);
     }

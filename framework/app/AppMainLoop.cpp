@@ -346,7 +346,7 @@ bool OlvarnAppBase::DrawFrame()
     Rect drawnArea = drawn ? mState->mWidgetManager->DrawnArea() : Rect();
     const bool partly =
         drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
-    RepaintWindow(partly ? &drawnArea : nullptr);
+    RepaintWindow(partly ? &drawnArea : nullptr, partly ? &mState->mWidgetManager->DrawnPieces() : nullptr);
     mState->mLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
                                      mState->mLoading.Started() && !mState->mLoading.Completed());
     mState->mCursor.ClearChanged();
@@ -365,12 +365,12 @@ bool OlvarnAppBase::Steps::RunIdleCheck(OlvarnAppBase& app, int now)
                                    });
 }
 
-void OlvarnAppBase::RepaintWindow(const Rect* rect)
+void OlvarnAppBase::RepaintWindow(const Rect* rect, const std::vector<Rect>* pieces)
 {
     if (mState->mLoop.IsDrawing() || mState->mLife.ShuttingDown() || mState->mIdle.Suspended() ||
         !mState->mDisplay.Device())
         return;
-    if (mState->mDisplay.Device()->Redraw(rect)) {
+    if (mState->mDisplay.Device()->Redraw(rect, pieces)) {
         if (mState->mDisplay.Lost())
             mState->mDisplay.MarkPresented();
         mState->mLoop.CountFlip();

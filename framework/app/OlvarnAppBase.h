@@ -99,7 +99,7 @@ public:
     virtual void UpdateAppOnce();
     virtual bool UpdateAppTick();
     virtual bool DrawFrame();
-    virtual void RepaintWindow(const Rect* rect);
+    virtual void RepaintWindow(const Rect* rect, const std::vector<Rect>* pieces = nullptr);
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
     virtual void OnBeforeWindowCreation() {}
     virtual void OnBeforeDisplayInit() {}

@@ -397,7 +397,7 @@ void DDInterface::ReleaseImageTextures(MemoryImage* image)
 
 // --- Redraw ----------------------------------------------------------------------------------------
 
-bool DDInterface::Redraw(const Rect* rect)
+bool DDInterface::Redraw(const Rect* rect, const std::vector<Rect>* pieces)
 {
     CriticalSectionLock lock(mCritSect);
     if (!mInitialized)
@@ -420,10 +420,12 @@ bool DDInterface::Redraw(const Rect* rect)
     const Rect whole(0, 0, mWidth, mHeight);
     // A software cursor is composed into the frame, so its frames are shown whole.
     const Rect src = rect && !mCursorImage ? rect->Intersection(whole) : whole;
-    return mIsWindowed ? RedrawWindowed(src) : RedrawFullScreen(src);
+    if (!rect || mCursorImage || !pieces || pieces->empty())
+        pieces = nullptr;
+    return mIsWindowed ? RedrawWindowed(src, pieces) : RedrawFullScreen(src, pieces);
 }
 
-bool DDInterface::RedrawWindowed(const Rect& src)
+bool DDInterface::RedrawWindowed(const Rect& src, const std::vector<Rect>* pieces)
 {
     // The window's client area is the whole primary surface, so screen and window coordinates agree.
     const bool vsync = WantsVSync();
@@ -448,7 +450,7 @@ bool DDInterface::RedrawWindowed(const Rect& src)
                 mDisplay->WaitForVerticalBlank();
             if (PresentsFromDrawSurface()) {
                 mInRedraw = false;
-                return !CheckResult(PresentDrawSurface(&src), "Redraw Windowed");
+                return !CheckResult(PresentDrawSurface(&src, pieces), "Redraw Windowed");
             }
             r = BlitRect(*mPrimarySurface, src, *mDrawSurface, src);
         }
@@ -474,23 +476,32 @@ bool DDInterface::PresentsFromDrawSurface() const
            mDrawSurface->GetHeight() == mPrimarySurface->GetHeight();
 }
 
-DisplayResult DDInterface::PresentDrawSurface(const Rect* area)
+DisplayResult DDInterface::PresentDrawSurface(const Rect* area, const std::vector<Rect>* pieces)
 {
     mPrimaryStale = true;
-    const DisplayResult r = area ? mDisplay->PresentArea(*mDrawSurface, area->mX, area->mY, area->mWidth, area->mHeight)
-                                 : mDisplay->Present(*mDrawSurface);
+    std::vector<SurfaceRect> parts;
+    if (area && pieces)
+        for (const Rect& piece : *pieces) {
+            const Rect in = piece.Intersection(*area);
+            if (in.mWidth > 0 && in.mHeight > 0)
+                parts.push_back({in.mX, in.mY, in.mX + in.mWidth, in.mY + in.mHeight});
+        }
+    const DisplayResult r = !parts.empty() ? mDisplay->PresentAreas(*mDrawSurface, parts)
+                            : area
+                                ? mDisplay->PresentArea(*mDrawSurface, area->mX, area->mY, area->mWidth, area->mHeight)
+                                : mDisplay->Present(*mDrawSurface);
     // The next frames are drawn where the window shows them from, when the display lends it.
     if (!DisplayFailed(r))
         mDisplay->LendWindowPixels(mDrawSurface);
     return r;
 }
 
-bool DDInterface::RedrawFullScreen(const Rect& src)
+bool DDInterface::RedrawFullScreen(const Rect& src, const std::vector<Rect>* pieces)
 {
     if (InSystemPopup() || !UsePageFlipping()) {
         if (!mVideoOnlyDraw && PresentsFromDrawSurface()) {
             mInRedraw = false;
-            return !CheckResult(PresentDrawSurface(&src), "Redraw FullScreen Blt");
+            return !CheckResult(PresentDrawSurface(&src, pieces), "Redraw FullScreen Blt");
         }
         DisplayResult r = BlitRect(*mPrimarySurface, src, *mDrawSurface, src);
         mPrimaryStale = false;
@@ -500,9 +511,10 @@ bool DDInterface::RedrawFullScreen(const Rect& src)
         return !CheckResult(r, "Redraw FullScreen Blt");
     }
     if (!mVideoOnlyDraw && PresentsFromDrawSurface()) {
-        // The flip would only show the copy of the draw surface it was handed.
+        // The flip would only show the copy of the draw surface it was handed, and the screen holds
+        // that surface's last frame already: what changed since is all there is to show.
         mInRedraw = false;
-        return !CheckResult(PresentDrawSurface(nullptr), "Redraw FullScreen Flip");
+        return !CheckResult(PresentDrawSurface(&src, pieces), "Redraw FullScreen Flip");
     }
     if (!mVideoOnlyDraw)
         BlitRect(*mSecondarySurface, src, *mDrawSurface, src);

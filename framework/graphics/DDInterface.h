@@ -50,9 +50,10 @@ public:
     DDInterface& operator=(const DDInterface&) = delete;
 
     InitResult Init(Window* window, bool windowed);
-    // Presents the frame; false when not initialised, after a renderer failure, or when the final
-    // blit or flip failed (the reason is in mErrorString).
-    bool Redraw(const Rect* rect);
+    // Presents the frame, or the rect of it that changed (and, when known, the pieces of that rect
+    // that did); false when not initialised, after a renderer failure, or when the final blit or flip
+    // failed (the reason is in mErrorString).
+    bool Redraw(const Rect* rect, const std::vector<Rect>* pieces = nullptr);
     DDImage* GetScreenImage() { return mScreenImage; }
     bool SetCursorImage(DDImage* image);
     // Cursor thread: publishes the position only; the main thread composes it in UpdateCursor.
@@ -148,12 +149,12 @@ private:
     InitResult CreateCursorAreas();
     InitResult TakeScreenFormat();
     // Steps of Redraw.
-    bool RedrawWindowed(const Rect& src);
-    bool RedrawFullScreen(const Rect& src);
+    bool RedrawWindowed(const Rect& src, const std::vector<Rect>* pieces);
+    bool RedrawFullScreen(const Rect& src, const std::vector<Rect>* pieces);
     bool TwoHalfCopy(const Rect& src);
     bool PresentsFromDrawSurface() const;
-    // The whole surface when area is null.
-    DisplayResult PresentDrawSurface(const Rect* area);
+    // The whole surface when area is null; only the pieces inside area when there are some.
+    DisplayResult PresentDrawSurface(const Rect* area, const std::vector<Rect>* pieces = nullptr);
     bool WaitForScanLineBelow(int lastLine, int bottom);
     // Software cursor.
     Rect CursorArea(int x, int y) const;

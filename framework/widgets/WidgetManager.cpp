@@ -440,6 +440,7 @@ bool WidgetManager::DrawWidgets()
 {
     FlagsMod mod = MakeFlagsMod();
     const bool keep = PrepareKeptPicture();
+    mShownPieces.clear();
     bool anyDirty = false;
     for (Widget* child : mChildren)
         anyDirty = anyDirty || child->mDirty;
@@ -461,7 +462,12 @@ bool WidgetManager::DrawWidgets()
     auto* surfaceImage = dynamic_cast<DDImage*>(mScreenImage);
     if (surfaceImage && surfaceImage->LockSurface())
         lockScope.mImage = surfaceImage;
-    return keep ? DrawOverKeptPicture(mod, screen) : DrawTopLevel(mod, screen);
+    if (keep)
+        return DrawOverKeptPicture(mod, screen);
+    mDrawnPieces = &mShownPieces;
+    const bool drawn = DrawTopLevel(mod, screen);
+    mDrawnPieces = nullptr;
+    return drawn;
 }
 
 bool WidgetManager::DrawTopLevel(FlagsMod& mod, Graphics& screen, Widget* stop)

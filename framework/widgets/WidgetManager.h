@@ -65,6 +65,8 @@ public:
     virtual bool DrawWidgets();
     // The screen area the last DrawWidgets drew, clipped to the screen: all a present needs to show.
     const Rect& DrawnArea() const { return mDrawnArea; }
+    // The pieces of that area the last DrawWidgets drew; empty when only the area is known.
+    const std::vector<Rect>& DrawnPieces() const { return mShownPieces; }
 
     // Names the top-level widget drawn first over a kept picture of every top-level widget below it,
     // or none (null). The ones below are then drawn off the screen, only where they changed, and each
@@ -119,6 +121,7 @@ public:
     std::array<bool, kKeyTableSize> mKeyDown{};
     int mDefaultFlags = FlagDefault;
     Rect mDrawnArea;
+    std::vector<Rect> mShownPieces;
 
     static int ButtonBitForClickCode(int clickCode);
 

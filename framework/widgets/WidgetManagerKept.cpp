@@ -296,6 +296,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     }
     MakeDisjoint(pieces);
     mKeptPicture->CopyTo(mScreenImage, pieces);
+    mShownPieces = pieces;
     for (const Rect& piece : pieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
     DrawOverlay(mod, screen, pieces, hiders);

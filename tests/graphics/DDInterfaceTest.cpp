@@ -172,6 +172,44 @@ TEST(DDInterfaceTest, FullScreenFlipsOrBlits)
     }
 }
 
+// A frame that changed in pieces far apart shows those pieces, inside the changed rect, windowed and
+// full screen alike; a composed software cursor makes every frame whole again.
+TEST(DDInterfaceTest, AFrameChangedInPiecesPresentsThePieces)
+{
+    struct Case {
+        bool windowed, flipping, cursor;
+    };
+    for (const Case c :
+         {Case{true, false, false}, Case{false, true, false}, Case{false, false, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.windowed) + std::to_string(c.flipping) + std::to_string(c.cursor));
+        FakeDevice dev(SurfaceFormat::Xrgb8888(), 64, 48);
+        dev.dd->mOptions.mUsePageFlipping = c.flipping;
+        ASSERT_EQ(dev.Start(c.windowed), DDInterface::RESULT_OK);
+        DDImage cursor(dev.dd.get());
+        std::vector<uint32_t> red(16, 0xFFFF0000);
+        cursor.SetBits(red.data(), 4, 4);
+        if (c.cursor)
+            ASSERT_TRUE(dev.dd->SetCursorImage(&cursor));
+        dev.dd->GetScreenImage()->FillRect(Rect(0, 0, 64, 48), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
+        ASSERT_TRUE(dev.dd->Redraw(nullptr));
+        const Rect changed(0, 0, 60, 40);
+        // The second piece reaches past the changed rect, which bounds what is shown.
+        const std::vector<Rect> pieces = {Rect(1, 2, 5, 6), Rect(50, 30, 14, 18)};
+        dev.fake->mPresentedAreas.clear();
+        ASSERT_TRUE(dev.dd->Redraw(&changed, &pieces));
+        if (c.cursor) {
+            EXPECT_TRUE(dev.fake->mPresentedAreas.empty());
+            continue;
+        }
+        ASSERT_EQ(dev.fake->mPresentedAreas.size(), 2u);
+        EXPECT_TRUE((dev.fake->mPresentedAreas[0] == SurfaceRect{1, 2, 6, 8}));
+        EXPECT_TRUE((dev.fake->mPresentedAreas[1] == SurfaceRect{50, 30, 60, 40}));
+        dev.fake->mPresentedAreas.clear();
+        ASSERT_TRUE(dev.dd->Redraw(&changed));
+        EXPECT_TRUE(dev.fake->mPresentedAreas.empty()) << "no pieces: the rect alone";
+    }
+}
+
 TEST(DDInterfaceTest, LostSurfacesFailTheRedrawAndARestartRecovers)
 {
     FakeDevice dev(SurfaceFormat::Xrgb8888(), 8, 4);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,24 @@ void PresentAndReadBack(const char* driver, int bits)
             for (int x = 0; x < 64; ++x) {
                 const bool inPart = x >= px && x < px + pw && y >= py && y < py + ph;
                 uint32_t want = partly && !inPart ? expected[(y >= 24) * 2 + (x >= 32)] : 0xFFFFFFFF;
+                ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], want))
+                    << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
+            }
+
+        // Turned black, two parts far apart are shown: both change, what lies between them does not.
+        ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
+        for (int y = 0; y < 48; ++y)
+            std::memset(lock.mBits + y * lock.mPitch, 0, size_t(64 * bits / 8));
+        primary->Unlock();
+        const std::vector<SurfaceRect> parts = {{2, 3, 6, 9}, {50, 40, 70, 48}};
+        ASSERT_EQ(display.PresentAreas(*primary, parts), DisplayError::Ok);
+        ASSERT_TRUE(display.ReadPresentedFrame(frame, w, h));
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inPart = (x >= 2 && x < 6 && y >= 3 && y < 9) || (x >= 50 && y >= 40);
+                const bool inFirst = x >= px && x < px + pw && y >= py && y < py + ph;
+                const uint32_t before = !partly || inFirst ? 0xFFFFFFFF : expected[(y >= 24) * 2 + (x >= 32)];
+                const uint32_t want = !partly || inPart ? 0xFF000000 : before;
                 ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], want))
                     << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
             }

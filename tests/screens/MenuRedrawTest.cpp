@@ -223,6 +223,7 @@ protected:
         manager.mScreenImage = screen.get();
         manager.SetScreenSize(kWidth, kHeight);
         std::vector<std::vector<uint32_t>> frames;
+        std::vector<uint32_t> shown(screen->GetBits(), screen->GetBits() + size_t(kWidth) * kHeight);
         {
             CMainMenu menu;
             menu.Resize(0, 0, kWidth, kHeight);
@@ -241,12 +242,25 @@ protected:
                     pieces += long(piece.mWidth) * long(piece.mHeight);
                 // Drawn by pieces, only they count; otherwise what was drawn is all in one area.
                 const bool byPieces = !whole && manager.mDirtyAreas.size() > 1;
-                manager.DrawWidgets();
+                const bool drew = manager.DrawWidgets();
                 const Olvarn::Rect& drawn = manager.DrawnArea();
                 *drawnPixels += byPieces ? pieces : long(drawn.mWidth) * long(drawn.mHeight);
+                // The desktop copies only the pieces a present names (or the drawn area without them):
+                // what it shows must be the whole picture.
+                const uint32_t* bits = screen->GetBits();
+                if (drew)
+                    for (const Olvarn::Rect& r :
+                         manager.DrawnPieces().empty() ? std::vector<Olvarn::Rect>{drawn} : manager.DrawnPieces())
+                        for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+                            std::copy(bits + size_t(y) * kWidth + size_t(r.mX),
+                                      bits + size_t(y) * kWidth + size_t(r.mX + r.mWidth),
+                                      shown.begin() + std::ptrdiff_t(size_t(y) * kWidth + size_t(r.mX)));
                 if (std::find(shots.begin(), shots.end(), update) != shots.end()) {
-                    const uint32_t* bits = screen->GetBits();
-                    frames.emplace_back(bits, bits + size_t(kWidth) * kHeight);
+                    const std::vector<uint32_t> onScreen(bits, bits + size_t(kWidth) * kHeight);
+                    const screenstest::PixelDiff missed = screenstest::ComparePixels(onScreen, shown, kWidth);
+                    EXPECT_EQ(missed.count, 0u)
+                        << "not presented after update " << update << ", first at " << missed.x << "," << missed.y;
+                    frames.push_back(shown);
                 }
             }
             manager.RemoveWidget(&menu);

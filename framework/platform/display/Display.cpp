@@ -12,6 +12,20 @@ namespace
 constexpr int kMaxSurfaceSide = 8192;
 } // namespace
 
+DisplayResult Display::PresentAreas(Surface& primary, const std::vector<SurfaceRect>& areas)
+{
+    if (areas.empty())
+        return Present(primary);
+    SurfaceRect box = areas.front();
+    for (const SurfaceRect& r : areas) {
+        box.mLeft = std::min(box.mLeft, r.mLeft);
+        box.mTop = std::min(box.mTop, r.mTop);
+        box.mRight = std::max(box.mRight, r.mRight);
+        box.mBottom = std::max(box.mBottom, r.mBottom);
+    }
+    return PresentArea(primary, box.mLeft, box.mTop, box.Width(), box.Height());
+}
+
 DisplayResult Display::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out)
 {
     out.reset();

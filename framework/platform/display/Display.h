@@ -65,6 +65,9 @@ public:
     {
         return Present(primary);
     }
+    // Shows only the given parts, the rest being as last shown; a display that cannot show several
+    // parts shows the box around them. None shows the whole.
+    virtual DisplayResult PresentAreas(Surface& primary, const std::vector<SurfaceRect>& areas);
     // Swaps the primary with its back buffer and shows the result.
     DisplayResult Flip(Surface& primary);
     // The last presented frame read back as 0xAARRGGBB rows from the top (screenshots); false when

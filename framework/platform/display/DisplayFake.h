@@ -26,6 +26,11 @@ public:
     int GetScreenHeight() override { return mScreenHeight; }
     DisplayResult GetScreenFormat(SurfaceFormat& out) override;
     DisplayResult Present(Surface& primary) override;
+    DisplayResult PresentAreas(Surface& primary, const std::vector<SurfaceRect>& areas) override
+    {
+        mPresentedAreas = areas;
+        return Display::PresentAreas(primary, areas);
+    }
     DisplayDeviceIdentity GetDeviceIdentity() const override;
     DisplayResult GetOpenResult() const override { return mOpenResult; }
     bool ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int& height) override
@@ -38,6 +43,8 @@ public:
         return true;
     }
 
+    // The parts the last present of several parts named.
+    std::vector<SurfaceRect> mPresentedAreas;
     // Faults and figures tests set.
     SurfaceFormat mDesktopFormat;
     DisplayResult mOpenResult = DisplayError::Ok;

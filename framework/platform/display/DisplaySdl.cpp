@@ -286,7 +286,7 @@ bool DisplaySdl::EnsureTexture(const Surface& primary)
     return mTexture != nullptr;
 }
 
-DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rect* area)
+DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rect* areas, int count)
 {
     SDL_Window* window = CurrentWindow();
     TakeBackIfSurfaceMayGo(window);
@@ -300,58 +300,75 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     if (DisplayFailed(result))
         return result;
     const uint32_t format = TextureFormatFor(lock.mFormat);
-    int failed;
+    int failed = 0;
     const bool sixteenTo32 =
         (lock.mFormat == SurfaceFormat::Rgb565() || lock.mFormat == SurfaceFormat::Rgb555()) &&
         (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888);
     const bool sameSize = target->w == lock.mWidth && target->h == lock.mHeight;
-    SDL_Rect whole{0, 0, lock.mWidth, lock.mHeight};
-    SDL_Rect part = whole;
-    // A part alone is shown only over the picture this surface already holds.
-    const bool partly = area && sameSize && mPresented && target == mLastTarget && !mayBeNew &&
-                        SDL_IntersectRect(area, &whole, &part) == SDL_TRUE && !SDL_RectEquals(&part, &whole);
+    const SDL_Rect whole{0, 0, lock.mWidth, lock.mHeight};
+    // Parts alone are shown only over the picture this surface already holds.
+    std::vector<SDL_Rect> parts;
+    if (areas && count > 0 && sameSize && mPresented && target == mLastTarget && !mayBeNew) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect part;
+            if (SDL_IntersectRect(&areas[i], &whole, &part) == SDL_TRUE)
+                parts.push_back(part);
+        }
+        if (parts.size() == 1 && SDL_RectEquals(&parts.front(), &whole))
+            parts.clear();
+    }
+    const bool partly = !parts.empty();
     if (!partly)
-        part = whole;
+        parts.assign(1, whole);
     const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
-    const uint8_t* from = static_cast<const uint8_t*>(lock.mBits) + part.y * lock.mPitch + part.x * srcBytes;
+    auto from = [&](const SDL_Rect& part) {
+        return static_cast<const uint8_t*>(lock.mBits) + part.y * lock.mPitch + part.x * srcBytes;
+    };
     if (lock.mBits == target->pixels) {
         // The picture was drawn in the window's own frame: only the update is left.
-        failed = 0;
     } else if (sameSize && sixteenTo32) {
         // SDL's general converter takes several times a copy's time for this; ours is close to it.
         if (SDL_MUSTLOCK(target))
             SDL_LockSurface(target);
-        uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch + part.x * 4;
-        widen::Picture(to, target->pitch, from, lock.mPitch, part.w, part.h, lock.mFormat == SurfaceFormat::Rgb565());
+        for (const SDL_Rect& part : parts) {
+            uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch + part.x * 4;
+            widen::Picture(to, target->pitch, from(part), lock.mPitch, part.w, part.h,
+                           lock.mFormat == SurfaceFormat::Rgb565());
+        }
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        failed = 0;
     } else if (sameSize) {
-        uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch +
-                      part.x * int(target->format->BytesPerPixel);
-        failed =
-            SDL_ConvertPixels(part.w, part.h, format, from, lock.mPitch, target->format->format, to, target->pitch);
+        for (const SDL_Rect& part : parts) {
+            uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch +
+                          part.x * int(target->format->BytesPerPixel);
+            failed = failed != 0 ? failed
+                                 : SDL_ConvertPixels(part.w, part.h, format, from(part), lock.mPitch,
+                                                     target->format->format, to, target->pitch);
+        }
     } else {
         // In full screen the picture keeps its shape, scaled to the desktop between black borders.
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
-                                                               lock.mFormat.mBitsPerPixel, lock.mPitch, format);
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
+                                                                  lock.mFormat.mBitsPerPixel, lock.mPitch, format);
         SDL_Rect box = Letterboxed(target->w, target->h, lock.mWidth, lock.mHeight);
-        failed = from ? 0 : -1;
-        if (from && (box.w != target->w || box.h != target->h))
+        failed = picture ? 0 : -1;
+        if (picture && (box.w != target->w || box.h != target->h))
             failed = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-        if (from && failed == 0) {
-            SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
-            failed = SDL_BlitScaled(from, nullptr, target, &box);
+        if (picture && failed == 0) {
+            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+            failed = SDL_BlitScaled(picture, nullptr, target, &box);
         }
-        if (from)
-            SDL_FreeSurface(from);
+        if (picture)
+            SDL_FreeSurface(picture);
     }
     primary.Unlock();
     // Refresh-paced updates in full screen rely on the present waiting for the vertical blank, which
     // the window surface never does. The first frame paces nothing yet: it is shown at once.
     if (failed == 0 && mFullScreen && mPresented)
         WaitForVerticalBlank();
-    if (failed != 0 || (partly ? SDL_UpdateWindowSurfaceRects(window, &part, 1) : SDL_UpdateWindowSurface(window)) != 0)
+    // The desktop copies only what is named: one box around parts far apart would have it copy
+    // everything between them as well.
+    if (failed != 0 || (partly ? SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size()))
+                               : SDL_UpdateWindowSurface(window)) != 0)
         return DisplayError::Generic;
     mLastTarget = target;
     mTextureWidth = lock.mWidth;
@@ -367,7 +384,20 @@ DisplayResult DisplaySdl::PresentArea(Surface& primary, int x, int y, int width,
     if (!mUseWindowSurface)
         return Present(primary);
     const SDL_Rect area{x, y, width, height};
-    return PresentToWindowSurface(primary, &area);
+    return PresentToWindowSurface(primary, &area, 1);
+}
+
+DisplayResult DisplaySdl::PresentAreas(Surface& primary, const std::vector<SurfaceRect>& areas)
+{
+    if (!EnsureRenderer())
+        return DisplayError::Generic;
+    if (!mUseWindowSurface || areas.empty())
+        return Present(primary);
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (const SurfaceRect& r : areas)
+        rects.push_back(SDL_Rect{r.mLeft, r.mTop, r.Width(), r.Height()});
+    return PresentToWindowSurface(primary, rects.data(), int(rects.size()));
 }
 
 DisplayResult DisplaySdl::Present(Surface& primary)

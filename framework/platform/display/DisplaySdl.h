@@ -49,6 +49,7 @@ public:
     DisplayResult GetScreenFormat(SurfaceFormat& out) override;
     DisplayResult Present(Surface& primary) override;
     DisplayResult PresentArea(Surface& primary, int x, int y, int width, int height) override;
+    DisplayResult PresentAreas(Surface& primary, const std::vector<SurfaceRect>& areas) override;
     DisplayDeviceIdentity GetDeviceIdentity() const override;
 
     // The last presented frame read back from the renderer as 0xAARRGGBB (used for screenshots and
@@ -62,7 +63,8 @@ private:
     bool EnsureTexture(const Surface& primary);
     bool PresentWaitsForVerticalBlank();
     // area, in the primary's pixels, is what changed since the last present; null: everything.
-    DisplayResult PresentToWindowSurface(Surface& primary, const SDL_Rect* area = nullptr);
+    // Shows the given parts of the picture (none: the whole) through the window's own surface.
+    DisplayResult PresentToWindowSurface(Surface& primary, const SDL_Rect* areas = nullptr, int count = 0);
     void DestroyRenderer();
     // Called before SDL is asked for the window's surface, which frees the old one when the window
     // changed size since: the lent frame must come back while its memory is still there.
