@@ -420,7 +420,7 @@ bool DDInterface::Redraw(const Rect* rect, const std::vector<Rect>* pieces)
     const Rect whole(0, 0, mWidth, mHeight);
     // A software cursor is composed into the frame, so its frames are shown whole.
     const Rect src = rect && !mCursorImage ? rect->Intersection(whole) : whole;
-    if (!rect || mCursorImage || !pieces || pieces->empty())
+    if (!rect || mCursorImage)
         pieces = nullptr;
     return mIsWindowed ? RedrawWindowed(src, pieces) : RedrawFullScreen(src, pieces);
 }

@@ -295,11 +295,12 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         }
     }
     MakeDisjoint(pieces);
-    mKeptPicture->CopyTo(mScreenImage, pieces);
-    mShownPieces = pieces;
-    for (const Rect& piece : pieces)
+    // The pieces are what the present shows: kept as they are, not copied.
+    mShownPieces = std::move(pieces);
+    mKeptPicture->CopyTo(mScreenImage, mShownPieces);
+    for (const Rect& piece : mShownPieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
-    DrawOverlay(mod, screen, pieces, hiders);
+    DrawOverlay(mod, screen, mShownPieces, hiders);
     return true;
 }
 
