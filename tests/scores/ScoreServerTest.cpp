@@ -1,5 +1,6 @@
 // The score server on a loopback port, and the game's submission against it and against servers
 // that are down, slow or answer garbage.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -171,7 +172,9 @@ TEST(ScoreServer, GameSubmitsAndReadsTheTables)
     CRecords records("Player", false);
     CProfile ann("Ann+/=");
     ann.SetCrown();
-    records.AddResult(ann, 700, 0, kNow - 5 * records::kMinuteTicks);
+    // Earlier today, also in the first minutes of a UTC day (ticks count whole days from midnight).
+    const uint64_t earlier = kNow - std::min<uint64_t>(5 * records::kMinuteTicks, kNow % records::kDayTicks);
+    records.AddResult(ann, 700, 0, earlier);
     records.AddResult(ann, 300, 0, kNow);
     ASSERT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded);
     EXPECT_TRUE(records.send_records.empty());
