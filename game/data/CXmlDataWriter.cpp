@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/UnsavedProgress.h"
 #include "platform/Log.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Paths.h"
@@ -43,6 +44,7 @@ bool CXmlDataWriter::Open(const std::string& path, bool crypted, const std::stri
     size_t slash = mPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !Olvarn::Paths::MakeFolders(mPath.substr(0, slash))) {
         mLastError = "cannot make the folder of " + mPath;
+        save::NoteUnsavedProgress(mLastError);
         return false;
     }
     if (encoding.empty())
@@ -86,9 +88,11 @@ bool CXmlDataWriter::Close()
     std::string error;
     if (!Olvarn::WriteFileAtomically(mPath, file, &error)) {
         mLastError = error;
+        save::NoteUnsavedProgress(mLastError);
         return false;
     }
     mLastError.clear();
+    save::NoteProgressSaved();
     return true;
 }
 

@@ -267,4 +267,51 @@ std::string SubstituteTextCodes(const std::string& text, const std::vector<std::
     return out;
 }
 
+std::string WrapMessageText(const std::string& text, size_t width)
+{
+    std::string out;
+    size_t lineLength = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            lineLength = 0;
+            ++i;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", i);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end < text.size() && text[end] == ' ' ? end + 1 : end;
+        if (word.empty())
+            continue;
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        // A word longer than a line (a path) is broken after its slashes, or hard where it has none.
+        while (lineLength + word.size() > width) {
+            size_t room = width - lineLength;
+            size_t cut = word.rfind('/', room > 0 ? room - 1 : 0);
+            cut = cut == std::string::npos || cut == 0 ? room : cut + 1;
+            if (cut == 0) {
+                out += '\n';
+                lineLength = 0;
+                continue;
+            }
+            out += word.substr(0, cut);
+            out += '\n';
+            lineLength = 0;
+            word.erase(0, cut);
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
 } // namespace tilvan

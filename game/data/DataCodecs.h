@@ -65,4 +65,8 @@ std::string IntListText(const std::vector<int>& values);
 // printf, so a stray code in them can neither read nor write anything.
 std::string SubstituteTextCodes(const std::string& text, const std::vector<std::string>& values);
 
+// The text broken at blanks into lines of at most width bytes, for message boxes, which do not wrap;
+// a longer word (a path) is broken after a slash, or where the line ends when it has none.
+std::string WrapMessageText(const std::string& text, size_t width);
+
 } // namespace tilvan

@@ -77,9 +77,5 @@ std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind
 // The title of the message about damaged files.
 std::string DamagedFilesTitle();
 
-// The text broken at blanks into lines of at most width bytes; a longer word (a path) is broken
-// after a slash, or where the line ends when it has none.
-std::string WrapMessageText(const std::string& text, size_t width);
-
 } // namespace records
 } // namespace tilvan

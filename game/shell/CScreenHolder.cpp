@@ -1,7 +1,9 @@
 // Screen switching.
 #include "shell/CScreenHolder.h"
 
+#include "data/UnsavedProgress.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
 #include "shell/CScreen.h"
 #include "shell/GameServices.h"
 #include "widgets/WidgetManager.h"
@@ -33,6 +35,15 @@ void CScreenHolder::Update()
 {
     Widget::Update();
     TakePending();
+    TellUnsavedProgress();
+}
+
+void CScreenHolder::TellUnsavedProgress()
+{
+    // Between two screens' updates: no widget is in the middle of anything when the box opens.
+    const std::string text = save::TakeUnsavedProgressMessage();
+    if (!text.empty())
+        services::ShowMessage(text, save::UnsavedProgressTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
 }
 
 void CScreenHolder::TakePending()
@@ -71,6 +82,8 @@ void CScreenHolder::RemoveScreen()
         LeaveScreen(*pending);
         pending.reset();
     }
+    // The program's last writes happened just now: told before it ends, or never.
+    TellUnsavedProgress();
 }
 
 } // namespace tilvan

@@ -28,6 +28,8 @@ public:
     void RemoveScreen();
     // Takes a screen's leaving step; a screen that could not write what it keeps is logged as an error.
     static void LeaveScreen(CScreen& screen);
+    // Tells the player, once, that a write of their files failed since the last one that worked.
+    static void TellUnsavedProgress();
 
     // The screen that follows the loading screen; a folder above the shell installs its maker.
     using ScreenMaker = std::function<CScreen*()>;

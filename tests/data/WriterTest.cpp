@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/CXmlDataReader.h"
 #include "data/CXmlDataWriter.h"
 #include "data/DataCodecs.h"
+#include "data/UnsavedProgress.h"
 #include "support/TempDir.h"
 
 using namespace tilvan;
@@ -199,4 +201,43 @@ TEST(DataWriter, FilesNamedLikeTheSaveWithASuffixSurviveASave)
         ASSERT_TRUE(std::filesystem::exists(dir.File(name)));
         EXPECT_EQ(dir.ReadFile(name), "mine " + name);
     }
+}
+
+TEST(DataWriter, AFailedWriteIsToldOnceUntilAWriteWorksAgain)
+{
+    testsupport::TempDir dir;
+    CXmlDataWriter writer;
+    Declare(writer);
+    std::filesystem::create_directories(dir.File("blocked.xml"));
+    dir.WriteFile("plainfile", "x");
+    auto write = [&](const std::string& name) {
+        writer.Open(dir.File(name), true, "");
+        writer.WriteRow("a", 1);
+        return writer.Close();
+    };
+    // Whatever an earlier test left is told and forgotten.
+    write("ok.xml");
+    save::TakeUnsavedProgressMessage();
+    ASSERT_TRUE(write("ok.xml"));
+    EXPECT_EQ(save::TakeUnsavedProgressMessage(), "");
+
+    ASSERT_FALSE(write("blocked.xml"));
+    const std::string told = save::TakeUnsavedProgressMessage();
+    EXPECT_NE(told.find("could not be saved"), std::string::npos) << told;
+    std::istringstream lines(told);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 60u) << line;
+    EXPECT_EQ(save::TakeUnsavedProgressMessage(), "") << "told once";
+    ASSERT_FALSE(write("blocked.xml"));
+    EXPECT_EQ(save::TakeUnsavedProgressMessage(), "") << "the same trouble again is not news";
+
+    ASSERT_TRUE(write("ok.xml"));
+    EXPECT_FALSE(writer.Open(dir.File("plainfile/sub/p.xml"), true, ""));
+    EXPECT_NE(save::TakeUnsavedProgressMessage(), "") << "news again after a good write";
+
+    // A good write while a failure waits to be told does not hide it: the failed file is still old.
+    ASSERT_TRUE(write("ok.xml"));
+    ASSERT_FALSE(write("blocked.xml"));
+    ASSERT_TRUE(write("ok.xml"));
+    EXPECT_NE(save::TakeUnsavedProgressMessage(), "");
 }

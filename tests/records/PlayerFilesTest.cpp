@@ -303,7 +303,7 @@ TEST(PlayerFileMessages, LinesFitTheBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> lines;
-        std::istringstream in(records::WrapMessageText(c.text, 10));
+        std::istringstream in(WrapMessageText(c.text, 10));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
