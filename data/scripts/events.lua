@@ -81,13 +81,14 @@ function on_drop_in_water(animal)
 	play_sound("SOUND_SPLASH")
 end
 
--- The first birds of a session point out that they can be caught; later ones fly by unannounced.
+-- The first birds of a session point out that they can be caught; later ones fly by unannounced,
+-- and none is announced to a player who switched hints off.
 local BIRD_HINTS = 2
 local bird_hints_shown = 0
 
 -- A bird has been in the sky long enough to be noticed: its control id and where it is.
 function on_bird_created(id, x, y)
-	if bird_hints_shown >= BIRD_HINTS then
+	if bird_hints_shown >= BIRD_HINTS or not show_hints() then
 		return
 	end
 	bird_hints_shown = bird_hints_shown + 1

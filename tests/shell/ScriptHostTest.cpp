@@ -334,6 +334,28 @@ TEST(EventsScript, TheShippedScriptRunsAndDefinesEveryHookTheGameCalls)
     EXPECT_EQ(out, "");
 }
 
+TEST(EventsScript, ABirdIsAnnouncedOnlyToAPlayerWhoWantsHints)
+{
+    std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(testsupport::SourceDir() + "/data");
+    tilvan::CEventsScript& events = tilvan::CEventsScript::Instance();
+    tilvan::CHintRegistry& hints = tilvan::CHintRegistry::Instance();
+    const bool shown = hints.ShowHints();
+    // The hints the shipped script asks for are counted instead of made.
+    ASSERT_EQ(Exec(events, "real_add_hint = add_hint_to_control "
+                           "announced = 0 add_hint_to_control = function() announced = announced + 1 return 0 end"),
+              "");
+    hints.SetShowHints(false);
+    events.CallFunction("on_bird_created", 20, 300, 100);
+    EXPECT_EQ(Eval(events, "announced"), "0");
+    hints.SetShowHints(true);
+    events.CallFunction("on_bird_created", 20, 300, 100);
+    EXPECT_EQ(Eval(events, "announced"), "1");
+    EXPECT_EQ(Exec(events, "add_hint_to_control = real_add_hint"), "");
+    hints.SetShowHints(shown);
+    std::filesystem::current_path(previous);
+}
+
 TEST(ScriptApi, SoundsArePlayedOnceByTheirResourceIdOrNumber)
 {
     shelltest::TestApp app;
