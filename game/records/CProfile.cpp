@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"
+#include "records/CProfiles.h"
 #include "records/PlayerFiles.h"
 
 namespace tilvan
@@ -58,6 +59,10 @@ void CProfile::Load(int row)
     show_hints = ParseInt(hints) != 0;
     SetMedalsText(medalsText);
     mCrown = ParseInt(hasCrown) != 0;
+    // The dialogs pick and delete profiles by name: a name no dialog accepts was not written by the
+    // game, and one as long as the file would be written back at that size on every save.
+    if (!CProfiles::IsValidName(name))
+        throw "A profile's name is not one the game gives";
     // The map and the medal counts index the campaign by these: a value the game never wrote
     // makes the whole file suspect.
     if (!IsCampaignLevel(max_level))

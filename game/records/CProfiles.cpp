@@ -66,13 +66,21 @@ bool CProfiles::Parse(const std::string& stored)
         // The game never keeps more: a longer list would be written back many times its size.
         if (rows.size() > static_cast<size_t>(kMaxProfiles))
             throw "The profiles file lists more profiles than the game keeps";
+        std::set<std::string> names;
         for (int row : rows) {
             // A row the list names but the file lacks would be a profile of nobody.
             if (!reader.FindRow("profile", row))
                 continue;
             fresh.emplace_back();
             fresh.back().Load(row);
+            // The dialogs find a profile by its name: a second one of a name would be chosen and
+            // deleted as the first, its saved game with it. The game never gives a name twice.
+            if (!names.insert(fresh.back().name).second)
+                throw "Two profiles have one name";
         }
+        // The game writes the current profile's name or nothing.
+        if (!current.empty() && !IsValidName(Base64DecodeToString(current.c_str())))
+            throw "The current profile's name is not one the game gives";
     } catch (const char* error) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles file: %s", error);
         ok = false;
@@ -171,7 +179,8 @@ bool CProfiles::IsValidName(const std::string& name)
 
 CProfile* CProfiles::AddProfile(const std::string& name, bool makeCurrent)
 {
-    if (!IsValidName(name) || GetCount() >= kMaxProfiles)
+    // A taken name would make the file one that no longer loads.
+    if (!IsValidName(name) || FindProfile(name) || GetCount() >= kMaxProfiles)
         return nullptr;
     mProfiles.emplace_back(name);
     if (makeCurrent)
@@ -182,7 +191,8 @@ CProfile* CProfiles::AddProfile(const std::string& name, bool makeCurrent)
 bool CProfiles::RenameProfile(const std::string& oldName, const std::string& newName)
 {
     CProfile* profile = FindProfile(oldName);
-    if (!profile || !IsValidName(newName))
+    const CProfile* holder = FindProfile(newName);
+    if (!profile || !IsValidName(newName) || (holder && holder != profile))
         return false;
     profile->name = newName;
     return true;

@@ -51,9 +51,10 @@ public:
     void SetCurrentProfile(const std::string& name);
     // A name the dialogs accept: 1 to 20 bytes, no control bytes.
     static bool IsValidName(const std::string& name);
-    // Appends a new profile; null (nothing added) for a name that is not valid or when the list is full.
+    // Appends a new profile; null (nothing added) for a name that is not valid or taken, or when the
+    // list is full.
     CProfile* AddProfile(const std::string& name, bool makeCurrent);
-    // False when no profile has the old name or the new name is not valid.
+    // False when no profile has the old name or the new name is not valid or another profile's.
     bool RenameProfile(const std::string& oldName, const std::string& newName);
     // Removes the profile and its saved game; the current profile stays unless it is the one removed.
     void DeleteProfile(const std::string& name);

@@ -3,6 +3,7 @@
 
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
+#include "records/RecordsExchange.h"
 
 namespace tilvan
 {
@@ -22,6 +23,11 @@ void CRecord::Load(int row)
     save::SaveReader().GetRow("record", row, encodedName, scoreText, sun, star, fish, crownText, sent, low, high,
                               placeholder);
     name = Base64DecodeToString(encodedName.c_str());
+    // Longer than any name the game enters (a profile's, the placeholder's) or the score server
+    // takes. One overlong name is no reason to lose the table: it is cut like a name from the
+    // server, so the row keeps its result and is not written back at that size.
+    if (name.size() > records::kMaxNameBytes)
+        name.resize(records::kMaxNameBytes);
     score = ParseInt(scoreText);
     sun_medal = ParseInt(sun);
     star_medal = ParseInt(star);

@@ -45,6 +45,8 @@ TEST_F(ProfilesTest, CreateRenameDeleteAndCurrent)
     EXPECT_EQ(profiles.AddProfile(twenty + "x", false), nullptr);
     EXPECT_EQ(profiles.AddProfile("", false), nullptr);
     EXPECT_EQ(profiles.AddProfile("tab\there", false), nullptr);
+    // The dialogs find profiles by name: a second profile of a name would be unreachable.
+    EXPECT_EQ(profiles.AddProfile("Ann", false), nullptr);
     EXPECT_EQ(profiles.GetCount(), 3);
     EXPECT_EQ(profiles.GetCurrentProfile()->name, twenty);
 
@@ -58,6 +60,8 @@ TEST_F(ProfilesTest, CreateRenameDeleteAndCurrent)
     EXPECT_TRUE(profiles.RenameProfile("Ann", "Bo"));
     EXPECT_FALSE(profiles.RenameProfile("Ann", "Cy"));
     EXPECT_FALSE(profiles.RenameProfile("Bo", twenty + "x"));
+    EXPECT_FALSE(profiles.RenameProfile("Bo", twenty));
+    EXPECT_TRUE(profiles.RenameProfile("Bo", "Bo"));
     EXPECT_EQ(profiles.GetProfile(0)->name, "Bo");
 
     profiles.DeleteProfile("Bo");
@@ -76,7 +80,7 @@ TEST_F(ProfilesTest, SaveAndLoadKeepEverything)
         CProfiles profiles;
         CProfile* a = profiles.AddProfile("Ann", false);
         CProfile* b = profiles.AddProfile(accented, true);
-        profiles.AddProfile("Ann", false);
+        profiles.AddProfile("ann", false);
         a->max_level = 7;
         a->show_hints = false;
         a->AddMedals(0, 3);
@@ -100,8 +104,9 @@ TEST_F(ProfilesTest, SaveAndLoadKeepEverything)
     EXPECT_EQ(loaded.GetCurrentProfile()->name, accented);
     EXPECT_EQ(loaded.GetProfile(1)->mMedals, (std::map<int, int>{{9, 0}}));
     EXPECT_TRUE(loaded.GetProfile(1)->show_hints);
-    // Two of one name: lookups take the first.
+    // Names differing only in case are two names.
     EXPECT_EQ(loaded.FindProfile("Ann"), a);
+    EXPECT_EQ(loaded.FindProfile("ann"), loaded.GetProfile(2));
 }
 
 TEST_F(ProfilesTest, OddFilesParse)
