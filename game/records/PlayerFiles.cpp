@@ -32,8 +32,19 @@ constexpr struct {
     {765, "The damaged file was kept as %s."},
     {766, "The damaged file could not be moved aside; it is left as it is and will not be written over."},
     {767, "Damaged files"},
+    {768, "The damaged file could not be moved aside; it is left as it is, and changes will not be kept this time."},
 };
-enum ETextIndex { kProfilesText, kRecordsText, kSavedGameText, kBackupUsed, kNothingUsed, kKeptAs, kNotMoved, kTitle };
+enum ETextIndex {
+    kProfilesText,
+    kRecordsText,
+    kSavedGameText,
+    kBackupUsed,
+    kNothingUsed,
+    kKeptAs,
+    kNotMoved,
+    kTitle,
+    kNotMovedNotKept
+};
 
 std::string Text(ETextIndex index)
 {
@@ -104,13 +115,13 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     // Only a file is moved: a folder in its place is left alone, and writing fails on it anyway.
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::directory)
         read.mMovedTo = MoveAside(path);
-    // Without moving it, the next save would replace the player's only copy.
-    if (read.mMovedTo.empty())
-        return read;
+    // The backup keeps the player's progress for the session even where the damaged file stays.
     std::string backup;
     if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup)) {
         read.mResult = EPlayerFile::FromBackup;
-        Olvarn::WriteFileAtomically(path, backup);
+        // Put in its place only once the damaged file is out of the way: it is the player's only copy.
+        if (!read.mMovedTo.empty())
+            Olvarn::WriteFileAtomically(path, backup);
     }
     return read;
 }
@@ -184,7 +195,7 @@ std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind
     if (!read.mMovedTo.empty())
         text += " " + SubstituteTextCodes(Text(kKeptAs), {read.mMovedTo});
     else
-        text += " " + Text(kNotMoved);
+        text += " " + Text(read.mResult == EPlayerFile::FromBackup ? kNotMovedNotKept : kNotMoved);
     return WrapMessageText(text, kMessageLineLength);
 }
 

@@ -27,13 +27,16 @@ struct CPlayerFileRead {
     // Where a damaged file was moved ("" when nothing was moved).
     std::string mMovedTo;
     // A damaged file still lies where it was (it could not be moved aside): writing the file would
-    // replace the only copy, so it must not be written.
-    bool keepOff() const { return mResult == EPlayerFile::Damaged && mMovedTo.empty(); }
+    // replace the only copy, so it must not be written, also while its backup stands in.
+    bool keepOff() const
+    {
+        return (mResult == EPlayerFile::Damaged || mResult == EPlayerFile::FromBackup) && mMovedTo.empty();
+    }
 };
 
 // Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
 // file) or that parse refuses is moved aside (never over another file) and the backup beside it is
-// tried in its place.
+// tried in its place. When it could not be moved, the backup is still read but not put in its place.
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse);
 
 // True when anything at all lies at the path, a folder or a broken link too.

@@ -15,6 +15,8 @@
 #include "platform/files/Directories.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
+#include "records/LevelResult.h"
+#include "records/RecordsExchange.h"
 
 using namespace tilvan;
 
@@ -37,18 +39,25 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A message as one line, however it was broken to fit its box.
+std::string Unwrapped(std::string message)
+{
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    return message;
+}
+
 // A profiles file as stored from its plain rows.
-std::string StoredProfiles(const std::string& profileRows, const std::string& list)
+std::string StoredProfiles(const std::string& profileRows, const std::string& list, const std::string& current = "Ann")
 {
     std::string text = "<?xml version=\"1.0\"?>\n<data>\n" + profileRows + "<profiles all_profiles=\"" + list +
-                       "\" current=\"" + Base64EncodeString("Ann") + "\"/>\n</data>";
+                       "\" current=\"" + Base64EncodeString(current) + "\"/>\n</data>";
     XmlDataCrypt(text);
     return text;
 }
 
-std::string ProfileRow(const std::string& attributes)
+std::string ProfileRow(const std::string& attributes, const std::string& name = "Ann")
 {
-    return "<profile name=\"" + Base64EncodeString("Ann") + "\" show_hints=\"1\" " + attributes + "/>\n";
+    return "<profile name=\"" + Base64EncodeString(name) + "\" show_hints=\"1\" " + attributes + "/>\n";
 }
 
 // A campaign of five levels, so that level indices can be judged.
@@ -105,6 +114,79 @@ TEST_F(PlayerFilesTest, ProfileNumbersOutsideTheGameMarkTheFileDamaged)
     EXPECT_TRUE(edge.LoadProblem().empty());
 }
 
+TEST_F(PlayerFilesTest, ProfileNamesTheGameCouldNotGiveMarkTheFileDamaged)
+{
+    const std::string path = SavesFile("profiles.xml");
+    const std::string good = StoredProfiles(ProfileRow("max_level=\"2\""), "0  ");
+    const std::string huge(100000, 'A');
+    const std::string oneTooLong(CProfile::kMaxNameLength + 1, 'n');
+    std::string oneRowAsAll;
+    for (int i = 0; i < CProfiles::kMaxProfiles; ++i)
+        oneRowAsAll += "0 ";
+    struct Case {
+        const char* what;
+        std::string bad;
+    } cases[] = {
+        {"a name as long as the file", StoredProfiles(ProfileRow("", huge), "0  ", huge)},
+        {"a name one byte too long", StoredProfiles(ProfileRow("", oneTooLong), "0  ", oneTooLong)},
+        {"an empty name", StoredProfiles(ProfileRow("", ""), "0  ", "")},
+        {"a control byte in the name", StoredProfiles(ProfileRow("", "An\nn"), "0  ", "")},
+        {"two profiles of one name", StoredProfiles(ProfileRow("") + ProfileRow(""), "0 1  ")},
+        {"one row listed as every profile", StoredProfiles(ProfileRow(""), oneRowAsAll + " ")},
+        {"a current name as long as the file", StoredProfiles(ProfileRow(""), "0  ", huge)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mDir.Path());
+        WriteBytes(path + ".bak", good);
+        WriteBytes(path, c.bad);
+        CProfiles loaded;
+        ASSERT_EQ(loaded.GetCount(), 1);
+        EXPECT_EQ(loaded.GetProfile(0)->max_level, 2) << "the backup stands in";
+        EXPECT_NE(loaded.LoadProblem().find("last good copy"), std::string::npos) << loaded.LoadProblem();
+        // Compared as a truth: a failure would print the whole file.
+        EXPECT_TRUE(ReadBytes(path + ".damaged") == c.bad) << "kept for the player";
+        EXPECT_EQ(loaded.Save(), 0);
+        EXPECT_LT(std::filesystem::file_size(path), 1024u);
+    }
+
+    // Every name the dialogs let through loads as it was written.
+    std::filesystem::remove_all(mDir.Path());
+    const std::vector<std::string> names = {
+        "Player",
+        std::string(CProfile::kMaxNameLength, 'n'),
+        "Ann Lee",
+        " ",
+        "Ann",
+        "ann",
+        "J\xF6rg \"<&>\"",
+        "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m",
+        "\xE5\xB0\x8F\xE6\x9E\x97\xE3\x81\x95\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x99",
+    };
+    {
+        CProfiles written(false);
+        for (const std::string& name : names)
+            ASSERT_NE(written.AddProfile(name, true), nullptr) << name;
+        ASSERT_EQ(written.Save(), 0);
+    }
+    {
+        CProfiles loaded;
+        EXPECT_EQ(loaded.LoadProblem(), "");
+        ASSERT_EQ(loaded.GetCount(), static_cast<int>(names.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(loaded.GetProfile(static_cast<int>(i))->name, names[i]);
+        ASSERT_NE(loaded.GetCurrentProfile(), nullptr);
+        EXPECT_EQ(loaded.GetCurrentProfile()->name, names.back());
+        // The file names no current profile once the current one is deleted.
+        loaded.DeleteProfile(names.back());
+        ASSERT_EQ(loaded.Save(), 0);
+    }
+    CProfiles withoutCurrent;
+    EXPECT_EQ(withoutCurrent.LoadProblem(), "");
+    EXPECT_EQ(withoutCurrent.GetCount(), static_cast<int>(names.size()) - 1);
+    EXPECT_EQ(withoutCurrent.GetCurrentProfile(), nullptr);
+}
+
 TEST_F(PlayerFilesTest, OnlySavesOfTheGamesOwnFormAreOffered)
 {
     savefixtures::RegisterSaveFixtures();
@@ -151,7 +233,7 @@ TEST_F(PlayerFilesTest, OnlySavesOfTheGamesOwnFormAreOffered)
     // Two profiles naming one save: the first keeps it, the second would only write over it.
     WriteBytes(SavesFile("profiles.xml"),
                StoredProfiles(ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\"") +
-                                  ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\""),
+                                  ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\"", "Bo"),
                               "0 1  "));
     CProfiles shared;
     ASSERT_EQ(shared.GetCount(), 2);
@@ -247,6 +329,80 @@ TEST_F(PlayerFilesTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver)
     stuck.AddProfile("New", true);
     EXPECT_EQ(stuck.Save(), -1);
     EXPECT_EQ(std::filesystem::file_size(path), records::kMaxPlayerFileBytes + 1);
+}
+
+TEST_F(PlayerFilesTest, BackupsStandInForFilesThatCannotBeMovedAsideAndNothingIsWritten)
+{
+    const std::string profilesPath = SavesFile("profiles.xml");
+    const std::string recordsPath = SavesFile("records.xml");
+    {
+        CProfiles profiles(false);
+        profiles.AddProfile("Ann", true)->max_level = 3;
+        ASSERT_GE(profiles.SaveTo(profilesPath + ".bak"), 0);
+        CRecords records("P", false);
+        records.AddResult(*profiles.GetCurrentProfile(), 500, kLevels, 1);
+        ASSERT_GE(records.SaveTo(recordsPath + ".bak"), 0);
+    }
+    const std::string profilesBackup = ReadBytes(profilesPath + ".bak");
+    const std::string recordsBackup = ReadBytes(recordsPath + ".bak");
+    // A folder in a file's place cannot be read nor moved aside.
+    std::filesystem::create_directories(profilesPath);
+    std::filesystem::create_directories(recordsPath);
+
+    CProfiles profiles;
+    CRecords records("P");
+    ASSERT_EQ(profiles.GetCount(), 1);
+    EXPECT_EQ(profiles.GetProfile(0)->max_level, 3);
+    EXPECT_EQ(records.mLocal[0].score, 500);
+    for (const std::string& problem : {Unwrapped(profiles.LoadProblem()), Unwrapped(records.LoadProblem())}) {
+        EXPECT_NE(problem.find("last good copy"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("will not be kept"), std::string::npos) << problem;
+        EXPECT_EQ(problem.find("No good copy"), std::string::npos) << problem;
+    }
+    EXPECT_FALSE(profiles.CanWrite());
+    EXPECT_FALSE(records.CanWrite());
+    EXPECT_EQ(profiles.Save(), -1);
+    EXPECT_EQ(records.Save(), -1);
+    EXPECT_FALSE(records::SavePlayerFiles(profiles, records));
+    EXPECT_TRUE(std::filesystem::is_directory(profilesPath));
+    EXPECT_TRUE(std::filesystem::is_directory(recordsPath));
+    EXPECT_EQ(ReadBytes(profilesPath + ".bak"), profilesBackup);
+    EXPECT_EQ(ReadBytes(recordsPath + ".bak"), recordsBackup);
+
+    // Without a backup nothing stands in, and the message says so.
+    std::filesystem::remove(profilesPath + ".bak");
+    CProfiles none;
+    EXPECT_EQ(none.GetCount(), 0);
+    EXPECT_FALSE(none.CanWrite());
+    const std::string problem = Unwrapped(none.LoadProblem());
+    EXPECT_NE(problem.find("No good copy"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("will not be written over"), std::string::npos) << problem;
+}
+
+TEST_F(PlayerFilesTest, AnOverlongRecordNameIsCutAndItsResultKept)
+{
+    const std::string huge(200000, 'A');
+    const std::string longest(records::kMaxNameBytes, 'L');
+    auto record = [](const std::string& name, int score) {
+        return "<record name=\"" + Base64EncodeString(name) + "\" score=\"" + std::to_string(score) + "\"/>\n";
+    };
+    std::string text = "<?xml version=\"1.0\"?>\n<data>\n" + record(huge, 30) + record(longest, 20) +
+                       record("Ann", 10) + "<records local=\"0 1 2  \" send_records=\"0 \"/>\n</data>";
+    XmlDataCrypt(text);
+    WriteBytes(SavesFile("records.xml"), text);
+    {
+        CRecords records("P");
+        EXPECT_EQ(records.LoadProblem(), "");
+        EXPECT_EQ(records.mLocal[0].name.size(), records::kMaxNameBytes);
+        EXPECT_EQ(huge.compare(0, records.mLocal[0].name.size(), records.mLocal[0].name), 0);
+        EXPECT_EQ(records.mLocal[0].score, 30);
+        EXPECT_EQ(records.mLocal[1].name, longest);
+        EXPECT_EQ(records.mLocal[2].name, "Ann");
+        ASSERT_EQ(records.send_records.size(), 1u);
+        EXPECT_EQ(records.send_records.front().name.size(), records::kMaxNameBytes);
+        ASSERT_EQ(records.Save(), 0);
+    }
+    EXPECT_LT(std::filesystem::file_size(SavesFile("records.xml")), 16u * 1024);
 }
 
 TEST_F(PlayerFilesTest, RecordsHoldOnlyWhatTheGameMakes)
