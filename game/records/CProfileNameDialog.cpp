@@ -55,7 +55,7 @@ void CProfileNameDialog::OnButtonRelease(int id)
         return;
     CGameDialog::OnButtonRelease(id);
     if (mOk && id == mOk->mId) {
-        if (!mEdit || mEdit->mText.empty())
+        if (!mEdit || IsBlankName(mEdit->mText))
             return;
         const std::string name = mEdit->mText;
         const CProfile* holder = mProfiles.FindProfile(name);

@@ -20,11 +20,16 @@ void SetUpNameEdit(Olvarn::EditWidget& edit, const std::string& text)
     edit.mCursorPos = static_cast<int>(edit.mText.size());
 }
 
+bool IsBlankName(const std::string& name)
+{
+    return name.find_first_not_of(' ') == std::string::npos;
+}
+
 void EnableOkForName(CGameButton* ok, const Olvarn::EditWidget* edit)
 {
     // Asked every update: a button with a disabled face draws itself again whenever it is told its
     // state, changed or not.
-    const bool disabled = !edit || edit->mText.empty();
+    const bool disabled = !edit || IsBlankName(edit->mText);
     if (ok && ok->mIsDisabled != disabled)
         ok->SetDisabled(disabled);
 }

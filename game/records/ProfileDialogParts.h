@@ -24,6 +24,9 @@ constexpr int kMessageDialogId = 100;
 // At most the longest profile name; the text given, all of it selected with the cursor at its end.
 void SetUpNameEdit(Olvarn::EditWidget& edit, const std::string& text);
 // Ok only while there is a name to take.
+// Empty or spaces only: a greeting would name nobody. Files may hold such a name from before, and it
+// still loads; only a new one is refused.
+bool IsBlankName(const std::string& name);
 void EnableOkForName(CGameButton* ok, const Olvarn::EditWidget* edit);
 // The "profile_conflict" message, run modally.
 void ShowProfileConflict();

@@ -73,7 +73,7 @@ TEST_F(ProfileDialogs, CreateTakesNamesUpToTwentyCharactersAndMakesThemCurrent)
     }
 }
 
-TEST_F(ProfileDialogs, CreateRefusesAnEmptyNameAndATakenOneButNotADifferentCase)
+TEST_F(ProfileDialogs, CreateRefusesAnEmptyOrBlankNameAndATakenOneButNotADifferentCase)
 {
     mProfiles.AddProfile("Mira", true);
     CCreateProfileDialog dialog(mProfiles, false, "Player");
@@ -81,11 +81,16 @@ TEST_F(ProfileDialogs, CreateRefusesAnEmptyNameAndATakenOneButNotADifferentCase)
     EXPECT_EQ(dialog.Edit()->mHilitePos, 0); // all of the initial name is selected
     EXPECT_EQ(dialog.Edit()->mCursorPos, 6);
 
-    Replace(dialog.Edit(), "");
-    dialog.Update();
-    EXPECT_TRUE(dialog.OkButton()->mIsDisabled);
-    dialog.OnKeyDown(recordstest::kEnter);
-    EXPECT_EQ(dialog.mResult, kNoResult);
+    for (const char* blank : {"", " ", "   "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        Replace(dialog.Edit(), blank);
+        dialog.Update();
+        EXPECT_TRUE(dialog.OkButton()->mIsDisabled);
+        dialog.OnKeyDown(recordstest::kEnter);
+        dialog.OnButtonRelease(dialog.OkButton()->mId);
+        EXPECT_EQ(dialog.mResult, kNoResult);
+        EXPECT_EQ(mProfiles.GetCount(), 1);
+    }
 
     Answer(0);
     Replace(dialog.Edit(), "Mira");
