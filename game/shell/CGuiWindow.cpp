@@ -146,9 +146,10 @@ bool CGuiWindow::CreateList(Olvarn::ListWidget*& out, const std::string& id)
     try {
         auto* list = new Olvarn::ListWidget(nextWidgetId++, Font("FONT_DEFAULT"), this);
         // Background, outline, text, hovered text, selected row, selected text: the rows read white
-        // on a deep blue, the selected one dark on pale.
+        // on a deep blue, the selected one on a darker bar, where the hovered text (drawn over the
+        // selection too) still reads.
         const int colors[][3] = {{28, 92, 148},   {255, 255, 255}, {255, 255, 255},
-                                 {255, 236, 140}, {190, 233, 241}, {0, 66, 127}};
+                                 {255, 236, 140}, {9, 45, 86},     {255, 255, 255}};
         list->SetColorTableRGB(colors, 6);
         list->Resize(int(d->x), int(d->y), int(d->width), int(d->height));
         widgets.push_back(list);
