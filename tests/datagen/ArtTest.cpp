@@ -301,3 +301,30 @@ TEST(Art, HoverAndPressChangeAButtonVisibly)
 }
 
 } // namespace
+
+namespace
+{
+
+// A drawn cursor is shown centred on the pointer, so what it points with must lie at its middle: the
+// pixel there is drawn, and nothing is drawn above it or to its left but for the rim's antialiasing.
+TEST(Art, PointingCursorsPointFromTheirMiddle)
+{
+    for (const char* cursor : {"cursor_normal", "cursor_hand"}) {
+        SCOPED_TRACE(cursor);
+        auto image = Built(std::string("bin/images/") + cursor + ".png");
+        ASSERT_TRUE(image);
+        const int cx = image->GetWidth() / 2, cy = image->GetHeight() / 2;
+        double alpha = 0;
+        Pixel(*image, cx, cy + 1, alpha);
+        EXPECT_GT(alpha, 0.5) << "the tip";
+        double above = 0;
+        for (int y = 0; y < cy - 2; ++y)
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                Pixel(*image, x, y, alpha);
+                above = std::max(above, alpha);
+            }
+        EXPECT_LT(above, 0.1) << "drawn above the tip";
+    }
+}
+
+} // namespace
