@@ -196,7 +196,7 @@ void CMainMenu::CreateMenuButton(int id, const std::string& widgetName)
         button->SetFont(font);
     for (int index = 0; index < 3; ++index)
         button->SetColor(index, d->color);
-    button->ShowHandCursor(true);
+    button->mShowsHandCursor = true;
     button->mButtonImage = services::FindImage(d->image);
     button->mOverImage = services::FindImage(d->imageOver);
     button->mDownImage = services::FindImage(d->imagePress);
@@ -260,7 +260,7 @@ void CMainMenu::CreateLogoButtons(int firstId)
         button->mOverImage = image;
         button->mDownImage = image;
         button->mDisabledImage = image;
-        button->ShowHandCursor(true);
+        button->mShowsHandCursor = true;
         if (image)
             button->Resize(int(row.x), int(row.y), image->GetWidth(), image->GetHeight());
         if (row.hyperlink.empty())

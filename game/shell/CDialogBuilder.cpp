@@ -118,7 +118,7 @@ CGameButton* CDialogBuilder::CreateStandardButton(int id, const std::string& cap
         button->SetFont(font);
     const int colors[][4] = {{0, 97, 146, 255}, {0, 95, 202, 255}, {0, 157, 206, 128}};
     button->SetColorTableRGBA(colors, 3);
-    button->ShowHandCursor(true);
+    button->mShowsHandCursor = true;
     button->mButtonImage = services::FindImage("IMAGE_GUI_STANDARDBUTTON");
     button->mOverImage = services::FindImage("IMAGE_GUI_STANDARDBUTTON_OVER");
     button->mDownImage = services::FindImage("IMAGE_GUI_STANDARDBUTTON_PRESS");

@@ -93,7 +93,7 @@ bool CGuiWindow::CreateButton(CGameButton*& out, const std::string& id)
         const int colors[][4] = {{0, 97, 146, 255}, {0, 95, 202, 255}, {0, 157, 206, 128}};
         button->SetColorTableRGBA(colors, 3);
         button->mLabel = d->text.Get();
-        button->ShowHandCursor(true);
+        button->mShowsHandCursor = true;
         Olvarn::Image* normal = button->mButtonImage;
         Place(button, *d, normal ? normal->GetWidth() : 0, normal ? normal->GetHeight() : 0);
         out = button;

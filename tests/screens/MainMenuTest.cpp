@@ -171,6 +171,9 @@ TEST_F(Menu, DescribedButtonsAreMadeInOrderAndTheLinkSitsUnderTheGreeting)
     EXPECT_EQ(play->mId, CMainMenu::kPlay);
     EXPECT_EQ(options->mId, CMainMenu::kOptions);
     EXPECT_EQ(quit->mId, CMainMenu::kQuit);
+    // The hand shows while the mouse is over each button, not at once when it is made.
+    for (const CGameButton* button : {play, options, quit})
+        EXPECT_TRUE(button->mShowsHandCursor);
     // -1 takes the picture's size and a centred button sits on its x.
     EXPECT_EQ(Box(play), (std::vector<int>{392, 300, 240, 52}));
     EXPECT_EQ(Box(options), (std::vector<int>{100, 400, 120, 30}));

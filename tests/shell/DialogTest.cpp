@@ -91,6 +91,7 @@ TEST_F(Windows, FactoriesBuildDescribedWidgetsAndRefuseUnknownNames)
     EXPECT_EQ(ok->mId, 0);
     EXPECT_EQ(Box(ok), (std::vector<int>{250 - 60, 100, 120, 36}));
     EXPECT_EQ(ok->mLabel, "Fine");
+    EXPECT_TRUE(ok->mShowsHandCursor);
     Olvarn::Checkbox* check = nullptr;
     ASSERT_TRUE(window.CreateCheckbox(check, "check"));
     EXPECT_EQ(check->mHeight, -1); // no image to take the height from
@@ -224,6 +225,9 @@ TEST_F(Windows, MessageBoxButtonsAndTheirKeys)
         EXPECT_EQ(box.LeftButton() != nullptr, c.left);
         EXPECT_EQ(box.RightButton() != nullptr, c.right);
         EXPECT_EQ(box.CenterButton() != nullptr, c.center);
+        for (const auto* button : {box.LeftButton(), box.RightButton(), box.CenterButton()})
+            if (button)
+                EXPECT_TRUE(button->mShowsHandCursor);
         box.OnKeyDown(13);
         EXPECT_EQ(box.mResult, c.enterResult == -1 ? Olvarn::Dialog::kNoResult : c.enterResult);
         box.mResult = Olvarn::Dialog::kNoResult;
