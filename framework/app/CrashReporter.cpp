@@ -356,7 +356,8 @@ bool CrashReporter::RunHelperIfAsked(int argc, char** argv, int& exitCode)
     const std::string attachment = argc == 7 ? argv[5] : "";
     const int notifyFd = std::atoi(argv[argc - 1]);
     std::string report;
-    if (!ReadWholeFile(reportPath, report, kMaxReportBytes)) {
+    // The report is the file the handler has just made; a link found in its place is not it.
+    if (!ReadOwnFile(reportPath, report, kMaxReportBytes)) {
         CrashHandler::NotifyFaultingProcess(notifyFd);
         std::cerr << "The crash report " << reportPath << " cannot be read.\n";
         exitCode = 1;

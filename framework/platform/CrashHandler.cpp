@@ -242,7 +242,11 @@ void OnFault(int sig, siginfo_t* info, void* rawContext)
             pause();
     }
     gFaultSignal = sig;
-    gReportFd = open(gReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The report is always a new file of our own: whatever lies at its path (a link to a file
+    // elsewhere, a second name of another file, a FIFO that would never let the open return) is
+    // removed rather than written through.
+    unlink(gReportPath);
+    gReportFd = open(gReportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 
     const ucontext_t* context = static_cast<const ucontext_t*>(rawContext);
     CrashInfo crash;

@@ -164,6 +164,68 @@ TEST(CrashReportTest, CrashSwitchOfTheGameReportsAnAccessViolation)
         << report;
 }
 
+// A player's folder may hold anything at the report's path; the report goes into a file of its own
+// there and never through a link to a file elsewhere, nor waits on a FIFO for a reader.
+TEST(CrashReportTest, TheReportIsANewFileWhateverLiesAtItsPath)
+{
+#if defined(TAMBERLO_ASAN)
+    GTEST_SKIP() << "AddressSanitizer handles faults itself";
+#endif
+    enum Kind { Symlink, HardLink, Fifo };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* target; // the file elsewhere it names, which must come out as it was
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere", Symlink, "kept.txt"},
+        {"a link to no file yet", Symlink, "absent.txt"},
+        {"a second name of a file elsewhere", HardLink, "kept.txt"},
+        {"a FIFO", Fifo, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir, elsewhere;
+        elsewhere.WriteFile("kept.txt", "precious");
+        const std::string at = dir.File("crash.txt");
+        const std::string target = c.target ? elsewhere.File(c.target) : std::string();
+        const int placed = c.kind == Symlink    ? symlink(target.c_str(), at.c_str())
+                           : c.kind == HardLink ? link(target.c_str(), at.c_str())
+                                                : mkfifo(at.c_str(), 0600);
+        ASSERT_EQ(placed, 0) << strerror(errno);
+        ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program", {"null", dir.Path()},
+                             dir.File("stderr.txt")),
+                  SIGSEGV);
+        struct stat info {
+        };
+        ASSERT_EQ(lstat(at.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(dir.ReadFile("crash.txt").rfind("Exception: Access Violation", 0), 0u);
+        EXPECT_EQ(elsewhere.ReadFile("kept.txt"), "precious");
+        EXPECT_NE(access(elsewhere.File("absent.txt").c_str(), F_OK), 0);
+    }
+}
+
+// The helper reads back only the report the handler made: a link put in its place is refused, not
+// shown, uploaded or copied into the folder.
+TEST(CrashReportTest, TheHelperRefusesALinkInPlaceOfTheReport)
+{
+    testsupport::TempDir dir, elsewhere;
+    elsewhere.WriteFile("secret.txt", "Exception: not the report\r\n");
+    ASSERT_EQ(symlink(elsewhere.File("secret.txt").c_str(), dir.File("crash.txt").c_str()), 0);
+    ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program",
+                         {CrashReporter::kHelperSwitch, dir.File("crash.txt"), "CrashProgram", "1.0", "-1"},
+                         dir.File("stderr.txt")),
+              0);
+    EXPECT_NE(dir.ReadFile("stderr.txt").find("cannot be read"), std::string::npos) << dir.ReadFile("stderr.txt");
+    struct stat info {
+    };
+    ASSERT_EQ(lstat(dir.File("crash.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(elsewhere.ReadFile("secret.txt"), "Exception: not the report\r\n");
+}
+
 TEST(CrashReportTest, AFaultWhileRecordingSavesTheDemoEndedByEvent31ForTheReport)
 {
 #if defined(TAMBERLO_ASAN)

@@ -27,6 +27,49 @@ fs::path ToOsPath(const std::string& path)
     return fs::path(Paths::ToNative(path));
 }
 
+bool ReadWhole(const std::string& path, std::string& bytes, size_t maxBytes, int openFlags)
+{
+    bytes.clear();
+    maxBytes = std::min(maxBytes, static_cast<size_t>(SIZE_MAX / 2));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | openFlags);
+    if (fd < 0)
+        return false;
+    // Only a regular file has a size to trust: a folder, a FIFO or a device (a link to /dev/zero)
+    // is refused before anything is allocated, and so is a file larger than the caller takes.
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uint64_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return false;
+    }
+    // One byte past the size shows a file that grew beyond the cap while it was read.
+    std::string read(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t done = 0;
+    bool ok = true;
+    while (done < read.size()) {
+        ssize_t n = ::read(fd, read.data() + done, read.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+        if (done == read.size() && done <= maxBytes)
+            read.resize(std::min(read.size() * 2, maxBytes + 1));
+    }
+    ::close(fd);
+    if (!ok || done > maxBytes)
+        return false;
+    read.resize(done);
+    bytes.swap(read);
+    return true;
+}
+
 } // namespace
 
 bool ListDirectory(const std::string& dir, std::vector<DirectoryEntry>& entries)
@@ -79,45 +122,12 @@ bool RenameFile(const std::string& from, const std::string& to)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)
 {
-    bytes.clear();
-    maxBytes = std::min(maxBytes, static_cast<size_t>(SIZE_MAX / 2));
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    // Only a regular file has a size to trust: a folder, a FIFO or a device (a link to /dev/zero)
-    // is refused before anything is allocated, and so is a file larger than the caller takes.
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        return false;
-    }
-    // One byte past the size shows a file that grew beyond the cap while it was read.
-    std::string read(static_cast<size_t>(info.st_size) + 1, '\0');
-    size_t done = 0;
-    bool ok = true;
-    while (done < read.size()) {
-        ssize_t n = ::read(fd, read.data() + done, read.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-        if (done == read.size() && done <= maxBytes)
-            read.resize(std::min(read.size() * 2, maxBytes + 1));
-    }
-    ::close(fd);
-    if (!ok || done > maxBytes)
-        return false;
-    read.resize(done);
-    bytes.swap(read);
-    return true;
+    return ReadWhole(path, bytes, maxBytes, 0);
+}
+
+bool ReadOwnFile(const std::string& path, std::string& bytes, size_t maxBytes)
+{
+    return ReadWhole(path, bytes, maxBytes, O_NOFOLLOW);
 }
 
 int64_t FileWriteTime(const std::string& path)

@@ -28,6 +28,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // The whole regular file at a native path, when it holds at most maxBytes; false when it cannot be
 // read, is no regular file (a folder, a FIFO, a device) or is larger. Never blocks on the file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes);
+// The same for a file the program wrote into a folder of its own: a symbolic link at the path is
+// refused rather than followed, so a link planted there never shows a file from elsewhere.
+bool ReadOwnFile(const std::string& path, std::string& bytes, size_t maxBytes);
 
 // The file's last modification time in whole seconds since 1970 (stat's); 0 when it cannot be read.
 int64_t FileWriteTime(const std::string& path);
