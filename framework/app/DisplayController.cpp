@@ -213,13 +213,12 @@ void DisplayController::MakeMainWindow()
                 x = workX + (workWidth - outerWidth) / 2;
                 y = workY + static_cast<int>(kGoldenRatioFraction * (workHeight - outerHeight));
             } else {
-                x = std::max(mPreferredX, workX + kWorkAreaMargin);
-                y = std::max(mPreferredY, workY + kWorkAreaMargin);
+                // The stored position may be any number: it is held inside the margins before the
+                // window's size is added to anything, the far margin winning for a window too big.
                 int workRight = workX + workWidth, workBottom = workY + workHeight;
-                if (x + outerWidth >= workRight - kWorkAreaMargin)
-                    x = workRight - kWorkAreaMargin - outerWidth;
-                if (y + outerHeight >= workBottom - kWorkAreaMargin)
-                    y = workBottom - kWorkAreaMargin - outerHeight;
+                x = std::min(std::max(mPreferredX, workX + kWorkAreaMargin), workRight - kWorkAreaMargin - outerWidth);
+                y = std::min(std::max(mPreferredY, workY + kWorkAreaMargin),
+                             workBottom - kWorkAreaMargin - outerHeight);
             }
             // The desktop places the client area; the frame lies around it.
             mMainWindow->SetPosition(x + left, y + top);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -104,6 +105,9 @@ TEST(MainWindow, PlacementCentresOrPullsTheStoredPositionIntoTheWorkArea)
         {5000, 5000, workX + workW - 4 - 640, workY + workH - 4 - 480},
         // Touching the margin counts as crossing it.
         {workX + workW - 4 - 640, 50, workX + workW - 4 - 640, 50},
+        // A settings file may hold any number; adding the window's size to it must not wrap.
+        {INT_MAX, INT_MAX, workX + workW - 4 - 640, workY + workH - 4 - 480},
+        {INT_MIN, INT_MAX - 100, workX + 4, workY + workH - 4 - 480},
     };
     for (const Case& c : cases) {
         DisplayApp app;
