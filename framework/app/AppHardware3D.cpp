@@ -2,7 +2,6 @@
 // test keep in the application's key.
 #include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
-#include "platform/Log.h"
 
 namespace Olvarn
 {
@@ -29,11 +28,17 @@ bool OlvarnAppBase::WriteSetting(const std::string& name, uint32_t type, const s
     if (!store)
         return false;
     store->Set(name, type, data.data(), static_cast<uint32_t>(data.size()));
-    if (!store->Save()) {
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
-        return false;
-    }
-    return true;
+    return mState->mSettings.SaveChanges();
+}
+
+void OlvarnAppBase::BeginSettingsBatch()
+{
+    mState->mSettings.BeginBatch();
+}
+
+void OlvarnAppBase::EndSettingsBatch()
+{
+    mState->mSettings.EndBatch();
 }
 
 bool OlvarnAppBase::WriteSettingString(const std::string& name, const std::string& text)

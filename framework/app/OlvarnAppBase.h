@@ -270,6 +270,8 @@ private:
     bool ReadSetting(const std::string& name, uint32_t& type, std::vector<uint8_t>& data) override;
     bool WriteSetting(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override;
     bool WriteSettingString(const std::string& name, const std::string& text) override;
+    void BeginSettingsBatch() override;
+    void EndSettingsBatch() override;
     bool IsPlayingDemo() override;
     bool IsMinimized() override;
     void On3DTestRanAfresh() override { On3DTestRun(); }

@@ -55,9 +55,7 @@ bool SettingsRegistry::WriteValue(const std::string& name, uint32_t type, const 
     if (!store)
         return false;
     store->Set(name, type, data, size);
-    bool ok = mBatch || store->Save();
-    if (!ok)
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    bool ok = SaveChanges();
     mDemo.RecordRegistryWrite(ok);
     return ok;
 }
@@ -110,8 +108,8 @@ void SettingsRegistry::Delete(const std::string& name)
     if (mDemo.Playing())
         return;
     SettingsStore* store = Open();
-    if (store && store->Remove(name) && !store->Save())
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    if (store && store->Remove(name))
+        SaveChanges();
 }
 
 bool SettingsRegistry::BeginBatch()
@@ -125,9 +123,19 @@ bool SettingsRegistry::BeginBatch()
 void SettingsRegistry::EndBatch()
 {
     mBatch = false;
+    SaveChanges();
+}
+
+bool SettingsRegistry::SaveChanges()
+{
+    // A replay changes no value in the store, so it writes nothing here either.
     SettingsStore* store = Open();
-    if (store && !mDemo.Playing() && !store->Save())
-        LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    if (!store || mBatch || !store->HasUnsavedChanges())
+        return store != nullptr;
+    if (store->Save())
+        return true;
+    LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
+    return false;
 }
 
 } // namespace Olvarn

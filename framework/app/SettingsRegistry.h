@@ -47,6 +47,10 @@ public:
     // Writes between the two go into one whole-file write at the end; false without a key.
     bool BeginBatch();
     void EndBatch();
+    // Writes the file when a value in the store changed since it was read or written, unless a
+    // batch is open (its end writes it); a write that changes nothing leaves the file alone. False
+    // when the write failed, with the reason logged.
+    bool SaveChanges();
 
 private:
     SettingsStore* Open();

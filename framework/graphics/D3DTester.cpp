@@ -146,9 +146,14 @@ void D3DTester::Run(const D3DCardFacts& facts, bool identityFromFacts)
             mFreshResult = !(mHost && mHost->ReadSetting("Test3D\\FailureReason", type, data));
             mWriteResults = true;
         }
+        // The outcome and the identity are one settings write.
+        if (mHost)
+            mHost->BeginSettingsBatch();
         if (mWriteResults)
             WriteCache();
         WriteIdentity();
+        if (mHost)
+            mHost->EndSettingsBatch();
         Release();
     }
     // The findings are outside values: a recorded demo replays them.

@@ -47,6 +47,9 @@ public:
     }
     // A text value the program's own settings calls write (the renderer's last failure).
     virtual bool WriteSettingString(const std::string& name, const std::string& text);
+    // Values written between the two reach the settings file in one write, at the end.
+    virtual void BeginSettingsBatch() {}
+    virtual void EndSettingsBatch() {}
     // While a demo plays back, outside findings come from the recording.
     virtual bool IsPlayingDemo() { return false; }
     // A finding passed through the demo: recorded while one is recorded, the recorded one while one

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "AppTestSupport.h"
+#include "graphics/D3DTester.h"
 #include "platform/Process.h"
 #include "platform/files/SettingsStore.h"
 #include "support/TempDir.h"
@@ -43,6 +45,43 @@ uint32_t StoredDWord(const std::string& key, const std::string& name)
         return 0xDEADBEEF;
     return v.mData[0] | (v.mData[1] << 8) | (v.mData[2] << 16) | (uint32_t(v.mData[3]) << 24);
 }
+
+// Counts the whole-file writes of a key's settings file: each ends in a rename onto its name.
+class SettingsWrites
+{
+public:
+    explicit SettingsWrites(const std::string& key) : mPath(SettingsFile(key))
+    {
+        std::filesystem::path path = mPath;
+        std::filesystem::create_directories(path.parent_path());
+        mName = path.filename().string();
+        mFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(mFd, 0);
+        EXPECT_GE(inotify_add_watch(mFd, path.parent_path().c_str(), IN_MOVED_TO), 0);
+    }
+    ~SettingsWrites() { close(mFd); }
+
+    // The writes since the last call.
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(mFd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && mName == event->name)
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string mPath, mName;
+    int mFd = -1;
+};
 
 // Records the switches instead of applying them.
 struct SwitchApp : CountingApp {
@@ -190,6 +229,106 @@ TEST(Settings, SubKeyValuesStringsAndDeletion)
     later.Settings().SetKey("Quendril\\Values");
     EXPECT_TRUE(later.Settings().ReadString("Test3D\\RuntimeError", text));
     EXPECT_FALSE(later.Settings().ReadBool("Is3D", on));
+}
+
+// A start that changes no setting writes none; every write that changes one still reaches the file,
+// and a batch of changes is one write.
+TEST(Settings, OnlyWritesThatChangeAValueRewriteTheFile)
+{
+    CountingApp app;
+    app.Settings().SetKey("Quendril\\Writes");
+    SettingsWrites writes("Quendril\\Writes");
+    SettingsRegistry& settings = app.Settings();
+    GraphicsHost& host = app;
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        int writes;
+    };
+    const Step steps[] = {
+        {"a new number", [&] { settings.WriteDWORD("Volume", 7); }, 1},
+        {"the same number", [&] { settings.WriteDWORD("Volume", 7); }, 0},
+        {"another number", [&] { settings.WriteDWORD("Volume", 8); }, 1},
+        {"the same bytes as a string", [&] { settings.WriteString("Volume", std::string("\x08\0\0\0", 4)); }, 1},
+        {"the name in another case", [&] { settings.WriteString("VOLUME", std::string("\x08\0\0\0", 4)); }, 1},
+        {"the same string", [&] { settings.WriteString("VOLUME", std::string("\x08\0\0\0", 4)); }, 0},
+        {"a longer string", [&] { settings.WriteString("VOLUME", std::string("\x08\0\0\0\0", 5)); }, 1},
+        {"a value of the graphics host",
+         [&] {
+             host.WriteSetting("Test3D\\Version", SettingsStore::kDWord, {2, 0, 0, 0});
+         },
+         1},
+        {"the same value of the graphics host",
+         [&] {
+             host.WriteSetting("Test3D\\Version", SettingsStore::kDWord, {2, 0, 0, 0});
+         },
+         0},
+        {"deleting a value that is not there", [&] { settings.Delete("Missing"); }, 0},
+        {"deleting a value", [&] { settings.Delete("VOLUME"); }, 1},
+        {"a batch of changes",
+         [&] {
+             settings.BeginBatch();
+             settings.WriteDWORD("A", 1);
+             settings.WriteDWORD("B", 2);
+             settings.Delete("A");
+             settings.EndBatch();
+         },
+         1},
+        {"a batch that changes nothing",
+         [&] {
+             settings.BeginBatch();
+             settings.WriteDWORD("B", 2);
+             settings.EndBatch();
+         },
+         0},
+        {"a batch of the graphics host",
+         [&] {
+             host.BeginSettingsBatch();
+             host.WriteSetting("Test3D\\Version", SettingsStore::kDWord, {3, 0, 0, 0});
+             host.WriteSetting("Test3D\\Warning", SettingsStore::kString, {'l', 'o', 'w'});
+             host.EndSettingsBatch();
+         },
+         1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(writes.Take(), step.writes);
+    }
+    // What was written is what a new reader finds.
+    EXPECT_EQ(StoredDWord("Quendril\\Writes", "B"), 2u);
+    SettingsStore store(SettingsFile("Quendril\\Writes"));
+    store.Load();
+    SettingsStore::Value value;
+    EXPECT_FALSE(store.Get("Volume", value));
+    ASSERT_TRUE(store.Get("Test3D\\Warning", value));
+    EXPECT_EQ(std::string(value.mData.begin(), value.mData.end()), "low");
+}
+
+// The acceptance test stores its outcome in one write, and a second run with the same outcome stores
+// nothing.
+TEST(Settings, TheHardware3DOutcomeIsOneWriteAndNoneWhenUnchanged)
+{
+    CountingApp app;
+    app.Settings().SetKey("Quendril\\Outcome");
+    SettingsWrites writes("Quendril\\Outcome");
+    D3DCardFacts card;
+    card.mDescription = "Example Graphics 3000";
+    card.mVideoMemory = 1 << 20;
+    const int expected[] = {1, 0};
+    for (int writesOfRun : expected) {
+        D3DTester tester(&app);
+        tester.mMinVidMemory = 64;
+        tester.mRecVidMemory = 128;
+        tester.Run(card, true);
+        EXPECT_EQ(tester.mFailureReason, "Not enough video memory.");
+        EXPECT_EQ(writes.Take(), writesOfRun);
+    }
+    SettingsStore store(SettingsFile("Quendril\\Outcome"));
+    store.Load();
+    SettingsStore::Value value;
+    ASSERT_TRUE(store.Get("Test3D\\FailureReason", value));
+    EXPECT_STREQ(std::string(value.mData.begin(), value.mData.end()).c_str(), "Not enough video memory.");
 }
 
 TEST(CommandLine, SplittingFollowsBlanksQuotesAndEquals)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -214,6 +215,7 @@ std::string SettingsStore::Serialize(const ValueMap& values)
 void SettingsStore::Load()
 {
     mValues.clear();
+    mUnsaved = false;
     // Without O_NONBLOCK a FIFO in the file's place would hold start-up in open() for ever.
     int fd = ::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -249,7 +251,10 @@ bool SettingsStore::Save()
         mLastError = "cannot make the folder of " + mPath + ": " + std::strerror(errno);
         return false;
     }
-    return WriteFileAtomically(mPath, Serialize(mValues), &mLastError);
+    if (!WriteFileAtomically(mPath, Serialize(mValues), &mLastError))
+        return false;
+    mUnsaved = false;
+    return true;
 }
 
 bool SettingsStore::Get(const std::string& name, Value& out) const
@@ -261,19 +266,28 @@ bool SettingsStore::Get(const std::string& name, Value& out) const
     return true;
 }
 
-void SettingsStore::Set(const std::string& name, uint32_t type, const unsigned char* data, size_t size)
+bool SettingsStore::Set(const std::string& name, uint32_t type, const unsigned char* data, size_t size)
 {
+    auto it = mValues.find(name);
+    if (it != mValues.end() && it->first == name && it->second.mType == type && it->second.mData.size() == size &&
+        std::equal(data, data + size, it->second.mData.begin()))
+        return false;
     Value value;
     value.mType = type;
     value.mData.assign(data, data + size);
     // Re-insert so a name written in another case takes the new spelling.
     mValues.erase(name);
     mValues.emplace(name, std::move(value));
+    mUnsaved = true;
+    return true;
 }
 
 bool SettingsStore::Remove(const std::string& name)
 {
-    return mValues.erase(name) > 0;
+    if (mValues.erase(name) == 0)
+        return false;
+    mUnsaved = true;
+    return true;
 }
 
 } // namespace Olvarn

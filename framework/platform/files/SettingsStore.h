@@ -45,8 +45,12 @@ public:
     bool Save();
 
     bool Get(const std::string& name, Value& out) const;
-    void Set(const std::string& name, uint32_t type, const unsigned char* data, size_t size);
+    // True when the value (its type, bytes or the spelling of its name) was not already so.
+    bool Set(const std::string& name, uint32_t type, const unsigned char* data, size_t size);
     bool Remove(const std::string& name);
+    // Whether a value was set or removed since the file was read or last written: a caller that
+    // saves after each change writes only when this says so.
+    bool HasUnsavedChanges() const { return mUnsaved; }
     const ValueMap& Values() const { return mValues; }
     const std::string& Path() const { return mPath; }
     const std::string& LastError() const { return mLastError; }
@@ -62,6 +66,7 @@ private:
     std::string mPath;
     ValueMap mValues;
     std::string mLastError;
+    bool mUnsaved = false;
 };
 
 } // namespace Olvarn
