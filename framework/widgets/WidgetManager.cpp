@@ -2,6 +2,7 @@
 // the top-level widgets.
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "graphics/DDImage.h"
@@ -477,13 +478,18 @@ bool WidgetManager::DrawTopLevel(FlagsMod& mod, Graphics& screen, Widget* stop)
     mDrawnArea.Clear();
     // One area is drawn as each widget's own; several are drawn piece by piece across the widgets.
     const bool byPieces = !is3D && mDirtyAreas.size() > 1;
+    // A 3D frame draws a widget whole even where it asked for a part (see AreaToDraw), over siblings
+    // above that were asked for nothing: once a visible widget is drawn, every visible one is, in order.
+    const bool whole = is3D && std::any_of(mChildren.begin(), mChildren.end(),
+                                           [](const Widget* child) { return child->mIsVisible && child->mDirty; });
     mUpdateIterator = mChildren.begin();
     while (mUpdateIterator != mChildren.end() && *mUpdateIterator != stop) {
         mUpdateIteratorMoved = false;
         Widget* child = *mUpdateIterator;
         if (child == mModalWidget)
             mod.mIsAboveModal = true;
-        if (child->mIsVisible && child->mDirty && !(byPieces && child->mDirtyPartly)) {
+        const bool redraw = child->mDirty || whole;
+        if (child->mIsVisible && redraw && !(byPieces && child->mDirtyPartly)) {
             DrawChild(mod, screen, *child, is3D, nullptr);
             drewAny = true;
             child->mDirty = false;

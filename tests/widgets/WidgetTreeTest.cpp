@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "app/OlvarnAppBase.h"
 
 using namespace Olvarn;
 using namespace widgettest;
@@ -18,8 +19,10 @@ namespace
 {
 
 struct Tree {
+    explicit Tree(WidgetHost* host = nullptr) : manager(host) {}
+
     Log log;
-    WidgetManager manager{nullptr};
+    WidgetManager manager;
     std::vector<std::unique_ptr<LogWidget>> owned;
 
     LogWidget* Add(WidgetContainer* parent, const std::string& name, int x = 0, int y = 0, int w = 0, int h = 0)
@@ -423,6 +426,66 @@ TEST(WidgetTreeTest, ATranslucentWidgetAskingForAnAreaIsDrawnWhole)
     EXPECT_TRUE(glass->mDirty);
     EXPECT_FALSE(glass->mDirtyPartly);
     EXPECT_TRUE(bottom->mDirty) << "what shows through is drawn again";
+}
+
+namespace
+{
+
+// An application that draws with the hardware renderer; the widgets' canvas is still drawn in memory.
+class Hardware3DApp : public OlvarnAppBase
+{
+public:
+    bool Is3DEnabled() override { return true; }
+};
+
+} // namespace
+
+// With hardware drawing a widget that asked for a part of itself is drawn whole, over siblings above
+// it that asked for nothing: they are drawn again too, once each, and a hidden one stays hidden.
+TEST(WidgetTreeTest, AHardwareFrameLosesNoWidgetOverAScreenDrawnWhole)
+{
+    const struct {
+        const char* name;
+        std::function<void(LogWidget& screen, LogWidget& inner)> invalidate;
+    } cases[] = {
+        {"an area of the screen away from the widget above",
+         [](LogWidget& s, LogWidget&) { s.InvalidateRect(Rect(2, 3, 4, 5)); }},
+        {"an area of the screen under the widget above",
+         [](LogWidget& s, LogWidget&) { s.InvalidateRect(Rect(28, 28, 6, 6)); }},
+        {"a child's area", [](LogWidget&, LogWidget& in) { in.InvalidateRect(Rect(1, 1, 2, 2)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hardware3DApp app;
+        Tree t(&app);
+        std::unique_ptr<MemoryImage> canvas(NewCanvas(40, 40, 0x000000));
+        t.manager.mScreenImage = canvas.get();
+        t.manager.SetScreenSize(40, 40);
+        LogWidget* screen = t.Top("S", 0, 0, 40, 40);
+        screen->mFill = Color(0, 0, 255);
+        LogWidget* inner = t.Add(screen, "I", 20, 10, 5, 5);
+        LogWidget* over = t.Top("O", 30, 30, 10, 10);
+        over->mFill = Color(0, 255, 0);
+        LogWidget* hidden = t.Top("H", 0, 0, 10, 10);
+        hidden->mFill = Color(255, 255, 0);
+        hidden->SetVisible(false);
+        ASSERT_TRUE(t.manager.DrawWidgets());
+
+        screen->mFill = Color(255, 0, 0);
+        t.log.clear();
+        c.invalidate(*screen, *inner);
+        ASSERT_TRUE(t.manager.DrawWidgets());
+        EXPECT_EQ(Count(t.log, "S draw"), 1);
+        EXPECT_EQ(Count(t.log, "O draw"), 1);
+        EXPECT_EQ(Count(t.log, "H draw"), 0);
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                wrong += At(*canvas, x, y) != (x >= 30 && y >= 30 ? 0x00FF00u : 0xFF0000u);
+        EXPECT_EQ(wrong, 0) << "pixels that are not the screen's red or, over it, the green of the widget above";
+        EXPECT_FALSE(screen->mDirty || over->mDirty);
+        EXPECT_FALSE(t.manager.DrawWidgets()) << "nothing asked: no frame";
+    }
 }
 
 TEST(WidgetTreeTest, ZOrderOperationsMoveWithinTheListOnly)
