@@ -4,12 +4,12 @@
 #include <loki/Factory.h>
 #include <loki/Singleton.h>
 
-#include <cstdio>
 #include <exception>
 #include <set>
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/files/Directories.h"
 #include "platform/files/Paths.h"
 
 namespace tilvan
@@ -211,23 +211,17 @@ ESaveLoad LoadSaveBytes(std::string bytes, CSaveObject& root, std::string* error
 
 ESaveLoad LoadSaveFile(const std::string& path, CSaveObject& root, std::string* error)
 {
-    std::FILE* file = std::fopen(Olvarn::Paths::ToNative(path).c_str(), "rb");
-    if (!file) {
-        if (error)
-            *error = "no file " + path;
-        return ESaveLoad::Missing;
-    }
+    const std::string native = Olvarn::Paths::ToNative(path);
     std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError) {
+    // Never blocks and never reads past the cap: a FIFO, a device or a file larger than any save is
+    // no save of the game. Only nothing at all at the path is missing; anything else there is damaged,
+    // so that it is kept aside rather than written over.
+    if (!Olvarn::ReadWholeFile(native, bytes, kMaxSaveFileBytes)) {
+        const bool missing = !Olvarn::PathTaken(native);
         if (error)
-            *error = "cannot read " + path;
-        return ESaveLoad::Damaged;
+            *error =
+                missing ? "no file " + path : "cannot read " + path + " (no regular file, or larger than any save)";
+        return missing ? ESaveLoad::Missing : ESaveLoad::Damaged;
     }
     return LoadSaveBytes(std::move(bytes), root, error);
 }

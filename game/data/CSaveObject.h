@@ -2,6 +2,7 @@
 // object saves itself as one row, a parent stores its children's row numbers.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,10 +192,15 @@ private:
 // the reason when it could not be written (the old file is then kept).
 bool WriteSaveFile(const std::string& path, CSaveObject& root, std::string* error = nullptr);
 
+// Far above any saved game the game writes; a larger file is not one of ours.
+constexpr size_t kMaxSaveFileBytes = 64u << 20;
+
 enum class ESaveLoad { Loaded, Missing, Damaged };
-// Reads a save into the root (row 0). A missing file restores nothing; a damaged one (parse
-// error, unknown or uncreatable class, wrong kind, missing row, cycle) fails with the reason,
-// never throws. Load into a fresh root: a damaged save may have set some of its fields.
+// Reads a save into the root (row 0). Nothing at the path restores nothing (Missing); anything else
+// that is no save is damaged: no regular file (a FIFO, a device, a folder), larger than
+// kMaxSaveFileBytes, unreadable, a parse error, an unknown or uncreatable class, the wrong kind, a
+// missing row, a cycle or a value out of range. A damaged save fails with the reason, never throws
+// and never blocks. Load into a fresh root: a damaged save may have set some of its fields.
 ESaveLoad LoadSaveFile(const std::string& path, CSaveObject& root, std::string* error = nullptr);
 ESaveLoad LoadSaveBytes(std::string bytes, CSaveObject& root, std::string* error = nullptr);
 

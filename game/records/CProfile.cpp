@@ -6,7 +6,6 @@
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
 #include "platform/Log.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"
 #include "records/CProfiles.h"
 #include "records/PlayerFiles.h"
@@ -158,35 +157,26 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
 {
     if (!HasSavedGame() || !HasOwnSavePath())
         return false;
-    std::string path = records::UserDataPath(save_path);
-    std::string error;
-    switch (save::LoadSaveFile(path, game, &error)) {
-    case save::ESaveLoad::Loaded:
+    const std::string path = records::UserDataPath(save_path);
+    // Read as the profiles and the records are: never blocking and within the cap, so that a FIFO, a
+    // device or a huge file in the save's place is damaged like a save that does not parse. A damaged
+    // save is moved aside and the backup (the last save that was replaced) is loaded and put in its
+    // place, so that the next save keeps it as the backup again.
+    const records::CPlayerFileRead read = records::ReadPlayerFile(path, [&](const std::string& bytes) {
+        std::string error;
+        if (save::LoadSaveBytes(bytes, game, &error) == save::ESaveLoad::Loaded)
+            return true;
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "A copy of the saved game %s is damaged: %s", path.c_str(),
+                         error.c_str());
+        return false;
+    });
+    if (read.mResult == records::EPlayerFile::Loaded)
         return true;
-    case save::ESaveLoad::Missing:
+    if (read.mResult == records::EPlayerFile::Missing) {
         // Offering "continue" again would only fail again.
         Olvarn::LogWrite(Olvarn::LogLevel::Warning, "The saved game %s is missing", path.c_str());
         is_saved = false;
         return false;
-    case save::ESaveLoad::Damaged:
-        break;
-    }
-    Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game %s is damaged: %s", path.c_str(), error.c_str());
-    records::CPlayerFileRead read;
-    read.mResult = records::EPlayerFile::Damaged;
-    read.mMovedTo = records::MoveAside(path);
-    // The backup is the last save that was replaced: the game goes on from there, and it becomes the
-    // save again so that the next save keeps it as the backup.
-    std::string backup;
-    if (!read.mMovedTo.empty() && Olvarn::ReadWholeFile(path + ".bak", backup, records::kMaxPlayerFileBytes)) {
-        std::string backupError;
-        if (save::LoadSaveBytes(backup, game, &backupError) == save::ESaveLoad::Loaded) {
-            read.mResult = records::EPlayerFile::FromBackup;
-            Olvarn::WriteFileAtomically(path, backup);
-        } else {
-            Olvarn::LogWrite(Olvarn::LogLevel::Error, "The saved game's backup is damaged too: %s",
-                             backupError.c_str());
-        }
     }
     if (problem)
         *problem = records::DamagedFileMessage(read, records::EPlayerFileKind::SavedGame);

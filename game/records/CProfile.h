@@ -47,8 +47,9 @@ public:
     // profile counts as saved.
     bool PrepareSave(int freeNumber);
     bool WriteSavedGame(save::CSaveObject& game);
-    // Restores the saved game; false when there is none or it is damaged. A damaged save is moved
-    // aside (kept for the player) and its backup, the last good save, is loaded in its place; without
+    // Restores the saved game; false when there is none or it is damaged. A damaged save (one that does
+    // not load, or no regular file, or larger than any save) is moved aside (kept for the player; a
+    // folder is left where it is) and its backup, the last good save, is loaded in its place; without
     // a good backup the profile no longer offers a save and the game starts from the map. The
     // problem, when asked for, is the text to show the player ("" when nothing was damaged).
     bool LoadGame(save::CSaveObject& game, std::string* problem = nullptr);

@@ -67,19 +67,11 @@ std::string UserDataPath(const std::string& storedPath)
     return UserDataFolder() + "/" + Olvarn::Paths::ToNative(storedPath);
 }
 
-bool PathTaken(const std::string& path)
-{
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    // Anything but "not there" counts as taken: an unknown state must not be written over.
-    return !(status.type() == std::filesystem::file_type::not_found);
-}
-
 std::string MoveAside(const std::string& path)
 {
     for (int n = 1; n < 1000; ++n) {
         std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (PathTaken(target))
+        if (Olvarn::PathTaken(target))
             continue;
         if (!Olvarn::RenameFile(path, target))
             return std::string();
@@ -100,7 +92,7 @@ bool KeepBackup(const std::string& path)
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse)
 {
     CPlayerFileRead read;
-    if (!PathTaken(path))
+    if (!Olvarn::PathTaken(path))
         return read;
     std::string bytes;
     // A file too large, unreadable or no regular file is no file the game wrote: it is damaged, not
@@ -150,10 +142,10 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
 
 void FinishGroup(const std::vector<std::string>& paths, const std::string& marker)
 {
-    const bool complete = PathTaken(marker);
+    const bool complete = Olvarn::PathTaken(marker);
     for (const std::string& path : paths) {
         const std::string next = path + ".next";
-        if (!PathTaken(next))
+        if (!Olvarn::PathTaken(next))
             continue;
         if (!complete) {
             Olvarn::RemoveFile(next);

@@ -39,9 +39,6 @@ struct CPlayerFileRead {
 // tried in its place. When it could not be moved, the backup is still read but not put in its place.
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse);
 
-// True when anything at all lies at the path, a folder or a broken link too.
-bool PathTaken(const std::string& path);
-
 // Moves a damaged file to "<path>.damaged", "<path>.damaged-2", ...; the new name, or "" when it
 // could not be moved.
 std::string MoveAside(const std::string& path);

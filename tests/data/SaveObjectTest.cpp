@@ -4,7 +4,11 @@
 
 #include <loki/Factory.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -231,6 +235,55 @@ TEST_F(SaveObjects, DamagedSavesFailWithoutHarm)
     // After all that, a good save still loads.
     Root good = MakeGraph(2);
     ASSERT_TRUE(save::WriteSaveFile(dir.File("good.xml"), good));
+    ASSERT_EQ(save::LoadSaveFile(dir.File("good.xml"), root), save::ESaveLoad::Loaded);
+    EXPECT_TRUE(root == good);
+}
+
+// What lies in a save's place and is no save of the game is damaged at once, never waited on nor read
+// whole; only nothing at all is missing.
+TEST_F(SaveObjects, WhatIsNoSaveFileIsDamagedAtOnceAndOnlyNothingIsMissing)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        save::ESaveLoad result;
+    } cases[] = {
+        {"a FIFO nobody writes", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         save::ESaveLoad::Damaged},
+        {"a link to an endless device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         save::ESaveLoad::Damaged},
+        // Sparse: larger than any save, nothing on disk.
+        {"a file past the cap",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "x";
+             fs::resize_file(path, save::kMaxSaveFileBytes + 1);
+         },
+         save::ESaveLoad::Damaged},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, save::ESaveLoad::Damaged},
+        {"a link to nothing", [](const std::string& path) { fs::create_symlink(path + ".gone", path); },
+         save::ESaveLoad::Damaged},
+        {"nothing", [](const std::string&) {}, save::ESaveLoad::Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string("saves/") + c.name);
+        fs::create_directories(dir.File("saves"));
+        c.make(path);
+        Root root;
+        root.title = "kept";
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(save::LoadSaveFile(path, root, &error), c.result);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(root.title, "kept") << "nothing was loaded";
+        EXPECT_FALSE(save::SaveReader().IsLoaded());
+    }
+    // The cap holds only what the game never writes: a save of the game still loads after them.
+    Root good = MakeGraph(2);
+    ASSERT_TRUE(save::WriteSaveFile(dir.File("good.xml"), good));
+    Root root;
     ASSERT_EQ(save::LoadSaveFile(dir.File("good.xml"), root), save::ESaveLoad::Loaded);
     EXPECT_TRUE(root == good);
 }

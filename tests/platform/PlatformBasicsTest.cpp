@@ -165,6 +165,22 @@ TEST(Directories, WhatIsNoRegularFileOrTooLargeFailsAtOnce)
     }
 }
 
+TEST(Directories, APathIsTakenByAnythingButNothing)
+{
+    testsupport::TempDir dir;
+    dir.WriteFile("file", "x");
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(dir.File("gone").c_str(), dir.File("broken-link").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
+    const std::pair<const char*, bool> cases[] = {
+        {"file", true}, {"fifo", true}, {"broken-link", true}, {"folder", true}, {"gone", false},
+    };
+    for (const auto& [name, taken] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Olvarn::PathTaken(dir.File(name)), taken);
+    }
+}
+
 TEST(TextEncoding, Windows1252AndUtf8ConvertBothWays)
 {
     struct Case {

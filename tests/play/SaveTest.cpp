@@ -3,6 +3,8 @@
 // end of a level reaches the profile and the records.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +286,20 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
          true},
         {"a fire past its last upgrade", [](const std::string& path) { SetPlayerValue(path, "fire_level", "9"); },
          true},
+        {"a FIFO in its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         true},
+        {"a link to an endless device",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink("/dev/zero", path);
+         },
+         true},
+        {"larger than any save",
+         [](const std::string& path) { std::filesystem::resize_file(path, records::kMaxPlayerFileBytes + 1); }, true},
         {"the file has gone", [](const std::string& path) { std::filesystem::remove(path); }, false},
     };
     for (const Case& c : cases) {
@@ -310,7 +326,8 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
         EXPECT_EQ(profiles.FindProfile("Ann"), ann) << "the profile stays";
         EXPECT_FALSE(ann->HasSavedGame()) << "not offered again";
         EXPECT_FALSE(CGameScreen::CanContinue());
-        EXPECT_EQ(std::filesystem::exists(path + ".damaged"), c.movedAside) << "kept for the player";
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path + ".damaged")), c.movedAside)
+            << "kept for the player";
         std::filesystem::remove(path + ".damaged");
     }
 }

@@ -3,7 +3,10 @@
 // than the game ever writes, and what the player is told about each.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,6 +283,83 @@ TEST_F(PlayerFilesTest, ADamagedSaveFallsBackToItsBackupAndNothingIsDeleted)
     EXPECT_EQ(ReadBytes(path + ".damaged-2"), "broken");
     EXPECT_EQ(ReadBytes(path + ".bak"), "broken too");
     EXPECT_EQ(ReadBytes(path + ".damaged"), cut);
+}
+
+// A FIFO, an endless device or a huge file in the save's place is damaged like a save that does not
+// parse: it is moved aside at once and the last good save goes on; a folder there is left alone.
+TEST_F(PlayerFilesTest, WhatIsNoSaveInASavesPlaceIsDamagedAndTheBackupGoesOn)
+{
+    namespace fs = std::filesystem;
+    savefixtures::RegisterSaveFixtures();
+    savefixtures::Root older = savefixtures::MakeGraph(6), newer = savefixtures::MakeGraph(7);
+    newer.title = "the newer game";
+    struct Case {
+        const char* what;
+        void (*put)(const std::string& path);
+        bool movedAside;
+    } cases[] = {
+        {"a FIFO nobody writes", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a link to an endless device", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, true},
+        {"a file larger than any save",
+         [](const std::string& path) {
+             WriteBytes(path, "x");
+             fs::resize_file(path, records::kMaxPlayerFileBytes + 1);
+         },
+         true},
+        {"a link to nothing", [](const std::string& path) { fs::create_symlink(path + ".gone", path); }, true},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mDir.Path());
+        CProfiles profiles(false);
+        CProfile* ann = profiles.AddProfile("Ann", true);
+        ASSERT_TRUE(profiles.SaveGame(older));
+        ASSERT_TRUE(profiles.SaveGame(newer));
+        const std::string path = records::UserDataPath(ann->save_path);
+        const std::string goodBackup = ReadBytes(path + ".bak");
+        fs::remove(path);
+        c.put(path);
+
+        savefixtures::Root restored;
+        std::string problem;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(profiles.LoadGame(restored, &problem), c.movedAside);
+        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "never waited on";
+        EXPECT_EQ(ReadBytes(path + ".bak"), goodBackup) << "the backup is kept";
+        if (c.movedAside) {
+            EXPECT_TRUE(restored == older) << "the last good save";
+            EXPECT_NE(problem.find("last good copy"), std::string::npos) << problem;
+            EXPECT_TRUE(Exists(path + ".damaged")) << "kept for the player";
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+            EXPECT_EQ(ReadBytes(path), goodBackup) << "the backup is the save again";
+            EXPECT_TRUE(ann->HasSavedGame());
+            problem.clear();
+            savefixtures::Root again;
+            ASSERT_TRUE(profiles.LoadGame(again, &problem));
+            EXPECT_TRUE(again == older);
+            EXPECT_TRUE(problem.empty()) << "the player is told once: " << problem;
+        } else {
+            EXPECT_NE(problem.find("could not be moved"), std::string::npos) << problem;
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << "left where it is";
+            EXPECT_FALSE(Exists(path + ".damaged"));
+            EXPECT_FALSE(ann->HasSavedGame());
+        }
+    }
+
+    // The save alone gone is no damage: nothing is offered and the player is told nothing.
+    fs::remove_all(mDir.Path());
+    CProfiles profiles(false);
+    CProfile* ann = profiles.AddProfile("Ann", true);
+    ASSERT_TRUE(profiles.SaveGame(older));
+    fs::remove(records::UserDataPath(ann->save_path));
+    savefixtures::Root none;
+    std::string problem;
+    EXPECT_FALSE(profiles.LoadGame(none, &problem));
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_FALSE(ann->HasSavedGame());
+    EXPECT_FALSE(Exists(records::UserDataPath(ann->save_path) + ".damaged"));
 }
 
 TEST_F(PlayerFilesTest, WhatTheGameNeverWritesIsRefusedAndNeverOverwritten)

@@ -120,6 +120,13 @@ bool RenameFile(const std::string& from, const std::string& to)
     return !ec;
 }
 
+bool PathTaken(const std::string& path)
+{
+    std::error_code ec;
+    // Anything but "not there" counts as taken: an unknown state must not be written over.
+    return fs::symlink_status(ToOsPath(path), ec).type() != fs::file_type::not_found;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)
 {
     return ReadWhole(path, bytes, maxBytes, 0);

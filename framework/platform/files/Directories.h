@@ -24,6 +24,9 @@ bool RemoveEmptyDirectory(const std::string& dir);
 bool RemoveFile(const std::string& path);
 // Renames a file within its file system; an existing target is replaced.
 bool RenameFile(const std::string& from, const std::string& to);
+// True when anything at all lies at the path, a folder or a broken link too: only "not there" is
+// false, so that a file that cannot be read is told from one that is missing.
+bool PathTaken(const std::string& path);
 
 // The whole regular file at a native path, when it holds at most maxBytes; false when it cannot be
 // read, is no regular file (a folder, a FIFO, a device) or is larger. Never blocks on the file.
