@@ -1,6 +1,7 @@
 // The player's record: score and pearls, tools, counters, the level statistic and the snapshot.
 #include "board/CPlayerInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "board/BonusKinds.h"
@@ -25,6 +26,14 @@ std::vector<bool> BonusFlagsOfLevels()
     for (const CLevelInfo& level : CLevelDefinitions::Instance().mLevels)
         flags.push_back(level.mBonus);
     return flags;
+}
+
+// value + amount, held within 0 to most: a score or a pearl count never overflows, and the game
+// never holds one that its saved game would refuse.
+int AddWithin(int value, int amount, int most)
+{
+    const long long sum = static_cast<long long>(value) + amount;
+    return static_cast<int>(std::clamp<long long>(sum, 0, most));
 }
 
 bool ValidSlot(int slot)
@@ -120,9 +129,9 @@ void CPlayerInfo::Reset()
 
 void CPlayerInfo::AddScore(int amount, bool withPearls)
 {
-    statistic.score += amount;
-    int old = score;
-    score = old + amount;
+    statistic.score = AddWithin(statistic.score, amount, kMaxScore);
+    const int old = score;
+    score = AddWithin(old, amount, kMaxScore);
     // A "player" group without a usable score per pearl earns no pearls rather than dividing by 0.
     if (!withPearls || gScoreToPearl <= 0)
         return;
@@ -130,8 +139,8 @@ void CPlayerInfo::AddScore(int amount, bool withPearls)
     if (n == 0)
         return;
     if (n > 0)
-        statistic.mPearls += n;
-    points += n;
+        statistic.mPearls = AddWithin(statistic.mPearls, n, kMaxPearls);
+    points = AddWithin(points, n, kMaxPearls);
     if (gPearlHook)
         gPearlHook(points);
     if (mCurrentLevel)
@@ -140,9 +149,9 @@ void CPlayerInfo::AddScore(int amount, bool withPearls)
 
 void CPlayerInfo::AddPearls(int n)
 {
-    points += n;
+    points = AddWithin(points, n, kMaxPearls);
     if (n > 0)
-        statistic.mPearls += n;
+        statistic.mPearls = AddWithin(statistic.mPearls, n, kMaxPearls);
 }
 
 int CPlayerInfo::GetBonusCount(int slot) const
@@ -310,6 +319,14 @@ void CPlayerInfo::CheckLoadedRanges() const
     for (int count : {consecutively_win_count, lost_level_count, lost_count})
         if (count < 0)
             throw "The saved game holds a negative count";
+    // The game holds these within its bounds; past them, adding to them could overflow.
+    for (int value : {score, statistic.score, s.score})
+        if (value < 0 || value > kMaxScore)
+            throw "The saved game's score is out of range";
+    // A level brings tens of bonuses, fewer than its pearls.
+    for (int value : {points, s.points, statistic.mPearls, statistic.mBonuses})
+        if (value < 0 || value > kMaxPearls)
+            throw "The saved game's pearls are out of range";
     for (const auto* counts : {&bonus_count, &s.mBonusCount})
         for (int count : *counts)
             if (count < 0)

@@ -46,6 +46,14 @@ public:
     static constexpr int kClassId = 3;
     // The fire's highest upgrade.
     static constexpr int kMaxFireLevel = 3;
+    // The highest score and pearl count the record holds. A whole campaign scores some millions (a
+    // piece scores tens, a bird 1000, a level's time left some hundred thousand) and earns some
+    // thousands of pearls (one per "score_to_pearl", 2500), so these are hundreds of times what a player
+    // reaches: additions stop at them instead of overflowing, and a saved game past them (or below 0)
+    // is damaged. The pearls stay far lower than the score: the last level's statistics turn each
+    // pearl into a growing number of points, one pearl after the other.
+    static constexpr int kMaxScore = 1'000'000'000;
+    static constexpr int kMaxPearls = 1'000'000;
 
     enum EFlags {
         lose_boost = 0x1,
@@ -72,6 +80,8 @@ public:
     static int ScoreToPearl();
 
     void Reset();
+    // Both keep the score within 0 to kMaxScore and the pearls within 0 to kMaxPearls, in the record
+    // and in the level's statistic.
     void AddScore(int amount, bool withPearls);
     void AddPearls(int n);
     void AddPlayTime(float ms) { statistic.time += ms; }

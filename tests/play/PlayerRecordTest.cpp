@@ -2,6 +2,8 @@
 // random draw.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PlayFixture.h"
 #include "board/BoardFixture.h"
 #include "board/BonusKinds.h"
@@ -65,6 +67,62 @@ TEST(PlayerInfoTest, ScoreEarnsPearlsPerMultipleAndCountersFollowLosses)
     p.EndLevel(true);
     EXPECT_EQ(p.lost_level_count, 0);
     EXPECT_EQ(p.lost_count, 0);
+}
+
+// Additions stop at the record's bounds instead of overflowing: the game never holds a score or
+// pearls its saved game would refuse.
+TEST(PlayerInfoTest, ScoreAndPearlsStopAtTheirBounds)
+{
+    CPlayerInfo& p = CPlayerInfo::Instance();
+    CPlayerInfo::SetScoreToPearl(5000);
+    constexpr int kMaxInt = std::numeric_limits<int>::max();
+    constexpr int kMinInt = std::numeric_limits<int>::min();
+    const struct {
+        const char* what;
+        int from, add, score;
+    } scores[] = {
+        {"below the bound", 1000, 234, 1234},
+        {"onto the bound", CPlayerInfo::kMaxScore - 10, 10, CPlayerInfo::kMaxScore},
+        {"past the bound", CPlayerInfo::kMaxScore - 10, 11, CPlayerInfo::kMaxScore},
+        {"the most an int adds", CPlayerInfo::kMaxScore, kMaxInt, CPlayerInfo::kMaxScore},
+        {"below nothing", 5, -10, 0},
+        {"the least an int adds", 5, kMinInt, 0},
+    };
+    for (const auto& c : scores) {
+        SCOPED_TRACE(c.what);
+        p.Reset();
+        p.score = c.from;
+        p.statistic.score = c.from;
+        p.AddScore(c.add, false);
+        EXPECT_EQ(p.score, c.score);
+        EXPECT_EQ(p.statistic.score, c.score);
+    }
+    const struct {
+        const char* what;
+        int from, add, points;
+    } pearls[] = {
+        {"below the bound", 3, 4, 7},
+        {"past the bound", CPlayerInfo::kMaxPearls - 1, 2, CPlayerInfo::kMaxPearls},
+        {"the most an int adds", CPlayerInfo::kMaxPearls, kMaxInt, CPlayerInfo::kMaxPearls},
+        {"a spend of all", 7, -7, 0},
+        {"the least an int adds", 7, kMinInt, 0},
+    };
+    for (const auto& c : pearls) {
+        SCOPED_TRACE(c.what);
+        p.Reset();
+        p.points = c.from;
+        p.statistic.mPearls = c.from;
+        p.AddPearls(c.add);
+        EXPECT_EQ(p.points, c.points);
+        EXPECT_EQ(p.statistic.mPearls, c.add > 0 ? c.points : c.from) << "a spend is no pearl of the level";
+    }
+    // The score's pearls stop at theirs too.
+    p.Reset();
+    p.points = CPlayerInfo::kMaxPearls;
+    p.AddScore(CPlayerInfo::kMaxScore, true);
+    EXPECT_EQ(p.score, CPlayerInfo::kMaxScore);
+    EXPECT_EQ(p.points, CPlayerInfo::kMaxPearls);
+    p.Reset();
 }
 
 TEST(BonusKindsTest, ThreeNumberingsConvertOneWay)

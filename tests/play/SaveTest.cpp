@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <set>
 #include <thread>
@@ -111,15 +112,16 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Sets one value of the saved player row, the transform undone and done again.
+// Sets one value of the saved player row (a number, or any text of the attribute), the transform
+// undone and done again.
 void SetPlayerValue(const std::string& path, const std::string& name, const std::string& value)
 {
     std::string text = ReadBytes(path);
     XmlDataCrypt(text);
-    const std::string changed =
-        std::regex_replace(text, std::regex("(<player [^>]* " + name + "=\")[-0-9]*\""), "$1" + value + "\"");
-    ASSERT_NE(changed, text) << name;
-    text = changed;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, std::regex("<player(?:\\s[^>]*)?\\s" + name + "=\"([^\"]*)\""))) << name;
+    // Spliced by position: a value that starts with a digit would read as part of a "$1" format.
+    text.replace(static_cast<size_t>(found.position(1)), static_cast<size_t>(found.length(1)), value);
     XmlDataCrypt(text);
     WriteBytes(path, text);
 }
@@ -286,6 +288,20 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
          true},
         {"a fire past its last upgrade", [](const std::string& path) { SetPlayerValue(path, "fire_level", "9"); },
          true},
+        {"a score adding to it would overflow",
+         [](const std::string& path) { SetPlayerValue(path, "score", "2147483000"); }, true},
+        {"a score past any game", [](const std::string& path) { SetPlayerValue(path, "score", "1000000001"); }, true},
+        {"a negative score", [](const std::string& path) { SetPlayerValue(path, "score", "-1"); }, true},
+        {"negative pearls", [](const std::string& path) { SetPlayerValue(path, "points", "-1"); }, true},
+        {"pearls past any game", [](const std::string& path) { SetPlayerValue(path, "points", "1000001"); }, true},
+        {"a level-start score past any game",
+         [](const std::string& path) { SetPlayerValue(path, "save_score", "2147483000"); }, true},
+        {"negative level-start pearls", [](const std::string& path) { SetPlayerValue(path, "save_points", "-5"); },
+         true},
+        {"a level score past any game",
+         [](const std::string& path) { SetPlayerValue(path, "statistic", "2147483000 0 0.000000 0 0 0 0"); }, true},
+        {"negative level pearls",
+         [](const std::string& path) { SetPlayerValue(path, "statistic", "0 -1 0.000000 0 0 0 0"); }, true},
         {"a FIFO in its place",
          [](const std::string& path) {
              std::filesystem::remove(path);
@@ -330,6 +346,40 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
             << "kept for the player";
         std::filesystem::remove(path + ".damaged");
     }
+}
+
+// The highest score and pearls the record holds load, and adding to them stops there: the game never
+// holds a score its saved game would refuse, and nothing overflows.
+TEST_F(SaveGameTest, AScoreAtItsBoundContinuesAndAddsNoFurther)
+{
+    CProfiles& profiles = CProfiles::Instance();
+    profiles.AddProfile("Dee", true);
+    Playing(2);
+    CloseScreen();
+    CProfile* dee = profiles.FindProfile("Dee");
+    ASSERT_TRUE(dee && dee->HasSavedGame());
+    const std::string path = records::UserDataPath(dee->save_path);
+    const std::string score = std::to_string(CPlayerInfo::kMaxScore);
+    const std::string pearls = std::to_string(CPlayerInfo::kMaxPearls);
+    SetPlayerValue(path, "score", score);
+    SetPlayerValue(path, "save_score", score);
+    SetPlayerValue(path, "points", pearls);
+    SetPlayerValue(path, "save_points", pearls);
+    SetPlayerValue(path, "statistic", score + " " + pearls + " 0.000000 0 0 0 0");
+
+    CGameScreen continued(true);
+    continued.OnAttached(nullptr);
+    ASSERT_NE(PlayOf(continued), nullptr);
+    EXPECT_TRUE(continued.RestoreProblem().empty()) << continued.RestoreProblem();
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    ASSERT_EQ(player.score, CPlayerInfo::kMaxScore);
+    ASSERT_EQ(player.points, CPlayerInfo::kMaxPearls);
+    player.AddScore(std::numeric_limits<int>::max(), true);
+    player.AddPearls(std::numeric_limits<int>::max());
+    EXPECT_EQ(player.score, CPlayerInfo::kMaxScore);
+    EXPECT_EQ(player.statistic.score, CPlayerInfo::kMaxScore);
+    EXPECT_EQ(player.points, CPlayerInfo::kMaxPearls);
+    EXPECT_EQ(player.statistic.mPearls, CPlayerInfo::kMaxPearls);
 }
 
 TEST_F(SaveGameTest, ADamagedSaveContinuesFromTheSaveBeforeIt)
