@@ -324,17 +324,18 @@ TEST_F(PlayerFilesTest, WhatIsNoSaveInASavesPlaceIsDamagedAndTheBackupGoesOn)
         savefixtures::Root restored;
         std::string problem;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(profiles.LoadGame(restored, &problem), c.movedAside);
+        // The last good save goes on in every case, also where the damaged one stays in its place.
+        EXPECT_TRUE(profiles.LoadGame(restored, &problem));
         std::replace(problem.begin(), problem.end(), '\n', ' ');
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "never waited on";
         EXPECT_EQ(ReadBytes(path + ".bak"), goodBackup) << "the backup is kept";
+        EXPECT_TRUE(restored == older) << "the last good save";
+        EXPECT_NE(problem.find("last good copy"), std::string::npos) << problem;
+        EXPECT_TRUE(ann->HasSavedGame());
         if (c.movedAside) {
-            EXPECT_TRUE(restored == older) << "the last good save";
-            EXPECT_NE(problem.find("last good copy"), std::string::npos) << problem;
             EXPECT_TRUE(Exists(path + ".damaged")) << "kept for the player";
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
             EXPECT_EQ(ReadBytes(path), goodBackup) << "the backup is the save again";
-            EXPECT_TRUE(ann->HasSavedGame());
             problem.clear();
             savefixtures::Root again;
             ASSERT_TRUE(profiles.LoadGame(again, &problem));
@@ -344,7 +345,6 @@ TEST_F(PlayerFilesTest, WhatIsNoSaveInASavesPlaceIsDamagedAndTheBackupGoesOn)
             EXPECT_NE(problem.find("could not be moved"), std::string::npos) << problem;
             EXPECT_TRUE(fs::is_directory(fs::symlink_status(path))) << "left where it is";
             EXPECT_FALSE(Exists(path + ".damaged"));
-            EXPECT_FALSE(ann->HasSavedGame());
         }
     }
 
