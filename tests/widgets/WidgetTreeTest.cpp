@@ -328,6 +328,29 @@ void ExpectRedWhereDrawn(MemoryImage& canvas, const AreaCase& c)
         }
 }
 
+// A blue screen-sized widget with a child, and a green widget above it in the corner, on a black
+// 40 x 40 canvas the manager draws on.
+struct Scene {
+    std::unique_ptr<MemoryImage> canvas;
+    LogWidget* screen = nullptr;
+    LogWidget* inner = nullptr;
+    LogWidget* over = nullptr;
+};
+
+Scene MakeScene(Tree& t)
+{
+    Scene s;
+    s.canvas.reset(NewCanvas(40, 40, 0x000000));
+    t.manager.mScreenImage = s.canvas.get();
+    t.manager.SetScreenSize(40, 40);
+    s.screen = t.Top("S", 0, 0, 40, 40);
+    s.screen->mFill = Color(0, 0, 255);
+    s.inner = t.Add(s.screen, "I", 20, 10, 5, 5);
+    s.over = t.Top("O", 30, 30, 10, 10);
+    s.over->mFill = Color(0, 255, 0);
+    return s;
+}
+
 } // namespace
 
 // A widget that asks for a part of itself to be drawn again draws, clipped to that part, and the
@@ -338,14 +361,9 @@ TEST(WidgetTreeTest, AnInvalidatedAreaIsDrawnAloneAndReportedAsDrawn)
     for (const AreaCase& c : AreaCases()) {
         SCOPED_TRACE(c.name);
         Tree t;
-        std::unique_ptr<MemoryImage> canvas(NewCanvas(40, 40, 0x000000));
-        t.manager.mScreenImage = canvas.get();
-        t.manager.SetScreenSize(40, 40);
-        LogWidget* screen = t.Top("S", 0, 0, 40, 40);
-        screen->mFill = Color(0, 0, 255);
-        LogWidget* inner = t.Add(screen, "I", 20, 10, 5, 5);
-        LogWidget* over = t.Top("O", 30, 30, 10, 10);
-        over->mFill = Color(0, 255, 0);
+        Scene scene = MakeScene(t);
+        const std::unique_ptr<MemoryImage>& canvas = scene.canvas;
+        LogWidget *screen = scene.screen, *inner = scene.inner, *over = scene.over;
         ASSERT_TRUE(t.manager.DrawWidgets());
         EXPECT_EQ(t.manager.DrawnArea(), Rect(0, 0, 40, 40));
 
@@ -458,14 +476,9 @@ TEST(WidgetTreeTest, AHardwareFrameLosesNoWidgetOverAScreenDrawnWhole)
         SCOPED_TRACE(c.name);
         Hardware3DApp app;
         Tree t(&app);
-        std::unique_ptr<MemoryImage> canvas(NewCanvas(40, 40, 0x000000));
-        t.manager.mScreenImage = canvas.get();
-        t.manager.SetScreenSize(40, 40);
-        LogWidget* screen = t.Top("S", 0, 0, 40, 40);
-        screen->mFill = Color(0, 0, 255);
-        LogWidget* inner = t.Add(screen, "I", 20, 10, 5, 5);
-        LogWidget* over = t.Top("O", 30, 30, 10, 10);
-        over->mFill = Color(0, 255, 0);
+        Scene scene = MakeScene(t);
+        const std::unique_ptr<MemoryImage>& canvas = scene.canvas;
+        LogWidget *screen = scene.screen, *inner = scene.inner, *over = scene.over;
         LogWidget* hidden = t.Top("H", 0, 0, 10, 10);
         hidden->mFill = Color(255, 255, 0);
         hidden->SetVisible(false);
