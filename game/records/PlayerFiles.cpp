@@ -67,20 +67,6 @@ std::string UserDataPath(const std::string& storedPath)
     return UserDataFolder() + "/" + Olvarn::Paths::ToNative(storedPath);
 }
 
-std::string MoveAside(const std::string& path)
-{
-    for (int n = 1; n < 1000; ++n) {
-        std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (Olvarn::PathTaken(target))
-            continue;
-        if (!Olvarn::RenameFile(path, target))
-            return std::string();
-        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "Kept the damaged file %s as %s", path.c_str(), target.c_str());
-        return target;
-    }
-    return std::string();
-}
-
 bool KeepBackup(const std::string& path)
 {
     std::string bytes;
@@ -106,7 +92,7 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     std::error_code error;
     // Only a file is moved: a folder in its place is left alone, and writing fails on it anyway.
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::directory)
-        read.mMovedTo = MoveAside(path);
+        read.mMovedTo = Olvarn::MoveAside(path);
     // The backup keeps the player's progress for the session even where the damaged file stays.
     std::string backup;
     if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup)) {

@@ -39,10 +39,6 @@ struct CPlayerFileRead {
 // tried in its place. When it could not be moved, the backup is still read but not put in its place.
 CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse);
 
-// Moves a damaged file to "<path>.damaged", "<path>.damaged-2", ...; the new name, or "" when it
-// could not be moved.
-std::string MoveAside(const std::string& path);
-
 // Copies the file as it is now to "<path>.bak" before it is replaced; true when there was nothing to
 // keep or the copy is written.
 bool KeepBackup(const std::string& path);

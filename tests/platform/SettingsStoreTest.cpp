@@ -110,6 +110,45 @@ TEST(SettingsStore, DamagedFilesGiveWhatCanBeReadAndNothingElse)
     EXPECT_EQ(values.at("C").mData, Bytes("A"));
 }
 
+TEST(SettingsStore, AFileReadAsNoSettingsIsKeptAsideBeforeTheFirstWrite)
+{
+    const std::string header = "OlvarnSettings 1\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool keptAside;
+    };
+    const std::vector<Case> cases = {
+        {"settings", header + "dword A 1\r\n", false},
+        {"an empty file", "", false},
+        {"garbage", "\x01\x02\xff garbage\n", true},
+        {"another version", "OlvarnSettings 2\r\ndword A 1\r\n", true},
+        {"far too large", header + std::string(SettingsStore::kMaxFileBytes, '#') + "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string path = dir.File("settings");
+        dir.WriteFile("settings", c.bytes);
+        SettingsStore store(path);
+        store.Load();
+        const auto b = Bytes("new");
+        store.Set("B", SettingsStore::kString, b.data(), b.size());
+        ASSERT_TRUE(store.Save()) << store.LastError();
+        EXPECT_EQ(std::filesystem::exists(path + ".damaged"), c.keptAside);
+        if (c.keptAside)
+            EXPECT_EQ(dir.ReadFile("settings.damaged"), c.bytes) << "kept as it was";
+        // Written once aside: a later save replaces the settings it wrote itself.
+        store.Set("C", SettingsStore::kString, b.data(), b.size());
+        ASSERT_TRUE(store.Save());
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
+        SettingsStore again(path);
+        again.Load();
+        EXPECT_EQ(again.Values().count("B"), 1u);
+        EXPECT_EQ(again.Values().count("C"), 1u);
+    }
+}
+
 TEST(SettingsStore, OversizedValuesAreNotRead)
 {
     std::string big(2 * SettingsStore::kMaxValueBytes + 2, 'a');

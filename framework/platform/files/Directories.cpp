@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Log.h"
 #include "platform/files/Paths.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +126,20 @@ bool PathTaken(const std::string& path)
     std::error_code ec;
     // Anything but "not there" counts as taken: an unknown state must not be written over.
     return fs::symlink_status(ToOsPath(path), ec).type() != fs::file_type::not_found;
+}
+
+std::string MoveAside(const std::string& path)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (PathTaken(target))
+            continue;
+        if (!RenameFile(path, target))
+            return std::string();
+        LogWrite(LogLevel::Warning, "Kept the damaged file %s as %s", path.c_str(), target.c_str());
+        return target;
+    }
+    return std::string();
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t maxBytes)

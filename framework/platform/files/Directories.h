@@ -27,6 +27,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // True when anything at all lies at the path, a folder or a broken link too: only "not there" is
 // false, so that a file that cannot be read is told from one that is missing.
 bool PathTaken(const std::string& path);
+// Keeps a file that could not be read under a new name beside it, "path.damaged" (or "-2", "-3",
+// ...), never over another file; the new name, or "" when it could not be moved.
+std::string MoveAside(const std::string& path);
 
 // The whole regular file at a native path, when it holds at most maxBytes; false when it cannot be
 // read, is no regular file (a folder, a FIFO, a device) or is larger. Never blocks on the file.

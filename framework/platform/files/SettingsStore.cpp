@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/Log.h"
+#include "platform/files/Directories.h"
 #include "platform/files/Paths.h"
 
 namespace Olvarn
@@ -216,6 +217,7 @@ void SettingsStore::Load()
 {
     mValues.clear();
     mUnsaved = false;
+    mKeepAside = false;
     // Without O_NONBLOCK a FIFO in the file's place would hold start-up in open() for ever.
     int fd = ::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -241,6 +243,11 @@ void SettingsStore::Load()
     ::close(fd);
     bytes.resize(done);
     mValues = Parse(bytes);
+    const std::string header = kHeader;
+    mKeepAside =
+        static_cast<size_t>(info.st_size) > kMaxFileBytes || (done > 0 && bytes.compare(0, header.size(), header) != 0);
+    if (mKeepAside)
+        LogWrite(LogLevel::Warning, "settings ignored: %s holds no settings of this program", mPath.c_str());
 }
 
 bool SettingsStore::Save()
@@ -250,6 +257,13 @@ bool SettingsStore::Save()
     if (!Paths::MakeFolders(folder)) {
         mLastError = "cannot make the folder of " + mPath + ": " + std::strerror(errno);
         return false;
+    }
+    if (mKeepAside) {
+        if (MoveAside(mPath).empty()) {
+            mLastError = "the file " + mPath + " could not be read as settings nor kept aside";
+            return false;
+        }
+        mKeepAside = false;
     }
     if (!WriteFileAtomically(mPath, Serialize(mValues), &mLastError))
         return false;

@@ -42,6 +42,7 @@ public:
     void Load();
     // Writes every value to a temporary file beside the real one, syncs it and renames it over the
     // real one. False (with the reason in LastError) when any step failed; the old file then stays.
+    // A regular file that Load could not read as settings is first kept as "settings.damaged".
     bool Save();
 
     bool Get(const std::string& name, Value& out) const;
@@ -67,6 +68,9 @@ private:
     ValueMap mValues;
     std::string mLastError;
     bool mUnsaved = false;
+    // The file there could not be read as settings (another format, or far too large): it is kept
+    // aside under a name of its own before the first write, never written over.
+    bool mKeepAside = false;
 };
 
 } // namespace Olvarn
