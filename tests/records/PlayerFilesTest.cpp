@@ -75,6 +75,17 @@ protected:
     }
     void TearDown() override { CLevelDefinitions::Instance().Clear(); }
 
+    // Ann's game saved as older, then as newer: the save holds newer and its backup older. The save's
+    // path; "" when a save failed.
+    static std::string SaveTwice(CProfiles& profiles, CProfile*& ann, savefixtures::Root& older,
+                                 savefixtures::Root& newer)
+    {
+        ann = profiles.AddProfile("Ann", true);
+        if (!ann || !profiles.SaveGame(older) || !profiles.SaveGame(newer))
+            return std::string();
+        return records::UserDataPath(ann->save_path);
+    }
+
     static constexpr int kLevels = 5;
 };
 } // namespace
@@ -251,10 +262,9 @@ TEST_F(PlayerFilesTest, ADamagedSaveFallsBackToItsBackupAndNothingIsDeleted)
     savefixtures::Root older = savefixtures::MakeGraph(6), newer = savefixtures::MakeGraph(7);
     newer.title = "the newer game";
     CProfiles profiles(false);
-    CProfile* ann = profiles.AddProfile("Ann", true);
-    ASSERT_TRUE(profiles.SaveGame(older));
-    ASSERT_TRUE(profiles.SaveGame(newer));
-    const std::string path = records::UserDataPath(ann->save_path);
+    CProfile* ann = nullptr;
+    const std::string path = SaveTwice(profiles, ann, older, newer);
+    ASSERT_FALSE(path.empty());
     const std::string goodBackup = ReadBytes(path + ".bak");
     const std::string cut = ReadBytes(path).substr(0, 100);
     WriteBytes(path, cut);
@@ -313,10 +323,9 @@ TEST_F(PlayerFilesTest, WhatIsNoSaveInASavesPlaceIsDamagedAndTheBackupGoesOn)
         SCOPED_TRACE(c.what);
         fs::remove_all(mDir.Path());
         CProfiles profiles(false);
-        CProfile* ann = profiles.AddProfile("Ann", true);
-        ASSERT_TRUE(profiles.SaveGame(older));
-        ASSERT_TRUE(profiles.SaveGame(newer));
-        const std::string path = records::UserDataPath(ann->save_path);
+        CProfile* ann = nullptr;
+        const std::string path = SaveTwice(profiles, ann, older, newer);
+        ASSERT_FALSE(path.empty());
         const std::string goodBackup = ReadBytes(path + ".bak");
         fs::remove(path);
         c.put(path);
