@@ -217,14 +217,9 @@ bool OlvarnAppBase::Steps::CheckSingleInstance(OlvarnAppBase& app)
 
 void OlvarnAppBase::Steps::ChangeToExecutableFolder(OlvarnAppBase& app)
 {
-    std::string path = Paths::ExecutablePath();
-    size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos)
-        return;
-    // An installed program keeps its data under the prefix's share folder, not beside itself.
-    std::string folder = Paths::DataFolderFor(path, kManifestPath);
-    if (folder.empty())
-        folder = path.substr(0, cut);
+    // An installed program keeps its data under the prefix's share folder, not beside itself; the
+    // folder is the one the game's own early reads used.
+    const std::string folder = Paths::DataFolder();
     if (!app.KeepCurrentDirectory(folder))
         Paths::ChangeDirectory(folder);
 }

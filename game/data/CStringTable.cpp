@@ -78,6 +78,8 @@ const std::string& CStringTable::GetString(int id)
     if (it != mStrings.end())
         return it->second;
     mMissing = "String \"$" + std::to_string(id) + "\" has not found!";
+    if (mLoggedMissing.insert(id).second)
+        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "%s", mMissing.c_str());
     return mMissing;
 }
 
@@ -106,13 +108,9 @@ void SetStringTableFolder(const std::string& folder)
 std::string StringTablePath()
 {
     std::string folder = StringTableFolder();
-    if (folder.empty()) {
-        std::string executable = Olvarn::Paths::ExecutablePath();
-        size_t slash = executable.find_last_of('/');
-        if (slash != std::string::npos)
-            folder = executable.substr(0, slash);
-    }
-    return folder.empty() ? std::string("properties/strings.xml") : folder + "/properties/strings.xml";
+    if (folder.empty())
+        folder = Olvarn::Paths::DataFolder();
+    return folder + "/properties/strings.xml";
 }
 
 CStringTable& GetStringTable()

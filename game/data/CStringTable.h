@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "data/CLocalizedText.h"
@@ -20,7 +21,8 @@ public:
     void Load(const std::string& path);
 
     // The text of the id; for a missing id "String "$N" has not found!" in one shared text that
-    // the next miss overwrites (keep a copy when asking twice).
+    // the next miss overwrites (keep a copy when asking twice). Each missing id is logged once, so a
+    // data set that lacks its texts shows in the log and not only on the screen.
     const std::string& GetString(int id);
     std::string Expand(const std::string& text) const;
 
@@ -35,13 +37,15 @@ public:
 private:
     std::map<int, std::string> mStrings;
     std::string mMissing;
+    std::set<int> mLoggedMissing;
 };
 
-// The process-wide table. It reads "properties/strings.xml" of the program's own folder on its
+// The process-wide table. It reads "properties/strings.xml" of the program's data folder on its
 // first use, so the texts load wherever the program was started from, and whenever it is first
 // asked (the application's constructor asks before the program has changed to its folder).
 CStringTable& GetStringTable();
-// Where the global table reads from: the folder set here, else the executable's folder.
+// Where the global table reads from: the folder set here, else the program's data folder (beside
+// it in a build tree, under the prefix's share folder once installed).
 void SetStringTableFolder(const std::string& folder);
 std::string StringTablePath();
 

@@ -36,14 +36,12 @@ void ShutDownAfterFailure()
     }
 }
 
-// Data files lie beside the executable; reading "game.ini" and the signature file happens before
-// the framework's own change of folder, so the entry changes first.
-void ChangeToProgramFolder()
+// Data files are read relative to the data folder (beside the program in a build tree, under the
+// prefix's share folder once installed); "game.ini", the strings, the loading layout and the
+// signature file are read before the framework's own change of folder, so the entry changes first.
+void ChangeToDataFolder()
 {
-    std::string path = Olvarn::Paths::ExecutablePath();
-    size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos)
-        Olvarn::Paths::ChangeDirectory(path.substr(0, cut));
+    Olvarn::Paths::ChangeDirectory(Olvarn::Paths::DataFolder());
 }
 
 int RunGame()
@@ -80,7 +78,7 @@ int main(int argc, char** argv)
     }
     Olvarn::CrashReporter::InstallFilter(dataHome + "/Tamberlo");
     tilvan::RegisterGameFolders();
-    ChangeToProgramFolder();
+    ChangeToDataFolder();
     if (tilvan::IniFile::Load(tilvan::CGameApp::GameIniPath()).GetInt("debug", "log", 0) != 0)
         std::freopen("output.txt", "w", stdout);
     Olvarn::SeedRand(Olvarn::SystemClock::Instance().TickCount());

@@ -104,8 +104,7 @@ TEST(StringTable, GlobalTableLoadsOnFirstUseFromTheProgramsFolder)
     dir.WriteFile("elsewhere/properties/strings.xml", "<data><text id='7' text='wrong'/></data>");
     EXPECT_EQ(testsupport::RunSelf("StringTableFirstUse.*", dir.Path()), 0);
 
-    std::string exe = Olvarn::Paths::ExecutablePath();
-    EXPECT_EQ(StringTablePath(), exe.substr(0, exe.find_last_of('/')) + "/properties/strings.xml");
+    EXPECT_EQ(StringTablePath(), Olvarn::Paths::DataFolder() + "/properties/strings.xml");
 }
 
 TEST(StringTableFirstUse, LoadsFromTheProgramsFolderNotTheCurrentOne)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a staging folder as a player's `cmake --install` would (prefix /usr/local),
-# checks the desktop files, then starts the installed program from another folder, headless, and
-# waits until it has loaded its data set and shown its menu.
+# checks the desktop files, then starts the installed program from the root folder, headless, waits
+# until it has loaded its data set and shown its menu, and ends it with SIGINT. Any file it could not
+# read and any text it could not find fails the test, as does an unclean end.
 # usage: install-and-start.sh BUILD STAGE DESKTOP_FILE_VALIDATE APPSTREAMCLI
 set -eu
 build=$1 stage=$2 validate=$3 appstream=$4
@@ -17,6 +18,11 @@ for f in bin/tamberlo share/tamberlo/properties/resources.xml share/tamberlo/tam
 done
 "$validate" "$root/share/applications/tamberlo.desktop"
 "$appstream" validate --no-net "$root/share/metainfo/com.quendril.Tamberlo.metainfo.xml"
+# The menu starts the program by name from the prefix's bin and finds its icon by name.
+exec_line=$(sed -n 's/^Exec=//p' "$root/share/applications/tamberlo.desktop")
+icon=$(sed -n 's/^Icon=//p' "$root/share/applications/tamberlo.desktop")
+[ -x "$root/bin/${exec_line%% *}" ] || { echo "the menu entry starts \"$exec_line\", not in bin" >&2; exit 1; }
+[ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "the menu entry's icon \"$icon\" is not installed" >&2; exit 1; }
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -39,12 +45,29 @@ if ! kill -0 "$pid" 2>/dev/null; then
     cat "$home/out.txt" >&2
     exit 1
 fi
-kill -TERM "$pid"
+kill -INT "$pid"
+# A clean end is quick; one that hangs is ended here so the test reports it.
 status=0
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    echo "the installed program did not end within 10 s of SIGINT:" >&2
+    cat "$home/out.txt" >&2
+    exit 1
+fi
 wait "$pid" || status=$?
 if ! grep -q "Resource Loading Time" "$home/out.txt" || [ "$status" -ne 0 ]; then
     echo "the installed program did not reach its menu and end cleanly (exit $status):" >&2
     cat "$home/out.txt" >&2
     exit 1
 fi
-echo "installed program started from $root/bin and reached its menu"
+# What the program says of a file it cannot read or a text it cannot find.
+if grep -E "cannot be read|has not found|not found!|Unable to load" "$home/out.txt" >&2; then
+    echo "the installed program missed some of its data:" >&2
+    cat "$home/out.txt" >&2
+    exit 1
+fi
+echo "installed program started from / with $root/bin and reached its menu"

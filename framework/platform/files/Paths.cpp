@@ -151,6 +151,22 @@ std::string Paths::CompanionFile(const std::string& executablePath, const std::s
     return !data.empty() && Exists(installed) ? installed : "";
 }
 
+std::string Paths::DataFolder()
+{
+    // Kept from the first call: every read of the run sees one data set, whatever folder the run
+    // is in by then.
+    static const std::string folder = [] {
+        const std::string program = ExecutablePath();
+        std::string found = DataFolderFor(program, kDataMarker);
+        if (found.empty()) {
+            size_t cut = program.find_last_of('/');
+            found = cut == std::string::npos ? "." : cut == 0 ? "/" : program.substr(0, cut);
+        }
+        return found;
+    }();
+    return folder;
+}
+
 bool Paths::ChangeDirectory(const std::string& folder)
 {
     return chdir(ToNative(folder).c_str()) == 0;

@@ -28,6 +28,13 @@ public:
     // installed, it stands in the data folder instead. The first of the two that exists, else "".
     static std::string CompanionFile(const std::string& executablePath, const std::string& suffix,
                                      const std::string& marker);
+    // The file every data set of a program on the framework has.
+    static constexpr const char* kDataMarker = "properties/resources.xml";
+    // The running program's data folder, found once and the same for every later call: DataFolderFor
+    // its own path and kDataMarker, else the program's own folder (a data set that is missing is then
+    // reported by name where its files are read, beside the program), else "." when the program's
+    // path cannot be read.
+    static std::string DataFolder();
 
     // $XDG_CONFIG_HOME (default ~/.config), $XDG_DATA_HOME (~/.local/share),
     // $XDG_CACHE_HOME (~/.cache); $XDG_RUNTIME_DIR, or /tmp when unset. The home is $HOME or,
