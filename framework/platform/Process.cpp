@@ -50,6 +50,9 @@ void Process::InstallTerminationHandler()
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
+    // The default action of SIGXFSZ ends the process at the first write past the limit, before the
+    // writer could keep the last good file or tell the player.
+    signal(SIGXFSZ, SIG_IGN);
     // SDL would put its own handlers over ours at the first start of any of its subsystems (audio
     // may come before video), and a request made during start-up would then be lost.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -58,6 +61,11 @@ void Process::InstallTerminationHandler()
 void Process::RequestTermination()
 {
     gTerminationSignal = 1;
+}
+
+bool Process::TerminationPending()
+{
+    return gTerminationSignal != 0;
 }
 
 bool Process::TakeTerminationRequest()

@@ -15,10 +15,15 @@ public:
     // each argument after a blank; an argument holding a blank is put in double quotes whole.
     static std::string CommandLine();
 
-    // From now on a termination signal only sets a flag, which the event pump reports.
+    // From now on a termination signal only sets a flag, which the event pump reports. A file-size
+    // limit (ulimit -f) no longer ends the process either: a write past it fails with EFBIG and is
+    // reported as any failed write is.
     static void InstallTerminationHandler();
     // True once for each time a termination signal arrived since the last call.
     static bool TakeTerminationRequest();
+    // True while a request is waiting to be taken, without taking it: for waits (a message box, the
+    // window system) that must give way to it and leave it to the event pump.
+    static bool TerminationPending();
     // Asks for the same orderly end as a termination signal (async-signal-safe).
     static void RequestTermination();
 

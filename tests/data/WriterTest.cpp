@@ -1,6 +1,10 @@
 // The "data" writer: exact layout, row numbering, escaping and whole-file replacement.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +15,7 @@
 #include "data/CXmlDataWriter.h"
 #include "data/DataCodecs.h"
 #include "data/UnsavedProgress.h"
+#include "platform/Process.h"
 #include "support/TempDir.h"
 
 using namespace tilvan;
@@ -240,4 +245,42 @@ TEST(DataWriter, AFailedWriteIsToldOnceUntilAWriteWorksAgain)
     ASSERT_FALSE(write("blocked.xml"));
     ASSERT_TRUE(write("ok.xml"));
     EXPECT_NE(save::TakeUnsavedProgressMessage(), "");
+}
+
+TEST(DataWriter, AWritePastTheFileSizeLimitFailsAndIsToldInsteadOfEndingTheProgram)
+{
+    testsupport::TempDir dir;
+    dir.WriteFile("save.xml", "old");
+    std::fflush(nullptr);
+    // The limit and the signal's disposition are the process's: the write runs in a child.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Olvarn::Process::InstallTerminationHandler();
+        const rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        save::TakeUnsavedProgressMessage();
+        CXmlDataWriter writer;
+        Declare(writer);
+        if (!writer.Open(dir.File("save.xml"), false, ""))
+            _exit(11);
+        for (int i = 0; i < 1000; ++i)
+            writer.WriteRow("a", i);
+        if (writer.Close())
+            _exit(12);
+        if (writer.LastError().find("File too large") == std::string::npos)
+            _exit(13);
+        _exit(save::TakeUnsavedProgressMessage().find("could not be saved") == std::string::npos ? 14 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 limit, 11 open, 12 written, 13 reason, 14 not told";
+    EXPECT_EQ(dir.ReadFile("save.xml"), "old");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"save.xml"}) << "no temporary stays behind";
 }
