@@ -1,12 +1,23 @@
-// Message boxes through SDL, or logged when nobody can see them.
+// Message boxes through SDL, or logged when nobody can see them. A termination request closes an
+// open box's wait, so a box left open never keeps the program from ending.
 #include "platform/MessageBox.h"
 #include "platform/Log.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "platform/TextEncoding.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
@@ -54,6 +65,67 @@ Uint32 IconFlags(int flags)
     }
 }
 
+// One box's texts and answer, shared by the caller and the thread the box runs on: a box given up
+// on a termination request still holds it when its thread comes back.
+struct OpenBox {
+    std::string mTitle; // UTF-8
+    std::string mText;
+    std::vector<ButtonDef> mButtons;
+    size_t mDefault = 0;
+    Uint32 mIcon = 0;
+    SDL_Window* mOwner = nullptr;
+
+    std::mutex mLock;
+    std::condition_variable mDone;
+    long mThreadId = 0;
+    bool mFinished = false;
+    bool mShown = false;
+    int mChosen = -1;
+    std::string mError;
+};
+
+void RunBox(const std::shared_ptr<OpenBox>& box)
+{
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < box->mButtons.size(); ++i) {
+        Uint32 f = i == box->mDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+        if (box->mButtons[i].mId == IDCANCEL || (box->mButtons.size() == 1))
+            f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({f, box->mButtons[i].mId, box->mButtons[i].mText});
+    }
+    SDL_MessageBoxData sdlBox = {};
+    sdlBox.flags = box->mIcon;
+    sdlBox.window = box->mOwner;
+    sdlBox.title = box->mTitle.c_str();
+    sdlBox.message = box->mText.c_str();
+    sdlBox.numbuttons = static_cast<int>(data.size());
+    sdlBox.buttons = data.data();
+    {
+        std::lock_guard<std::mutex> lock(box->mLock);
+        box->mThreadId = static_cast<long>(syscall(SYS_gettid));
+    }
+    int chosen = -1;
+    const bool shown = SDL_ShowMessageBox(&sdlBox, &chosen) == 0;
+    std::lock_guard<std::mutex> lock(box->mLock);
+    box->mShown = shown;
+    box->mChosen = chosen;
+    if (!shown)
+        box->mError = SDL_GetError();
+    box->mFinished = true;
+    box->mDone.notify_all();
+}
+
+// SDL shows an X box from a process of its own, forked by the thread that asked and waited for
+// there; left alone, it would stay on the screen after the program has ended. Every process that
+// thread started is such a box.
+void EndBoxProcesses(long threadId)
+{
+    std::ifstream children("/proc/self/task/" + std::to_string(threadId) + "/children");
+    for (long pid = 0; children >> pid;)
+        if (pid > 1)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 } // namespace
 
 int MessageBox::DefaultAnswer(int flags)
@@ -65,35 +137,46 @@ int MessageBox::DefaultAnswer(int flags)
 int MessageBox::Show(const std::string& text, const std::string& title, int flags, Window* owner)
 {
     int answer = DefaultAnswer(flags);
-    if (VideoSystem::IsHeadless()) {
+    // Once the program is to end, a box would only hold it up: its text goes to the log and the
+    // default button answers, as for a box nobody can see.
+    if (VideoSystem::IsHeadless() || Process::TerminationPending()) {
         LogWrite(LogLevel::Error, "[%s] %s", Cp1252ToUtf8(title).c_str(), Cp1252ToUtf8(text).c_str());
         return answer;
     }
-    std::vector<ButtonDef> buttons = ButtonsFor(flags);
-    size_t def = DefaultIndex(flags, buttons.size());
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        Uint32 f = i == def ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-        if (buttons[i].mId == IDCANCEL || (buttons.size() == 1))
-            f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        data.push_back({f, buttons[i].mId, buttons[i].mText});
-    }
-    std::string utf8Title = Cp1252ToUtf8(title), utf8Text = Cp1252ToUtf8(text);
-    SDL_MessageBoxData box = {};
-    box.flags = IconFlags(flags);
-    box.window = owner ? static_cast<SDL_Window*>(owner->Native()) : nullptr;
-    box.title = utf8Title.c_str();
-    box.message = utf8Text.c_str();
-    box.numbuttons = static_cast<int>(data.size());
-    box.buttons = data.data();
-    int chosen = answer;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-        // Say why no box came (an X server without core fonts, no display), then what it said.
-        LogWrite(LogLevel::Warning, "cannot show a message box: %s", SDL_GetError());
-        LogWrite(LogLevel::Error, "[%s] %s", utf8Title.c_str(), utf8Text.c_str());
+    auto box = std::make_shared<OpenBox>();
+    box->mTitle = Cp1252ToUtf8(title);
+    box->mText = Cp1252ToUtf8(text);
+    box->mButtons = ButtonsFor(flags);
+    box->mDefault = DefaultIndex(flags, box->mButtons.size());
+    box->mIcon = IconFlags(flags);
+    box->mOwner = owner ? static_cast<SDL_Window*>(owner->Native()) : nullptr;
+    // SDL's box waits for the player with no way in from outside; the caller's thread waits here
+    // instead, where a termination request reaches it.
+    std::thread(RunBox, box).detach();
+    std::unique_lock<std::mutex> lock(box->mLock);
+    while (!box->mFinished && !Process::TerminationPending())
+        box->mDone.wait_for(lock, std::chrono::milliseconds(20));
+    if (!box->mFinished) {
+        LogWrite(LogLevel::Warning, "a termination request closed the message box [%s] %s", box->mTitle.c_str(),
+                 box->mText.c_str());
+        // The box goes from the screen, and its thread comes back from SDL (which puts its own
+        // state back) before this thread goes on to the program's end: the two never use SDL at
+        // once. A box that does not go within the limit is left to end with the process.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!box->mFinished && std::chrono::steady_clock::now() < until) {
+            if (box->mThreadId != 0)
+                EndBoxProcesses(box->mThreadId);
+            box->mDone.wait_for(lock, std::chrono::milliseconds(20));
+        }
         return answer;
     }
-    return chosen < 0 ? answer : chosen;
+    if (!box->mShown) {
+        // Say why no box came (an X server without core fonts, no display), then what it said.
+        LogWrite(LogLevel::Warning, "cannot show a message box: %s", box->mError.c_str());
+        LogWrite(LogLevel::Error, "[%s] %s", box->mTitle.c_str(), box->mText.c_str());
+        return answer;
+    }
+    return box->mChosen < 0 ? answer : box->mChosen;
 }
 
 } // namespace Olvarn

@@ -8,10 +8,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/Process.h"
@@ -231,6 +234,53 @@ void VideoSystem::MarkFullScreenBeforeMap(SDL_Window* window)
         // Appended: SDL may have written other states already. XA_ATOM is 4, PropModeAppend 2.
         change(display, xWindow, state, Atom(4), 32, 2, reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     }
+}
+
+bool VideoSystem::MapWithin(SDL_Window* window, bool raise, int limitMs)
+{
+    Display* display = nullptr;
+    ::Window xWindow = 0;
+    if (!X11WindowOf(window, display, xWindow))
+        return true;
+    const LoadedXlib xlib;
+    using Map = int (*)(Display*, ::Window);
+    using Flush = int (*)(Display*);
+    using GetAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
+    auto map = xlib.Find<Map>(raise ? "XMapRaised" : "XMapWindow");
+    auto flush = xlib.Find<Flush>("XFlush");
+    auto attributes = xlib.Find<GetAttributes>("XGetWindowAttributes");
+    if (!map || !flush || !attributes)
+        return true;
+    // The same test as SDL's: any state but unmapped means the map was carried out. The question is
+    // a round trip the server answers at once, whatever the window manager does; the map's own event
+    // stays queued for SDL's event handling.
+    auto mapped = [&] {
+        XWindowAttributes state = {};
+        return attributes(display, xWindow, &state) != 0 && state.map_state != IsUnmapped;
+    };
+    if (mapped())
+        return true;
+    map(display, xWindow);
+    flush(display);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(std::max(0, limitMs));
+    for (;;) {
+        if (gConnectionLost)
+            return false;
+        if (mapped())
+            return true;
+        if (Process::TerminationPending()) {
+            LogWrite(LogLevel::Info, "a termination request ended the wait for the window to be shown");
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (limitMs > 0)
+        LogWrite(LogLevel::Warning, "the window manager has not shown the window within %d ms; going on without it",
+                 limitMs);
+    return false;
 }
 
 bool VideoSystem::ConnectionLost()

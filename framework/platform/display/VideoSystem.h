@@ -49,6 +49,12 @@ public:
     // frame and makes it full screen a moment later; a state present at the map is taken at once.
     // Nothing on other drivers.
     static void MarkFullScreenBeforeMap(SDL_Window* window);
+    // Asks for an X window to be mapped (raised too when `raise`) and waits until it is, at most
+    // `limitMs` and never past a termination request. SDL's own show waits for the map with no limit,
+    // and a window manager that never carries out the map would hold the program there for good; a
+    // window mapped here leaves SDL nothing to wait for. True once mapped, and on other drivers;
+    // false when the wait gave up (the map request stands, and the window comes when it comes).
+    static bool MapWithin(SDL_Window* window, bool raise, int limitMs);
 };
 
 } // namespace Olvarn

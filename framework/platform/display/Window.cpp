@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/TextEncoding.h"
 #include "platform/display/VideoSystem.h"
 
@@ -15,6 +17,8 @@ SDL_Window* Sdl(void* window)
 {
     return static_cast<SDL_Window*>(window);
 }
+
+std::atomic<int> gShowWaitLimitMs{3000};
 } // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& error)
@@ -23,7 +27,8 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
         return nullptr;
     // A window for a window manager's full screen is made hidden and shown once the state is on it.
     const bool managedFullScreen = spec.mFullScreen && VideoSystem::HasWindowManager();
-    Uint32 flags = spec.mShown && !managedFullScreen ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    // Always made hidden: SDL's own show on creation would wait for the map with no limit.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     if (spec.mFullScreen)
         flags |= managedFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
     int x = spec.mX < 0 ? SDL_WINDOWPOS_CENTERED : spec.mX;
@@ -52,11 +57,8 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
         return nullptr;
     }
     VideoSystem::WatchConnection(sdlWindow);
-    if (managedFullScreen) {
+    if (managedFullScreen)
         VideoSystem::MarkFullScreenBeforeMap(sdlWindow);
-        if (spec.mShown)
-            SDL_ShowWindow(sdlWindow);
-    }
     std::unique_ptr<Window> window(new Window());
     window->mWindow = sdlWindow;
     window->mId = SDL_GetWindowID(sdlWindow);
@@ -64,6 +66,8 @@ std::unique_ptr<Window> Window::Create(const WindowSpec& spec, std::string& erro
     window->mHeight = spec.mHeight;
     window->mFullScreen = spec.mFullScreen;
     window->mAskedForOpenGL = spec.mOpenGL;
+    if (spec.mShown)
+        window->Show();
     return window;
 }
 
@@ -97,11 +101,30 @@ bool Window::HasOpenGL() const
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_OPENGL) != 0;
 }
 
-void Window::Show()
+void Window::SetShowWaitLimit(int milliseconds)
+{
+    gShowWaitLimitMs = milliseconds < 0 ? 0 : milliseconds;
+}
+
+int Window::ShowWaitLimit()
+{
+    return gShowWaitLimitMs;
+}
+
+bool Window::MapFirst(bool raise)
 {
     if (VideoSystem::ConnectionLost())
-        return;
-    SDL_ShowWindow(Sdl(mWindow));
+        return false;
+    // Once a map was not carried out in time, the request stands: asking again only checks it.
+    const bool mapped = VideoSystem::MapWithin(Sdl(mWindow), raise, mMapOverdue ? 0 : ShowWaitLimit());
+    mMapOverdue = !mapped;
+    return mapped;
+}
+
+void Window::Show()
+{
+    if (MapFirst(true))
+        SDL_ShowWindow(Sdl(mWindow));
 }
 
 void Window::Minimize()
@@ -139,7 +162,7 @@ void Window::SetTitle(const std::string& title)
 
 void Window::ShowWithoutActivating()
 {
-    if (VideoSystem::ConnectionLost())
+    if (!MapFirst(false))
         return;
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
     SDL_ShowWindow(Sdl(mWindow));

@@ -32,14 +32,20 @@ public:
     // The usable desktop area (without panels) of the first display; false without video.
     static bool UsableDesktopArea(int& x, int& y, int& width, int& height);
 
+    // Shows the window. Waits for the window system to put it on the screen at most ShowWaitLimit()
+    // and never past a termination request; a window not there by then comes when the window system
+    // gets to it, and later shows of it do not wait again.
     void Show();
     void Hide();
     void Raise();
     void Restore();
     void Minimize();
     void SetTitle(const std::string& title);
-    // Shows the window without taking the keyboard focus from the program that has it.
+    // Shows the window without taking the keyboard focus from the program that has it; waits as Show.
     void ShowWithoutActivating();
+    // The longest a show waits for the window system (3 s unless set; tests shorten or lengthen it).
+    static void SetShowWaitLimit(int milliseconds);
+    static int ShowWaitLimit();
     bool IsMinimized() const;
     bool IsShown() const;
     void GetPosition(int& x, int& y) const;
@@ -62,12 +68,15 @@ public:
 
 private:
     Window() = default;
+    // False when the show is to be skipped: the connection is gone, or the map was not carried out.
+    bool MapFirst(bool raise);
     void* mWindow = nullptr;
     uint32_t mId = 0;
     int mWidth = 0;
     int mHeight = 0;
     bool mFullScreen = false;
     bool mAskedForOpenGL = false;
+    bool mMapOverdue = false;
 };
 
 } // namespace Olvarn
