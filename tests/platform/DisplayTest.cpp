@@ -1,5 +1,6 @@
 // The display layer: surface creation and its checks, video-memory figures, loss, and a real
-// present through SDL read back from the renderer, and frames drawn in the window's own surface.
+// present through SDL read back from the renderer, frames drawn in the window's own surface, and
+// parts of a picture scaled onto a window of another size.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/display/DisplayFake.h"
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/DisplaySdlWindow.h"
+#include "platform/display/Letterbox.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
 #include "support/Sanitizers.h"
@@ -311,6 +313,138 @@ TEST(DisplaySdlTest, FrameDrawnInTheWindowSurfaceFollowsItThroughResizes)
         display.DetachWindow();
         EXPECT_EQ(frame->GetOutsidePixels(), nullptr);
         EXPECT_EQ(reinterpret_cast<const uint32_t*>(DrawnAt(*frame))[0] & 0xFFFFFF, 0x00FF00u);
+    }
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+}
+
+namespace
+{
+
+// Every pixel of the window's surface, rows from the top.
+std::vector<uint32_t> WindowPixels(SDL_Window* window)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        px.insert(px.end(), row, row + s->w);
+    }
+    return px;
+}
+
+uint32_t& WindowPixel(SDL_Window* window, int x, int y)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+}
+
+// A picture in which every pixel differs from its neighbours, changed by `seed`.
+void Paint(Surface& surface, int x0, int y0, int w, int h, uint32_t seed)
+{
+    SurfaceLock lock;
+    ASSERT_EQ(surface.Lock(lock), DisplayError::Ok);
+    const int bytes = lock.mFormat.mBitsPerPixel / 8;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u) ^ (seed * 97u);
+            uint8_t* at = lock.mBits + y * lock.mPitch + x * bytes;
+            if (bytes == 2)
+                *reinterpret_cast<uint16_t*>(at) = uint16_t(v);
+            else
+                *reinterpret_cast<uint32_t*>(at) = v & 0xFFFFFF;
+        }
+    surface.Unlock();
+}
+
+} // namespace
+
+// On a window of another size the picture is scaled into its letterbox. Parts of it shown alone end
+// as the whole picture shown again would: the same window pixels, scaled from the samples the pointer
+// is mapped back through, and nothing outside them is written, not even the bands.
+TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
+{
+    const char* old = getenv("SDL_VIDEODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    struct Case {
+        const char* name;
+        int windowW, windowH, pictureW, pictureH;
+        bool fullScreen16;
+    };
+    const Case cases[] = {
+        {"larger window, bands above and below", 100, 90, 64, 48, false},
+        {"smaller window, bands at the sides", 50, 30, 64, 48, false},
+        {"16-bit full screen", 90, 80, 64, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySdlWindow window(c.windowW, c.windowH);
+        DisplaySdl display;
+        ASSERT_TRUE(window.IsOpen());
+        display.SetRefreshWaits(false);
+        ASSERT_EQ(display.SetCooperativeLevel(&window, c.fullScreen16), DisplayError::Ok);
+        if (c.fullScreen16) {
+            ASSERT_EQ(display.SetDisplayMode(c.pictureW, c.pictureH, 16), DisplayError::Ok);
+        }
+        SDL_PumpEvents();
+        std::shared_ptr<Surface> picture;
+        ASSERT_EQ(display.CreateSurface({c.pictureW, c.pictureH, SurfaceCaps::OffscreenPlain, 0}, picture),
+                  DisplayError::Ok);
+        Paint(*picture, 0, 0, c.pictureW, c.pictureH, 1);
+        ASSERT_EQ(display.Present(*picture), DisplayError::Ok);
+        SDL_Window* sdl = window.GetSdlWindow();
+        SDL_Surface* screen = SDL_GetWindowSurface(sdl);
+        ASSERT_TRUE(screen->w != c.pictureW || screen->h != c.pictureH) << "not scaled";
+        const LetterboxRect box = Letterbox(screen->w, screen->h, c.pictureW, c.pictureH);
+        ASSERT_TRUE(box.mX > 0 || box.mY > 0) << "no bands";
+
+        // Scattered parts, one of a single pixel and one at the picture's far corner, and one reaching
+        // past the picture.
+        const std::vector<SurfaceRect> parts = {
+            {3, 2, 11, 9}, {20, 17, 21, 18}, {c.pictureW - 7, c.pictureH - 5, c.pictureW + 4, c.pictureH + 3}};
+        for (const SurfaceRect& r : parts)
+            Paint(*picture, r.mLeft, r.mTop, std::min(r.mRight, c.pictureW) - r.mLeft,
+                  std::min(r.mBottom, c.pictureH) - r.mTop, 2);
+        // Marks where nothing changed: in a band, and in the picture away from the parts.
+        const int bandX = box.mX > 0 ? 0 : screen->w / 2, bandY = box.mY > 0 ? 0 : screen->h / 2;
+        const int stillX = box.mX + box.mWidth / 2, stillY = box.mY + box.mHeight - 1 - box.mHeight / 3;
+        const uint32_t bandWas = WindowPixel(sdl, bandX, bandY), stillWas = WindowPixel(sdl, stillX, stillY);
+        WindowPixel(sdl, bandX, bandY) = 0x123456;
+        WindowPixel(sdl, stillX, stillY) = 0x654321;
+        ASSERT_EQ(display.PresentAreas(*picture, parts), DisplayError::Ok);
+        EXPECT_EQ(WindowPixel(sdl, bandX, bandY), 0x123456u) << "a band was filled again";
+        EXPECT_EQ(WindowPixel(sdl, stillX, stillY), 0x654321u) << "a pixel of no part was written";
+        WindowPixel(sdl, bandX, bandY) = bandWas;
+        WindowPixel(sdl, stillX, stillY) = stillWas;
+        const std::vector<uint32_t> partly = WindowPixels(sdl);
+
+        ASSERT_EQ(display.Present(*picture), DisplayError::Ok);
+        const std::vector<uint32_t> whole = WindowPixels(sdl);
+        ASSERT_EQ(partly.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += (partly[i] & 0xFFFFFF) != (whole[i] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0u);
+
+        // The whole picture: black bands, and inside the box the pixel the pointer maps back to.
+        SurfaceLock lock;
+        ASSERT_EQ(picture->Lock(lock), DisplayError::Ok);
+        std::vector<uint32_t> shownPicture(size_t(c.pictureW) * size_t(c.pictureH));
+        ASSERT_EQ(SDL_ConvertPixels(c.pictureW, c.pictureH,
+                                    c.fullScreen16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, lock.mBits,
+                                    lock.mPitch, SDL_PIXELFORMAT_RGB888, shownPicture.data(), c.pictureW * 4),
+                  0);
+        picture->Unlock();
+        for (int y = 0; y < screen->h; ++y)
+            for (int x = 0; x < screen->w; ++x) {
+                int px = x, py = y;
+                WindowToPicture(box, c.pictureW, c.pictureH, px, py);
+                const bool inBox = x >= box.mX && x < box.mX + box.mWidth && y >= box.mY && y < box.mY + box.mHeight;
+                const uint32_t want = inBox ? shownPicture[size_t(py) * size_t(c.pictureW) + size_t(px)] : 0;
+                ASSERT_TRUE(SameColour(whole[size_t(y) * size_t(screen->w) + size_t(x)], want))
+                    << std::hex << whole[size_t(y) * size_t(screen->w) + size_t(x)] << " for " << want << std::dec
+                    << " at " << x << "," << y;
+            }
     }
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }

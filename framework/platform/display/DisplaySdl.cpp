@@ -7,9 +7,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace Olvarn
 {
@@ -32,6 +35,25 @@ SDL_Rect Letterboxed(int targetW, int targetH, int w, int h)
 {
     const LetterboxRect box = Letterbox(targetW, targetH, w, h);
     return SDL_Rect{box.mX, box.mY, box.mWidth, box.mHeight};
+}
+
+// The picture pixel each window pixel of the letterbox shows along one axis: the nearest sample,
+// stepped in 16.16 fixed point from half a step, as WindowToPicture maps the pointer back.
+void NearestSamples(int size, int shown, std::vector<int>& samples)
+{
+    samples.resize(size_t(std::max(shown, 0)));
+    const int64_t step = shown > 0 ? (int64_t(size) << 16) / shown : 0;
+    for (int d = 0; d < shown; ++d)
+        samples[size_t(d)] = std::min(int((int64_t(d) * step + step / 2) >> 16), size - 1);
+}
+
+// The window pixels, from the box's edge, whose samples lie in [from, to) of the picture: the samples
+// only grow, so they are one run.
+std::pair<int, int> ShownRun(const std::vector<int>& samples, int from, int to)
+{
+    const auto first = std::lower_bound(samples.begin(), samples.end(), from);
+    const auto end = std::lower_bound(first, samples.end(), to);
+    return {int(first - samples.begin()), int(end - samples.begin())};
 }
 
 } // namespace
@@ -130,6 +152,7 @@ void DisplaySdl::DestroyRenderer()
     mPresented = false;
     mUseWindowSurface = false;
     mLastTarget = nullptr;
+    mBandsTarget = nullptr;
 }
 
 DisplayResult DisplaySdl::SetCooperativeLevel(DisplayWindow* window, bool fullScreen)
@@ -306,9 +329,14 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
         (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888);
     const bool sameSize = target->w == lock.mWidth && target->h == lock.mHeight;
     const SDL_Rect whole{0, 0, lock.mWidth, lock.mHeight};
+    // Scaled, parts alone go onto a surface whose bands a whole present filled around the same box.
+    const LetterboxRect box = Letterbox(target->w, target->h, lock.mWidth, lock.mHeight);
+    const bool scaledOver = !sameSize && target == mBandsTarget && mScaledFromW == lock.mWidth &&
+                            mScaledFromH == lock.mHeight && box.mX == mScaledBox.mX && box.mY == mScaledBox.mY &&
+                            box.mWidth == mScaledBox.mWidth && box.mHeight == mScaledBox.mHeight;
     // Parts alone are shown only over the picture this surface already holds.
     std::vector<SDL_Rect> parts;
-    if (areas && count > 0 && sameSize && mPresented && target == mLastTarget && !mayBeNew) {
+    if (areas && count > 0 && (sameSize || scaledOver) && mPresented && target == mLastTarget && !mayBeNew) {
         for (int i = 0; i < count; ++i) {
             SDL_Rect part;
             if (SDL_IntersectRect(&areas[i], &whole, &part) == SDL_TRUE)
@@ -345,8 +373,11 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
                                  : SDL_ConvertPixels(part.w, part.h, format, from(part), lock.mPitch,
                                                      target->format->format, to, target->pitch);
         }
+    } else if (PresentScaled(lock, target, parts, partly)) {
+        // Shrunk onto a smaller window, parts may show no window pixel at all: then none is sent.
     } else {
         // In full screen the picture keeps its shape, scaled to the desktop between black borders.
+        mBandsTarget = nullptr;
         SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
                                                                   lock.mFormat.mBitsPerPixel, lock.mPitch, format);
         SDL_Rect box = Letterboxed(target->w, target->h, lock.mWidth, lock.mHeight);
@@ -367,14 +398,99 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
         WaitForVerticalBlank();
     // The desktop copies only what is named: one box around parts far apart would have it copy
     // everything between them as well.
-    if (failed != 0 || (partly ? SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size()))
-                               : SDL_UpdateWindowSurface(window)) != 0)
+    if (failed != 0 ||
+        (partly ? !parts.empty() && SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size())) != 0
+                : SDL_UpdateWindowSurface(window) != 0))
         return DisplayError::Generic;
     mLastTarget = target;
     mTextureWidth = lock.mWidth;
     mTextureHeight = lock.mHeight;
     mPresented = true;
     return DisplayError::Ok;
+}
+
+bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly)
+{
+    const uint32_t to = target->format->format;
+    const bool from565 = lock.mFormat == SurfaceFormat::Rgb565(), from555 = lock.mFormat == SurfaceFormat::Rgb555();
+    if ((to != SDL_PIXELFORMAT_RGB888 && to != SDL_PIXELFORMAT_ARGB8888) ||
+        !(from565 || from555 || lock.mFormat == SurfaceFormat::Xrgb8888()))
+        return false;
+    const LetterboxRect box = Letterbox(target->w, target->h, lock.mWidth, lock.mHeight);
+    if (box.mWidth <= 0 || box.mHeight <= 0)
+        return false;
+    if (mScaledFromW != lock.mWidth || mScaledFromH != lock.mHeight || box.mWidth != mScaledBox.mWidth ||
+        box.mHeight != mScaledBox.mHeight) {
+        NearestSamples(lock.mWidth, box.mWidth, mSamplesX);
+        NearestSamples(lock.mHeight, box.mHeight, mSamplesY);
+    }
+    mScaledBox = box;
+    mScaledFromW = lock.mWidth;
+    mScaledFromH = lock.mHeight;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return false;
+    uint8_t* const pixels = static_cast<uint8_t*>(target->pixels);
+    if (!partly) {
+        // The bands are filled here, once for each new window surface or box: parts never reach them.
+        const int right = box.mX + box.mWidth, bottom = box.mY + box.mHeight;
+        for (int y = 0; y < target->h; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(target->pitch));
+            if (y < box.mY || y >= bottom) {
+                std::fill(row, row + target->w, 0xFF000000u);
+                continue;
+            }
+            std::fill(row, row + box.mX, 0xFF000000u);
+            std::fill(row + right, row + target->w, 0xFF000000u);
+        }
+        mBandsTarget = target;
+    }
+    // Each part becomes the window pixels whose samples lie in it: drawn from the same samples as a
+    // whole present, they show what a whole present would.
+    std::vector<SDL_Rect> shown;
+    shown.reserve(parts.size());
+    for (const SDL_Rect& part : parts) {
+        const std::pair<int, int> xs = ShownRun(mSamplesX, part.x, part.x + part.w);
+        const std::pair<int, int> ys = ShownRun(mSamplesY, part.y, part.y + part.h);
+        if (xs.second > xs.first && ys.second > ys.first)
+            shown.push_back(SDL_Rect{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first});
+    }
+    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
+    for (const SDL_Rect& run : shown) {
+        const int firstX = mSamplesX[size_t(run.x)], lastX = mSamplesX[size_t(run.x + run.w - 1)];
+        const int* samples = mSamplesX.data() + run.x;
+        const uint32_t* last = nullptr;
+        int lastY = -1;
+        for (int dy = run.y; dy < run.y + run.h; ++dy) {
+            uint32_t* out =
+                reinterpret_cast<uint32_t*>(pixels + size_t(box.mY + dy) * size_t(target->pitch)) + box.mX + run.x;
+            const int sy = mSamplesY[size_t(dy)];
+            if (sy == lastY) {
+                // A row shown twice is the one above it again.
+                std::memcpy(out, last, size_t(run.w) * 4);
+                continue;
+            }
+            const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + firstX;
+            if (srcBytes == 2) {
+                mWidenedRow.resize(size_t(lastX - firstX + 1));
+                widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0,
+                               lastX - firstX + 1, 1, from565);
+                in = mWidenedRow.data();
+            }
+            for (int i = 0; i < run.w; ++i)
+                out[i] = in[samples[i] - firstX] | 0xFF000000u;
+            last = out;
+            lastY = sy;
+        }
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    for (SDL_Rect& run : shown) {
+        run.x += box.mX;
+        run.y += box.mY;
+    }
+    parts = std::move(shown);
+    return true;
 }
 
 DisplayResult DisplaySdl::PresentArea(Surface& primary, int x, int y, int width, int height)

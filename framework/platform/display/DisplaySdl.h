@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/Display.h"
+#include "platform/display/Letterbox.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -65,6 +66,11 @@ private:
     // area, in the primary's pixels, is what changed since the last present; null: everything.
     // Shows the given parts of the picture (none: the whole) through the window's own surface.
     DisplayResult PresentToWindowSurface(Surface& primary, const SDL_Rect* areas = nullptr, int count = 0);
+    // Shows the picture scaled into its letterbox on a window surface of another size, where the scaler
+    // below reads the picture's format and writes the surface's: false when it cannot. Whole, the bands
+    // around the box are filled too; partly, parts (in the picture's pixels) become the window pixels
+    // that show them, which are all that change.
+    bool PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly);
     void DestroyRenderer();
     // Called before SDL is asked for the window's surface, which frees the old one when the window
     // changed size since: the lent frame must come back while its memory is still there.
@@ -96,6 +102,15 @@ private:
     std::weak_ptr<Surface> mBorrower;
     SDL_Surface* mLentTarget = nullptr;
     std::atomic<bool> mSurfaceMayChange{false};
+    // The scaled present's samples for the box and picture size they were made for, and the target
+    // whose bands around that box a whole present filled: parts alone are scaled only onto it.
+    LetterboxRect mScaledBox;
+    int mScaledFromW = 0;
+    int mScaledFromH = 0;
+    std::vector<int> mSamplesX;
+    std::vector<int> mSamplesY;
+    std::vector<uint32_t> mWidenedRow;
+    SDL_Surface* mBandsTarget = nullptr;
 };
 
 } // namespace Olvarn
