@@ -400,14 +400,18 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
 
         // Scattered parts, one of a single pixel and one at the picture's far corner, and one reaching
         // past the picture.
-        const std::vector<SurfaceRect> parts = {
+        std::vector<SurfaceRect> parts = {
             {3, 2, 11, 9}, {20, 17, 21, 18}, {c.pictureW - 7, c.pictureH - 5, c.pictureW + 4, c.pictureH + 3}};
         for (const SurfaceRect& r : parts)
             Paint(*picture, r.mLeft, r.mTop, std::min(r.mRight, c.pictureW) - r.mLeft,
                   std::min(r.mBottom, c.pictureH) - r.mTop, 2);
-        // Marks where nothing changed: in a band, and in the picture away from the parts.
+        // Marks where nothing changed: in a band, and in the picture away from the parts, under a part
+        // named as changed that holds what it held.
         const int bandX = box.mX > 0 ? 0 : screen->w / 2, bandY = box.mY > 0 ? 0 : screen->h / 2;
         const int stillX = box.mX + box.mWidth / 2, stillY = box.mY + box.mHeight - 1 - box.mHeight / 3;
+        int stillPictureX = stillX, stillPictureY = stillY;
+        WindowToPicture(box, c.pictureW, c.pictureH, stillPictureX, stillPictureY);
+        parts.push_back({stillPictureX - 2, stillPictureY - 2, stillPictureX + 3, stillPictureY + 3});
         const uint32_t bandWas = WindowPixel(sdl, bandX, bandY), stillWas = WindowPixel(sdl, stillX, stillY);
         WindowPixel(sdl, bandX, bandY) = 0x123456;
         WindowPixel(sdl, stillX, stillY) = 0x654321;

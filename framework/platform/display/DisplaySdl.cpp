@@ -56,6 +56,56 @@ std::pair<int, int> ShownRun(const std::vector<int>& samples, int from, int to)
     return {int(first - samples.begin()), int(end - samples.begin())};
 }
 
+// The first and one past the last pixel at which two rows of count pixels differ; equal rows give
+// an empty run.
+std::pair<int, int> DifferingRun(const uint8_t* a, const uint8_t* b, int count, int bytes)
+{
+    constexpr int kChunk = 16;
+    int first = 0, end = count;
+    while (first + kChunk <= count && std::memcmp(a + first * bytes, b + first * bytes, size_t(kChunk * bytes)) == 0)
+        first += kChunk;
+    while (first < count && std::memcmp(a + first * bytes, b + first * bytes, size_t(bytes)) == 0)
+        ++first;
+    if (first == count)
+        return {0, 0};
+    while (end - kChunk > first &&
+           std::memcmp(a + (end - kChunk) * bytes, b + (end - kChunk) * bytes, size_t(kChunk * bytes)) == 0)
+        end -= kChunk;
+    while (std::memcmp(a + (end - 1) * bytes, b + (end - 1) * bytes, size_t(bytes)) == 0)
+        --end;
+    return {first, end};
+}
+
+// Adds what of part differs between the picture (rows from part's top) and the copy of the one shown
+// (the same), a box for each band of a few rows, and brings the copy up to date there.
+void AddChangedRuns(const uint8_t* picture, int pitch, uint8_t* shown, size_t shownPitch, int bytes,
+                    const SDL_Rect& part, std::vector<SDL_Rect>& out)
+{
+    // Short bands follow a round or slanted change closely; each box is a request to the desktop.
+    constexpr int kBand = 8;
+    for (int top = 0; top < part.h; top += kBand) {
+        int left = part.w, right = 0;
+        for (int y = top; y < std::min(top + kBand, part.h); ++y) {
+            const uint8_t* now = picture + size_t(y) * size_t(pitch) + size_t(part.x) * size_t(bytes);
+            uint8_t* was = shown + size_t(y) * shownPitch + size_t(part.x) * size_t(bytes);
+            const std::pair<int, int> run = DifferingRun(now, was, part.w, bytes);
+            if (run.second <= run.first)
+                continue;
+            std::memcpy(was + run.first * bytes, now + run.first * bytes, size_t((run.second - run.first) * bytes));
+            left = std::min(left, run.first);
+            right = std::max(right, run.second);
+        }
+        if (right <= left)
+            continue;
+        // Rows of the band that did not change are sent again with it: fewer, larger boxes.
+        SDL_Rect box{part.x + left, part.y + top, right - left, std::min(kBand, part.h - top)};
+        if (!out.empty() && out.back().x == box.x && out.back().w == box.w && out.back().y + out.back().h == box.y)
+            out.back().h += box.h;
+        else
+            out.push_back(box);
+    }
+}
+
 } // namespace
 
 DisplaySdl::DisplaySdl()
@@ -374,7 +424,8 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
                                                      target->format->format, to, target->pitch);
         }
     } else if (PresentScaled(lock, target, parts, partly)) {
-        // Shrunk onto a smaller window, parts may show no window pixel at all: then none is sent.
+        // Parts where nothing changed, or that show no window pixel (shrunk onto a smaller window),
+        // send nothing.
     } else {
         // In full screen the picture keeps its shape, scaled to the desktop between black borders.
         mBandsTarget = nullptr;
@@ -444,6 +495,22 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
         }
         mBandsTarget = target;
     }
+    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
+    const size_t rowBytes = size_t(lock.mWidth) * size_t(srcBytes);
+    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
+    if (!partly) {
+        mShownPicture.resize(rowBytes * size_t(lock.mHeight));
+        for (int y = 0; y < lock.mHeight; ++y)
+            std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
+    } else {
+        // Scaling costs several times a look at the picture's own pixels: a part is cut to what
+        // differs from the picture shown.
+        std::vector<SDL_Rect> changed;
+        for (const SDL_Rect& part : parts)
+            AddChangedRuns(bits + size_t(part.y) * size_t(lock.mPitch), lock.mPitch,
+                           mShownPicture.data() + size_t(part.y) * rowBytes, rowBytes, srcBytes, part, changed);
+        parts = std::move(changed);
+    }
     // Each part becomes the window pixels whose samples lie in it: drawn from the same samples as a
     // whole present, they show what a whole present would.
     std::vector<SDL_Rect> shown;
@@ -454,7 +521,6 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
         if (xs.second > xs.first && ys.second > ys.first)
             shown.push_back(SDL_Rect{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first});
     }
-    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
     for (const SDL_Rect& run : shown) {
         const int firstX = mSamplesX[size_t(run.x)], lastX = mSamplesX[size_t(run.x + run.w - 1)];
         const int* samples = mSamplesX.data() + run.x;

@@ -110,6 +110,8 @@ private:
     std::vector<int> mSamplesX;
     std::vector<int> mSamplesY;
     std::vector<uint32_t> mWidenedRow;
+    // The picture as the scaled present last showed it, rows packed.
+    std::vector<uint8_t> mShownPicture;
     SDL_Surface* mBandsTarget = nullptr;
 };
 
