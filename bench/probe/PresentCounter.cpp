@@ -1,0 +1,107 @@
+// Preloaded into the real game by bench_menuscreen: counts what the main window is sent. For every
+// update of the window's own surface it adds the frame, the pixels named (the whole surface for a
+// whole update) and those of them that differ from what the window showed before, read against a
+// copy of the surface kept here. The totals, "frames named changed", are written over the file
+// TAMBERLO_PRESENT_COUNTER names after each update. The hidden window of the 3D device is not the
+// main window; a renderer's presents are not counted.
+#include <SDL.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+std::mutex gLock;
+std::vector<uint8_t> gShown;
+int gShownW = 0, gShownH = 0, gShownPitch = 0;
+long long gFrames = 0, gNamed = 0, gChanged = 0;
+int gFile = -2;
+
+template <typename F> F Next(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool IsMainWindow(SDL_Window* window)
+{
+    const char* title = window ? SDL_GetWindowTitle(window) : nullptr;
+    return title && std::strcmp(title, "Device3D") != 0;
+}
+
+void Count(SDL_Window* window, const SDL_Rect* rects, int count)
+{
+    if (!IsMainWindow(window))
+        return;
+    // The program asked for this surface just before; asking again hands back the same one.
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+        return;
+    std::lock_guard<std::mutex> hold(gLock);
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    if (s->w != gShownW || s->h != gShownH) {
+        // A new size: everything it shows is new.
+        gShownW = s->w;
+        gShownH = s->h;
+        gShownPitch = s->w * 4;
+        gShown.assign(size_t(gShownPitch) * size_t(s->h), 0);
+        rects = nullptr;
+    }
+    if (!rects) {
+        rects = &whole;
+        count = 1;
+    }
+    ++gFrames;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_IntersectRect(&rects[i], &whole, &r) != SDL_TRUE)
+            continue;
+        gNamed += (long long)r.w * r.h;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const uint32_t* now = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                    size_t(y) * size_t(s->pitch)) +
+                                  r.x;
+            uint32_t* was = reinterpret_cast<uint32_t*>(gShown.data() + size_t(y) * size_t(gShownPitch)) + r.x;
+            for (int x = 0; x < r.w; ++x)
+                gChanged += ((now[x] ^ was[x]) & 0xFFFFFF) != 0;
+            std::memcpy(was, now, size_t(r.w) * 4);
+        }
+    }
+    if (gFile == -2) {
+        const char* path = std::getenv("TAMBERLO_PRESENT_COUNTER");
+        gFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    }
+    if (gFile >= 0) {
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%lld %lld %lld\n", gFrames, gNamed, gChanged);
+        if (n > 0 && pwrite(gFile, line, size_t(n), 0) == n)
+            (void)ftruncate(gFile, n);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int SDL_UpdateWindowSurface(SDL_Window* window)
+{
+    static auto real = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    Count(window, nullptr, 0);
+    return real(window);
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count)
+{
+    static auto real = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    Count(window, rects, count);
+    return real(window, rects, count);
+}
+
+} // extern "C"
