@@ -7,6 +7,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "records/CConnectingDialog.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
@@ -56,15 +57,62 @@ CImage Icon(const char* id, const CPointF& start, int row)
     return image;
 }
 
-void DrawText(Olvarn::Graphics& g, const std::string& text, const CPointF& at, int row)
+// How wide each text of a row may be: the rank and name end before the crown (or the score), the
+// score before the first medal column, and each medal count stays inside its column. 0: no bound
+// (a layout that does not give one).
+struct CRowColumns {
+    int mName = 0;
+    int mScore = 0;
+    int mCount = 0;
+};
+
+constexpr int kColumnGap = 4;
+
+CRowColumns RowColumns(const CRecordsWindowLayout& layout)
 {
-    g.DrawString(text, int(at.mX), int(at.mY) + RecordsWindowLayout().line_space * row);
+    CRowColumns columns;
+    int counts[] = {int(layout.star_count_pos.mX), int(layout.fish_count_pos.mX), int(layout.sun_count_pos.mX)};
+    std::sort(std::begin(counts), std::end(counts));
+    const int spacing = std::min(counts[1] - counts[0], counts[2] - counts[1]);
+    if (spacing > kColumnGap)
+        columns.mCount = spacing - kColumnGap;
+    const int scoreX = int(layout.score_start_pos.mX);
+    const int scoreEnd = spacing > 0 ? counts[0] - spacing / 2 : counts[0];
+    columns.mScore = std::max(scoreEnd - kColumnGap - scoreX, 0);
+    Olvarn::Image* crown = services::FindImage("IMAGE_GUI_MEDALS_CROWN");
+    const int crownLeft = int(layout.crown_start_pos.mX) - (crown ? crown->GetCellWidth() / 2 : 0);
+    const int nameX = int(layout.name_start_pos.mX);
+    int nameEnd = scoreX;
+    if (crownLeft > nameX && crownLeft < nameEnd)
+        nameEnd = crownLeft;
+    columns.mName = std::max(nameEnd - kColumnGap - nameX, 0);
+    return columns;
+}
+
+// The text as it fits the width: cut at its end with "..." when it is wider (a name of 64 bytes, a
+// number of ten digits), nothing when not even that fits.
+std::string FitText(Olvarn::Font& font, const std::string& text, int width)
+{
+    if (width <= 0 || font.TextWidth(text) <= width)
+        return text;
+    std::string cut = text;
+    while (!cut.empty() && font.TextWidth(cut + "...") > width)
+        cut.pop_back();
+    cut += "...";
+    return font.TextWidth(cut) <= width ? cut : std::string();
+}
+
+void DrawText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, int width, const CPointF& at, int row)
+{
+    g.DrawString(FitText(font, text, width), int(at.mX), int(at.mY) + RecordsWindowLayout().line_space * row);
 }
 
 // A medal count sits centred under its column's icon.
-void DrawCentredText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, const CPointF& at, int row)
+void DrawCentredText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string& text, int width, const CPointF& at,
+                     int row)
 {
-    g.DrawString(text, int(at.mX) - font.TextWidth(text) / 2, int(at.mY) + RecordsWindowLayout().line_space * row);
+    const std::string shown = FitText(font, text, width);
+    g.DrawString(shown, int(at.mX) - font.TextWidth(shown) / 2, int(at.mY) + RecordsWindowLayout().line_space * row);
 }
 
 } // namespace
@@ -292,15 +340,16 @@ void CRecordsWindow::Draw(Olvarn::Graphics& g)
         return;
     Olvarn::GraphicsStateSaver saver(g);
     g.SetFont(font);
+    const CRowColumns columns = RowColumns(layout);
     std::vector<CShownRow> rows = ShownRows();
     for (int i = 0; i < int(rows.size()); ++i) {
         const CShownRow& row = rows[size_t(i)];
         g.SetColor(row.mColor);
-        DrawText(g, row.mRankAndName, layout.name_start_pos, i);
-        DrawText(g, row.mScore, layout.score_start_pos, i);
-        DrawCentredText(g, *font, row.mStar, layout.star_count_pos, i);
-        DrawCentredText(g, *font, row.mFish, layout.fish_count_pos, i);
-        DrawCentredText(g, *font, row.mSun, layout.sun_count_pos, i);
+        DrawText(g, *font, row.mRankAndName, columns.mName, layout.name_start_pos, i);
+        DrawText(g, *font, row.mScore, columns.mScore, layout.score_start_pos, i);
+        DrawCentredText(g, *font, row.mStar, columns.mCount, layout.star_count_pos, i);
+        DrawCentredText(g, *font, row.mFish, columns.mCount, layout.fish_count_pos, i);
+        DrawCentredText(g, *font, row.mSun, columns.mCount, layout.sun_count_pos, i);
     }
 }
 

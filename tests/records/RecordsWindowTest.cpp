@@ -8,6 +8,7 @@
 
 #include "WindowsFixture.h"
 #include "app/LoopbackServer.h"
+#include "graphics/Graphics.h"
 #include "records/CConnectingDialog.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
@@ -74,6 +75,54 @@ TEST_F(RecordsWindow, TheLocalTableShowsTenRowsWithTheLatestResultInYellow)
 
     CRecordsWindow plain(false, mRecords, mProfiles);
     EXPECT_EQ(plain.ShownRows()[2].mColor, Olvarn::Color(255, 255, 255));
+}
+
+TEST_F(RecordsWindow, OverlongNamesAndNumbersAreCutInsideTheirColumns)
+{
+    // Ten pixels a character. The first row holds what a damaged file or a hostile table could.
+    widgettest::FixedFont* font = mResources.AddFont("FONT_DEFAULT");
+    tilvan::CRecord& wide = mRecords.mLocal[0];
+    wide.name = std::string(64, 'W');
+    wide.score = 1000000000;
+    wide.star_medal = 2147483647;
+    wide.fish_medal = -2147483647;
+    wide.sun_medal = 1234567890;
+    wide.mCrown = true;
+    wide.mGenerated = false;
+    Enter("Ann", 5);
+    CRecordsWindow window(false, mRecords, mProfiles);
+    shelltest::RecordingImage canvas;
+    Olvarn::Graphics g(&canvas);
+    window.Draw(g);
+
+    const tilvan::CRecordsWindowLayout& layout = tilvan::RecordsWindowLayout();
+    const int crownX = int(layout.crown_start_pos.mX);
+    std::vector<std::pair<int, int>> spans = {{crownX - 24, crownX + 24}}; // the crown icon, 48 wide
+    std::string name, score, nextName;
+    int firstRowY = -1;
+    for (const widgettest::FixedFont::Drawn& d : *font->mDrawn) {
+        if (d.text.rfind("  1. ", 0) == 0)
+            firstRowY = d.y;
+        if (d.text.rfind("  2. ", 0) == 0)
+            nextName = d.text;
+    }
+    for (const widgettest::FixedFont::Drawn& d : *font->mDrawn) {
+        if (d.y != firstRowY)
+            continue;
+        spans.push_back({d.x, d.x + font->TextWidth(d.text)});
+        if (d.x == int(layout.name_start_pos.mX))
+            name = d.text;
+        if (d.x == int(layout.score_start_pos.mX))
+            score = d.text;
+    }
+    ASSERT_EQ(spans.size(), 6u); // the crown and five texts
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].second, spans[i].first) << "columns overlap at " << spans[i].first;
+    EXPECT_EQ(name.substr(0, 8), "  1. WWW") << name;
+    EXPECT_EQ(name.substr(name.size() - 3), "...");
+    EXPECT_EQ(score.substr(0, 2), "10") << score;
+    EXPECT_EQ(nextName, "  2. Ann") << "a name that fits is drawn whole";
 }
 
 TEST_F(RecordsWindow, WithoutAScoreServerOnlyTheLocalTabExistsAndNothingScrolls)
