@@ -41,6 +41,14 @@ CRecordsSubmission::EState CRecordsSubmission::Poll(CRecords& records)
         mState = EState::Failed;
         return mState;
     }
+    // Only a reply that is the score server's table shows the results arrived: a captive portal's
+    // page or a damaged reply keeps the queue for the next attempt, and the player is told it failed.
+    if (!records::ParseRecordsReply(mTransfer.GetContent(), records.mDaily, records.mGlobal)) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Warning,
+                         "The score server's reply is no score table; the results stay queued");
+        mState = EState::Failed;
+        return mState;
+    }
     for (const CRecord& sent : mSentQueue)
         for (auto it = records.send_records.begin(); it != records.send_records.end(); ++it)
             if (SameResult(*it, sent)) {
@@ -49,8 +57,6 @@ CRecordsSubmission::EState CRecordsSubmission::Poll(CRecords& records)
             }
     for (CRecord& r : records.mLocal)
         r.mSended = true;
-    if (!records::ParseRecordsReply(mTransfer.GetContent(), records.mDaily, records.mGlobal))
-        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "The score server's reply was refused");
     mState = EState::Succeeded;
     return mState;
 }

@@ -24,8 +24,9 @@ public:
     // An empty url fails at once (there is no score server).
     void Start(CRecords& records, const std::string& url, uint64_t now);
     // Every tick on the main thread: while the exchange runs, Running; once it ends, the records are
-    // updated (success: the sent results leave the queue, the local entries count as sent, the
-    // tables take the reply) and the final state is answered, once.
+    // updated and the final state is answered, once. Success needs a "200" whose body is a whole
+    // score table: then the sent results leave the queue, the local entries count as sent and the
+    // tables take the reply. Anything else fails and changes nothing.
     EState Poll(CRecords& records);
     // Stops a running exchange; the next Poll answers Failed and changes nothing.
     void Abort();

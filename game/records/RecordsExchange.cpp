@@ -4,6 +4,8 @@
 #include <set>
 
 #include "data/DataCodecs.h"
+#include "platform/TextEncoding.h"
+#include "records/CProfile.h"
 
 namespace tilvan
 {
@@ -47,61 +49,10 @@ std::string CutName(std::string name)
     return name;
 }
 
-// A count line: false when it is not a number in 0..100.
-bool ReadCount(CLineReader& lines, int& count)
-{
-    count = ParseInt(lines.Next());
-    return count >= 0 && count <= kMaxTableEntries;
-}
-
 void AppendLine(std::string& text, const std::string& line)
 {
     text += line;
     text += '\n';
-}
-
-void AppendResult(std::string& text, const CRecord& r)
-{
-    // A line break inside a name (a hand-edited file) would shift every line after it.
-    std::string name = r.name;
-    for (char& c : name)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    AppendLine(text, name);
-    AppendLine(text, std::to_string(r.score));
-    AppendLine(text, std::to_string(r.star_medal));
-    AppendLine(text, std::to_string(r.fish_medal));
-    AppendLine(text, std::to_string(r.sun_medal));
-    AppendLine(text, r.mCrown ? "1" : "0");
-}
-
-void ReadEntry(CLineReader& lines, CRecord& r)
-{
-    r.name = CutName(lines.Next());
-    r.score = ParseInt(lines.Next());
-    r.star_medal = ParseInt(lines.Next());
-    r.fish_medal = ParseInt(lines.Next());
-    r.sun_medal = ParseInt(lines.Next());
-    r.mCrown = ParseInt(lines.Next()) != 0;
-    r.mGenerated = false;
-}
-
-bool ReadTable(CLineReader& lines, std::vector<CRecord>& table)
-{
-    int count = 0;
-    if (!ReadCount(lines, count))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        CRecord entry;
-        ReadEntry(lines, entry);
-        if (static_cast<size_t>(i) < table.size()) {
-            CRecord& target = table[i];
-            entry.mSended = target.mSended;
-            entry.mDate = target.mDate;
-            target = entry;
-        }
-    }
-    return true;
 }
 
 // A whole decimal line within int, nothing else on it.
@@ -126,19 +77,72 @@ bool ReadStrictInt(const std::string& line, int& value)
     return true;
 }
 
+// A count line: a number in 0..100.
+bool ReadCount(CLineReader& lines, int& count)
+{
+    return ReadStrictInt(lines.Next(), count) && count >= 0 && count <= kMaxTableEntries;
+}
+
+// One result group, its name in UTF-8 as it travels; false unless every line is there and valid.
 bool ReadResult(CLineReader& lines, CSubmittedResult& r, bool withAge)
 {
     r.mName = lines.Next();
-    if (r.mName.size() > kMaxNameBytes)
-        return false;
     int crown = 0;
     bool ok = ReadStrictInt(lines.Next(), r.mScore) && ReadStrictInt(lines.Next(), r.mStarMedal) &&
               ReadStrictInt(lines.Next(), r.mFishMedal) && ReadStrictInt(lines.Next(), r.mSunMedal) &&
-              ReadStrictInt(lines.Next(), crown);
-    r.mCrown = crown != 0;
+              ReadStrictInt(lines.Next(), crown) && (crown == 0 || crown == 1);
+    r.mCrown = crown == 1;
+    r.mAgeMinutes = 0;
     if (ok && withAge)
         ok = ReadStrictInt(lines.Next(), r.mAgeMinutes);
-    return ok;
+    return ok && IsValidResult(r);
+}
+
+CSubmittedResult ToSubmitted(const CRecord& r, int ageMinutes)
+{
+    CSubmittedResult s;
+    s.mName = NameToExchange(r.name);
+    s.mScore = r.score;
+    s.mStarMedal = r.star_medal;
+    s.mFishMedal = r.fish_medal;
+    s.mSunMedal = r.sun_medal;
+    s.mCrown = r.mCrown;
+    s.mAgeMinutes = ageMinutes;
+    return s;
+}
+
+void AppendResult(std::string& text, const CSubmittedResult& r)
+{
+    AppendLine(text, r.mName);
+    AppendLine(text, std::to_string(r.mScore));
+    AppendLine(text, std::to_string(r.mStarMedal));
+    AppendLine(text, std::to_string(r.mFishMedal));
+    AppendLine(text, std::to_string(r.mSunMedal));
+    AppendLine(text, r.mCrown ? "1" : "0");
+}
+
+// A table of the reply into a copy of the game's table; its sent flags and dates stay.
+bool ReadTable(CLineReader& lines, std::vector<CRecord>& table)
+{
+    int count = 0;
+    if (!ReadCount(lines, count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        CSubmittedResult entry;
+        if (!ReadResult(lines, entry, false))
+            return false;
+        if (static_cast<size_t>(i) >= table.size())
+            continue;
+        CRecord& target = table[static_cast<size_t>(i)];
+        target.name = Olvarn::Utf8ToCp1252(entry.mName);
+        target.score = entry.mScore;
+        target.star_medal = entry.mStarMedal;
+        target.fish_medal = entry.mFishMedal;
+        target.sun_medal = entry.mSunMedal;
+        target.mCrown = entry.mCrown;
+        target.mGenerated = false;
+    }
+    return true;
 }
 
 } // namespace
@@ -157,14 +161,50 @@ void PruneQueue(std::list<CRecord>& queue, uint64_t now)
     }
 }
 
+bool IsValidExchangeName(const std::string& utf8)
+{
+    if (utf8.empty() || utf8.size() > kMaxNameBytes)
+        return false;
+    // The round trip is exact only for valid UTF-8 whose every character has a Windows-1252 byte.
+    const std::string cp1252 = Olvarn::Utf8ToCp1252(utf8);
+    if (cp1252.size() > CProfile::kMaxNameLength || Olvarn::Cp1252ToUtf8(cp1252) != utf8)
+        return false;
+    bool blank = true;
+    for (unsigned char c : cp1252) {
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        blank = blank && c == ' ';
+    }
+    return !blank;
+}
+
+std::string NameToExchange(const std::string& cp1252)
+{
+    return Olvarn::Cp1252ToUtf8(cp1252);
+}
+
+bool IsValidResult(const CSubmittedResult& r)
+{
+    auto within = [](int value, int high) { return value >= 0 && value <= high; };
+    return IsValidExchangeName(r.mName) && within(r.mScore, kMaxResultScore) && within(r.mStarMedal, kMaxMedalCount) &&
+           within(r.mFishMedal, kMaxMedalCount) && within(r.mSunMedal, kMaxMedalCount) &&
+           within(r.mAgeMinutes, kMaxAgeMinutes);
+}
+
 std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vector<CRecord>& local, uint64_t now)
 {
-    std::string text;
-    AppendLine(text, std::to_string(queue.size()));
+    std::vector<CSubmittedResult> queued;
     for (const CRecord& r : queue) {
-        AppendResult(text, r);
         uint64_t age = r.mDate > now ? 0 : (now - r.mDate) / kMinuteTicks;
-        AppendLine(text, std::to_string(static_cast<uint32_t>(age)));
+        CSubmittedResult s = ToSubmitted(r, static_cast<int>(std::min<uint64_t>(age, INT32_MAX)));
+        if (IsValidResult(s))
+            queued.push_back(std::move(s));
+    }
+    std::string text;
+    AppendLine(text, std::to_string(queued.size()));
+    for (const CSubmittedResult& s : queued) {
+        AppendResult(text, s);
+        AppendLine(text, std::to_string(s.mAgeMinutes));
     }
     std::set<std::string> names;
     for (const CRecord& r : local)
@@ -172,9 +212,10 @@ std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vect
     AppendLine(text, std::to_string(names.size()));
     std::set<std::string> written;
     for (const CRecord& r : local) {
-        if (r.mSended || !written.insert(r.name).second)
+        CSubmittedResult s = ToSubmitted(r, 0);
+        if (r.mSended || !IsValidResult(s) || !written.insert(r.name).second)
             continue;
-        AppendResult(text, r);
+        AppendResult(text, s);
     }
     return text;
 }
@@ -196,6 +237,10 @@ bool ParseRecordsReply(const std::string& reply, std::vector<CRecord>& daily, st
     CLineReader lines(reply);
     if (!ReadTable(lines, newDaily) || !ReadTable(lines, newGlobal))
         return false;
+    // Anything after the tables but empty lines means this was not the score server's table.
+    while (!lines.AtEnd())
+        if (!lines.Next().empty())
+            return false;
     daily = std::move(newDaily);
     global = std::move(newGlobal);
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/CPlayerInfo.h"
 #include "records/CRecord.h"
 
 namespace tilvan
@@ -19,6 +20,11 @@ namespace records
 constexpr size_t kMaxExchangeBytes = 64 * 1024;
 constexpr int kMaxTableEntries = 100;
 constexpr size_t kMaxNameBytes = 64;
+// The values a result can hold, as the game makes them: the score a game reaches, medal counts of
+// two digits (more than the game has levels), and the age of a queued result, under a day.
+constexpr int kMaxResultScore = CPlayerInfo::kMaxScore;
+constexpr int kMaxMedalCount = 99;
+constexpr int kMaxAgeMinutes = 24 * 60;
 // One day and one minute in 100-nanosecond units.
 constexpr uint64_t kDayTicks = 864000000000ull;
 constexpr uint64_t kMinuteTicks = 600000000ull;
@@ -28,17 +34,25 @@ constexpr unsigned char kSubmissionKey = 0x3A;
 void PruneQueue(std::list<CRecord>& queue, uint64_t now);
 
 // The submission text: the queued results with their age in minutes, then the count of distinct
-// local names and the best unsent local result of each name. Lines end with "\n".
+// local names and the best unsent local result of each name. Lines end with "\n". A result the
+// server would refuse (a hand-edited file's) is left out, so it cannot hold back the others.
 std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vector<CRecord>& local, uint64_t now);
 // "Data=" and the text XORed with the key in base64 with its line breaks, sent as it stands (the
 // server reads the raw body; a form decoder would turn '+' into a blank).
 std::string EncodeSubmissionBody(const std::string& text);
 
 // Fills the first entries of daily and global from a reply, line by line; entries past a count keep
-// what they held. Bounded: a reply over 64 KiB or a count outside 0..100 changes nothing (false);
-// a CR before a line's end is dropped and names are cut at 64 bytes; a reply shorter than its
-// counts gives empty names and zeros to the rest.
+// what they held. Only a whole score table is taken: a reply over 64 KiB, a count outside 0..100, a
+// line missing or left over, a number that is not one or out of its range, or a name the game could
+// not have entered changes nothing (false). A CR before a line's end is dropped; names are read
+// from UTF-8 into the game's characters.
 bool ParseRecordsReply(const std::string& reply, std::vector<CRecord>& daily, std::vector<CRecord>& global);
+
+// Names travel in UTF-8 (the game's own characters are Windows-1252). A name is one the game could
+// have entered: valid UTF-8 of 1 to 20 characters, each with a Windows-1252 byte, no control
+// character, not blanks only.
+bool IsValidExchangeName(const std::string& utf8);
+std::string NameToExchange(const std::string& cp1252);
 
 // The server's side.
 struct CSubmittedResult {
@@ -52,6 +66,9 @@ struct CSubmittedResult {
     int mAgeMinutes = 0;
 };
 
+// A result with a valid name and every value in the range the game produces (the age included).
+bool IsValidResult(const CSubmittedResult& r);
+
 struct CSubmission {
     std::vector<CSubmittedResult> mQueued;
     std::vector<CSubmittedResult> mBest;
@@ -63,7 +80,7 @@ struct CSubmission {
 bool DecodeSubmissionBody(const std::string& body, std::string& text);
 // The results of a submission text: N, N seven-line groups, the count line, then six-line groups to
 // the end of the text whatever the count says. False for N outside 0..100, more than 100 groups,
-// a name over 64 bytes or a group cut short.
+// a group cut short, or a result that is not valid (IsValidResult).
 bool ParseSubmissionText(const std::string& text, CSubmission& submission);
 // The reply to the game: the daily and global tables, at most 100 entries each.
 std::string FormatRecordsReply(const std::vector<CSubmittedResult>& daily, const std::vector<CSubmittedResult>& global);

@@ -44,6 +44,15 @@ TEST(Submission, TextOfQueueAndLocalTable)
     EXPECT_EQ(text, "2\nAnn\n700\n2\n3\n1\n1\n30\nFut\n50\n0\n0\n0\n0\n0\n"
                     "3\nBo\n900\n0\n0\n0\n0\n");
 
+    // Names go out in UTF-8; a result the server would refuse (from a hand-edited file) is left
+    // out and does not hold back the others, and a name's next valid result stands in for it.
+    std::list<CRecord> mixed = {Result("Zo\xEB", 70, kNow), Result("Neg", -5, kNow), Result("", 5, kNow)};
+    std::vector<CRecord> odd(10, CRecord::Placeholder("Player"));
+    odd[0] = Result("Bo", 900, kNow);
+    odd[0].sun_medal = 1000;
+    odd[1] = Result("Bo", 800, kNow);
+    EXPECT_EQ(BuildSubmissionText(mixed, odd, kNow), "1\nZo\xC3\xAB\n70\n0\n0\n0\n0\n0\n2\nBo\n800\n0\n0\n0\n0\n");
+
     CSubmission read;
     ASSERT_TRUE(ParseSubmissionText(text, read));
     ASSERT_EQ(read.mQueued.size(), 2u);
@@ -89,6 +98,9 @@ TEST(Submission, ServerRefusesWhatItCannotHold)
         size_t best;
     } cases[] = {
         {"groups read past the count line", "0\n9\na\n1\n0\n0\n0\n0\nb\n2\n0\n0\n0\n1\n", true, 2},
+        {"a name in UTF-8", "0\n1\nZo\xC3\xAB\n1\n0\n0\n0\n0\n", true, 1},
+        {"a name in Windows-1252", "0\n1\nZo\xEB\n1\n0\n0\n0\n0\n", false, 0},
+        {"crown 2", "0\n1\na\n1\n0\n0\n0\n2\n", false, 0},
         {"count line alone", "0\n0\n", true, 0},
         {"queue count over 100", "101\n", false, 0},
         {"negative queue count", "-1\n", false, 0},
@@ -143,14 +155,27 @@ TEST(Reply, BoundsAndDamage)
         int firstScore;
     } cases[] = {
         {"CR LF lines", "1\r\nAnn\r\n5\r\n0\r\n0\r\n0\r\n1\r\n0\r\n", true, "Ann", 5},
-        {"short reply reads empty lines", "2\nAnn\n5\n", true, "Ann", 5},
-        {"huge name is cut", "1\n" + std::string(300, 'n') + "\n5\n0\n0\n0\n0\n0\n", true, std::string(64, 'n'), 5},
-        {"overflowing score saturates", "1\nA\n99999999999999999999\n0\n0\n0\n0\n0\n", true, "A", INT32_MAX},
+        {"last line without its end", "1\nAnn\n5\n0\n0\n0\n1\n0", true, "Ann", 5},
+        {"empty lines after the tables", "1\nAnn\n5\n0\n0\n0\n1\n0\n\n\r\n", true, "Ann", 5},
+        {"a name in UTF-8 read as the game's characters", "1\nZo\xC3\xAB\n5\n0\n0\n0\n0\n0\n", true, "Zo\xEB", 5},
+        // Anything but a whole table of values the game makes is refused and changes nothing.
+        {"short reply", "2\nAnn\n5\n", false, "P", 0},
+        {"no global count", "1\nAnn\n5\n0\n0\n0\n1\n", false, "P", 0},
+        {"huge name", "1\n" + std::string(300, 'n') + "\n5\n0\n0\n0\n0\n0\n", false, "P", 0},
+        {"name with a control character", "1\nA\x1B[2J\n5\n0\n0\n0\n0\n0\n", false, "P", 0},
+        {"name in Windows-1252", "1\nZo\xEB\n5\n0\n0\n0\n0\n0\n", false, "P", 0},
+        {"score past int", "1\nA\n99999999999999999999\n0\n0\n0\n0\n0\n", false, "P", 0},
+        {"negative score", "1\nA\n-1\n0\n0\n0\n0\n0\n", false, "P", 0},
+        {"ten-digit medals", "1\nA\n5\n2147483647\n0\n0\n0\n0\n", false, "P", 0},
+        {"crown 7", "1\nA\n5\n0\n0\n0\n7\n0\n", false, "P", 0},
+        {"number with a tail", "1\nA\n5 points\n0\n0\n0\n0\n0\n", false, "P", 0},
         {"daily count over 100", "101\n", false, "P", 0},
         {"global count over 100", "0\n1000000\n", false, "P", 0},
         {"negative count", "-5\n", false, "P", 0},
         {"over 64 KiB", "0\n0\n" + std::string(kMaxExchangeBytes, '\n'), false, "P", 0},
-        {"garbage reads as zero entries", "<html>oops</html>", true, "P", 0},
+        {"a web page", "<html>oops</html>", false, "P", 0},
+        {"empty", "", false, "P", 0},
+        {"tables and more", "0\n0\nextra\n", false, "P", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

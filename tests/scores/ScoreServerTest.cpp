@@ -137,6 +137,21 @@ std::unique_ptr<Olvarn::Socket> Connect(int port)
     return s;
 }
 
+// A loopback address standing for another machine: 127.0.0.(2 + i).
+uint32_t Other(int i)
+{
+    return 0x7F000002u + static_cast<uint32_t>(i);
+}
+
+// A connection from a loopback address of its own (127.0.0.x stands for another machine).
+std::unique_ptr<Olvarn::Socket> ConnectFrom(uint32_t from, int port)
+{
+    auto s = std::make_unique<Olvarn::Socket>();
+    if (!s->Create() || !s->BindLocal(from) || !s->StartConnect(Olvarn::SocketAddress{0x7F000001u, port}))
+        s->Close();
+    return s;
+}
+
 // Sends everything (reading nothing back meanwhile) and then reads to the end or the time limit.
 std::string Exchange(Olvarn::Socket& s, const std::string& bytes, int timeoutMs)
 {
@@ -204,8 +219,17 @@ TEST(ScoreServer, DownSlowOrGarbage)
         {"slow", "HTTP/1.0 200 OK\r\n\r\n0\n0\n", 2000, CRecordsSubmission::EState::Failed},
         {"error status", "HTTP/1.0 500 Oops\r\n\r\n", 0, CRecordsSubmission::EState::Failed},
         {"not HTTP", "\x01\x02garbage", 0, CRecordsSubmission::EState::Failed},
-        {"garbage body", "HTTP/1.0 200 OK\r\n\r\n<html>no tables</html>", 0, CRecordsSubmission::EState::Succeeded},
-        {"count too large", "HTTP/1.0 200 OK\r\n\r\n99999\nEvil\n1\n", 0, CRecordsSubmission::EState::Succeeded},
+        // A "200" that is not the score server's table keeps the queue for the next attempt.
+        {"captive portal", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Sign in</body></html>", 0,
+         CRecordsSubmission::EState::Failed},
+        {"random body", "HTTP/1.0 200 OK\r\n\r\n\x7f\x01zq\n\n", 0, CRecordsSubmission::EState::Failed},
+        {"empty body", "HTTP/1.0 200 OK\r\n\r\n", 0, CRecordsSubmission::EState::Failed},
+        {"count too large", "HTTP/1.0 200 OK\r\n\r\n99999\nEvil\n1\n", 0, CRecordsSubmission::EState::Failed},
+        {"table cut short", "HTTP/1.0 200 OK\r\n\r\n1\nEvil\n5\n", 0, CRecordsSubmission::EState::Failed},
+        {"hostile medals", "HTTP/1.0 200 OK\r\n\r\n1\nEvil\n5\n2147483647\n0\n0\n1\n0\n", 0,
+         CRecordsSubmission::EState::Failed},
+        {"table and a page", "HTTP/1.0 200 OK\r\n\r\n0\n0\n<html></html>", 0, CRecordsSubmission::EState::Failed},
+        {"empty tables", "HTTP/1.0 200 OK\r\n\r\n0\n0\n", 0, CRecordsSubmission::EState::Succeeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,11 +330,13 @@ TEST(ScoreServer, SurvivesGarbageOnTheWire)
 
 TEST(ScoreServer, KeepsAnsweringWithIdleSocketsOpen)
 {
-    // Idle clients get the full default deadline, longer than the game waits in this test.
+    // Idle clients from five other addresses get the full default deadline, longer than the game
+    // waits in this test.
     RunningServer server(5000);
     std::vector<std::unique_ptr<Olvarn::Socket>> idle;
     for (int i = 0; i < 50; ++i) {
-        idle.push_back(Connect(server.Server().Port()));
+        idle.push_back(ConnectFrom(Other(i % 5), server.Server().Port()));
+        ASSERT_EQ(idle.back()->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
         // Some send half a head and stop.
         if (i % 2)
             idle.back()->Send("POST / HTTP/1.0\r\nContent-Le", 27);
@@ -415,11 +441,19 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
                              "NOT NULL); INSERT INTO results VALUES ('Old', 70, 1, 0, 0, 1, 0), ('Day', 20, 0, 0, 0, "
                              "0, " +
                              std::to_string(today + 10) + "), ('Day', 60, 0, 0, 0, 0, " + std::to_string(today - 10) +
-                             ");";
+                             "), ('Huge', 2147483647, 0, 0, 0, 0, 0), ('Medals', 90, -7, 0, 0, 0, 0), "
+                             "('Crown', 90, 0, 0, 0, 7, 0), (CAST(x'ff41' AS TEXT), 90, 0, 0, 0, 0, 0), "
+                             "('', 90, 0, 0, 0, 0, 0);";
     ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     scores::ScoreStore old;
     ASSERT_TRUE(old.Open(dir.File("old.db")));
+    // Until they are ranked, submissions are told to come back (the port is open meanwhile).
+    EXPECT_FALSE(old.Ready());
+    scores::ScoreServer ranking(old);
+    EXPECT_EQ(StatusLine(Post(ranking, Submission({{"New", 5, 0}}), now)), "HTTP/1.0 503 Service Unavailable");
+    ASSERT_TRUE(old.RankStoredResults());
+    EXPECT_TRUE(old.Ready());
     std::vector<records::CSubmittedResult> global = old.Global();
     ASSERT_EQ(global.size(), 2u);
     EXPECT_EQ(global[0].mName, "Old");
@@ -428,4 +462,133 @@ TEST(ScoreServer, TablesKeepEachNamesBest)
     std::vector<records::CSubmittedResult> daily = old.Daily(now);
     ASSERT_EQ(daily.size(), 1u);
     EXPECT_EQ(daily[0].mScore, 20);
+    // A best entry an earlier server stored unchecked is not served.
+    ASSERT_EQ(sqlite3_open(dir.File("old.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO best_global VALUES ('Evil', 2147483647, 0, 0, 0, 0, 0);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(old.Global().size(), 2u);
+}
+
+TEST(ScoreServer, RefusesResultsTheGameCannotMake)
+{
+    testsupport::TempDir dir;
+    scores::ScoreStore store;
+    ASSERT_TRUE(store.Open(dir.File("s.db")));
+    scores::ScoreServer server(store);
+    // One queued result: name, score, star, fish, sun, crown, age.
+    auto queued = [](const std::string& name, const std::string& numbers) {
+        return records::EncodeSubmissionBody("1\n" + name + "\n" + numbers + "\n0\n");
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"star medals past int", queued("Ann", "5\n2147483647\n0\n0\n0\n0")},
+        {"negative fish medals", queued("Ann", "5\n0\n-2147483647\n0\n0\n0")},
+        {"a hundred sun medals", queued("Ann", "5\n0\n0\n100\n0\n0")},
+        {"negative score", queued("Ann", "-5\n0\n0\n0\n0\n0")},
+        {"score past what a game reaches", queued("Ann", "1000000001\n0\n0\n0\n0\n0")},
+        {"crown 7", queued("Ann", "5\n0\n0\n0\n7\n0")},
+        {"negative age", queued("Ann", "5\n0\n0\n0\n0\n-1")},
+        {"age over a day", queued("Ann", "5\n0\n0\n0\n0\n1441")},
+        {"empty name", queued("", "5\n0\n0\n0\n0\n0")},
+        {"blank name", queued("   ", "5\n0\n0\n0\n0\n0")},
+        {"NUL in the name", queued(std::string("An\0n", 4), "5\n0\n0\n0\n0\n0")},
+        {"CR in the name", queued("An\rn", "5\n0\n0\n0\n0\n0")},
+        {"tab in the name", queued("An\tn", "5\n0\n0\n0\n0\n0")},
+        {"right-to-left override", queued("\xE2\x80\xAEnnA", "5\n0\n0\n0\n0\n0")},
+        {"invalid UTF-8", queued("Zo\xEB", "5\n0\n0\n0\n0\n0")},
+        {"overlong UTF-8 '<'", queued("\xC0\xBC", "5\n0\n0\n0\n0\n0")},
+        {"21 characters", queued(std::string(21, 'n'), "5\n0\n0\n0\n0\n0")},
+        {"a bad best local result",
+         records::EncodeSubmissionBody("0\n1\nAnn\n5\n0\n0\n0\n0\nEvil\n5\n0\n0\n0\n0\n-1\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusLine(Post(server, c.body)), "HTTP/1.0 400 Bad Request");
+    }
+    EXPECT_TRUE(store.Global().empty()) << "nothing of a refused submission is stored";
+    // What the game makes passes: 20 characters of Windows-1252 in UTF-8, the highest values.
+    const std::string zoe = "Zo\xC3\xAB \xE2\x82\xAC" + std::string(15, 'n');
+    EXPECT_EQ(StatusLine(Post(server, queued(zoe, "1000000000\n99\n99\n99\n1\n1440"))), "HTTP/1.0 200 OK");
+    ASSERT_EQ(store.Global().size(), 1u);
+    EXPECT_EQ(store.Global()[0].mName, zoe);
+}
+
+namespace
+{
+// One honest submission from an address; the status line of its answer ("" for none in time).
+std::string SubmitFrom(uint32_t from, int port, const std::string& name)
+{
+    std::unique_ptr<Olvarn::Socket> s = ConnectFrom(from, port);
+    if (!s->IsOpen() || s->WaitFor(false, true, 2000) != Olvarn::Socket::Wait::Ready || s->ConnectFailed())
+        return "";
+    return StatusLine(Exchange(*s, PostRequest(Submission({{name, 10, 0}})), 3000));
+}
+} // namespace
+
+TEST(ScoreServer, IdleConnectionsFromOneAddressLeaveRoomForOthers)
+{
+    RunningServer server(5000);
+    const int port = server.Server().Port();
+    // More idle connections from 127.0.0.1 than the server has slots, each opened again as soon as
+    // the server closes it.
+    std::vector<std::unique_ptr<Olvarn::Socket>> idle;
+    for (int i = 0; i < 300; ++i)
+        idle.push_back(Connect(port));
+    std::atomic<bool> done{false};
+    std::thread reopening([&] {
+        std::vector<std::unique_ptr<Olvarn::Socket>> own;
+        for (int i = 0; i < 50; ++i)
+            own.push_back(Connect(port));
+        char byte;
+        for (int round = 0; round < 2000 && !done; ++round) {
+            for (auto& s : own)
+                if (s->WaitFor(true, false, 0) == Olvarn::Socket::Wait::Ready && s->Receive(&byte, 1) <= 0)
+                    s = ConnectFrom(0x7F000001u, port);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int answered = 0;
+    for (int i = 0; i < 20; ++i)
+        answered += SubmitFrom(Other(i), port, "Hon" + std::to_string(i)) == "HTTP/1.0 200 OK" ? 1 : 0;
+    done = true;
+    reopening.join();
+    EXPECT_EQ(answered, 20);
+}
+
+TEST(ScoreServer, AClientPastTheSlotsReadsItsBusyAnswer)
+{
+    RunningServer server(5000);
+    server.Server().SetMaxConnections(2);
+    const int port = server.Server().Port();
+    std::vector<std::unique_ptr<Olvarn::Socket>> holders;
+    for (int i = 0; i < 2; ++i) {
+        holders.push_back(ConnectFrom(Other(i), port));
+        ASSERT_EQ(holders.back()->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
+        holders.back()->Send("POST / HTTP/1.0\r\n", 17); // busy, not idle: kept for its deadline
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_ptr<Olvarn::Socket> late = ConnectFrom(Other(5), port);
+    ASSERT_EQ(late->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
+    std::string reply = Exchange(*late, PostRequest(Submission({{"Late", 10, 0}})), 3000);
+    EXPECT_EQ(StatusLine(reply), "HTTP/1.0 503 Service Unavailable");
+    EXPECT_NE(reply.find("\r\n\r\nbusy, try again later\n"), std::string::npos) << reply;
+}
+
+TEST(ScoreServer, IdleConnectionsGiveTheirSlotsBackWhenSlotsRunShort)
+{
+    // Every slot held by an idle connection from an address of its own, far from its deadline.
+    RunningServer server(5000);
+    server.Server().SetMaxConnections(4);
+    const int port = server.Server().Port();
+    std::vector<std::unique_ptr<Olvarn::Socket>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(ConnectFrom(Other(i), port));
+        ASSERT_EQ(idle.back()->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(SubmitFrom(Other(10), port, "Ann"), "HTTP/1.0 200 OK");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "ScoreServer.h"
 #include "platform/Log.h"
@@ -56,6 +57,24 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Olvarn::LogWrite(Olvarn::LogLevel::Info, "tamberlo-scores listening on %s:%d", address.c_str(), server.Port());
+    // A database from before the best tables is ranked while the port is open; submissions are
+    // answered "503" until it is done.
+    std::atomic<bool> rankingFailed{false};
+    std::thread ranking;
+    if (!store.Ready()) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Info, "ranking the stored results");
+        ranking = std::thread([&] {
+            if (store.RankStoredResults()) {
+                Olvarn::LogWrite(Olvarn::LogLevel::Info, "stored results ranked");
+                return;
+            }
+            Olvarn::LogWrite(Olvarn::LogLevel::Error, "cannot rank the stored results: %s", store.LastError().c_str());
+            rankingFailed = true;
+            gStop = true;
+        });
+    }
     server.Serve(gStop);
-    return 0;
+    if (ranking.joinable())
+        ranking.join();
+    return rankingFailed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Serving the score requests.
 #include "ScoreServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -27,6 +28,19 @@ constexpr int kDrainMs = 1000;
 constexpr size_t kDrainBytes = 1024 * 1024;
 // Clients remembered at most: past this, the entries of earlier minutes are forgotten.
 constexpr size_t kMaxClients = 100000;
+// The listener's queue of connections not yet accepted: a burst of connections waits there instead
+// of being refused by the system.
+constexpr int kBacklog = 4096;
+// When three quarters of the slots are taken, a connection that has not sent its whole request
+// within this time gives its slot back.
+constexpr int kShortSlotsDeadlineMs = 500;
+// A turned-away connection is read for this long (or until its request is whole), then answered and
+// drained for as long again. At most this many are held at once, the client's share of them each.
+constexpr int kTurnAwayReadMs = 500;
+constexpr int kTurnAwayDrainMs = 500;
+constexpr size_t kMaxTurnedAway = 256;
+// How often the turned-away connections are looked at.
+constexpr int kTurnAwayPassMs = 10;
 
 int64_t SteadyMs()
 {
@@ -60,7 +74,36 @@ bool ScoreServer::Listen(const std::string& address, int port)
     at.mPort = port;
     if (!Olvarn::Socket::ParseDottedAddress(address, at.mAddress))
         return false;
-    return mListener.Listen(at);
+    return mListener.Listen(at, kBacklog);
+}
+
+bool ScoreServer::TakeSlot(uint32_t client)
+{
+    std::lock_guard<std::mutex> lock(mActiveLock);
+    int& held = mSlotsOf[client];
+    if (mActive >= mMaxConnections || held >= mMaxPerClient) {
+        if (held == 0)
+            mSlotsOf.erase(client);
+        return false;
+    }
+    ++held;
+    ++mActive;
+    return true;
+}
+
+void ScoreServer::ReleaseSlot(uint32_t client)
+{
+    // Notified under the lock: once Serve sees the count fall, the caller touches nothing more.
+    std::lock_guard<std::mutex> lock(mActiveLock);
+    if (--mSlotsOf[client] <= 0)
+        mSlotsOf.erase(client);
+    --mActive;
+    mActiveChanged.notify_all();
+}
+
+bool ScoreServer::SlotsShort() const
+{
+    return mActive.load() * 4 >= mMaxConnections * 3;
 }
 
 bool ScoreServer::WithinLimits(uint32_t client, int64_t now, int results)
@@ -99,6 +142,9 @@ std::string ScoreServer::Answer(const std::string& bytes, int64_t now, uint32_t 
     }
     if (request.method != "POST")
         return Response("405 Method Not Allowed", "POST the field Data\n");
+    if (!mStore.Ready())
+        return Response("503 Service Unavailable", "the tables are being ranked, try again later\n",
+                        "Retry-After: 60\r\n");
     std::string text;
     tilvan::records::CSubmission submission;
     if (!tilvan::records::DecodeSubmissionBody(request.body, text) ||
@@ -118,15 +164,20 @@ std::string ScoreServer::Answer(const std::string& bytes, int64_t now, uint32_t 
 void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
 {
     std::string bytes;
-    const int64_t deadline = SteadyMs() + mRequestDeadlineMs;
+    const int64_t start = SteadyMs();
+    const int64_t deadline = start + mRequestDeadlineMs;
     char buffer[16384];
     bool timedOut = false;
     for (;;) {
         ScoreRequest::State state = ParseScoreRequest(bytes).state;
         if (state != ScoreRequest::State::Incomplete)
             break;
+        // Waited in slices, so a connection learns that the slots ran short while it waits.
+        const int64_t until = SlotsShort() ? std::min(deadline, start + kShortSlotsDeadlineMs) : deadline;
         long got = 0;
-        Received r = ReceiveBefore(connection, deadline, buffer, sizeof buffer, got);
+        Received r = ReceiveBefore(connection, std::min(until, SteadyMs() + 100), buffer, sizeof buffer, got);
+        if (r == Received::TimedOut && SteadyMs() < until)
+            continue;
         if (r == Received::TimedOut)
             timedOut = true;
         if (r == Received::Again)
@@ -138,8 +189,10 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
     std::string reply = timedOut && !bytes.empty()
                             ? Response("408 Request Timeout", "the request did not arrive in time\n")
                             : Answer(bytes, static_cast<int64_t>(std::time(nullptr)), client);
-    if (timedOut && bytes.empty())
-        reply.clear(); // an idle connection is simply closed
+    if (timedOut && bytes.empty()) {
+        connection.Close(); // an idle connection is simply closed, its slot free at once
+        return;
+    }
     size_t sent = 0;
     const int64_t sendDeadline = SteadyMs() + mRequestDeadlineMs;
     while (sent < reply.size() && SteadyMs() < sendDeadline) {
@@ -165,33 +218,96 @@ void ScoreServer::HandleConnection(Olvarn::Socket& connection, uint32_t client)
     connection.Close();
 }
 
+void ScoreServer::TurnAway(std::unique_ptr<Olvarn::Socket> connection, uint32_t client)
+{
+    // Past these bounds the connection is closed at once: one address cannot hold the server's
+    // descriptors by connecting faster than it is answered.
+    int& held = mTurnedAwayOf[client];
+    if (mTurnedAway.size() >= kMaxTurnedAway || held >= mMaxPerClient) {
+        if (held == 0)
+            mTurnedAwayOf.erase(client);
+        return;
+    }
+    ++held;
+    TurnedAway t;
+    t.socket = std::move(connection);
+    t.client = client;
+    t.until = SteadyMs() + kTurnAwayReadMs;
+    mTurnedAway.push_back(std::move(t));
+}
+
+bool ScoreServer::ServeTurnedAway(TurnedAway& t, int64_t now)
+{
+    char buffer[16384];
+    for (;;) {
+        long got = t.socket->Receive(buffer, sizeof buffer);
+        if (got == -2)
+            break;
+        if (got == 0 && !t.answered && !t.bytes.empty()) {
+            t.until = now; // a request followed by the end of sending is answered at once
+            break;
+        }
+        if (got <= 0)
+            return false; // the client hung up or failed: nothing to answer
+        if (t.answered)
+            continue; // drained: dropped unread
+        t.bytes.append(buffer, static_cast<size_t>(got));
+        if (ParseScoreRequest(t.bytes).state != ScoreRequest::State::Incomplete)
+            break;
+    }
+    if (t.answered)
+        return now < t.until;
+    if (now < t.until && ParseScoreRequest(t.bytes).state == ScoreRequest::State::Incomplete)
+        return true;
+    std::string busy = Response("503 Service Unavailable", "busy, try again later\n", "Retry-After: 5\r\n");
+    // A short answer on a fresh connection fits the socket's buffer whole.
+    t.socket->Send(busy.data(), busy.size());
+    t.socket->FinishSending();
+    t.answered = true;
+    t.until = now + kTurnAwayDrainMs;
+    return true;
+}
+
 void ScoreServer::Serve(const std::atomic<bool>& stop)
 {
+    int64_t lastPass = 0;
     while (!stop.load()) {
+        const int64_t now = SteadyMs();
+        if (now - lastPass >= kTurnAwayPassMs) {
+            lastPass = now;
+            for (size_t i = 0; i < mTurnedAway.size();) {
+                if (ServeTurnedAway(mTurnedAway[i], now)) {
+                    ++i;
+                    continue;
+                }
+                if (--mTurnedAwayOf[mTurnedAway[i].client] <= 0)
+                    mTurnedAwayOf.erase(mTurnedAway[i].client);
+                mTurnedAway[i] = std::move(mTurnedAway.back());
+                mTurnedAway.pop_back();
+            }
+        }
         auto connection = std::make_unique<Olvarn::Socket>();
         Olvarn::SocketAddress peer;
-        if (!mListener.Accept(*connection, 200, &peer))
+        const int waitMs = mTurnedAway.empty() ? 200 : kTurnAwayPassMs;
+        if (!mListener.Accept(*connection, waitMs, &peer)) {
+            // A refused accept (no descriptors left) is retried after a pause, not in a busy loop.
+            if (SteadyMs() - now < waitMs / 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kTurnAwayPassMs));
             continue;
-        {
-            std::lock_guard<std::mutex> lock(mActiveLock);
-            if (mActive >= mMaxConnections) {
-                // One try, no waiting: the listener must not be held by a client that does not read.
-                std::string busy = Response("503 Service Unavailable", "busy, try again later\n");
-                connection->Send(busy.data(), busy.size());
-                continue;
-            }
-            ++mActive;
         }
         const uint32_t client = peer.mAddress;
+        if (!TakeSlot(client)) {
+            TurnAway(std::move(connection), client);
+            continue;
+        }
         std::thread([this, socket = std::move(connection), client]() mutable {
             HandleConnection(*socket, client);
             socket.reset();
-            // Notified under the lock: once Serve sees the count fall, this thread touches nothing more.
-            std::lock_guard<std::mutex> lock(mActiveLock);
-            --mActive;
-            mActiveChanged.notify_all();
+            ReleaseSlot(client);
         }).detach();
     }
+    mTurnedAway.clear();
+    mTurnedAwayOf.clear();
     std::unique_lock<std::mutex> lock(mActiveLock);
     mActiveChanged.wait(lock, [this] { return mActive == 0; });
 }

@@ -7,6 +7,7 @@ namespace scores
 {
 
 using tilvan::records::CSubmittedResult;
+using tilvan::records::IsValidResult;
 
 namespace
 {
@@ -34,6 +35,27 @@ void BindResult(sqlite3_stmt* s, const CSubmittedResult& r, int64_t playedAt)
     sqlite3_bind_int(s, 5, r.mSunMedal);
     sqlite3_bind_int(s, 6, r.mCrown ? 1 : 0);
     sqlite3_bind_int64(s, 7, playedAt);
+}
+// The first six columns of a row: name, score, star, fish, sun, crown. A crown stored as anything
+// but 0 or 1, or a number past int, reads as out of range.
+CSubmittedResult ReadRow(sqlite3_stmt* s)
+{
+    CSubmittedResult r;
+    const unsigned char* name = sqlite3_column_text(s, 0);
+    r.mName.assign(name ? reinterpret_cast<const char*>(name) : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    auto number = [s](int column) {
+        sqlite3_int64 v = sqlite3_column_int64(s, column);
+        return v < 0 || v > INT32_MAX ? -1 : static_cast<int>(v);
+    };
+    r.mScore = number(1);
+    r.mStarMedal = number(2);
+    r.mFishMedal = number(3);
+    r.mSunMedal = number(4);
+    const int crown = number(5);
+    r.mCrown = crown == 1;
+    if (crown != 0 && crown != 1)
+        r.mScore = -1;
+    return r;
 }
 } // namespace
 
@@ -75,7 +97,7 @@ bool ScoreStore::Open(const std::string& path)
                 "score INTEGER NOT NULL, star INTEGER NOT NULL, fish INTEGER NOT NULL, sun INTEGER NOT NULL, "
                 "crown INTEGER NOT NULL, played_at INTEGER NOT NULL, PRIMARY KEY (day, name));") &&
            Exec("CREATE INDEX IF NOT EXISTS best_daily_rank ON best_daily (day, score DESC, played_at, name);") &&
-           FillBestTables();
+           CheckReady();
 }
 
 namespace
@@ -105,14 +127,20 @@ bool Step(sqlite3_stmt* s)
 }
 } // namespace
 
-bool ScoreStore::FillBestTables()
+bool ScoreStore::CheckReady()
 {
     Statement any(mDb, "SELECT (SELECT COUNT(*) FROM best_global), EXISTS (SELECT 1 FROM results);");
     if (!any || sqlite3_step(*any) != SQLITE_ROW) {
         mError = sqlite3_errmsg(mDb);
         return false;
     }
-    if (sqlite3_column_int64(*any, 0) != 0 || sqlite3_column_int(*any, 1) == 0)
+    mReady = sqlite3_column_int64(*any, 0) != 0 || sqlite3_column_int(*any, 1) == 0;
+    return true;
+}
+
+bool ScoreStore::RankStoredResults()
+{
+    if (mReady)
         return true;
     if (!Exec("BEGIN;"))
         return false;
@@ -121,6 +149,9 @@ bool ScoreStore::FillBestTables()
     Statement daily(mDb, kUpsertDaily);
     bool ok = rows && global && daily;
     while (ok && sqlite3_step(*rows) == SQLITE_ROW) {
+        // Results stored before they were checked on arrival may be anything: they are not ranked.
+        if (!IsValidResult(ReadRow(*rows)))
+            continue;
         for (int column = 0; column < 7; ++column) {
             sqlite3_bind_value(*global, column + 1, sqlite3_column_value(*rows, column));
             sqlite3_bind_value(*daily, column + 1, sqlite3_column_value(*rows, column));
@@ -135,7 +166,10 @@ bool ScoreStore::FillBestTables()
         Exec("ROLLBACK;");
         return false;
     }
-    return Exec("COMMIT;");
+    if (!Exec("COMMIT;"))
+        return false;
+    mReady = true;
+    return true;
 }
 
 bool ScoreStore::DropPastDays(int64_t day)
@@ -205,17 +239,11 @@ std::vector<CSubmittedResult> ScoreStore::Table(const char* sql, int64_t day)
         return table;
     if (sqlite3_bind_parameter_count(*s) > 0)
         sqlite3_bind_int64(*s, 1, day);
-    while (sqlite3_step(*s) == SQLITE_ROW) {
-        CSubmittedResult r;
-        const unsigned char* name = sqlite3_column_text(*s, 0);
-        r.mName.assign(name ? reinterpret_cast<const char*>(name) : "",
-                       static_cast<size_t>(sqlite3_column_bytes(*s, 0)));
-        r.mScore = sqlite3_column_int(*s, 1);
-        r.mStarMedal = sqlite3_column_int(*s, 2);
-        r.mFishMedal = sqlite3_column_int(*s, 3);
-        r.mSunMedal = sqlite3_column_int(*s, 4);
-        r.mCrown = sqlite3_column_int(*s, 5) != 0;
-        table.push_back(std::move(r));
+    // Rows an earlier server stored unchecked are passed over: the game takes only a valid table.
+    while (table.size() < static_cast<size_t>(tilvan::records::kMaxTableEntries) && sqlite3_step(*s) == SQLITE_ROW) {
+        CSubmittedResult r = ReadRow(*s);
+        if (IsValidResult(r))
+            table.push_back(std::move(r));
     }
     return table;
 }
@@ -223,14 +251,14 @@ std::vector<CSubmittedResult> ScoreStore::Table(const char* sql, int64_t day)
 std::vector<CSubmittedResult> ScoreStore::Daily(int64_t now)
 {
     return Table("SELECT name, score, star, fish, sun, crown FROM best_daily WHERE day = ?1 "
-                 "ORDER BY score DESC, played_at, name LIMIT 100;",
+                 "ORDER BY score DESC, played_at, name;",
                  DayOf(now));
 }
 
 std::vector<CSubmittedResult> ScoreStore::Global()
 {
     return Table("SELECT name, score, star, fish, sun, crown FROM best_global "
-                 "ORDER BY score DESC, played_at, name LIMIT 100;",
+                 "ORDER BY score DESC, played_at, name;",
                  0);
 }
 

@@ -60,6 +60,16 @@ bool Socket::Create()
     return mFd >= 0;
 }
 
+bool Socket::BindLocal(uint32_t localAddress)
+{
+    if (mFd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(localAddress);
+    return bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+}
+
 bool Socket::StartConnect(const SocketAddress& to)
 {
     if (mFd < 0 || to.mPort <= 0 || to.mPort > 65535)

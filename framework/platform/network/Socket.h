@@ -34,6 +34,9 @@ public:
     // A non-blocking TCP socket; false when the system refuses one.
     bool Create();
     bool IsOpen() const { return mFd >= 0; }
+    // Before connecting: the connection leaves from this local address (a port the system picks);
+    // false when the system refuses it.
+    bool BindLocal(uint32_t address);
     // Starts connecting; false when the attempt failed at once. Completion is seen by waiting for
     // writing and then asking ConnectFailed.
     bool StartConnect(const SocketAddress& to);
