@@ -14,6 +14,8 @@
 #include "data/CLevelInfo.h"
 #include "data/CXmlDataReader.h"
 #include "graphics/Image.h"
+#include "shell/CHint.h"
+#include "shell/CHintRegistry.h"
 #include "world/WorldHooks.h"
 #include "world/WorldRegistrations.h"
 #include "world/creatures/AnimalConfig.h"
@@ -119,6 +121,31 @@ TEST_F(Birds, CaughtBirdScoresAndNeverAnnouncesItself)
     EXPECT_EQ(birds.Birds().size(), 1u);
     birds.Update(10);
     EXPECT_EQ(hooks.birds, 1);
+}
+
+// A hint a script gives a bird points at it for as long as it shows, wherever the bird has flown.
+TEST_F(Birds, AHintOnABirdFliesWithIt)
+{
+    CBirdController birds;
+    birds.Spawn(0);
+    ASSERT_EQ(birds.Birds().size(), 1u);
+    const FPoint start = birds.Birds()[0].GetPosition();
+    auto hint = std::make_shared<CHint>(int(start.x), int(start.y), 200, 44, "A bird!", false, false, 300, 2500, true);
+    std::weak_ptr<CHint> shown = hint;
+    ASSERT_GE(CHintRegistry::Instance().AddHint(CBird::kControlId, hint), 0);
+    hint.reset();
+    for (int step = 0; step < 4; ++step) {
+        birds.Update(500);
+        SCOPED_TRACE(step);
+        ASSERT_EQ(birds.Birds().size(), 1u);
+        const FPoint at = birds.Birds()[0].GetPosition();
+        std::shared_ptr<CHint> h = shown.lock();
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->mAnchorX, float(int(at.x)));
+        EXPECT_EQ(h->mAnchorY, float(int(at.y)));
+    }
+    EXPECT_GE(std::fabs(birds.Birds()[0].GetPosition().x - start.x), 190.0f);
+    CHintRegistry::Instance().Reset();
 }
 
 TEST_F(Birds, RowsThatWouldDivideByNothingAreRejected)

@@ -40,7 +40,9 @@ void CBird::Update(float ms)
     position.x += velocity.x * ms / 1000.0f;
     position.y += velocity.y * ms / 1000.0f;
     image.Update(ms);
+    // A hint a script gave the bird keeps pointing at it as it flies on.
     control.SetPosition(float(int(position.x)), float(int(position.y)));
+    control.MoveHint(int(position.x), int(position.y));
     const float w = image.GetDimensions().x;
     if (position.x < -w || position.x > kSceneWidth + w)
         finished = true;
