@@ -78,9 +78,11 @@ void CCursor::SetState(int next)
     } else {
         image.AddFlags(kStopAnimationFlag);
         services::SetAppCursor(kHidden);
-        image.SetImage(next == hammerfish   ? "IMAGE_GUI_CURSOR_HAMMERFISH"
-                       : next == pufferfish ? "IMAGE_GUI_CURSOR_PUFFERFISH"
-                                            : "IMAGE_GUI_CURSOR_OCTOPUS");
+        // Assigned, not only renamed: the new tool starts its own clock, and the strike of the tool
+        // before it no longer counts as playing, or putting this one away would wait for that strike.
+        image = std::string(next == hammerfish   ? "IMAGE_GUI_CURSOR_HAMMERFISH"
+                            : next == pufferfish ? "IMAGE_GUI_CURSOR_PUFFERFISH"
+                                                 : "IMAGE_GUI_CURSOR_OCTOPUS");
     }
     state = next;
 }

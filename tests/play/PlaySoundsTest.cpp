@@ -152,6 +152,42 @@ TEST_F(HeardPlayTest, UsingATool)
     EXPECT_EQ(cursor.GetState(), CCursor::free);
 }
 
+// A tool chosen while the last one's strike still plays shows its own picture from the start, frozen;
+// put away, it leaves at once and the pointer comes back, instead of lingering until the old strike
+// would have ended.
+TEST_F(HeardPlayTest, ChoosingAToolStartsItsPictureAfreshSoPuttingItAwayShowsThePointer)
+{
+    for (const char* id : {"IMAGE_GUI_CURSOR_HAMMERFISH", "IMAGE_GUI_CURSOR_PUFFERFISH"})
+        resources.Animate(resources.AddImage(id, 160, 40, 4, 1), 4, 100);
+    CCursor& cursor = play->Cursor();
+    CPlayerInfo::Instance().bonus_count = {1, 0, 1, 0};
+    cursor.SetState(CCursor::hammerfish);
+    cursor.UseBonus();
+    cursor.Update(150, 150);
+    ASSERT_TRUE(cursor.Image().IsAnimatingOnce());
+    ASSERT_EQ(services::AppCursor(), 5);
+
+    cursor.SetState(CCursor::pufferfish);
+    EXPECT_EQ(cursor.Image().GetId(), "IMAGE_GUI_CURSOR_PUFFERFISH");
+    EXPECT_FALSE(cursor.Image().IsAnimatingOnce());
+    EXPECT_EQ(cursor.Image().GetTime(), 0);
+    EXPECT_TRUE(cursor.Image().GetFlags() & CImage::STOP_ANIMATION);
+    cursor.RightClick(0, 0);
+    EXPECT_EQ(cursor.GetState(), CCursor::free);
+    EXPECT_EQ(cursor.Image().GetImage(), nullptr);
+    EXPECT_EQ(services::AppCursor(), 0);
+
+    // A strike of the tool in hand still plays to its end when the tool is put away.
+    cursor.SetState(CCursor::hammerfish);
+    cursor.UseBonus();
+    cursor.RightClick(0, 0);
+    EXPECT_EQ(cursor.Image().GetId(), "IMAGE_GUI_CURSOR_HAMMERFISH");
+    cursor.Update(400, 400);
+    cursor.Update(10, 10);
+    EXPECT_EQ(cursor.Image().GetImage(), nullptr);
+    EXPECT_EQ(services::AppCursor(), 0);
+}
+
 TEST_F(HeardPlayTest, TheCrabsLandingIsHeardOnceWhenItChangedPieces)
 {
     InstallPlayEvents();
