@@ -10,8 +10,10 @@
 // Run it on one core (taskset -c 7 bench_level) for the one-core figure. Each run is a fresh process
 // with a fresh profile; different seeds give different games.
 //
-// usage: bench_level [level (30)] [runs (5)] [updates per run (3000; 0: the whole level)]
-// Given Google Benchmark's --benchmark_min_time (as the test script does), it makes one short run.
+// The headline is the paced run's share of a core, the table the frame times of levels 1, 16, 30 and 32.
+//
+// usage: bench_level [level (0: 1, 16, 30 and 32)] [runs (5)] [updates per run (3000; 0: the whole level)]
+// Given Google Benchmark's --benchmark_min_time (as the test script does), it makes one short run a level.
 #include <SDL.h>
 
 #include <algorithm>
@@ -191,6 +193,54 @@ bool SamePlay(const Run& fast, const Run& paced)
     return true;
 }
 
+// One level's runs: the unpaced ones and the paced one, with the check that they played the same game.
+struct LevelResult {
+    int level = 0;
+    std::vector<Run> runs;
+    Run paced;
+    bool same = false;
+};
+
+bool MeasureLevel(const fs::path& bot, int level, int runs, int updates, bool brief, LevelResult& out)
+{
+    out.level = level;
+    // Briefly run, the paced run goes beside the measured ones: the paced share stays a CPU figure of
+    // its own process, but the wall time is shared.
+    bool pacedOk = false;
+    std::thread pacedRun;
+    if (brief)
+        pacedRun = std::thread([&] { pacedOk = PlayOnce(bot, level, 1, updates, true, out.paced); });
+    for (int i = 0; i < runs; ++i) {
+        Run run;
+        if (!PlayOnce(bot, level, i + 1, updates, false, run)) {
+            std::printf("level %d, run %d (seed %d): the bot reported no frames\n", level, i + 1, i + 1);
+            if (pacedRun.joinable())
+                pacedRun.join();
+            return false;
+        }
+        std::printf("level %d, run %d (seed %d): %d updates of play in %.3f s, %d drawn; CPU per drawn frame: median "
+                    "%.3f ms, 90th percentile %.3f ms, 99th %.3f ms, slowest %.3f ms; an update alone %.3f ms; %.1f%% "
+                    "of a core unpaced\n",
+                    level, i + 1, i + 1, run.updates, run.seconds, run.drawn, run.cpuMedianMs, run.cpuP90Ms,
+                    run.cpuP99Ms, run.cpuSlowestMs, run.aloneMedianMs, 100 * run.CoreShare());
+        out.runs.push_back(run);
+    }
+    if (pacedRun.joinable())
+        pacedRun.join();
+    else
+        pacedOk = PlayOnce(bot, level, 1, updates, true, out.paced);
+    if (!pacedOk) {
+        std::printf("level %d: the paced run reported no frames\n", level);
+        return false;
+    }
+    std::printf("level %d, paced run (seed 1, presents wait for the refresh): %d updates of play in %.3f s wall, "
+                "%.1f%% of a core; CPU per drawn frame: median %.3f ms, 99th percentile %.3f ms\n",
+                level, out.paced.updates, out.paced.seconds, 100 * out.paced.CoreShare(), out.paced.cpuMedianMs,
+                out.paced.cpuP99Ms);
+    out.same = SamePlay(out.runs.front(), out.paced);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,61 +248,50 @@ int main(int argc, char** argv)
     const ProgramArgs args = ParseProgramArgs(argc, argv);
     const std::vector<int>& numbers = args.numbers;
     const bool brief = args.brief;
-    const int level = numbers.size() > 0 ? std::max(1, numbers[0]) : 30;
+    // Without a level (or with 0) the levels whose frames were the slowest and the first one.
+    std::vector<int> levels = {1, 16, 30, 32};
+    if (!numbers.empty() && numbers[0] > 0)
+        levels = {numbers[0]};
     const int runs = numbers.size() > 1 ? std::max(1, numbers[1]) : brief ? 1 : 5;
-    const int updates = numbers.size() > 2 ? std::max(0, numbers[2]) : brief ? 1000 : 3000;
+    const int updates = numbers.size() > 2 ? std::max(0, numbers[2]) : brief ? 500 : 3000;
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path bot = self.parent_path().parent_path() / "bin" / "tamberlo-bot";
     if (!fs::exists(bot)) {
         std::printf("needs %s (build the tamberlo-bot and tamberlo_data targets)\n", bot.c_str());
         return 1;
     }
-    // Briefly run, the paced run goes beside the measured one: its figures are then not read.
-    Run paced;
-    bool pacedOk = false;
-    std::thread pacedRun;
-    if (brief)
-        pacedRun = std::thread([&] { pacedOk = PlayOnce(bot, level, 1, updates, true, paced); });
-    std::vector<Run> all;
-    for (int i = 0; i < runs; ++i) {
-        Run run;
-        if (!PlayOnce(bot, level, i + 1, updates, false, run)) {
-            std::printf("run %d (seed %d): the bot reported no frames\n", i + 1, i + 1);
-            if (pacedRun.joinable())
-                pacedRun.join();
+    std::vector<LevelResult> results;
+    bool same = true;
+    for (int level : levels) {
+        LevelResult result;
+        if (!MeasureLevel(bot, level, runs, updates, brief, result))
             return 1;
-        }
-        std::printf("run %d (seed %d): %d updates of play in %.3f s, %d drawn; CPU per drawn frame: median %.3f ms, "
-                    "90th percentile %.3f ms, 99th %.3f ms, slowest %.3f ms; an update alone %.3f ms; %.1f%% of a "
-                    "core at normal speed\n",
-                    i + 1, i + 1, run.updates, run.seconds, run.drawn, run.cpuMedianMs, run.cpuP90Ms, run.cpuP99Ms,
-                    run.cpuSlowestMs, run.aloneMedianMs, 100 * run.CoreShare());
-        all.push_back(run);
+        same = same && result.same;
+        results.push_back(std::move(result));
     }
-    if (pacedRun.joinable())
-        pacedRun.join();
-    else
-        pacedOk = PlayOnce(bot, level, 1, updates, true, paced);
-    if (!pacedOk) {
-        std::printf("the paced run reported no frames\n");
-        return 1;
-    }
-    std::printf("paced run (seed 1, presents wait for the refresh): %d updates of play in %.3f s wall, %.1f%% of a "
-                "core at normal speed; CPU per drawn frame: median %.3f ms, 99th percentile %.3f ms\n",
-                paced.updates, paced.seconds, 100 * paced.CoreShare(), paced.cpuMedianMs, paced.cpuP99Ms);
-    const bool same = SamePlay(all.front(), paced);
 
-    std::printf("\nlevel %d, unpaced, medians of %d runs:\n", level, runs);
-    std::printf("  %-34s %10s %10s %10s %10s\n", "CPU per drawn frame (ms)", "median", "90th", "99th", "slowest");
-    std::printf("  %-34s %10.3f %10.3f %10.3f %10.3f   goal: 99th under 2 ms\n", "  drawn frame",
-                MedianOfRuns(all, [](const Run& r) { return r.cpuMedianMs; }),
-                MedianOfRuns(all, [](const Run& r) { return r.cpuP90Ms; }),
-                MedianOfRuns(all, [](const Run& r) { return r.cpuP99Ms; }),
-                MedianOfRuns(all, [](const Run& r) { return r.cpuSlowestMs; }));
-    std::printf("  %-34s %10.3f\n", "  an update alone, median",
-                MedianOfRuns(all, [](const Run& r) { return r.aloneMedianMs; }));
-    std::printf("  %-34s %9.1f%%   goal: under 5%% (paced run: %.1f%%)\n", "share of a core at normal speed",
-                100 * MedianOfRuns(all, [](const Run& r) { return r.CoreShare(); }), 100 * paced.CoreShare());
+    // The headline is what a player's machine does: the paced run's share of a core. The unpaced
+    // runs draw every update as fast as they can, so their share counts frames a player never sees
+    // drawn and is given beside it only for comparison.
+    const LevelResult* worst = &results.front();
+    for (const LevelResult& r : results)
+        if (r.paced.CoreShare() > worst->paced.CoreShare())
+            worst = &r;
+    std::printf("\nshare of a core at a player's pace (paced run, seed 1): %.1f%% at level %d, the most of the "
+                "levels measured   goal: under 5%%\n",
+                100 * worst->paced.CoreShare(), worst->level);
+    std::printf("\nmedians of %d unpaced run%s of %d updates each; CPU per drawn frame in ms (goal: 99th under 2 ms)\n",
+                runs, runs == 1 ? "" : "s", updates);
+    std::printf("  %-6s %10s %10s %10s %10s %12s %12s %12s\n", "level", "median", "90th", "99th", "slowest",
+                "update alone", "paced share", "unpaced");
+    for (const LevelResult& r : results)
+        std::printf("  %-6d %10.3f %10.3f %10.3f %10.3f %12.3f %11.1f%% %11.1f%%\n", r.level,
+                    MedianOfRuns(r.runs, [](const Run& x) { return x.cpuMedianMs; }),
+                    MedianOfRuns(r.runs, [](const Run& x) { return x.cpuP90Ms; }),
+                    MedianOfRuns(r.runs, [](const Run& x) { return x.cpuP99Ms; }),
+                    MedianOfRuns(r.runs, [](const Run& x) { return x.cpuSlowestMs; }),
+                    MedianOfRuns(r.runs, [](const Run& x) { return x.aloneMedianMs; }), 100 * r.paced.CoreShare(),
+                    100 * MedianOfRuns(r.runs, [](const Run& x) { return x.CoreShare(); }));
     std::printf("  floor: a copy of one whole %d x %d 32-bit frame %.3f ms; one present of it (SDL dummy driver) "
                 "%.3f ms\n",
                 kWidth, kHeight, FrameCopyMs(), FramePresentMs());
