@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
+#include "platform/display/Display.h"
 #include "platform/display/Window.h"
 #include "platform/input/EventPump.h"
 #include "sound/DSoundManager.h"
@@ -162,7 +163,7 @@ bool OlvarnAppBase::RunFrameStep(bool allowSleep)
         drawDecision = !Steps::PacerUpdatePhase(*this, now, step, vsyncPacing);
     else if (pacer.mPhase == FramePacer::Phase::Fraction)
         Steps::PacerFractionPhase(*this, step, perStep, vsyncPacing);
-    if (drawDecision && !Steps::PacerDrawDecision(*this, step, allowSleep, slept))
+    if (drawDecision && !Steps::PacerDrawDecision(*this, step, vsyncPacing, allowSleep, slept))
         return false;
     if (!Steps::PacerYieldToLoader(*this, now, slept, allowSleep))
         return false;
@@ -230,13 +231,24 @@ void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, d
 }
 
 // Draws what waits to be drawn, or sleeps until the next update is due.
-bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bool allowSleep, int& slept)
+bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bool vsyncPacing, bool allowSleep,
+                                             int& slept)
 {
     FramePacer& pacer = app.mState->mLoop.Pacer();
     pacer.mPhase = FramePacer::Phase::Draw;
     pacer.mUpdatesSinceDraw = 0;
     if (pacer.mHasPendingDraw) {
-        app.DrawFrame();
+        if (app.DrawFrame() || !vsyncPacing || !allowSleep)
+            return true;
+        // Paced by the refresh, a frame with nothing new to show waits for the refresh as a shown
+        // one does in its present, so the next update comes a refresh later as it would have. A
+        // sleep by the time account instead would fall between two refreshes, and the next present
+        // would wait once more: two wake-ups for one frame.
+        DDInterface* device = app.mState->mDisplay.Device();
+        if (device && device->GetDisplay()) {
+            app.mState->mLoop.CountSleep();
+            device->GetDisplay()->WaitForVerticalBlank();
+        }
         return true;
     }
     int wait = pacer.MsUntilNextUpdate(step);

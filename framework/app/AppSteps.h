@@ -26,7 +26,7 @@ struct OlvarnAppBase::Steps {
     // when it resumed).
     static bool PacerUpdatePhase(OlvarnAppBase& app, int now, double step, bool vsyncPacing);
     static void PacerFractionPhase(OlvarnAppBase& app, double step, double perStep, bool vsyncPacing);
-    static bool PacerDrawDecision(OlvarnAppBase& app, double step, bool allowSleep, int& slept);
+    static bool PacerDrawDecision(OlvarnAppBase& app, double step, bool vsyncPacing, bool allowSleep, int& slept);
     static bool PacerYieldToLoader(OlvarnAppBase& app, int now, int slept, bool allowSleep);
     static bool RunIdleCheck(OlvarnAppBase& app, int now);
 

@@ -34,8 +34,9 @@ bool MainLoopClock::VSyncPacingOn(bool haveDevice, bool playingDemo, bool displa
     // without one there is nothing to wait on and the time account must pace instead.
     if (!haveDevice)
         return false;
-    return !playingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
-           (!displayWindowed || (mWaitForVSync && !mSoftVSyncWait));
+    // A frame with nothing new to show keeps the pacing: the loop waits for the refresh in its place
+    // (PacerDrawDecision), so it neither spins nor leaves the refresh's beat.
+    return !playingDemo && mVSyncUpdates && !mVSyncBroken && (!displayWindowed || (mWaitForVSync && !mSoftVSyncWait));
 }
 
 int MainLoopClock::LoaderYieldMs(int start, int now, int slept) const

@@ -449,6 +449,36 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     EXPECT_LE(updates, elapsedMs / 10 + 3);
 }
 
+TEST(FullScreenPacing, AFrameWithNothingNewWaitsForTheRefreshInsteadOfTheTimeAccount)
+{
+    // Frames with something new and frames with nothing alternate, as on a menu whose snow rests
+    // now and then. A present waits for the refresh; the empty frame waits for it too, so the loop
+    // keeps the refresh's beat and wakes once a frame. A sleep by the time account instead falls
+    // between two refreshes, and the next present waits once more.
+    DisplayApp app;
+    RefusingDisplay* display = app.UseFakeDisplay();
+    auto* widgets = app.RecordWidgets();
+    app.DisplayControl().SetWindowed(false);
+    app.Loop().SetVSyncUpdates(true);
+    app.CreateMainWindow();
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
+    ASSERT_FALSE(app.Loop().VSyncBroken());
+    app.DisplayControl().SetRefreshRate(60);
+    app.Loading().SetLoaded(true);
+    const int updatesBefore = app.Loop().UpdateCount(), attemptsBefore = widgets->mDraws;
+    const int sleepsBefore = app.mTestClock.mSleeps, waitsBefore = display->mVerticalBlankWaits;
+    for (int pass = 0; pass < 2000 && widgets->mDraws - attemptsBefore < 20; ++pass) {
+        widgets->mDrawSomething = widgets->mDraws % 2 == 0;
+        bool updated = false;
+        app.PumpStep(updated);
+    }
+    ASSERT_EQ(widgets->mDraws - attemptsBefore, 20);
+    EXPECT_EQ(display->mVerticalBlankWaits - waitsBefore, 10);
+    EXPECT_EQ(app.mTestClock.mSleeps, sleepsBefore);
+    // The same game time a frame as when every frame is shown: 1000 / 600 updates a refresh.
+    EXPECT_NEAR(app.Loop().UpdateCount() - updatesBefore, 20 * 1000 / 600, 2);
+}
+
 TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheChoiceIsNotSaved)
 {
     // The dummy desktop is smaller than the program, as an 800x600 desktop is for 1024x768.
