@@ -70,4 +70,32 @@ if grep -E "cannot be read|has not found|not found!|Unable to load" "$home/out.t
     cat "$home/out.txt" >&2
     exit 1
 fi
-echo "installed program started from / with $root/bin and reached its menu"
+
+# A termination request at any moment of the start ends the program in order (or, come before the
+# program could note it, by the signal itself); it never holds the program.
+for delay in 0.2 0.6 1.2 2.5; do
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+        XDG_RUNTIME_DIR="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        "$root/bin/tamberlo" >"$home/early.txt" 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        echo "the installed program did not end within 10 s of SIGTERM $delay s into its start:" >&2
+        cat "$home/early.txt" >&2
+        exit 1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ] && [ "$status" -ne 143 ]; then
+        echo "SIGTERM $delay s into the start ended the installed program with $status:" >&2
+        cat "$home/early.txt" >&2
+        exit 1
+    fi
+done
+echo "installed program started from / with $root/bin, reached its menu and ended on every termination request"
