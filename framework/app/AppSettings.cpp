@@ -88,10 +88,8 @@ void OlvarnAppBase::LoadSettings()
         mState->mLoop.SetWaitForVSync(value != 0);
     if (mState->mSettings.ReadDWORD("InProgress", value))
         mState->mLife.SetLastShutdownWasGraceful(value == 0);
-    // The mark is in the file before anything of the start runs, so a crash anywhere in it is seen
-    // by the next run; only the wait for the disk is left behind the first picture.
     if (!mState->mIdle.IsScreenSaver())
-        mState->mSettings.WriteDWORDFlushingBehind("InProgress", 1);
+        mState->mSettings.WriteDWORD("InProgress", 1);
 }
 
 void OlvarnAppBase::SaveSettings()

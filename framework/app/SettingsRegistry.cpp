@@ -2,12 +2,10 @@
 #include "app/SettingsRegistry.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "app/DemoRecorder.h"
 #include "platform/Log.h"
-#include "platform/files/AtomicFile.h"
 
 namespace Olvarn
 {
@@ -114,14 +112,6 @@ void SettingsRegistry::Delete(const std::string& name)
         SaveChanges();
 }
 
-bool SettingsRegistry::WriteDWORDFlushingBehind(const std::string& name, uint32_t value)
-{
-    mFlushBehind = true;
-    const bool ok = WriteDWORD(name, value);
-    mFlushBehind = false;
-    return ok;
-}
-
 bool SettingsRegistry::BeginBatch()
 {
     if (!Open())
@@ -142,16 +132,8 @@ bool SettingsRegistry::SaveChanges()
     SettingsStore* store = Open();
     if (!store || mBatch || !store->HasUnsavedChanges())
         return store != nullptr;
-    if (mFlushBehind) {
-        if (store->SaveUnflushed()) {
-            // The thread owns its copy of the path and touches nothing else: it may outlive the
-            // registry, and a process that ends first loses only the flush of a file already in place.
-            std::thread([path = store->Path()] { FlushFile(path); }).detach();
-            return true;
-        }
-    } else if (store->Save()) {
+    if (store->Save())
         return true;
-    }
     LogWrite(LogLevel::Warning, "%s", store->LastError().c_str());
     return false;
 }

@@ -51,10 +51,6 @@ public:
     // batch is open (its end writes it); a write that changes nothing leaves the file alone. False
     // when the write failed, with the reason logged.
     bool SaveChanges();
-    // Writes one value with the file in place at once and its flush to the disk done on a worker
-    // thread of its own: for the start's "in progress" mark, which must be there before anything
-    // that could crash runs, but need not hold the first picture up while the disk catches up.
-    bool WriteDWORDFlushingBehind(const std::string& name, uint32_t value);
 
 private:
     SettingsStore* Open();
@@ -65,7 +61,6 @@ private:
     // The key the open store belongs to.
     std::string mStoreKey;
     bool mBatch = false;
-    bool mFlushBehind = false;
 };
 
 } // namespace Olvarn

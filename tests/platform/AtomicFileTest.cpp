@@ -41,29 +41,17 @@ bool Exists(const std::string& path)
 
 TEST(AtomicFile, TheSavedBytesReplaceTheOldFile)
 {
-    // The write that leaves the flush to the disk for later puts the file in place the same way.
-    for (bool flushed : {true, false}) {
-        SCOPED_TRACE(flushed ? "flushed" : "unflushed");
-        testsupport::TempDir dir;
-        dir.WriteFile("profiles.xml", "old");
-        std::string error = "stale";
-        const std::string path = dir.File("profiles.xml");
-        ASSERT_TRUE(flushed ? WriteFileAtomically(path, "new bytes", &error)
-                            : WriteFileAtomicallyUnflushed(path, "new bytes", &error))
-            << error;
-        EXPECT_TRUE(error.empty());
-        EXPECT_EQ(dir.ReadFile("profiles.xml"), "new bytes");
-        // Nothing but the saved file is left in the folder.
-        size_t count = 0;
-        for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            ++count;
-        EXPECT_EQ(count, 1u);
-        // The late flush neither changes the file nor fails on one that has gone meanwhile.
-        FlushFile(path);
-        EXPECT_EQ(dir.ReadFile("profiles.xml"), "new bytes");
-        FlushFile(dir.File("gone.xml"));
-        EXPECT_FALSE(Exists(dir.File("gone.xml")));
-    }
+    testsupport::TempDir dir;
+    dir.WriteFile("profiles.xml", "old");
+    std::string error = "stale";
+    ASSERT_TRUE(WriteFileAtomically(dir.File("profiles.xml"), "new bytes", &error)) << error;
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(dir.ReadFile("profiles.xml"), "new bytes");
+    // Nothing but the saved file is left in the folder.
+    size_t count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++count;
+    EXPECT_EQ(count, 1u);
 }
 
 TEST(AtomicFile, ThePlayersOwnFilesBesideASaveSurviveHoweverOld)

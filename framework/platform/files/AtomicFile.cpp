@@ -102,25 +102,12 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
     ::closedir(dir);
 }
 
-void FlushFolder(const std::string& folder)
-{
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
+} // namespace
 
-std::string FolderOf(const std::string& path)
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
 {
     size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-bool WriteReplacing(const std::string& path, const std::string& bytes, std::string* error, bool flush)
-{
-    size_t slash = path.find_last_of('/');
-    std::string folder = FolderOf(path);
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     // The temporary is locked for the whole write, so a sweep by another writer of the same file
     // leaves it alone. Where the file system allows, it gets its name only once written and
     // locked; elsewhere mkstemp names it, unique across threads and processes.
@@ -134,7 +121,7 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
             return Fail(error, "cannot create a temporary file for", path, errno);
     }
     ::flock(fd, LOCK_EX);
-    bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
     if (ok && unnamed && !NameTemporary(fd, path, temp)) {
         ok = false;
@@ -152,33 +139,14 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
         return Fail(error, "cannot write", path, err);
     }
     RemoveStaleTemporaries(folder, path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryMarker);
-    if (flush)
-        FlushFolder(folder);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     if (error)
         error->clear();
     return true;
-}
-
-} // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
-{
-    return WriteReplacing(path, bytes, error, true);
-}
-
-bool WriteFileAtomicallyUnflushed(const std::string& path, const std::string& bytes, std::string* error)
-{
-    return WriteReplacing(path, bytes, error, false);
-}
-
-void FlushFile(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-    FlushFolder(FolderOf(path));
 }
 
 } // namespace Olvarn

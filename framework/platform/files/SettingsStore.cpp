@@ -252,16 +252,6 @@ void SettingsStore::Load()
 
 bool SettingsStore::Save()
 {
-    return Write(true);
-}
-
-bool SettingsStore::SaveUnflushed()
-{
-    return Write(false);
-}
-
-bool SettingsStore::Write(bool flush)
-{
     size_t slash = mPath.rfind('/');
     std::string folder = slash == std::string::npos ? "." : mPath.substr(0, slash);
     if (!Paths::MakeFolders(folder)) {
@@ -275,9 +265,7 @@ bool SettingsStore::Write(bool flush)
         }
         mKeepAside = false;
     }
-    const std::string bytes = Serialize(mValues);
-    if (!(flush ? WriteFileAtomically(mPath, bytes, &mLastError)
-                : WriteFileAtomicallyUnflushed(mPath, bytes, &mLastError)))
+    if (!WriteFileAtomically(mPath, Serialize(mValues), &mLastError))
         return false;
     mUnsaved = false;
     return true;

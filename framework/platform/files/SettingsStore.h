@@ -44,9 +44,6 @@ public:
     // real one. False (with the reason in LastError) when any step failed; the old file then stays.
     // A regular file that Load could not read as settings is first kept as "settings.damaged".
     bool Save();
-    // The same without waiting for the disk (see WriteFileAtomicallyUnflushed); FlushFile(Path())
-    // completes it.
-    bool SaveUnflushed();
 
     bool Get(const std::string& name, Value& out) const;
     // True when the value (its type, bytes or the spelling of its name) was not already so.
@@ -67,8 +64,6 @@ public:
     static std::string Serialize(const ValueMap& values);
 
 private:
-    bool Write(bool flush);
-
     std::string mPath;
     ValueMap mValues;
     std::string mLastError;
