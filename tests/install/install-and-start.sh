@@ -18,10 +18,11 @@ for f in bin/tamberlo share/tamberlo/properties/resources.xml share/tamberlo/tam
 done
 "$validate" "$root/share/applications/tamberlo.desktop"
 "$appstream" validate --no-net "$root/share/metainfo/com.quendril.Tamberlo.metainfo.xml"
-# The menu starts the program by name from the prefix's bin and finds its icon by name.
+# The menu starts the program by its installed path and finds its icon by name.
 exec_line=$(sed -n 's/^Exec=//p' "$root/share/applications/tamberlo.desktop")
 icon=$(sed -n 's/^Icon=//p' "$root/share/applications/tamberlo.desktop")
-[ -x "$root/bin/${exec_line%% *}" ] || { echo "the menu entry starts \"$exec_line\", not in bin" >&2; exit 1; }
+[ "${exec_line%% *}" = "$prefix/bin/tamberlo" ] && [ -x "$stage${exec_line%% *}" ] ||
+    { echo "the menu entry starts \"$exec_line\", not $prefix/bin/tamberlo" >&2; exit 1; }
 [ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "the menu entry's icon \"$icon\" is not installed" >&2; exit 1; }
 
 home=$(mktemp -d)
