@@ -2,11 +2,12 @@
 // SDL's dummy driver, and on each X server named (windowed, then full screen on the server's desktop,
 // which the picture is scaled to when its size differs). Each case runs twice with a fresh profile:
 // once plain, for the CPU the process takes (user and system time of all its threads over the idle
-// stretch, from /proc) and its wake-ups, and once with a probe preloaded
-// (libtamberlo_present_counter.so beside this benchmark) that counts, for each present, the window
-// pixels sent and those of them that changed; the probe's own copying is why that run's CPU is not
-// the one printed. Full screen is set the way a player's choice is kept, in the settings file.
-// Pin the benchmark to a core (taskset -c N) to pin the game: it inherits the affinity.
+// stretch, from /proc), its wake-ups and, with a probe preloaded (libtamberlo_present_counter.so
+// beside this benchmark) that only counts the presents, the CPU a present costs, which a busy machine
+// that lets the program draw fewer frames changes less than the share of a core; and once with the
+// probe counting, for each present, the window pixels sent and those of them that changed; the
+// probe's own copying is why that run's CPU is not the one printed. Full screen is set the way a player's choice is
+// kept, in the settings file. Pin the benchmark to a core (taskset -c N) to pin the game: it inherits the affinity.
 //
 // usage: bench_menuscreen [idle seconds (20)] [settle seconds (8)]
 // X servers: TAMBERLO_BENCH_DISPLAYS=":17,:19" (a comma-separated list), else DISPLAY when set.
@@ -52,6 +53,7 @@ struct Figures {
     double framesPerSecond = -1;
     double sentPerFrame = -1;
     double changedPerFrame = -1;
+    double cpuMsPerPresent = -1;
 };
 
 // The program's CPU seconds (all threads) and context switches now.
@@ -106,10 +108,9 @@ Figures RunCase(const fs::path& game, const fs::path& counter, const Case& c, bo
         // not turn this one away.
         setenv("XDG_RUNTIME_DIR", (profile / "runtime").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (counted) {
-            setenv("LD_PRELOAD", counter.c_str(), 1);
-            setenv("TAMBERLO_PRESENT_COUNTER", counts.c_str(), 1);
-        }
+        setenv("LD_PRELOAD", counter.c_str(), 1);
+        setenv("TAMBERLO_PRESENT_COUNTER", counts.c_str(), 1);
+        setenv("TAMBERLO_PRESENT_COUNTER_PIXELS", counted ? "1" : "0", 1);
         if (c.display.empty()) {
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             unsetenv("DISPLAY");
@@ -131,7 +132,7 @@ Figures RunCase(const fs::path& game, const fs::path& counter, const Case& c, bo
     double cpu0 = 0, cpu1 = 0;
     long long sw0 = 0, sw1 = 0, t0[3] = {}, t1[3] = {};
     ReadProc(pid, cpu0, sw0);
-    const bool counting = counted && ReadCounter(counts, t0);
+    const bool counting = ReadCounter(counts, t0);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idle));
     ReadProc(pid, cpu1, sw1);
@@ -140,8 +141,10 @@ Figures RunCase(const fs::path& game, const fs::path& counter, const Case& c, bo
     if (alive && !counted) {
         f.cpuPercent = 100 * (cpu1 - cpu0) / seconds;
         f.wakeups = double(sw1 - sw0) / seconds;
+        if (counting && ReadCounter(counts, t1) && t1[0] > t0[0])
+            f.cpuMsPerPresent = 1000 * (cpu1 - cpu0) / double(t1[0] - t0[0]);
     }
-    if (alive && counting && ReadCounter(counts, t1) && t1[0] > t0[0]) {
+    if (alive && counted && counting && ReadCounter(counts, t1) && t1[0] > t0[0]) {
         const double frames = double(t1[0] - t0[0]);
         f.framesPerSecond = frames / seconds;
         f.sentPerFrame = double(t1[1] - t0[1]) / frames;
@@ -187,7 +190,7 @@ int main(int argc, char** argv)
     std::printf("the main menu left alone for %d s after %d s; CPU of all the program's threads; pixels are the "
                 "window's\n",
                 idle, settle);
-    double windowedCpu = -1;
+    double windowedCpu = -1, windowedMs = -1;
     for (const Case& c : cases) {
         const Figures plain = RunCase(game, counter, c, false, settle, idle);
         const Figures counted = RunCase(game, counter, c, true, settle, idle);
@@ -195,7 +198,8 @@ int main(int argc, char** argv)
             std::printf("%s: the program ended before the idle stretch did\n", c.Name().c_str());
             return 1;
         }
-        std::printf("%-22s CPU %5.2f%% of a core, %4.0f wake-ups/s", c.Name().c_str(), plain.cpuPercent, plain.wakeups);
+        std::printf("%-22s CPU %5.2f%% of a core, %5.2f ms a present, %4.0f wake-ups/s", c.Name().c_str(),
+                    plain.cpuPercent, plain.cpuMsPerPresent, plain.wakeups);
         if (counted.framesPerSecond >= 0)
             std::printf("; %4.1f presents/s, sent %7.0f px a present for %6.0f changed (%.1fx)",
                         counted.framesPerSecond, counted.sentPerFrame, counted.changedPerFrame,
@@ -204,9 +208,11 @@ int main(int argc, char** argv)
             std::printf(" (goal under 4%%)");
         else if (!c.fullScreen) {
             windowedCpu = plain.cpuPercent;
+            windowedMs = plain.cpuMsPerPresent;
             std::printf(" (goal under 5%%)");
         } else if (windowedCpu > 0)
-            std::printf(" (%.2f x windowed; goal at most 1.3)", plain.cpuPercent / windowedCpu);
+            std::printf(" (%.2f x windowed, %.2f x a present's; goal at most 1.3)", plain.cpuPercent / windowedCpu,
+                        windowedMs > 0 ? plain.cpuMsPerPresent / windowedMs : 0.0);
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -2,8 +2,9 @@
 // update of the window's own surface it adds the frame, the pixels named (the whole surface for a
 // whole update) and those of them that differ from what the window showed before, read against a
 // copy of the surface kept here. The totals, "frames named changed", are written over the file
-// TAMBERLO_PRESENT_COUNTER names after each update. The hidden window of the 3D device is not the
-// main window; a renderer's presents are not counted.
+// TAMBERLO_PRESENT_COUNTER names after each update. With TAMBERLO_PRESENT_COUNTER_PIXELS=0 only the
+// frames are counted, which costs the program next to nothing. The hidden window of the 3D device is
+// not the main window; a renderer's presents are not counted.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -36,10 +37,35 @@ bool IsMainWindow(SDL_Window* window)
     return title && std::strcmp(title, "Device3D") != 0;
 }
 
+// Writes the totals over the file; called with the lock held.
+void Write()
+{
+    if (gFile == -2) {
+        const char* path = std::getenv("TAMBERLO_PRESENT_COUNTER");
+        gFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    }
+    if (gFile >= 0) {
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%lld %lld %lld\n", gFrames, gNamed, gChanged);
+        if (n > 0 && pwrite(gFile, line, size_t(n), 0) == n)
+            (void)ftruncate(gFile, n);
+    }
+}
+
 void Count(SDL_Window* window, const SDL_Rect* rects, int count)
 {
     if (!IsMainWindow(window))
         return;
+    static const bool pixels = [] {
+        const char* v = std::getenv("TAMBERLO_PRESENT_COUNTER_PIXELS");
+        return !v || std::strcmp(v, "0") != 0;
+    }();
+    if (!pixels) {
+        std::lock_guard<std::mutex> hold(gLock);
+        ++gFrames;
+        Write();
+        return;
+    }
     // The program asked for this surface just before; asking again hands back the same one.
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (!s || s->format->BytesPerPixel != 4)
@@ -74,16 +100,7 @@ void Count(SDL_Window* window, const SDL_Rect* rects, int count)
             std::memcpy(was, now, size_t(r.w) * 4);
         }
     }
-    if (gFile == -2) {
-        const char* path = std::getenv("TAMBERLO_PRESENT_COUNTER");
-        gFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
-    }
-    if (gFile >= 0) {
-        char line[96];
-        const int n = std::snprintf(line, sizeof line, "%lld %lld %lld\n", gFrames, gNamed, gChanged);
-        if (n > 0 && pwrite(gFile, line, size_t(n), 0) == n)
-            (void)ftruncate(gFile, n);
-    }
+    Write();
 }
 
 } // namespace
