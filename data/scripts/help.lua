@@ -20,8 +20,11 @@ local PEARL_CELL_X, PEARL_CELL_Y = 5, 1
 -- The pipeline: its water runs at this height.
 local PIPE_X, PIPE_Y = 540, 118
 -- The fireplace (its flame stands on the stones) and the Next button of the panel, on the first page.
+-- The button is shown as a picture of the panel: it sits in a framed cut-out of the panel's well,
+-- under a caption, so it is never taken for a button of this window.
 local FIRE_X, FIRE_Y = 640, 560
-local NEXT_X, NEXT_Y = 860, 600
+local NEXT_X, NEXT_Y = 836, 600
+local INSET_X, INSET_Y = NEXT_X - 33, NEXT_Y - 33
 -- Where the hand rests between its moves.
 local REST_X, REST_Y = 960, 520
 
@@ -88,6 +91,8 @@ function init(w)
 	arrow.angle = -1.5707
 	image(w, "IMAGE_HELP_FIREPLACE", BOARD, FIRE_X - 20, FIRE_Y + 40)
 	page.fire = image(w, "IMAGE_HELP_FIRE", PIECE - 2, FIRE_X, FIRE_Y - 36)
+	w:add_text("$630 ", vector2(INSET_X + 4, INSET_Y - 6), NOTE_COLOR, "FONT_SMALL")
+	image(w, "IMAGE_HELP_PANEL", BOARD, INSET_X, INSET_Y)
 	page.next = image(w, "IMAGE_HELP_NEXT", BOARD, NEXT_X, NEXT_Y)
 	w:add_text("$721 ", vector2(NEXT_X + 36, NEXT_Y + 23), color(255, 255, 255, 255), "FONT_DEFAULT")
 	drift(w, nil, "IMAGE_HELP_PIECE3")
