@@ -11,6 +11,7 @@
 #include "board/BonusKinds.h"
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
+#include "data/CStringTable.h"
 #include "data/CXmlDataReader.h"
 #include "graphics/Graphics.h"
 #include "play/CPlay.h"
@@ -442,6 +443,50 @@ TEST_F(InfoPanelTest, TheScoreIsNineDigitsWithMutedLeadingZeros)
     EXPECT_EQ(colors[1], Olvarn::Color(0x6E, 0x99, 0xC3, 255));
     EXPECT_EQ(colors[2], Olvarn::Color(255, 255, 255, 255));
     EXPECT_EQ(colors[3], Olvarn::Color(255, 255, 255, 255)) << "the colour codes do not leak into the labels";
+}
+
+// The shipped layout on a font whose characters are 10 pixels wide, as the game's digits are: the
+// texts keep 8 pixels clear of the score window (x 891 to 1014 of the panel picture), and the score
+// ends where the level and the pearl count end, whatever the number of its significant digits.
+TEST_F(InfoPanelTest, TheShippedTextsKeepClearOfTheScoreWindowAndTheValuesEndTogether)
+{
+    constexpr int kWindowLeft = 891, kWindowRight = 1014, kMargin = 8;
+    LoadStringTable(GetStringTable(), testsupport::SourceDir() + "/data/properties/strings.xml");
+    CInfoPanel::ClearConfig();
+    CXmlDataReader reader;
+    CInfoPanel::DeclareSchema(reader);
+    reader.LoadFile(testsupport::SourceDir() + "/data/properties/gui.xml");
+    CInfoPanel::LoadConfig(reader);
+    panel->Init();
+    script.Calls();
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    player.level = 4;
+    player.points = 7;
+    for (int score : {0, 123, 987654321}) {
+        SCOPED_TRACE(score);
+        player.score = score;
+        defaultFont->mDrawn->clear();
+        shelltest::RecordingImage canvas;
+        Olvarn::Graphics g(&canvas);
+        panel->Draw(g);
+        std::vector<int> valueEnds;
+        int texts = 0;
+        for (const auto& d : *defaultFont->mDrawn) {
+            if (d.text.empty())
+                continue;
+            ++texts;
+            const int end = d.x + defaultFont->TextWidth(d.text);
+            EXPECT_GE(d.x, kWindowLeft + kMargin) << d.text;
+            EXPECT_LE(end, kWindowRight - kMargin) << d.text;
+            if (d.text.find_first_not_of("0123456789") == std::string::npos &&
+                (d.color == Olvarn::Color(255, 255, 255, 255)))
+                valueEnds.push_back(end);
+        }
+        EXPECT_GE(texts, 6);
+        ASSERT_EQ(valueEnds.size(), 3u) << "the score's significant digits, the level and the pearls";
+        EXPECT_EQ(valueEnds[0], valueEnds[1]);
+        EXPECT_EQ(valueEnds[1], valueEnds[2]);
+    }
 }
 
 TEST(InfoPanelConfig, ButtonsWithoutTheFontConstantAreRejectedWithTheirReason)
