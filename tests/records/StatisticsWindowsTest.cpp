@@ -9,6 +9,7 @@
 #include "records/CBonusStatisticsWindow.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
+#include "records/CRecordsWindow.h"
 #include "records/CStatisticsWindow.h"
 #include "shell/CGameButton.h"
 #include "shell/GameServices.h"
@@ -345,6 +346,31 @@ TEST_F(StatisticsWindows, EveryValueEndsAtOneRightEdgeInBothWindows)
     edges = rightEdges(bonus, bonus.Texts());
     ASSERT_EQ(edges.size(), 5u);
     EXPECT_EQ(*std::min_element(edges.begin(), edges.end()), *std::max_element(edges.begin(), edges.end()));
+}
+
+// A player who has just seen the medals of a level won finds them in the same order, left to right,
+// at the head of the high-score table.
+TEST_F(StatisticsWindows, TheMedalsStandInTheSameOrderAsInTheHighScores)
+{
+    CStatisticsWindow window(0, kLevels, mPlayer, mProfiles, mRecords);
+    std::vector<std::pair<int, std::string>> won;
+    for (auto [index, name] : {std::pair{CStatisticsWindow::kSun, "SUN"},
+                               {CStatisticsWindow::kStar, "STAR"},
+                               {CStatisticsWindow::kFish, "FISH"}})
+        won.emplace_back(window.Medals()[size_t(index)].GetRect().mX, std::string("IMAGE_GUI_MEDALS_") + name);
+    std::vector<std::pair<int, std::string>> heads;
+    tilvan::CRecordsWindow records(false, mRecords, mProfiles);
+    for (const tilvan::CImage& icon : records.MedalIcons())
+        heads.emplace_back(int(icon.GetPosition().x), icon.GetId());
+    std::sort(won.begin(), won.end());
+    std::sort(heads.begin(), heads.end());
+    auto names = [](const std::vector<std::pair<int, std::string>>& v) {
+        std::vector<std::string> out;
+        for (const auto& p : v)
+            out.push_back(p.second);
+        return out;
+    };
+    EXPECT_EQ(names(heads), names(won));
 }
 
 } // namespace
