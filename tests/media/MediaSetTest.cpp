@@ -294,6 +294,35 @@ TEST_F(MediaSet, ATitlesLettersLandingTogetherStayUnderFullScale)
     EXPECT_LT(peak, kLoudest) << "volume " << volume;
 }
 
+// Short box texts read best on one line: with the body font of the game's boxes, each of these fits
+// between the box's 25-pixel borders, so no last word wraps onto a line of its own.
+TEST_F(MediaSet, ShortBoxTextsFitOnOneLine)
+{
+    const struct {
+        int text;
+        const char* box;
+    } kCases[] = {{301, "exit_game"}, {158, "do_not_leave"}, {159, "do_not_leave"}, {160, "do_not_leave"}};
+    constexpr int kBorder = 25;
+    const std::string strings = Olvarn::Cp1252ToUtf8(Slurp("properties/strings.xml"));
+    const std::string gui = Slurp("properties/gui.xml");
+    restest::TestApp app;
+    Olvarn::ResourceManager manager(&app);
+    ASSERT_TRUE(manager.ReadManifest("properties\\resources.xml")) << manager.ErrorMessage();
+    ASSERT_TRUE(manager.LoadGroup("General")) << manager.ErrorMessage();
+    Olvarn::Font* body = manager.FindFont("FONT_DEFAULT");
+    ASSERT_NE(body, nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(strings, m, std::regex("<text id=\"" + std::to_string(c.text) + "\" text=\"([^\"]+)\"")));
+        const std::string text = Olvarn::Utf8ToCp1252(m[1]);
+        ASSERT_TRUE(std::regex_search(gui, m, std::regex("<dialog id=\"" + std::string(c.box) + "\" size=\"(\\d+) ")));
+        EXPECT_LE(body->TextWidth(text), std::stoi(m[1]) - 2 * kBorder) << text;
+    }
+    manager.UnloadGroup("General");
+}
+
 TEST_F(MediaSet, MusicTracksLoopWithoutAClickAndLastAMinuteOrTwo)
 {
     const char* const kTracks[] = {"mainmenu", "music1day", "music1night", "music2day", "music2night", "bonus"};
