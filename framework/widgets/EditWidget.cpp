@@ -29,7 +29,6 @@ constexpr int kFirstLetterKey = 65;
 constexpr int kLastSkippedLetterKey = 89;
 constexpr int kCursorPointer = 0;
 constexpr int kCursorText = 3;
-constexpr int kTextInset = 4;
 
 // Whether a Windows-1252 byte is a printable character (the bytes the code page leaves undefined
 // and the control characters are not).
@@ -440,7 +439,8 @@ void EditWidget::FocusCursor(bool bigJump)
     if (!mFont)
         return;
     int last = static_cast<int>(mText.size()) - 1;
-    while (mWidth >= 9 && DisplayWidth(0, mCursorPos) - DisplayWidth(0, mLeftPos) >= mWidth - 8) {
+    const int room = mWidth - 2 * mTextInset;
+    while (room >= 1 && DisplayWidth(0, mCursorPos) - DisplayWidth(0, mLeftPos) >= room) {
         int next = std::min(mLeftPos + stepSize, last);
         // A character wider than the field: the caret stays at the right edge.
         if (next <= mLeftPos)
@@ -600,18 +600,19 @@ void EditWidget::Draw(Graphics& g)
 
     std::unique_ptr<Graphics> plain(g.Clone());
     plain->SetFont(mFont);
-    plain->IntersectClip(kTextInset, 0, mWidth - 8, mHeight);
+    const int room = mWidth - 2 * mTextInset;
+    plain->IntersectClip(mTextInset, 0, room, mHeight);
     plain->SetColor(GetColor(COLOR_TEXT));
-    plain->DrawString(visible, kTextInset, baseline);
+    plain->DrawString(visible, mTextInset, baseline);
 
     std::unique_ptr<Graphics> band(g.Clone());
     band->SetFont(mFont);
     int caretX = DisplayWidth(0, mCursorPos) - DisplayWidth(0, mLeftPos);
     int begin = mShowingCursor ? caretX : caretX + 2;
     int end = HasSelection() ? DisplayWidth(0, mHilitePos) - DisplayWidth(0, mLeftPos) : caretX + 2;
-    begin = std::clamp(begin, 0, std::max(mWidth - 8, 0));
-    end = std::clamp(end, 0, std::max(mWidth - 8, 0));
-    band->IntersectClip(std::min(begin, end) + kTextInset, textY, std::abs(end - begin), mFont->Height());
+    begin = std::clamp(begin, 0, std::max(room, 0));
+    end = std::clamp(end, 0, std::max(room, 0));
+    band->IntersectClip(std::min(begin, end) + mTextInset, textY, std::abs(end - begin), mFont->Height());
     if (mHasFocus || mDrawSelectionWithoutFocus) {
         band->SetColor(GetColor(COLOR_HILITE));
         band->FillRect(0, 0, mWidth, mHeight);
@@ -619,7 +620,7 @@ void EditWidget::Draw(Graphics& g)
     } else {
         band->SetColor(GetColor(COLOR_TEXT));
     }
-    band->DrawString(visible, kTextInset, baseline);
+    band->DrawString(visible, mTextInset, baseline);
 
     g.SetColor(GetColor(COLOR_OUTLINE));
     g.DrawRect(0, 0, mWidth - 1, mHeight - 1);

@@ -75,6 +75,8 @@ public:
     int mBlinkDelay = 40;
     int mLeftPos = 0;
     int mMaxChars = -1;
+    // Room between the field's edge and its text, on the left and on the right.
+    int mTextInset = 4;
     int mMaxPixels = -1;
     char mPasswordChar = 0;
     std::string mUndoText;

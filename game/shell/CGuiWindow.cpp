@@ -172,6 +172,8 @@ bool CGuiWindow::CreateEdit(CGameEditWidget*& out, const std::string& id, Olvarn
             edit->SetFont(font);
         const int colors[][3] = {{65, 132, 185}, {255, 255, 255}, {255, 255, 255}, {190, 233, 241}, {0, 66, 127}};
         edit->SetColorTableRGB(colors, 5);
+        // The typed name keeps clear of the field's outline, as a label keeps clear of its panel.
+        edit->mTextInset = kEditTextInset;
         edit->Resize(int(d->x), int(d->y), int(d->width), int(d->height));
         widgets.push_back(edit);
         out = edit;

@@ -50,6 +50,9 @@ class CGuiWindow : public Olvarn::SliderValueListener,
                    public Olvarn::ButtonListener
 {
 public:
+    // Pixels between an edit field's edge and its text: 8 clear of the 1-pixel outline.
+    static constexpr int kEditTextInset = 9;
+
     explicit CGuiWindow(const std::string& windowName);
     ~CGuiWindow() override;
     CGuiWindow(const CGuiWindow&) = delete;
