@@ -7,8 +7,9 @@
 namespace tilvan
 {
 
-CCreateProfileDialog::CCreateProfileDialog(CProfiles& profiles, bool noCancel, const std::string& initialName)
-    : CProfileNameDialog(profiles, "createprofile", initialName)
+CCreateProfileDialog::CCreateProfileDialog(CProfiles& profiles, bool noCancel, const std::string& initialName,
+                                           bool overList)
+    : CProfileNameDialog(profiles, "createprofile", initialName, !overList)
 {
     if (noCancel && mCancel) {
         mCancel->SetDisabled(true);

@@ -11,8 +11,9 @@ namespace tilvan
 class CCreateProfileDialog : public CProfileNameDialog
 {
 public:
-    // Without cancel the player must name a profile (the game has none yet).
-    CCreateProfileDialog(CProfiles& profiles, bool noCancel, const std::string& initialName);
+    // Without cancel the player must name a profile (the game has none yet). Opened over the players
+    // list it goes without the decoration.
+    CCreateProfileDialog(CProfiles& profiles, bool noCancel, const std::string& initialName, bool overList = false);
 
 protected:
     bool IsTakenBy(const CProfile& holder) const override;

@@ -11,8 +11,9 @@ namespace tilvan
 
 using namespace records;
 
-CProfileNameDialog::CProfileNameDialog(CProfiles& profiles, const char* windowName, const std::string& initialName)
-    : CGameDialog(kDialogId, windowName, true), mProfiles(profiles)
+CProfileNameDialog::CProfileNameDialog(CProfiles& profiles, const char* windowName, const std::string& initialName,
+                                       bool decoration)
+    : CGameDialog(kDialogId, windowName, decoration), mProfiles(profiles)
 {
     if (CreateEdit(mEdit, "edit", this))
         SetUpNameEdit(*mEdit, initialName);

@@ -28,7 +28,9 @@ public:
     CGameButton* CancelButton() const { return mCancel; }
 
 protected:
-    CProfileNameDialog(CProfiles& profiles, const char* windowName, const std::string& initialName);
+    // Without the decoration when the dialog opens over another one: the starfish rises above the
+    // dialog's top edge and would cover what the dialog below shows there.
+    CProfileNameDialog(CProfiles& profiles, const char* windowName, const std::string& initialName, bool decoration);
 
     // Whether the profile holding the typed name stands in the way.
     virtual bool IsTakenBy(const CProfile& holder) const = 0;

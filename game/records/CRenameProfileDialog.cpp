@@ -18,7 +18,7 @@ std::string CurrentName(CProfiles& profiles)
 } // namespace
 
 CRenameProfileDialog::CRenameProfileDialog(CProfiles& profiles)
-    : CProfileNameDialog(profiles, "renameprofile", CurrentName(profiles))
+    : CProfileNameDialog(profiles, "renameprofile", CurrentName(profiles), false)
 {
 }
 

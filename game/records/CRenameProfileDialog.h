@@ -1,4 +1,5 @@
-// The dialog that renames the current profile: an edit box with its name, ok and cancel.
+// The dialog that renames the current profile: an edit box with its name, ok and cancel. It opens
+// over the players list, so it goes without the decoration.
 #pragma once
 
 #include <string>

@@ -161,7 +161,7 @@ void CUserManagementDialog::Delete()
         mList->SetSelect(line);
         mProfiles.SetCurrentProfile(mList->GetStringAt(line));
     } else {
-        RunModal(new CCreateProfileDialog(mProfiles, true, ""), -1);
+        RunModal(new CCreateProfileDialog(mProfiles, true, "", true), -1);
         Focus(this);
         if (CProfile* current = mProfiles.GetCurrentProfile()) {
             mList->AddLine(current->name, false);
@@ -173,7 +173,7 @@ void CUserManagementDialog::Delete()
 
 void CUserManagementDialog::CreateFromList()
 {
-    int result = RunModal(new CCreateProfileDialog(mProfiles, false, ""), -1);
+    int result = RunModal(new CCreateProfileDialog(mProfiles, false, "", true), -1);
     Focus(this);
     if (result == 1)
         Close(0);

@@ -2,6 +2,8 @@
 // names at the limit and outside ASCII, conflicts, making current, deleting and the last profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WindowsFixture.h"
 #include "records/CCreateProfileDialog.h"
 #include "records/CProfiles.h"
@@ -290,6 +292,42 @@ TEST_F(ProfileDialogs, RenameFromTheListShowsTheNewName)
     });
     dialog.OnButtonRelease(dialog.RenameButton()->mId);
     EXPECT_EQ(Lines(dialog.List()), (std::vector<std::string>{"New player...", "Anabel"}));
+}
+
+// A name dialog opened over the players list puts nothing above its own top edge, where the list's
+// lines show; opened on its own (the first start) it keeps its decoration there.
+TEST_F(ProfileDialogs, NameDialogsOverTheListLeaveTheListUncovered)
+{
+    // The dialogs are not attached: their widgets still stand in the dialog's own coordinates.
+    auto highest = [](const tilvan::CGameDialog& d) {
+        int top = 0;
+        for (const Olvarn::Widget* w : d.Widgets())
+            top = std::min(top, w->mY);
+        return top;
+    };
+    std::vector<int> tops;
+    auto note = [&](Olvarn::Dialog* d) {
+        auto* named = dynamic_cast<tilvan::CProfileNameDialog*>(d);
+        EXPECT_NE(named, nullptr);
+        if (named)
+            tops.push_back(highest(*named));
+        return kNoResult;
+    };
+    mProfiles.AddProfile("Ana", true);
+    CUserManagementDialog dialog(mProfiles);
+    Answer(note);
+    dialog.OnListClicked(dialog.List()->mId, 0, 1); // "New player..."
+    Answer(note);
+    dialog.OnButtonRelease(dialog.RenameButton()->mId);
+    // The last profile deleted: a name must be given at once, still over the list.
+    dialog.List()->SetSelect(1);
+    Answer(CDialogBuilder::LEFT);
+    Answer(note);
+    dialog.OnButtonRelease(dialog.DeleteButton()->mId);
+    EXPECT_EQ(tops, (std::vector<int>{0, 0, 0}));
+
+    CCreateProfileDialog first(mProfiles, true, "Player");
+    EXPECT_LT(highest(first), 0) << "the first start's dialog keeps its decoration";
 }
 
 } // namespace
