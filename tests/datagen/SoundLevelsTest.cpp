@@ -50,6 +50,8 @@ float Peak(const std::vector<float>& samples)
 
 // -1 dBFS.
 constexpr float kLoudest = 0.891f;
+// -9.5 dBFS: effects are mastered with room for three of them at once.
+constexpr float kLoudestEffect = 0.335f;
 
 std::string DataSet()
 {
@@ -103,7 +105,7 @@ TEST(EffectLevels, EveryEffectAtTheLoudnessOfItsClass)
         const Audio sound = ReadOgg(DataSet() + e.file);
         ASSERT_EQ(sound.channels, 1);
         EXPECT_NEAR(datagen::ActiveLoudness(sound.samples, sound.rate), target, 2.0);
-        EXPECT_LT(Peak(sound.samples), kLoudest);
+        EXPECT_LT(Peak(sound.samples), kLoudestEffect);
     }
 }
 

@@ -323,6 +323,57 @@ TEST_F(MediaSet, ShortBoxTextsFitOnOneLine)
     manager.UnloadGroup("General");
 }
 
+// In play the tools are used in quick succession, each landing with a splash: three of these effects
+// ring at once. Whatever their order and spacing, three together peak 2 dB under full scale at most,
+// so the effects alone never reach the mixer's limiter and the music under them has room.
+TEST_F(MediaSet, ThreeToolAndSplashEffectsTogetherStayUnderTheLimiter)
+{
+    std::map<std::string, std::string> files;
+    for (const Declared& d : ReadDeclared())
+        files[d.id] = d.path;
+    std::vector<std::vector<int16_t>> sounds;
+    for (const char* id : {"SOUND_HAMMER", "SOUND_PUFF", "SOUND_OCTOPUS", "SOUND_SNAIL", "SOUND_SPLASH"}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(files.count(id), 1u);
+        std::string file = files[id];
+        std::replace(file.begin(), file.end(), '\\', '/');
+        Decoded sound = DecodeOgg(file + ".ogg");
+        ASSERT_TRUE(sound.ok);
+        ASSERT_EQ(sound.format.mChannels, 1);
+        sounds.push_back(sound.samples);
+    }
+    constexpr int kTwoDbUnder = 26029;
+    constexpr size_t kStep = 44100 / 50;       // 20 ms
+    constexpr size_t kLatest = 44100 * 3 / 10; // the later two start up to 300 ms after the first
+    size_t longest = 0;
+    for (const std::vector<int16_t>& sound : sounds)
+        longest = std::max(longest, sound.size());
+    int loudest = 0;
+    std::string worst;
+    std::vector<int> mix;
+    for (size_t a = 0; a < sounds.size(); ++a)
+        for (size_t b = 0; b < sounds.size(); ++b)
+            for (size_t c = b + 1; c < sounds.size(); ++c) {
+                if (a == b || a == c)
+                    continue;
+                for (size_t db = 0; db <= kLatest; db += kStep)
+                    for (size_t dc = db; dc <= kLatest; dc += kStep) {
+                        mix.assign(kLatest + longest, 0);
+                        for (auto [sound, at] : {std::pair{a, size_t(0)}, {b, db}, {c, dc}})
+                            for (size_t i = 0; i < sounds[sound].size(); ++i)
+                                mix[at + i] += sounds[sound][i];
+                        for (int s : mix)
+                            if (std::abs(s) > loudest) {
+                                loudest = std::abs(s);
+                                worst = std::to_string(a) + "+" + std::to_string(b) + "@" + std::to_string(db) + "+" +
+                                        std::to_string(c) + "@" + std::to_string(dc);
+                            }
+                    }
+            }
+    EXPECT_LE(loudest, kTwoDbUnder) << 20 * std::log10(loudest / 32768.0) << " dBFS from sounds " << worst
+                                    << " (each started that many samples after the first)";
+}
+
 TEST_F(MediaSet, MusicTracksLoopWithoutAClickAndLastAMinuteOrTwo)
 {
     const char* const kTracks[] = {"mainmenu", "music1day", "music1night", "music2day", "music2night", "bonus"};

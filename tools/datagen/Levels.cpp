@@ -14,7 +14,7 @@ namespace datagen
 
 double EffectLoudness(const std::string& soundClass)
 {
-    static const std::map<std::string, double> kTargets = {{"interface", -23.0}, {"game", -20.0}, {"fanfare", -18.0}};
+    static const std::map<std::string, double> kTargets = {{"interface", -27.0}, {"game", -24.0}, {"fanfare", -22.0}};
     auto it = kTargets.find(soundClass);
     return it == kTargets.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
 }

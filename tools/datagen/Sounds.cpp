@@ -1,6 +1,6 @@
 // Sound effects from a small synthesiser: band-limited tones, filtered noise, bubbling drops and
 // notes of the General MIDI soundfont, mixed, given an echo and brought to the loudness of their
-// class (interface, game or fanfare), with a limiter keeping the peaks under -1 dBFS.
+// class (interface, game or fanfare), with a limiter keeping the peaks under -10 dBFS.
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -18,10 +18,12 @@ namespace datagen
 namespace
 {
 
-constexpr int kSoundsVersion = 4;
+constexpr int kSoundsVersion = 6;
 constexpr int kRate = kAudioRate;
-// Peaks stay at about -1.5 dBFS, so Vorbis's overshoot stays under -1 dBFS.
-constexpr double kCeiling = 0.84;
+// Peaks stay at about -10.5 dBFS: play stacks effects (tools used in quick succession, each with its
+// splash), and three of them, however they fall together, stay 2 dB under full scale, leaving room
+// for the music, so the mixer's limiter does not have to pull the sum down.
+constexpr double kCeiling = 0.3;
 
 // A deterministic noise source of our own, so the same recipe gives the same samples anywhere.
 class Noise
