@@ -242,10 +242,11 @@ local TOOLS = {
 	{ "IMAGE_HELP_OCTOPUS", "$615 " },
 }
 
+-- In the order the level-complete window and the high scores show them.
 local MEDALS = {
-	{ "IMAGE_GUI_MEDALS_FISH", "$627 " },
-	{ "IMAGE_GUI_MEDALS_STAR", "$628 " },
 	{ "IMAGE_GUI_MEDALS_SUN", "$629 " },
+	{ "IMAGE_GUI_MEDALS_STAR", "$628 " },
+	{ "IMAGE_GUI_MEDALS_FISH", "$627 " },
 }
 
 -- The wood and its fireplace at the right, under the board.
