@@ -573,7 +573,10 @@ TEST(ScoreServer, AClientPastTheSlotsReadsItsBusyAnswer)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::unique_ptr<Olvarn::Socket> late = ConnectFrom(Other(5), port);
     ASSERT_EQ(late->WaitFor(false, true, 2000), Olvarn::Socket::Wait::Ready);
-    std::string reply = Exchange(*late, PostRequest(Submission({{"Late", 10, 0}})), 3000);
+    // A request long enough to be still arriving when the server has made up its mind: closed with
+    // it unread, the connection would be reset and the answer lost.
+    std::string request = PostRequest(Submission({{"Late", 10, 0}}) + "&pad=" + std::string(60000, 'p'));
+    std::string reply = Exchange(*late, request, 3000);
     EXPECT_EQ(StatusLine(reply), "HTTP/1.0 503 Service Unavailable");
     EXPECT_NE(reply.find("\r\n\r\nbusy, try again later\n"), std::string::npos) << reply;
 }

@@ -1,8 +1,11 @@
-// tamberlo-scores-bench: load on the score server over loopback (127.0.0.1 only). For each count of
+// tamberlo-scores-bench: load on the score server over loopback (127.0.0.0/8 only). For each count of
 // stored results it starts a server on a fresh port, lets N clients submit one result per request
 // for a bounded number of requests and time, and prints requests per second and latencies; then the
 // same with idle connections held open beside them.
+// With --flood it measures instead how honest clients from other loopback addresses (127.0.1.x) fare
+// while one address (127.0.0.1) holds idle connections and reopens others as soon as they close.
 // Usage: tamberlo-scores-bench [--clients N] [--requests PER_CLIENT] [--sizes 0,10000,1000000] [--db FILE]
+//        tamberlo-scores-bench --flood [--idle 1000] [--reconnecting 300] [--honest 500] [--db FILE]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,12 +42,13 @@ std::string Body(uint32_t& seed, int results)
     return "POST /scores HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// One request over a new connection; its latency in ms, or -1 when it was not answered 200.
-double Request(int port, const std::string& request)
+// One request over a new connection (from a loopback address of its own when from is not 0); its
+// latency in ms, or -1 when it was not answered 200.
+double Request(int port, const std::string& request, uint32_t from = 0)
 {
     Clock::time_point start = Clock::now();
     Olvarn::Socket s;
-    if (!s.Create() || !s.StartConnect(Olvarn::SocketAddress{kLoopback, port}) ||
+    if (!s.Create() || (from != 0 && !s.BindLocal(from)) || !s.StartConnect(Olvarn::SocketAddress{kLoopback, port}) ||
         s.WaitFor(false, true, 5000) != Olvarn::Socket::Wait::Ready || s.ConnectFailed())
         return -1;
     size_t sent = 0;
@@ -96,7 +100,9 @@ void Preload(scores::ScoreStore& store, long long& stored, long long target, uin
 void Run(scores::ScoreStore& store, const char* what, long long stored, int clients, int perClient, int idle)
 {
     scores::ScoreServer server(store);
-    server.SetClientLimits(0, 0); // every client here is 127.0.0.1
+    // Every client here is 127.0.0.1: neither its submissions nor its connections are bounded.
+    server.SetClientLimits(0, 0);
+    server.SetMaxConnectionsPerClient(1 << 20);
     if (!server.Listen("127.0.0.1", 0)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         std::exit(1);
@@ -142,22 +148,121 @@ void Run(scores::ScoreStore& store, const char* what, long long stored, int clie
                 what, stored, all.size(), failed.load(), all.size() / seconds, all[all.size() / 2],
                 all[std::min(all.size() - 1, all.size() * 99 / 100)], all.back());
 }
+// Honest submissions from 127.0.1.x while 127.0.0.1 holds idle connections and reopens others as
+// they close. Bounded: the honest clients stop after their count or kMaxSecondsPerRun.
+int Flood(scores::ScoreStore& store, int idleCount, int reconnecting, int honest)
+{
+    scores::ScoreServer server(store);
+    if (!server.Listen("127.0.0.1", 0)) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { server.Serve(stop); });
+    const Olvarn::SocketAddress to{kLoopback, server.Port()};
+    auto open = [&](Olvarn::Socket& s) {
+        if (s.Create())
+            s.StartConnect(to);
+    };
+    std::vector<Olvarn::Socket> idle(static_cast<size_t>(idleCount));
+    for (Olvarn::Socket& s : idle)
+        open(s);
+    std::atomic<bool> honestDone{false};
+    std::atomic<long> reopened{0};
+    std::thread reopening([&] {
+        std::vector<Olvarn::Socket> own(static_cast<size_t>(reconnecting));
+        for (Olvarn::Socket& s : own)
+            open(s);
+        char buffer[512];
+        Clock::time_point start = Clock::now();
+        while (!honestDone && MsSince(start) < kMaxSecondsPerRun * 1000.0) {
+            for (Olvarn::Socket& s : own) {
+                if (s.WaitFor(true, false, 0) != Olvarn::Socket::Wait::Ready)
+                    continue;
+                long got = s.Receive(buffer, sizeof buffer);
+                if (got == 0 || got == -1) {
+                    open(s);
+                    ++reopened;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // Let the flood settle before the honest clients come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    constexpr int kHonestThreads = 8;
+    std::vector<std::vector<double>> latencies(kHonestThreads);
+    std::atomic<int> next{0}, failed{0};
+    Clock::time_point start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kHonestThreads; ++c)
+        threads.emplace_back([&, c] {
+            uint32_t seed = 991u + static_cast<uint32_t>(c);
+            for (int i = next++; i < honest && MsSince(start) < kMaxSecondsPerRun * 1000.0; i = next++) {
+                // 200 addresses, a few submissions each: well inside one address's minute.
+                const uint32_t from = 0x7F000100u + static_cast<uint32_t>(i % 200) + 1;
+                double ms = Request(server.Port(), Body(seed, 1), from);
+                if (ms < 0)
+                    ++failed;
+                else
+                    latencies[static_cast<size_t>(c)].push_back(ms);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    honestDone = true;
+    reopening.join();
+    for (Olvarn::Socket& s : idle)
+        s.Close();
+    stop = true;
+    serving.join();
+    std::vector<double> all;
+    for (const auto& list : latencies)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    const int tried = static_cast<int>(all.size()) + failed.load();
+    const long inTime = std::count_if(all.begin(), all.end(), [](double ms) { return ms <= 1000; });
+    std::printf("flood: %d idle and %d reconnecting connections from 127.0.0.1 (%ld reopened)\n", idleCount,
+                reconnecting, reopened.load());
+    std::printf("honest clients from 127.0.1.x: %ld of %d answered 200 within 1 s (%.1f%%), %zu answered at all",
+                inTime, tried, tried ? 100.0 * inTime / tried : 0.0, all.size());
+    if (!all.empty())
+        std::printf(", median %.2f ms, p99 %.2f ms, slowest %.2f ms", all[all.size() / 2],
+                    all[std::min(all.size() - 1, all.size() * 99 / 100)], all.back());
+    std::printf("\n");
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     int clients = 8, perClient = 250;
+    int idle = 1000, reconnecting = 300, honest = 500;
+    bool flood = false;
     std::string sizes = "0,10000,1000000", db = "/tmp/tamberlo-scores-bench.db";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--clients")
-            clients = std::max(1, std::min(64, std::atoi(argv[i + 1])));
+        if (option == "--flood") {
+            flood = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        ++i;
+        if (option == "--idle")
+            idle = std::max(0, std::min(5000, std::atoi(argv[i])));
+        else if (option == "--reconnecting")
+            reconnecting = std::max(0, std::min(2000, std::atoi(argv[i])));
+        else if (option == "--honest")
+            honest = std::max(1, std::min(10000, std::atoi(argv[i])));
+        else if (option == "--clients")
+            clients = std::max(1, std::min(64, std::atoi(argv[i])));
         else if (option == "--requests")
-            perClient = std::max(1, std::min(100000, std::atoi(argv[i + 1])));
+            perClient = std::max(1, std::min(100000, std::atoi(argv[i])));
         else if (option == "--sizes")
-            sizes = argv[i + 1];
+            sizes = argv[i];
         else if (option == "--db")
-            db = argv[i + 1];
+            db = argv[i];
     }
     for (const char* suffix : {"", "-wal", "-shm"})
         std::remove((db + suffix).c_str());
@@ -165,6 +270,12 @@ int main(int argc, char** argv)
     if (!store.Open(db)) {
         std::fprintf(stderr, "cannot open %s: %s\n", db.c_str(), store.LastError().c_str());
         return 1;
+    }
+    if (flood) {
+        int result = Flood(store, idle, reconnecting, honest);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((db + suffix).c_str());
+        return result;
     }
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     long long stored = 0;
