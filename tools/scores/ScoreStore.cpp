@@ -36,15 +36,16 @@ void BindResult(sqlite3_stmt* s, const CSubmittedResult& r, int64_t playedAt)
     sqlite3_bind_int(s, 6, r.mCrown ? 1 : 0);
     sqlite3_bind_int64(s, 7, playedAt);
 }
-// The first six columns of a row: name, score, star, fish, sun, crown. A crown stored as anything
-// but 0 or 1, or a number past int, reads as out of range.
-CSubmittedResult ReadRow(sqlite3_stmt* s)
+// The six values name, score, star, fish, sun, crown. A crown stored as anything but 0 or 1, or a
+// number past int, reads as out of range.
+CSubmittedResult ReadValues(sqlite3_value** values)
 {
     CSubmittedResult r;
-    const unsigned char* name = sqlite3_column_text(s, 0);
-    r.mName.assign(name ? reinterpret_cast<const char*>(name) : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-    auto number = [s](int column) {
-        sqlite3_int64 v = sqlite3_column_int64(s, column);
+    const unsigned char* name = sqlite3_value_text(values[0]);
+    r.mName.assign(name ? reinterpret_cast<const char*>(name) : "",
+                   static_cast<size_t>(sqlite3_value_bytes(values[0])));
+    auto number = [values](int column) {
+        sqlite3_int64 v = sqlite3_value_int64(values[column]);
         return v < 0 || v > INT32_MAX ? -1 : static_cast<int>(v);
     };
     r.mScore = number(1);
@@ -56,6 +57,20 @@ CSubmittedResult ReadRow(sqlite3_stmt* s)
     if (crown != 0 && crown != 1)
         r.mScore = -1;
     return r;
+}
+
+CSubmittedResult ReadRow(sqlite3_stmt* s)
+{
+    sqlite3_value* values[6];
+    for (int column = 0; column < 6; ++column)
+        values[column] = sqlite3_column_value(s, column);
+    return ReadValues(values);
+}
+
+// valid_result(name, score, star, fish, sun, crown) in SQL.
+void ValidResultFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    sqlite3_result_int(context, IsValidResult(ReadValues(values)) ? 1 : 0);
 }
 } // namespace
 
@@ -142,27 +157,30 @@ bool ScoreStore::RankStoredResults()
 {
     if (mReady)
         return true;
+    // Each name's best in one pass of the database's own sorting: row by row through the upserts
+    // took a minute for a million results. Results stored before they were checked on arrival may
+    // be anything: valid_result leaves them out.
+    if (sqlite3_create_function(mDb, "valid_result", 6, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                ValidResultFunction, nullptr, nullptr) != SQLITE_OK) {
+        mError = sqlite3_errmsg(mDb);
+        return false;
+    }
+    const char* const day = "CASE WHEN played_at >= 0 THEN played_at / 86400 ELSE -((86399 - played_at) / 86400) END";
+    const std::string valid = "valid_result(name, score, star, fish, sun, crown)";
+    const std::string global =
+        "INSERT INTO best_global SELECT name, score, star, fish, sun, crown, played_at FROM (SELECT *, ROW_NUMBER() "
+        "OVER (PARTITION BY name ORDER BY score DESC, played_at, id) AS place FROM (SELECT rowid AS id, * FROM "
+        "results WHERE " +
+        valid + ")) WHERE place = 1;";
+    // Results without a time count for all time only; past days are dropped at the next result.
+    const std::string daily =
+        "INSERT INTO best_daily SELECT day, name, score, star, fish, sun, crown, played_at FROM (SELECT *, "
+        "ROW_NUMBER() OVER (PARTITION BY day, name ORDER BY score DESC, played_at, id) AS place FROM (SELECT rowid AS "
+        "id, " +
+        std::string(day) + " AS day, * FROM results WHERE played_at != 0 AND " + valid + ")) WHERE place = 1;";
     if (!Exec("BEGIN;"))
         return false;
-    Statement rows(mDb, "SELECT name, score, star, fish, sun, crown, played_at FROM results;");
-    Statement global(mDb, kUpsertGlobal);
-    Statement daily(mDb, kUpsertDaily);
-    bool ok = rows && global && daily;
-    while (ok && sqlite3_step(*rows) == SQLITE_ROW) {
-        // Results stored before they were checked on arrival may be anything: they are not ranked.
-        if (!IsValidResult(ReadRow(*rows)))
-            continue;
-        for (int column = 0; column < 7; ++column) {
-            sqlite3_bind_value(*global, column + 1, sqlite3_column_value(*rows, column));
-            sqlite3_bind_value(*daily, column + 1, sqlite3_column_value(*rows, column));
-        }
-        int64_t playedAt = sqlite3_column_int64(*rows, 6);
-        sqlite3_bind_int64(*daily, 8, DayOf(playedAt));
-        // Results without a time count for all time only; past days are dropped at the next result.
-        ok = Step(*global) && (playedAt == kUnknownTime || Step(*daily));
-    }
-    if (!ok) {
-        mError = sqlite3_errmsg(mDb);
+    if (!Exec(global.c_str()) || !Exec(daily.c_str())) {
         Exec("ROLLBACK;");
         return false;
     }
