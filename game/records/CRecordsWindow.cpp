@@ -68,16 +68,17 @@ struct CRowColumns {
 
 constexpr int kColumnGap = 4;
 
-CRowColumns RowColumns(const CRecordsWindowLayout& layout)
+CRowColumns RowColumns(const CRecordsWindowLayout& layout, Olvarn::Font& font)
 {
     CRowColumns columns;
     int counts[] = {int(layout.star_count_pos.mX), int(layout.fish_count_pos.mX), int(layout.sun_count_pos.mX)};
     std::sort(std::begin(counts), std::end(counts));
     const int spacing = std::min(counts[1] - counts[0], counts[2] - counts[1]);
+    // A count is two digits; three fit, so the score keeps room for the nine digits a game reaches.
     if (spacing > kColumnGap)
-        columns.mCount = spacing - kColumnGap;
+        columns.mCount = std::min(spacing - kColumnGap, font.TextWidth("000"));
     const int scoreX = int(layout.score_start_pos.mX);
-    const int scoreEnd = spacing > 0 ? counts[0] - spacing / 2 : counts[0];
+    const int scoreEnd = counts[0] - columns.mCount / 2;
     columns.mScore = std::max(scoreEnd - kColumnGap - scoreX, 0);
     Olvarn::Image* crown = services::FindImage("IMAGE_GUI_MEDALS_CROWN");
     const int crownLeft = int(layout.crown_start_pos.mX) - (crown ? crown->GetCellWidth() / 2 : 0);
@@ -340,7 +341,7 @@ void CRecordsWindow::Draw(Olvarn::Graphics& g)
         return;
     Olvarn::GraphicsStateSaver saver(g);
     g.SetFont(font);
-    const CRowColumns columns = RowColumns(layout);
+    const CRowColumns columns = RowColumns(layout, *font);
     std::vector<CShownRow> rows = ShownRows();
     for (int i = 0; i < int(rows.size()); ++i) {
         const CShownRow& row = rows[size_t(i)];

@@ -121,7 +121,7 @@ TEST_F(RecordsWindow, OverlongNamesAndNumbersAreCutInsideTheirColumns)
         EXPECT_LE(spans[i - 1].second, spans[i].first) << "columns overlap at " << spans[i].first;
     EXPECT_EQ(name.substr(0, 8), "  1. WWW") << name;
     EXPECT_EQ(name.substr(name.size() - 3), "...");
-    EXPECT_EQ(score.substr(0, 2), "10") << score;
+    EXPECT_EQ(score, "1000000000") << "the highest score a game reaches fits";
     EXPECT_EQ(nextName, "  2. Ann") << "a name that fits is drawn whole";
 }
 
