@@ -96,6 +96,7 @@ public:
     void SetEnabled(bool on) { mEnabled = on; }
     // The countdown to the next piece; 0 brings one at the next update.
     void SetTimeLeft(float ms) { mTimeLeft = ms; }
+    float GetTimeLeft() const { return mTimeLeft; }
     bool IsEnabled() const { return mEnabled; }
     const CChanceTable& NormalTable() const { return mNormal; }
     const CChanceTable& BoostedTable() const { return mBoosted; }

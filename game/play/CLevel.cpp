@@ -133,8 +133,8 @@ void CLevel::OnScorePearls(int pearls)
 void CLevel::Update(float scaled, float real)
 {
     CElement::SetUse3D(services::Is3DEnabled());
-    // The scenery runs on the real clock: a slowed game does not slow the sea.
-    environment->Update(real);
+    // This order is part of the game: a seeded game draws its random numbers in it, and the
+    // feedback script and the end check see what the steps before them did this frame.
     if (started && state != ending) {
         creator.Update(scaled);
         CPlayerInfo::Instance().AddPlayTime(real);
@@ -142,11 +142,13 @@ void CLevel::Update(float scaled, float real)
     for (auto& e : mEffects)
         e->Update(scaled);
     mEffects.remove_if([](const level_effects::EffectPtr& e) { return e->IsFinished(); });
-    water.Update(scaled);
-    birds.Update(scaled);
+    // The scenery and the fire run on the real clock: a slowed game does not slow the sea or the flames.
+    environment->Update(real);
     grid.Update(scaled);
+    water.Update(scaled);
     fire.Update(real);
     pipeline.Update(scaled);
+    birds.Update(scaled);
     EndCheck(scaled);
 }
 

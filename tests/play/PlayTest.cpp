@@ -2,6 +2,12 @@
 // level and the crab's catch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include <lua.hpp>
+
 #include "PlayFixture.h"
 #include "board/BoardFixture.h"
 #include "board/BonusKinds.h"
@@ -9,6 +15,7 @@
 #include "data/StartupRegistrations.h"
 #include "graphics/Image.h"
 #include "play/CPlay.h"
+#include "play/EventsHost.h"
 #include "play/PlayHooks.h"
 #include "play/PlayRegistrations.h"
 #include "play/TestWater.h"
@@ -209,6 +216,149 @@ TEST_F(PlayTest, AFullBoardWinsEvenWhenThePipelineOverflowsInTheSameFrame)
     EXPECT_TRUE(play->Level().is_winning());
     play->UpdateF(10);
     EXPECT_EQ(play->Level().get_state(), CLevel::win);
+}
+
+namespace
+{
+
+// Notes which parts of a level have advanced, in the order they did, within one update. The parts
+// with a control record (the grid's and the pipeline's pieces, the fire, a bird) say so through the
+// hold hook of a hovered record; the effects through an effect of their own; the creator, the
+// scenery and the water are seen to have moved on by whichever of those speaks next.
+struct UpdateRecorder {
+    CLevel* level = nullptr;
+    std::map<int, std::string> partOfControl;
+    float creatorTime = 0, waterTime = 0;
+    int meltAlpha = 0;
+    std::vector<std::string> order;
+    // Runs when the pipeline speaks, so that it overflows within the frame.
+    std::function<void()> onPipeline;
+
+    void Begin()
+    {
+        creatorTime = level->Creator().GetTimeLeft();
+        waterTime = level->Water().GetTime();
+        meltAlpha = level->Environment().Location().MeltAlpha();
+        order.clear();
+    }
+    void Note(const std::string& part)
+    {
+        if (std::find(order.begin(), order.end(), part) == order.end())
+            order.push_back(part);
+    }
+    void Heard(const std::string& part)
+    {
+        if (level->Creator().GetTimeLeft() != creatorTime)
+            Note("creator");
+        if (level->Environment().Location().MeltAlpha() != meltAlpha)
+            Note("environment");
+        if (level->Water().GetTime() != waterTime)
+            Note("water");
+        Note(part);
+        if (part == "pipeline" && onPipeline)
+            onPipeline();
+    }
+    void HeardControl(int id)
+    {
+        auto it = partOfControl.find(id);
+        Heard(it == partOfControl.end() ? "control " + std::to_string(id) : it->second);
+    }
+};
+
+class RecordingEffect : public level_effects::CLevelEffect
+{
+public:
+    explicit RecordingEffect(UpdateRecorder& r) : recorder(r) {}
+    void Update(float) override { recorder.Heard("effects"); }
+    void Draw(Olvarn::Graphics&) override {}
+
+private:
+    UpdateRecorder& recorder;
+};
+
+int RecordHold(lua_State* L)
+{
+    auto* recorder = static_cast<UpdateRecorder*>(lua_touserdata(L, lua_upvalueindex(1)));
+    recorder->HeardControl(int(luaL_checkinteger(L, 1)));
+    return 0;
+}
+
+void Hover(int id)
+{
+    for (lua_private::control_id* record : CHintRegistry::Instance().Controls())
+        if (record->id == id) {
+            record->mHovered = true;
+            record->mHoldDelay = 0;
+        }
+}
+
+} // namespace
+
+// One update advances the creator, the effects, the scenery, the grid, the water, the fire, the
+// pipeline and the birds in that order, and only then asks whether the level has ended, so the end
+// check sees everything this frame did: an overflow during the pipeline's step ends the level in the
+// same frame, and a full grid wins over it.
+TEST_F(PlayTest, AnUpdateAdvancesTheLevelsPartsInOrderAndThenChecksTheEnd)
+{
+    playtest::EventsHost host("function main() end\n"
+                              "function on_mouse_hold(id, x, y, flag) record(id) end\n"
+                              "function on_bird_created(id, x, y) end\n");
+    UpdateRecorder recorder;
+    lua_pushlightuserdata(host.State(), &recorder);
+    lua_pushcclosure(host.State(), RecordHold, 1);
+    lua_setglobal(host.State(), "record");
+    CBirdKind kind;
+    kind.mMiny = 100;
+    kind.mMaxy = 200;
+    kind.mDeltay = 50;
+    kind.speed = 100;
+    CBirdController::Kinds() = {kind};
+
+    struct Case {
+        const char* name;
+        bool gridFull;
+        int state;
+        bool winning;
+    } cases[] = {{"an overflow loses", false, CLevel::ending, false},
+                 {"a full grid wins over an overflow", true, CLevel::ending, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play = std::make_unique<CPlay>(nullptr);
+        CLevel& level = play->Level();
+        // Two cells; the piece takes the first, and the second too when the grid is to be full.
+        std::array<bool, CGrid::kCells> enabled{};
+        enabled[0] = true;
+        enabled[2] = c.gridFull ? false : true;
+        level.Grid().Configure(FPoint(100, 100), enabled);
+        level.Start();
+        // The grid finds itself full at its own step in the frame, before the pipeline overflows.
+        ASSERT_TRUE(level.Grid().InsertElement(PieceOnCell()));
+        ASSERT_FALSE(level.Grid().IsFull());
+        ASSERT_TRUE(level.Pipeline().AddElement(CElement(0, 0), 0, 0, true));
+        level.Birds().Spawn(0);
+        ASSERT_EQ(level.Birds().Birds().size(), 1u);
+        // The creator counts down towards its next piece, the scenery melts, the water waves.
+        level.Creator().SetTimeLeft(5000);
+        level.MeltScenery(1000);
+        level.AddEffect(std::make_shared<RecordingEffect>(recorder));
+
+        recorder = UpdateRecorder{&level};
+        const int gridPiece = level.Grid().GetElements().front()->element.GetControlId();
+        const int pipelinePiece = level.Pipeline().GetElements().front()->element.GetControlId();
+        recorder.partOfControl = {
+            {gridPiece, "grid"}, {pipelinePiece, "pipeline"}, {CONTROL_FIRE, "fire"}, {CBird::kControlId, "birds"}};
+        for (int id : {gridPiece, pipelinePiece, int(CONTROL_FIRE), CBird::kControlId})
+            Hover(id);
+        recorder.onPipeline = [&level] { level.Pipeline().is_full = true; };
+        recorder.Begin();
+        play->Level().Update(10, 10);
+        EXPECT_EQ(recorder.order, (std::vector<std::string>{"creator", "effects", "environment", "grid", "water",
+                                                            "fire", "pipeline", "birds"}));
+        EXPECT_EQ(level.Grid().IsFull(), c.gridFull);
+        EXPECT_EQ(level.get_state(), c.state);
+        EXPECT_EQ(level.is_winning(), c.winning);
+    }
+    CBirdController::Kinds().clear();
 }
 
 TEST_F(PlayTest, AnOverflowLosesAndTheSlowDownStopsSlowing)
