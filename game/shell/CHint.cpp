@@ -127,7 +127,9 @@ void CHint::SetPosition(int x, int y)
         return;
     mAnchorX = float(x);
     mAnchorY = float(y);
-    mLayoutDirty = true;
+    // At once, not at the next draw: a draw that moved the widget while drawing it would show the old
+    // place, and a frame would then depend on whether another draw came between two updates.
+    Layout();
 }
 
 int CHint::ArrowInset() const
@@ -233,10 +235,6 @@ int CHint::CurrentAlpha() const
 
 void CHint::Draw(Olvarn::Graphics& g)
 {
-    if (mLayoutDirty) {
-        Layout();
-        mLayoutDirty = false;
-    }
     if (mPhase == FADING_OUT && fadeTime <= 0)
         return;
     int alpha = CurrentAlpha();

@@ -45,7 +45,7 @@ public:
     CHint& operator=(const CHint&) = delete;
 
     void AddImage(const std::string& resourceId, int x, int y);
-    // Moves the arrow's tip; the bubble is laid out again before it is next drawn.
+    // Moves the arrow's tip and lays the bubble out around it.
     void SetPosition(int x, int y);
     void Close() { mClosing = true; }
     bool IsClosing() const { return mClosing; }
@@ -87,7 +87,6 @@ public:
     bool mCloseOnMove;
     float mAnchorX;
     float mAnchorY;
-    bool mLayoutDirty = false;
 
 private:
     void Layout();

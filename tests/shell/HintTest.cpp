@@ -174,14 +174,12 @@ TEST(Hints, TheBubbleSitsAboveOrBelowAndRightOrLeftOfItsAnchor)
         EXPECT_EQ(int(hint.mArrow.GetPosition().y), c.arrowY);
         EXPECT_EQ(int(hint.mBack.GetPosition().y), c.backY);
     }
-    // Moving the anchor lays the bubble out again before it is drawn.
+    // Moving the anchor lays the bubble out again at once: the next frame drawn shows it at its new
+    // place, whether or not anything was drawn in between.
     CHint hint(100, 300, 200, 60, "", false, false, 0, 0, false);
     hint.SetPosition(100, 50);
-    EXPECT_TRUE(hint.mLayoutDirty);
-    shelltest::RecordingImage target;
-    Olvarn::Graphics g(&target);
-    hint.Draw(g);
     EXPECT_EQ(hint.mY, 50);
+    EXPECT_EQ(int(hint.mBack.GetPosition().y), 20);
 }
 
 TEST(Hints, NumbersCountFailuresAndScriptsMakeThemThroughTheRegistry)
