@@ -735,7 +735,9 @@ void OlvarnAppBase::Steps::DemoCheckAfterUpdate(OlvarnAppBase& app)
         return;
     std::fprintf(app.mState->mDemo.State().mCheckFile, "%d %016" PRIx64 "\n", app.mState->mLoop.UpdateCount(),
                  app.DemoStateHash());
-    if (app.mState->mLoop.UpdateCount() % 100 != 0 || !app.mState->mWidgetManager ||
+    // The loading screen shows how far the loader thread has come, which follows the machine's
+    // speed and not the recording: its frames are no measure of a replay.
+    if (app.mState->mLoop.UpdateCount() % 100 != 0 || !app.mState->mLoading.Loaded() || !app.mState->mWidgetManager ||
         !app.mState->mWidgetManager->mScreenImage)
         return;
     // The whole tree drawn afresh, so the frame does not depend on when the last draws happened.
