@@ -186,6 +186,74 @@ int ParseIntList(const char* text, std::vector<int>& out)
     return added;
 }
 
+namespace
+{
+// One word of a strict number; the empty text is not handled here.
+bool ParseStrictWord(const std::string& text, int& value)
+{
+    const size_t sign = text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - sign;
+    // Eleven bytes hold any int; a zero is "0" alone, never "-0" or "007".
+    if (digits == 0 || digits > 10 || (text[sign] == '0' && (digits > 1 || sign)))
+        return false;
+    long long v = 0;
+    for (size_t i = sign; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (sign)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+} // namespace
+
+bool ParseStrictInt(const std::string& text, int& value)
+{
+    if (text.empty()) {
+        value = 0;
+        return true;
+    }
+    return ParseStrictWord(text, value);
+}
+
+bool ParseStrictBool(const std::string& text, bool& value)
+{
+    if (text.empty() || text == "0" || text == "1") {
+        value = text == "1";
+        return true;
+    }
+    return false;
+}
+
+bool ParseStrictIntList(const std::string& text, std::vector<int>& out)
+{
+    // The writer puts a blank after every number: a last one without it was cut.
+    if (!text.empty() && text.back() != ' ')
+        return false;
+    std::vector<int> numbers;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == ' ') {
+            ++pos;
+            continue;
+        }
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        int value = 0;
+        if (!ParseStrictWord(text.substr(pos, end - pos), value))
+            return false;
+        numbers.push_back(value);
+        pos = end;
+    }
+    out.insert(out.end(), numbers.begin(), numbers.end());
+    return true;
+}
+
 bool XmlDataCrypt(unsigned char* bytes, size_t length)
 {
     if (!bytes || length == 0)

@@ -29,6 +29,17 @@ void ParseFloatPair(const char* text, float& x, float& y);
 // Appends every run of decimal digits that some character follows; returns how many it appended.
 int ParseIntList(const char* text, std::vector<int>& out);
 
+// The player's files are read strictly: a number is the whole text in the form the writer gives it
+// ("-12", "0", "345": no blanks, signs or leading zeros it never writes) and within int. An empty
+// text (an attribute the row lacks) reads as 0. False, with value untouched, for anything else.
+bool ParseStrictInt(const std::string& text, int& value);
+// "0" or "1" (or empty, false).
+bool ParseStrictBool(const std::string& text, bool& value);
+// Numbers each followed by blanks, as IntListText writes them; false when any word of the text is
+// no strict number or the text does not end in a blank (it was cut). The numbers are appended to out only when the
+// whole text reads.
+bool ParseStrictIntList(const std::string& text, std::vector<int>& out);
+
 inline int ParseInt(const std::string& text)
 {
     return ParseInt(text.c_str());

@@ -51,13 +51,13 @@ void CProfile::Load(int row)
     std::string encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown;
     SaveReader().GetRow("profile", row, encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown);
     name = Base64DecodeToString(encodedName.c_str());
-    max_level = ParseInt(maxLevel);
-    is_saved = ParseInt(saved) != 0;
-    save_file_num = ParseInt(number);
     save_path = path;
-    show_hints = ParseInt(hints) != 0;
-    SetMedalsText(medalsText);
-    mCrown = ParseInt(hasCrown) != 0;
+    // Every number is read whole: a flipped bit that turns "20" into "2/" must not load as level 2
+    // and be saved over the last good copy. Damage makes the whole file damaged, so its backup is used.
+    if (!ParseStrictInt(maxLevel, max_level) || !ParseStrictBool(saved, is_saved) ||
+        !ParseStrictInt(number, save_file_num) || !ParseStrictBool(hints, show_hints) ||
+        !ParseStrictBool(hasCrown, mCrown) || !ReadMedalsText(medalsText))
+        throw "A profile holds a value that is not a number the game writes";
     // The dialogs pick and delete profiles by name: a name no dialog accepts was not written by the
     // game, and one as long as the file would be written back at that size on every save.
     if (!CProfiles::IsValidName(name))
@@ -71,19 +71,16 @@ void CProfile::Load(int row)
     for (const auto& [level, bits] : mMedals)
         if (!IsCampaignLevel(level) || bits < 0 || bits > (kFishMedal | kStarMedal | kSunMedal))
             throw "A profile's medals are out of range";
-    // The game only ever writes its saves as "saves/N": any other path would have it write, move and
-    // remove files wherever the profile points. An emptied path is the number's own.
+    // The game only ever writes its saves as "saves/N". Any other path would have it write, move and
+    // remove files wherever the profile points; and dropping it quietly would leave the real save
+    // unnamed, for the next new game to take its number. An emptied path is the number's own.
     if (save_file_num >= 0 && save_path.empty())
         save_path = SavePathOf(save_file_num);
-    if (save_file_num < 0 ? !save_path.empty() : save_path != SavePathOf(save_file_num)) {
-        if (!save_path.empty() || is_saved)
-            Olvarn::LogWrite(Olvarn::LogLevel::Warning,
-                             "The profile's saved game \"%s\" is no save of the game; it is not offered",
-                             save_path.c_str());
+    if (save_file_num < 0 ? !save_path.empty() : save_path != SavePathOf(save_file_num))
+        throw "A profile's saved game lies outside the game's saves";
+    // A flag without a number names no file: there is nothing to offer.
+    if (save_file_num < 0)
         is_saved = false;
-        save_file_num = -1;
-        save_path.clear();
-    }
 }
 
 int CProfile::GetMedals(int level)
@@ -106,14 +103,16 @@ std::string CProfile::MedalsText() const
     return IntListText(numbers) + " ";
 }
 
-void CProfile::SetMedalsText(const std::string& text)
+bool CProfile::ReadMedalsText(const std::string& text)
 {
     mMedals.clear();
     std::vector<int> numbers;
-    ParseIntList(text, numbers);
+    if (!ParseStrictIntList(text, numbers))
+        return false;
     // An unpaired last number is dropped; a later pair for a level replaces the earlier one.
     for (size_t i = 0; i + 1 < numbers.size(); i += 2)
         mMedals[numbers[i]] = numbers[i + 1];
+    return true;
 }
 
 bool CProfile::PrepareSave(int freeNumber)

@@ -58,7 +58,8 @@ public:
 
     // The medal list as stored: level, blank, bits, blank for each level in order, one more blank.
     std::string MedalsText() const;
-    void SetMedalsText(const std::string& text);
+    // Reads that list back; false (and no medals) when a word of it is no number or it was cut.
+    bool ReadMedalsText(const std::string& text);
 
     std::string name;
     int max_level = 0;

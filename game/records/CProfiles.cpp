@@ -7,6 +7,7 @@
 
 #include "data/DataCodecs.h"
 #include "platform/Log.h"
+#include "platform/files/Directories.h"
 #include "records/PlayerFiles.h"
 #include "records/RecordsSaveClasses.h"
 
@@ -62,7 +63,8 @@ bool CProfiles::Parse(const std::string& stored)
             throw "The profiles file names no profiles";
         reader.GetRow("profiles", 0, all, current);
         std::vector<int> rows;
-        ParseIntList(all, rows);
+        if (!ParseStrictIntList(all, rows))
+            throw "The profiles file's list of profiles is damaged";
         // The game never keeps more: a longer list would be written back many times its size.
         if (rows.size() > static_cast<size_t>(kMaxProfiles))
             throw "The profiles file lists more profiles than the game keeps";
@@ -215,7 +217,11 @@ int CProfiles::GetFreeSaveNumber() const
         bool taken = false;
         for (const CProfile& profile : mProfiles)
             taken = taken || profile.save_file_num == n;
-        if (!taken)
+        // A save no profile names may be the game of a profile whose file was damaged: a new game
+        // takes a number of its own rather than write over it.
+        const std::string path = records::UserDataPath(CProfile::SavePathOf(n));
+        taken = taken || Olvarn::PathTaken(path) || Olvarn::PathTaken(path + ".bak");
+        if (!taken || n >= CProfile::kMaxSaveNumbers)
             return n;
     }
 }

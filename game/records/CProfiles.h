@@ -58,6 +58,8 @@ public:
     bool RenameProfile(const std::string& oldName, const std::string& newName);
     // Removes the profile and its saved game; the current profile stays unless it is the one removed.
     void DeleteProfile(const std::string& name);
+    // The smallest save number no profile holds and no file on disk is in the way of; from
+    // CProfile::kMaxSaveNumbers on, no save can be made.
     int GetFreeSaveNumber() const;
     void RaiseMaxLevel(int level);
 

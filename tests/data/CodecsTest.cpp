@@ -97,6 +97,78 @@ TEST(Parsers, NumbersFlagsAndPairs)
     EXPECT_EQ(y, 0.0f);
 }
 
+// The player's files hold only what the writer writes: one flipped or lost byte of a number is
+// refused, never read as another number.
+TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    } ints[] = {
+        {"20", true, 20},
+        {"0", true, 0},
+        {"-7", true, -7},
+        {"", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2/", false, 0},
+        {"abc", false, 0},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},
+        {" 20", false, 0},
+        {"20 ", false, 0},
+        {"+3", false, 0},
+        {"-", false, 0},
+        {"-0", false, 0},
+        {"007", false, 0},
+        {"1e3", false, 0},
+        {"2\xB2", false, 0},
+    };
+    for (const Case& c : ints) {
+        SCOPED_TRACE(c.text);
+        int value = 555;
+        EXPECT_EQ(ParseStrictInt(c.text, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 555) << "untouched when refused";
+    }
+    struct BoolCase {
+        const char* text;
+        bool ok;
+        bool value;
+    } bools[] = {{"0", true, false},   {"1", true, true},      {"", true, false},   {"2", false, false},
+                 {"-1", false, false}, {"true", false, false}, {"01", false, false}};
+    for (const BoolCase& c : bools) {
+        SCOPED_TRACE(c.text);
+        bool value = false;
+        EXPECT_EQ(ParseStrictBool(c.text, value), c.ok);
+        if (c.ok)
+            EXPECT_EQ(value, c.value);
+    }
+    struct ListCase {
+        const char* text;
+        bool ok;
+        std::vector<int> values;
+    } lists[] = {
+        {"0 3 4 4  ", true, {0, 3, 4, 4}},
+        {" ", true, {}},
+        {"", true, {}},
+        {"-1 ", true, {-1}},
+        {"0 3 4 4", false, {}},
+        {"0 3 4 $  ", false, {}},
+        {"0 3,4 ", false, {}},
+        {"1 2/ ", false, {}},
+        {"99999999999 ", false, {}},
+    };
+    for (const ListCase& c : lists) {
+        SCOPED_TRACE(c.text);
+        std::vector<int> out = {7};
+        EXPECT_EQ(ParseStrictIntList(c.text, out), c.ok);
+        std::vector<int> expected = {7};
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        EXPECT_EQ(out, expected) << "appended only when the whole list reads";
+    }
+}
+
 TEST(Parsers, IntListTakesANumberOnlyWhenSomethingFollowsIt)
 {
     struct Case {

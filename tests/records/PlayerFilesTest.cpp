@@ -98,6 +98,7 @@ TEST_F(PlayerFilesTest, ProfileNumbersOutsideTheGameMarkTheFileDamaged)
     struct Case {
         const char* what;
         std::string attributes;
+        std::string list = "0  ";
     } cases[] = {
         {"level far past the campaign", "max_level=\"2147483646\""},
         {"level one past the campaign", "max_level=\"5\""},
@@ -106,19 +107,45 @@ TEST_F(PlayerFilesTest, ProfileNumbersOutsideTheGameMarkTheFileDamaged)
         {"medal bits the game has not", "medals=\"0 8  \""},
         {"save number below none", "save_file_num=\"-2\""},
         {"save number past any the game gives", "save_file_num=\"5000\" save_path=\"saves/5000\""},
+        // One flipped bit or lost byte: never another number.
+        {"a level with a flipped bit", "max_level=\"2/\""},
+        {"a level of letters", "max_level=\"abc\""},
+        {"a level past int", "max_level=\"4294967298\""},
+        {"a level with a blank", "max_level=\"2 \""},
+        {"a flag neither 0 nor 1", "is_saved=\"3\""},
+        {"a crown of letters", "crown=\"yes\""},
+        {"a save number of hex", "save_file_num=\"0x1\" save_path=\"saves/1\""},
+        {"medals with a damaged number", "medals=\"0 3 4 $  \""},
+        {"medals cut", "medals=\"0 3 4 4\""},
+        {"a damaged list of profiles", "", "0 x  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(mDir.Path());
         WriteBytes(path + ".bak", good);
-        const std::string bad = StoredProfiles(ProfileRow(c.attributes), "0  ");
+        const std::string bad = StoredProfiles(ProfileRow(c.attributes), c.list);
         WriteBytes(path, bad);
         CProfiles loaded;
         ASSERT_EQ(loaded.GetCount(), 1);
         EXPECT_EQ(loaded.GetProfile(0)->max_level, 2) << "the backup stands in";
         EXPECT_NE(loaded.LoadProblem().find("last good copy"), std::string::npos) << loaded.LoadProblem();
         EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "kept for the player";
+        // The next save keeps the last good copy as the backup.
+        ASSERT_EQ(loaded.Save(), 0);
+        EXPECT_EQ(ReadBytes(path + ".bak"), good);
     }
+    // Without any good copy the damaged file is still kept, never written over.
+    std::filesystem::remove_all(mDir.Path());
+    const std::string flipped = StoredProfiles(ProfileRow("max_level=\"2/\""), "0  ");
+    WriteBytes(path, flipped);
+    {
+        CProfiles none;
+        EXPECT_EQ(none.GetCount(), 0);
+        EXPECT_NE(none.LoadProblem().find("No good copy"), std::string::npos) << none.LoadProblem();
+        none.AddProfile("New", true);
+        ASSERT_EQ(none.Save(), 0);
+    }
+    EXPECT_EQ(ReadBytes(path + ".damaged"), flipped);
     // The bounds themselves load.
     std::filesystem::remove_all(mDir.Path());
     WriteBytes(path, StoredProfiles(ProfileRow("max_level=\"4\" medals=\"0 7 4 0  \" save_file_num=\"-1\""), "0  "));
@@ -201,47 +228,77 @@ TEST_F(PlayerFilesTest, ProfileNamesTheGameCouldNotGiveMarkTheFileDamaged)
     EXPECT_EQ(withoutCurrent.GetCurrentProfile(), nullptr);
 }
 
-TEST_F(PlayerFilesTest, OnlySavesOfTheGamesOwnFormAreOffered)
+TEST_F(PlayerFilesTest, ASavePathOutsideTheSavesIsDamageAndNoSaveIsWrittenOver)
 {
     savefixtures::RegisterSaveFixtures();
+    const std::string path = SavesFile("profiles.xml");
     const std::string victim = mDir.Path() + "/victim";
-    WriteBytes(victim, "the player's own document");
-    WriteBytes(victim + ".bak", "its own backup");
+    const std::string good =
+        StoredProfiles(ProfileRow("max_level=\"2\" is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/0\""), "0  ");
     struct Case {
         const char* what;
         std::string attributes;
-        bool offered;
-        const char* path;
     } cases[] = {
-        {"a path out of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"../../../victim\"", false, ""},
-        {"an absolute path", "is_saved=\"1\" save_file_num=\"0\" save_path=\"" + victim + "\"", false, ""},
-        {"another file of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/profiles.xml\"", false,
-         ""},
-        {"a path that is not its number's", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/1\"", false, ""},
-        {"a path without a number", "is_saved=\"1\" save_file_num=\"-1\" save_path=\"saves/0\"", false, ""},
-        {"an emptied path is the number's own", "is_saved=\"1\" save_file_num=\"3\" save_path=\"\"", true, "saves/3"},
-        {"the game's own form", "is_saved=\"1\" save_file_num=\"3\" save_path=\"saves/3\"", true, "saves/3"},
+        {"a path out of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"../../../victim\""},
+        {"an absolute path", "is_saved=\"1\" save_file_num=\"0\" save_path=\"" + victim + "\""},
+        {"another file of the folder", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/profiles.xml\""},
+        {"a path that is not its number's", "is_saved=\"1\" save_file_num=\"0\" save_path=\"saves/1\""},
+        {"a path without a number", "is_saved=\"1\" save_file_num=\"-1\" save_path=\"saves/0\""},
     };
     savefixtures::Root game = savefixtures::MakeGraph(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(SavesFile("profiles.xml"), StoredProfiles(ProfileRow(c.attributes), "0  "));
+        std::filesystem::remove_all(mDir.Path());
+        WriteBytes(victim, "the player's own document");
+        WriteBytes(SavesFile("0"), "Ann's game");
+        WriteBytes(path + ".bak", good);
+        const std::string bad = StoredProfiles(ProfileRow(c.attributes), "0  ");
+        WriteBytes(path, bad);
+        {
+            CProfiles profiles;
+            EXPECT_NE(profiles.LoadProblem().find("last good copy"), std::string::npos) << profiles.LoadProblem();
+            ASSERT_NE(profiles.GetCurrentProfile(), nullptr);
+            EXPECT_EQ(profiles.GetCurrentProfile()->save_path, "saves/0") << "the backup's save is offered";
+            EXPECT_TRUE(profiles.GetCurrentProfile()->HasSavedGame());
+            EXPECT_EQ(ReadBytes(path + ".damaged"), bad);
+        }
+        // With no good copy left, the save no profile names any more is not taken by a new game.
+        WriteBytes(path, bad);
+        std::filesystem::remove(path + ".bak");
         CProfiles profiles;
-        ASSERT_TRUE(profiles.LoadProblem().empty());
+        EXPECT_NE(profiles.LoadProblem().find("No good copy"), std::string::npos) << profiles.LoadProblem();
+        CProfile* ann = profiles.AddProfile("Ann", true);
+        ASSERT_NE(ann, nullptr);
+        ASSERT_TRUE(profiles.SaveGame(game));
+        EXPECT_EQ(ann->save_path, "saves/1");
+        EXPECT_EQ(ReadBytes(SavesFile("0")), "Ann's game");
+        EXPECT_EQ(ReadBytes(victim), "the player's own document");
+    }
+
+    // The game's own forms load without a word; an emptied path is the number's own.
+    struct Fine {
+        const char* what;
+        std::string attributes;
+        bool offered;
+        const char* path;
+    } fine[] = {
+        {"an emptied path", "is_saved=\"1\" save_file_num=\"3\" save_path=\"\"", true, "saves/3"},
+        {"the game's own form", "is_saved=\"1\" save_file_num=\"3\" save_path=\"saves/3\"", true, "saves/3"},
+        {"never saved", "is_saved=\"0\" save_file_num=\"-1\" save_path=\"\"", false, ""},
+    };
+    for (const Fine& c : fine) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mDir.Path());
+        WriteBytes(path, StoredProfiles(ProfileRow(c.attributes), "0  "));
+        CProfiles profiles;
+        EXPECT_EQ(profiles.LoadProblem(), "");
         CProfile* ann = profiles.GetCurrentProfile();
         ASSERT_NE(ann, nullptr);
         EXPECT_EQ(ann->HasSavedGame(), c.offered);
         EXPECT_EQ(ann->save_path, c.path);
-        // Loading, saving and deleting touch nothing but the game's own saves.
-        savefixtures::Root restored;
-        profiles.LoadGame(restored);
         ASSERT_TRUE(profiles.SaveGame(game));
         EXPECT_EQ(ann->save_path.rfind("saves/", 0), 0u) << ann->save_path;
-        EXPECT_TRUE(std::filesystem::exists(records::UserDataPath(ann->save_path)));
-        ann->DeleteSavedGame();
-        EXPECT_EQ(ReadBytes(victim), "the player's own document");
-        EXPECT_EQ(ReadBytes(victim + ".bak"), "its own backup");
-        EXPECT_TRUE(Exists(SavesFile("profiles.xml")));
+        EXPECT_TRUE(Exists(records::UserDataPath(ann->save_path)));
     }
 
     // Two profiles naming one save: the first keeps it, the second would only write over it.

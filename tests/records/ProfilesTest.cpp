@@ -242,9 +242,16 @@ TEST_F(ProfilesTest, SavedGames)
     ASSERT_TRUE(profiles.LoadGame(restored));
     EXPECT_TRUE(restored == game);
 
-    // A save that cannot be written leaves the profile unsaved.
+    // A number whose place something else holds is passed over for a new save; a save that
+    // cannot be written in its own place leaves the profile unsaved.
     CProfile* bo = profiles.AddProfile("Bo", true);
     std::filesystem::create_directories(SavesFile("2"));
+    ASSERT_TRUE(profiles.SaveGame(game));
+    EXPECT_EQ(bo->save_path, "saves/3");
+    EXPECT_TRUE(std::filesystem::is_directory(SavesFile("2")));
+    bo->DeleteSavedGame();
+    bo->save_file_num = 2;
+    bo->save_path = "saves/2";
     EXPECT_FALSE(profiles.SaveGame(game));
     EXPECT_FALSE(bo->HasSavedGame());
     std::filesystem::remove(SavesFile("2"));
