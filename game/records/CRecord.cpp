@@ -1,6 +1,7 @@
 // A record's row in the records file.
 #include "records/CRecord.h"
 
+#include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
 #include "records/RecordsExchange.h"
@@ -19,6 +20,12 @@ int CRecord::Save()
 
 void CRecord::Load(int row)
 {
+    if (!Read(row))
+        throw "A record holds a value the game never writes";
+}
+
+bool CRecord::Read(int row)
+{
     std::string encodedName, scoreText, sun, star, fish, crownText, sent, low, high, placeholder;
     save::SaveReader().GetRow("record", row, encodedName, scoreText, sun, star, fish, crownText, sent, low, high,
                               placeholder);
@@ -28,21 +35,20 @@ void CRecord::Load(int row)
     // server, so the row keeps its result and is not written back at that size.
     if (name.size() > records::kMaxNameBytes)
         name.resize(records::kMaxNameBytes);
-    score = ParseInt(scoreText);
-    sun_medal = ParseInt(sun);
-    star_medal = ParseInt(star);
-    fish_medal = ParseInt(fish);
-    mCrown = ParseInt(crownText) != 0;
-    mSended = ParseInt(sent) != 0;
-    uint32_t lowBits = static_cast<uint32_t>(ParseInt(low));
-    uint32_t highBits = static_cast<uint32_t>(ParseInt(high));
-    mDate = (static_cast<uint64_t>(highBits) << 32) | lowBits;
-    mGenerated = ParseInt(placeholder) != 0;
-    // A count of medals is a count of levels.
+    int lowBits = 0, highBits = 0;
+    if (!ParseStrictInt(scoreText, score) || !ParseStrictInt(sun, sun_medal) || !ParseStrictInt(star, star_medal) ||
+        !ParseStrictInt(fish, fish_medal) || !ParseStrictBool(crownText, mCrown) || !ParseStrictBool(sent, mSended) ||
+        !ParseStrictInt(low, lowBits) || !ParseStrictInt(high, highBits) || !ParseStrictBool(placeholder, mGenerated))
+        return false;
+    mDate = (static_cast<uint64_t>(static_cast<uint32_t>(highBits)) << 32) | static_cast<uint32_t>(lowBits);
+    // A game's score stays within these, and a count of medals is a count of levels.
+    if (score < 0 || score > CPlayerInfo::kMaxScore)
+        return false;
     const int levels = GetLevelCount();
     for (int count : {sun_medal, star_medal, fish_medal})
         if (count < 0 || (levels > 0 && count > levels))
-            throw "A record's medal count is out of range";
+            return false;
+    return true;
 }
 
 CRecord CRecord::Placeholder(const std::string& playerName)

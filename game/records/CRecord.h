@@ -14,7 +14,11 @@ class CRecord : public save::CSaveObject
 public:
     // One "record" row through the save writer; its row number.
     int Save() override;
+    // Throws when the row holds a value the game never writes.
     void Load(int row) override;
+    // The row of the save reader; false when a number in it is damaged or out of range (a score past
+    // any game's, more medals than levels), so that the caller can leave out this row alone.
+    bool Read(int row);
 
     // The entry a table is filled with where no result stands.
     static CRecord Placeholder(const std::string& playerName);

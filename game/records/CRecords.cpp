@@ -115,26 +115,37 @@ bool CRecords::Parse(const std::string& stored)
     std::vector<CRecord> freshLocal;
     std::vector<CRecord> freshQueue;
     std::string localRows, lastText, queueRows;
+    int dropped = 0, droppedLocal = 0;
     bool ok = true;
     try {
         reader.LoadFromMemory(text);
         if (!reader.FindRow("records", 0))
             throw "The records file holds no tables";
         reader.GetRow("records", 0, localRows, lastText, queueRows);
-        auto loadRows = [&reader](const std::string& rowsText, std::vector<CRecord>& out) {
+        auto loadRows = [&reader, &dropped](const std::string& rowsText, std::vector<CRecord>& out) {
             std::vector<int> rows;
-            ParseIntList(rowsText, rows);
+            // The lists hold the file together: damage there leaves no row known to be whose.
+            if (!ParseStrictIntList(rowsText, rows))
+                throw "The records file's list of results is damaged";
             if (rows.size() > static_cast<size_t>(kMaxQueued))
                 throw "The records file lists more results than the game keeps";
             for (int row : rows) {
                 // A row the list names but the file lacks would be an entry of nobody.
                 if (!reader.FindRow("record", row))
                     continue;
-                out.emplace_back();
-                out.back().Load(row);
+                // One damaged result costs that result, not the table: the others stand.
+                CRecord record;
+                if (record.Read(row)) {
+                    out.push_back(std::move(record));
+                    continue;
+                }
+                ++dropped;
+                Olvarn::LogWrite(Olvarn::LogLevel::Warning,
+                                 "Records file: the result of row %d is damaged and left out", row);
             }
         };
         loadRows(localRows, freshLocal);
+        droppedLocal = dropped;
         loadRows(queueRows, freshQueue);
     } catch (const char* error) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records file: %s", error);
@@ -157,8 +168,10 @@ bool CRecords::Parse(const std::string& stored)
         SortByScore(freshLocal);
         freshLocal.resize(kLocalSize);
         mLocal = std::move(freshLocal);
-        last_record = ParseInt(lastText);
-        if (!sorted || last_record < 1 || last_record > kLocalSize)
+        // Only the highlight of the latest result hangs on it: a damaged one shows none, and so does
+        // a place after a result was left out, which moved the ones behind it.
+        if (!ParseStrictInt(lastText, last_record) || !sorted || droppedLocal > 0 || last_record < 1 ||
+            last_record > kLocalSize)
             last_record = -1;
     }
     SortByScore(freshQueue);

@@ -551,34 +551,82 @@ TEST_F(PlayerFilesTest, AnOverlongRecordNameIsCutAndItsResultKept)
     EXPECT_LT(std::filesystem::file_size(SavesFile("records.xml")), 16u * 1024);
 }
 
-TEST_F(PlayerFilesTest, RecordsHoldOnlyWhatTheGameMakes)
+// One bad result costs that result: the rest of the table and the queue stand, and no backup is
+// needed. Only damage to the lists that hold the file together makes the whole file damaged.
+TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
 {
     const std::string header = "<?xml version=\"1.0\"?>\n<data>\n";
-    auto record = [](const std::string& attributes) {
-        return "<record name=\"" + Base64EncodeString("Ann") + "\" score=\"10\" " + attributes + "/>\n";
+    auto record = [](const std::string& name, const std::string& attributes) {
+        return "<record name=\"" + Base64EncodeString(name) + "\" " + attributes + "/>\n";
     };
-    std::string longQueue;
-    for (int i = 0; i <= CRecords::kMaxQueued; ++i)
-        longQueue += "0 ";
+    // Rows 0 and 2 are good; row 1 holds the case's values. Each list names all three.
+    auto file = [&](const std::string& bad, const std::string& local = "0 1 2  ",
+                    const std::string& queue = "0 1 2  ") {
+        std::string text = header + record("Ann", "score=\"30\" sun_medal=\"5\"") + record("Bad", bad) +
+                           record("Cy", "score=\"10\"") + "<records local=\"" + local +
+                           "\" last_record=\"3\" send_records=\"" + queue + "\"/>\n</data>";
+        XmlDataCrypt(text);
+        return text;
+    };
     struct Case {
         const char* what;
-        std::string text;
-        bool parses;
+        std::string bad;
+        bool kept;
     } cases[] = {
-        {"medals of every level",
-         header + record("sun_medal=\"5\" star_medal=\"0\"") + "<records local=\"0  \"/>\n</data>", true},
-        {"more medals than levels", header + record("sun_medal=\"6\"") + "<records local=\"0  \"/>\n</data>", false},
-        {"a negative count", header + record("fish_medal=\"-1\"") + "<records local=\"0  \"/>\n</data>", false},
-        {"a queue longer than the game keeps",
-         header + record("") + "<records local=\" \" send_records=\"" + longQueue + " \"/>\n</data>", false},
+        {"a sound row", "score=\"20\" crown=\"1\" sended=\"0\" date_low=\"-5\" date_high=\"7\"", true},
+        {"medals of every level", "score=\"20\" star_medal=\"5\"", true},
+        {"more medals than levels", "score=\"20\" sun_medal=\"6\"", false},
+        {"a negative count", "score=\"20\" fish_medal=\"-1\"", false},
+        {"a score with a flipped bit", "score=\"2/\"", false},
+        {"a score of letters", "score=\"abc\"", false},
+        {"a score past any game's", "score=\"2000000000\"", false},
+        {"a negative score", "score=\"-20\"", false},
+        {"a flag neither 0 nor 1", "score=\"20\" crown=\"2\"", false},
+        {"a damaged date", "score=\"20\" date_low=\"12x\"", false},
+        {"a date half past 32 bits", "score=\"20\" date_high=\"4294967296\"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string stored = c.text;
-        XmlDataCrypt(stored);
         CRecords records("P", false);
-        EXPECT_EQ(records.Parse(stored), c.parses);
+        ASSERT_TRUE(records.Parse(file(c.bad)));
+        std::vector<std::string> names;
+        for (const CRecord& r : records.mLocal)
+            if (!r.mGenerated)
+                names.push_back(r.name);
+        const std::vector<std::string> expected =
+            c.kept ? std::vector<std::string>{"Ann", "Bad", "Cy"} : std::vector<std::string>{"Ann", "Cy"};
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(records.mLocal.size(), static_cast<size_t>(CRecords::kLocalSize));
+        EXPECT_EQ(records.send_records.size(), expected.size());
+        // A row left out moved the ones behind it: the highlight names none.
+        EXPECT_EQ(records.last_record, c.kept ? 3 : -1);
     }
+    struct Whole {
+        const char* what;
+        std::string text;
+    } wholes[] = {
+        {"a damaged local list", file("score=\"20\"", "0 1$2  ")},
+        {"a cut queue list", file("score=\"20\"", "0 1 2  ", "0 1 2")},
+    };
+    for (const Whole& c : wholes) {
+        SCOPED_TRACE(c.what);
+        CRecords records("P", false);
+        EXPECT_FALSE(records.Parse(c.text));
+    }
+    // A damaged highlight costs only the highlight.
+    std::string text = header + record("Ann", "score=\"30\"") + "<records local=\"0  \" last_record=\"1x\"/>\n</data>";
+    XmlDataCrypt(text);
+    CRecords highlight("P", false);
+    ASSERT_TRUE(highlight.Parse(text));
+    EXPECT_EQ(highlight.mLocal[0].name, "Ann");
+    EXPECT_EQ(highlight.last_record, -1);
+
+    std::string longQueue;
+    for (int i = 0; i <= CRecords::kMaxQueued; ++i)
+        longQueue += "0 ";
+    CRecords tooLong("P", false);
+    EXPECT_FALSE(tooLong.Parse(file("score=\"20\"", " ", longQueue + " ")));
+
     // The game itself keeps no more than that: the lowest results wait no longer.
     CRecords records("P", false);
     CProfile ann("Ann");
