@@ -6,7 +6,6 @@
 #include "board/CPlayerInfo.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
-#include "platform/Log.h"
 #include "play/CPlay.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
@@ -83,8 +82,8 @@ void CPlay::RecordLevelEnd()
         if (!outcome.mBonus && records::IsLastLevel(outcome) && awards.mRecordPosition != -1)
             player.mNewRecord = true;
     }
-    if (!records::SavePlayerFiles(profiles, records))
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
+    // A failure is logged and told by the write itself.
+    records::SavePlayerFiles(profiles, records);
 }
 
 void CPlay::FinishGame()
@@ -96,8 +95,7 @@ void CPlay::FinishGame()
     if (CProfile* profile = profiles.EnsureCurrentProfile())
         profile->DeleteSavedGame();
     mSaveable = false;
-    if (profiles.Save() < 0)
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles could not be written");
+    records::SavePlayerFiles(profiles, CRecords::Instance());
 }
 
 } // namespace tilvan

@@ -111,20 +111,24 @@ void CProfiles::Load(int)
 
 int CProfiles::Save()
 {
-    std::string path = records::UserDataPath(kFile);
     if (mKeepOff) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: the file there could not be read and is kept");
         return -1;
     }
-    records::KeepBackup(path);
-    return SaveTo(path);
+    // The same route as the group of both files, so that every write keeps its backup and survives a kill alike.
+    const bool written =
+        records::WriteGroup({{records::UserDataPath(kFile),
+                              [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; }}},
+                            records::PlayerFilesMarker());
+    return written ? 0 : -1;
 }
 
-int CProfiles::SaveTo(const std::string& path)
+int CProfiles::SaveTo(const std::string& path, std::string* error)
 {
     CXmlDataWriter& writer = SaveWriter();
     if (!writer.Open(path, true, "")) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: %s", writer.LastError().c_str());
+        if (error)
+            *error = writer.LastError();
         return -1;
     }
     std::vector<int> rows;
@@ -133,7 +137,8 @@ int CProfiles::SaveTo(const std::string& path)
     int row = writer.WriteRow("profiles", IntListText(rows) + " ",
                               Base64EncodeString(mCurrent ? mCurrent->name : std::string()));
     if (!writer.Close()) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: %s", writer.LastError().c_str());
+        if (error)
+            *error = writer.LastError();
         return -1;
     }
     return row;
@@ -243,9 +248,9 @@ bool CProfiles::SaveGame(save::CSaveObject& game)
     // The profiles file names the save before the save is written: a kill between the two then
     // leaves a profile whose save is missing (not offered, the state before) rather than a save that
     // no profile names. A save replaced in place is either the old game or the new one.
+    // A failed write is logged by the write itself; the save is still made.
     profile.is_saved = true;
-    if (Save() < 0)
-        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "The profiles file does not name the saved game yet");
+    Save();
     if (profile.WriteSavedGame(game))
         return true;
     profile.is_saved = wasSaved;

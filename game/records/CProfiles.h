@@ -32,11 +32,12 @@ public:
     // false and nothing changed otherwise. Rows the list names that the file lacks are skipped.
     bool Parse(const std::string& bytes);
 
-    // The text to show the player when the last Load found a damaged file; "" otherwise.
-    // Writes the file's contents to the path (nothing else: no backup, no check); the row or -1.
-    int SaveTo(const std::string& path);
+    // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or
+    // -1 with the reason in error.
+    int SaveTo(const std::string& path, std::string* error = nullptr);
     // False when the file could not be read nor moved aside, so that writing it would lose it.
     bool CanWrite() const { return !mKeepOff; }
+    // The text to show the player when the last Load found a damaged file; "" otherwise.
     const std::string& LoadProblem() const { return mLoadProblem; }
     // The problem once: the text, after which it is "" (the player is told only once).
     std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }

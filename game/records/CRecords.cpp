@@ -190,20 +190,24 @@ void CRecords::Load(int)
 
 int CRecords::Save()
 {
-    std::string path = records::UserDataPath(kFile);
     if (mKeepOff) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records not saved: the file there could not be read and is kept");
         return -1;
     }
-    records::KeepBackup(path);
-    return SaveTo(path);
+    // The same route as the group of both files, so that every write keeps its backup and survives a kill alike.
+    const bool written =
+        records::WriteGroup({{records::UserDataPath(kFile),
+                              [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; }}},
+                            records::PlayerFilesMarker());
+    return written ? 0 : -1;
 }
 
-int CRecords::SaveTo(const std::string& path)
+int CRecords::SaveTo(const std::string& path, std::string* error)
 {
     CXmlDataWriter& writer = save::SaveWriter();
     if (!writer.Open(path, true, "")) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records not saved: %s", writer.LastError().c_str());
+        if (error)
+            *error = writer.LastError();
         return -1;
     }
     std::vector<int> localRows, queueRows;
@@ -213,7 +217,8 @@ int CRecords::SaveTo(const std::string& path)
         queueRows.push_back(r.Save());
     int row = writer.WriteRow("records", IntListText(localRows) + " ", last_record, IntListText(queueRows) + " ");
     if (!writer.Close()) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records not saved: %s", writer.LastError().c_str());
+        if (error)
+            *error = writer.LastError();
         return -1;
     }
     return row;

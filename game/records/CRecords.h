@@ -50,8 +50,9 @@ public:
     // table then always holds 10 entries best first (placeholders fill it), last_record is -1
     // unless it names one of them.
     bool Parse(const std::string& bytes);
-    // Writes the file's contents to the path (nothing else: no backup, no check); the row or -1.
-    int SaveTo(const std::string& path);
+    // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or
+    // -1 with the reason in error.
+    int SaveTo(const std::string& path, std::string* error = nullptr);
     // False when the file could not be read nor moved aside, so that writing it would lose it.
     bool CanWrite() const { return !mKeepOff; }
     const std::string& LoadProblem() const { return mLoadProblem; }

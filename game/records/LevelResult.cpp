@@ -73,18 +73,16 @@ CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLev
 bool SavePlayerFiles(CProfiles& profiles, CRecords& records)
 {
     // A level's end changes both: written as one group, a kill leaves the progress and its result
-    // together, both before or both after.
+    // together, both before or both after. A file kept off (damaged and not moved aside) was told
+    // at its load and is left out.
     std::vector<CGroupWrite> group;
     if (profiles.CanWrite())
-        group.push_back(
-            {UserDataPath(CProfiles::kFile), [&](const std::string& to) { return profiles.SaveTo(to) >= 0; }});
+        group.push_back({UserDataPath(CProfiles::kFile),
+                         [&](const std::string& to, std::string& error) { return profiles.SaveTo(to, &error) >= 0; }});
     if (records.CanWrite())
-        group.push_back(
-            {UserDataPath(CRecords::kFile), [&](const std::string& to) { return records.SaveTo(to) >= 0; }});
-    const bool written = WriteGroup(group, PlayerFilesMarker());
-    if (!written)
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles and the records were not written");
-    return written && profiles.CanWrite() && records.CanWrite();
+        group.push_back({UserDataPath(CRecords::kFile),
+                         [&](const std::string& to, std::string& error) { return records.SaveTo(to, &error) >= 0; }});
+    return WriteGroup(group, PlayerFilesMarker()) && profiles.CanWrite() && records.CanWrite();
 }
 
 } // namespace records

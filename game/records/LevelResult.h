@@ -47,7 +47,8 @@ void RaiseProgress(CProfiles& profiles, const CLevelOutcome& outcome);
 // the score goes to the records. Without any profile nothing is entered.
 CLevelAwards EnterLevelResult(CProfiles& profiles, CRecords& records, const CLevelOutcome& outcome, uint64_t now);
 
-// Writes the profiles file and then the records file; false when either could not be written.
+// Writes the profiles file and the records file as one group, the only way the two are written
+// together; false when either could not be written (logged once, by the group write).
 bool SavePlayerFiles(CProfiles& profiles, CRecords& records);
 
 } // namespace records

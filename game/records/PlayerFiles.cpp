@@ -107,14 +107,15 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
 bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker)
 {
     bool written = true;
-    for (const CGroupWrite& file : files)
-        written = written && file.mWrite(file.mPath + ".next");
     std::string error;
+    for (const CGroupWrite& file : files)
+        written = written && file.mWrite(file.mPath + ".next", error);
     const bool marked = written && Olvarn::WriteFileAtomically(marker, "complete\n", &error);
     // A file that failed was noted by its writer; the marker is the group's own.
     if (written && !marked)
         save::NoteUnsavedProgress(error);
     if (!marked) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The player's files were not written: %s", error.c_str());
         for (const CGroupWrite& file : files)
             Olvarn::RemoveFile(file.mPath + ".next");
         return false;
@@ -122,13 +123,13 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
     std::vector<std::string> paths;
     for (const CGroupWrite& file : files)
         paths.push_back(file.mPath);
-    FinishGroup(paths, marker);
-    return true;
+    return FinishGroup(paths, marker);
 }
 
-void FinishGroup(const std::vector<std::string>& paths, const std::string& marker)
+bool FinishGroup(const std::vector<std::string>& paths, const std::string& marker)
 {
     const bool complete = Olvarn::PathTaken(marker);
+    bool placed = true;
     for (const std::string& path : paths) {
         const std::string next = path + ".next";
         if (!Olvarn::PathTaken(next))
@@ -138,12 +139,19 @@ void FinishGroup(const std::vector<std::string>& paths, const std::string& marke
             continue;
         }
         KeepBackup(path);
-        if (!Olvarn::RenameFile(next, path))
-            Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be put in place", path.c_str());
+        if (Olvarn::RenameFile(next, path))
+            continue;
+        // Something that is no file of ours (a folder) holds the place: the file there is as it was.
+        const std::string error = "the file " + path + " could not be put in place";
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The player's files were not written: %s", error.c_str());
+        save::NoteUnsavedProgress(error);
+        Olvarn::RemoveFile(next);
+        placed = false;
     }
     // Gone only once every file is in place: a kill before this finishes the group at the next start.
     if (complete)
         Olvarn::RemoveFile(marker);
+    return placed;
 }
 
 std::string PlayerFilesMarker()

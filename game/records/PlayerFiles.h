@@ -45,20 +45,23 @@ bool KeepBackup(const std::string& path);
 
 enum class EPlayerFileKind { Profiles, Records, SavedGame };
 
-// One file of a group written together: its path and how to write its contents to a given path.
+// One file of a group written together: its path and how to write its contents to a given path
+// (false with the reason when it could not).
 struct CGroupWrite {
     std::string mPath;
-    std::function<bool(const std::string& target)> mWrite;
+    std::function<bool(const std::string& target, std::string& error)> mWrite;
 };
 
 // Writes the files so that a kill at any point leaves every one of them old or every one new: each
 // is first written beside its place as "<path>.next", then the marker file says they are complete,
 // then each replaces its file (the old one kept as its backup), then the marker goes. False, with
-// every file as it was, when one could not be written.
+// every file as it was, when one could not be written; the failure is logged here, in one line.
+// Every write of the profiles and the records goes through it.
 bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker);
 // Before the files are read: completes a group whose marker is there (a kill came after all were
-// written), or drops the ".next" files of one that was never completed.
-void FinishGroup(const std::vector<std::string>& paths, const std::string& marker);
+// written), or drops the ".next" files of one that was never completed. False (logged) when a file
+// could not be put in its place.
+bool FinishGroup(const std::vector<std::string>& paths, const std::string& marker);
 
 // The profiles and the records are written as one group (a level's end changes both); this
 // finishes or drops a group a kill interrupted, before either is read.

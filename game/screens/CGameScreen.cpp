@@ -67,10 +67,9 @@ bool CGameScreen::Leave()
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "The game could not be saved for \"continue\"");
         kept = false;
     }
-    if (!records::SavePlayerFiles(profiles, CRecords::Instance())) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
+    // A failure is logged and told by the write itself.
+    if (!records::SavePlayerFiles(profiles, CRecords::Instance()))
         kept = false;
-    }
     return kept;
 }
 

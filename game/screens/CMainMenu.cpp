@@ -161,8 +161,8 @@ CMainMenu::CMainMenu() : description(CGuiDescriptions::Instance().FindWindow("ma
 
 CMainMenu::~CMainMenu()
 {
-    if (!records::SavePlayerFiles(CProfiles::Instance(), CRecords::Instance()))
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The profiles or the records could not be written");
+    // A failure is logged and told by the write itself.
+    records::SavePlayerFiles(CProfiles::Instance(), CRecords::Instance());
     for (Olvarn::Widget* widget : buttons) {
         if (widget->mParent)
             widget->mParent->RemoveWidget(widget);

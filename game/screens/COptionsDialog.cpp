@@ -4,6 +4,8 @@
 
 #include "graphics/Graphics.h"
 #include "records/CProfiles.h"
+#include "records/CRecords.h"
+#include "records/LevelResult.h"
 #include "resources/ResourceManager.h"
 #include "screens/CMainMenu.h"
 #include "shell/CDialogBuilder.h"
@@ -163,7 +165,7 @@ void COptionsDialog::Apply()
             profile->show_hints = showHelpCheckbox->IsChecked();
             // The choice is the player's own: it is kept at once, not only when the menu goes.
             if (changed)
-                CProfiles::Instance().Save();
+                records::SavePlayerFiles(CProfiles::Instance(), CRecords::Instance());
         }
     }
     if (hardwareAccelerateCheckbox)

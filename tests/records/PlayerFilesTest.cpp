@@ -20,6 +20,7 @@
 #include "records/CRecords.h"
 #include "records/LevelResult.h"
 #include "records/RecordsExchange.h"
+#include "support/LogCapture.h"
 
 using namespace tilvan;
 
@@ -634,6 +635,63 @@ TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
         records.AddResult(ann, i, kLevels, 1);
     ASSERT_EQ(records.send_records.size(), static_cast<size_t>(CRecords::kMaxQueued));
     EXPECT_EQ(records.send_records.back().score, 5);
+}
+
+// Every write of the profiles goes the one way of the group, whoever asks for it, and a write that
+// fails says so once: in one log line, and as a failure.
+TEST_F(PlayerFilesTest, AFailedWriteIsLoggedOnceWhicheverRouteAsksForIt)
+{
+    namespace fs = std::filesystem;
+    const std::string profilesPath = SavesFile("profiles.xml");
+    const std::string recordsPath = SavesFile("records.xml");
+    struct Route {
+        const char* what;
+        bool (*write)(CProfiles& profiles, CRecords& records);
+    } routes[] = {
+        {"both files", [](CProfiles& p, CRecords& r) { return records::SavePlayerFiles(p, r); }},
+        {"the profiles alone", [](CProfiles& p, CRecords&) { return p.Save() == 0; }},
+    };
+    struct Block {
+        const char* what;
+        std::string folder;
+    } blocks[] = {
+        {"the file cannot be written beside its place", profilesPath + ".next"},
+        {"a folder holds the file's place", profilesPath},
+    };
+    for (const Route& route : routes) {
+        for (const Block& block : blocks) {
+            SCOPED_TRACE(std::string(route.what) + ", " + block.what);
+            fs::remove_all(mDir.Path());
+            CProfiles profiles(false);
+            profiles.AddProfile("Ann", true);
+            CRecords records("P", false);
+            ASSERT_TRUE(records::SavePlayerFiles(profiles, records));
+            const std::string before = ReadBytes(recordsPath);
+            profiles.AddProfile("Bo", true);
+            if (block.folder == profilesPath)
+                fs::remove(profilesPath);
+            fs::create_directories(block.folder);
+            testsupport::LogCapture log;
+            EXPECT_FALSE(route.write(profiles, records));
+            EXPECT_EQ(log.Lines(), 1u) << log.Text();
+            EXPECT_EQ(ReadBytes(recordsPath), before) << "a group is written whole or not at all";
+            EXPECT_FALSE(Exists(recordsPath + ".next"));
+            EXPECT_FALSE(Exists(records::PlayerFilesMarker()));
+        }
+    }
+    // Written, the profiles alone leave their backup as the group does.
+    fs::remove_all(mDir.Path());
+    CProfiles profiles(false);
+    profiles.AddProfile("Ann", true);
+    ASSERT_EQ(profiles.Save(), 0);
+    const std::string first = ReadBytes(profilesPath);
+    profiles.AddProfile("Bo", true);
+    testsupport::LogCapture log;
+    ASSERT_EQ(profiles.Save(), 0);
+    EXPECT_EQ(log.Lines(), 0u) << log.Text();
+    EXPECT_EQ(ReadBytes(profilesPath + ".bak"), first);
+    EXPECT_FALSE(Exists(profilesPath + ".next"));
+    EXPECT_FALSE(Exists(records::PlayerFilesMarker()));
 }
 
 TEST(PlayerFileMessages, LinesFitTheBox)
