@@ -28,7 +28,9 @@ uint32_t VolumeToStored(double volume)
 
 double StoredToVolume(uint32_t value)
 {
-    return std::clamp(static_cast<int32_t>(value) * 0.01, 0.0, 1.0);
+    // Stored values are hundredths, never negative: anything past 100 is full volume, whatever
+    // its top bit, so a damaged 4294967295 is as loud as 100000 rather than silent.
+    return std::min<uint32_t>(value, 100) * 0.01;
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b)

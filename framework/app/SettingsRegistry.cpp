@@ -112,6 +112,22 @@ void SettingsRegistry::Delete(const std::string& name)
         SaveChanges();
 }
 
+std::string SettingsRegistry::TakeLoadProblem()
+{
+    if (mProblemTaken)
+        return std::string();
+    mProblemTaken = true;
+    std::string text;
+    // A replay reads no settings of this machine: the recording's text stands.
+    if (!mDemo.Playing() && mStore && !mStore->LoadProblem().empty()) {
+        text = "The settings could not be read whole: " + mStore->LoadProblem() +
+               ". Those that could not be read are back to their defaults.";
+        if (!mStore->MovedTo().empty())
+            text += " The damaged file was kept as " + mStore->MovedTo() + ".";
+    }
+    return mDemo.SyncString(text);
+}
+
 bool SettingsRegistry::BeginBatch()
 {
     if (!Open())

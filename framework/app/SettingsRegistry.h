@@ -40,6 +40,12 @@ public:
     bool ReadString(const std::string& name, std::string& value);
     void Delete(const std::string& name);
 
+    // What to tell the player about a settings file that could not be read whole (what was wrong,
+    // that those values are back to their defaults, where the file was kept); "" when nothing was
+    // wrong. Told once: later calls give "". The text passes through the demo, so that a replay
+    // tells what its recording told.
+    std::string TakeLoadProblem();
+
     // The store itself, past the demo, for what is this machine's own (a cache, an overlay's last
     // text); null without a key.
     SettingsStore* MachineStore() { return Open(); }
@@ -61,6 +67,7 @@ private:
     // The key the open store belongs to.
     std::string mStoreKey;
     bool mBatch = false;
+    bool mProblemTaken = false;
 };
 
 } // namespace Olvarn

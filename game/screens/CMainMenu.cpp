@@ -43,6 +43,8 @@ constexpr int kMusicMenu = 0;
 constexpr int kLastGameTrack = 5;
 constexpr double kGameMusicFadeOut = 0.004;
 constexpr double kMenuMusicFadeIn = 0.002;
+// The width the player's file messages are broken to: message boxes do not wrap.
+constexpr size_t kMessageLineLength = 60;
 constexpr int kOptionsDialogId = 1;
 constexpr int kProfileDialogId = 3;
 constexpr int kOwnDialogId = -1;
@@ -287,11 +289,13 @@ void CMainMenu::OnAttached(Olvarn::WidgetManager* manager)
 void CMainMenu::ReportDamagedPlayerFiles()
 {
     // Taken once: a later main menu of the same run says nothing again.
-    std::string text = CProfiles::Instance().TakeLoadProblem();
-    const std::string records = CRecords::Instance().TakeLoadProblem();
-    if (!text.empty() && !records.empty())
-        text += "\n\n";
-    text += records;
+    std::string text;
+    for (const std::string& problem : {CProfiles::Instance().TakeLoadProblem(), CRecords::Instance().TakeLoadProblem(),
+                                       WrapMessageText(services::TakeSettingsProblem(), kMessageLineLength)}) {
+        if (!text.empty() && !problem.empty())
+            text += "\n\n";
+        text += problem;
+    }
     if (!text.empty())
         services::ShowMessage(text, records::DamagedFilesTitle(), Olvarn::MB_OK | Olvarn::MB_ICONWARNING);
 }

@@ -264,6 +264,11 @@ double StoredVolume(double volume)
     return double(std::lround(std::clamp(volume, 0.0, 1.0) * 100)) / 100;
 }
 
+std::string TakeSettingsProblem()
+{
+    return gFramework ? gFramework->Settings().TakeLoadProblem() : std::string();
+}
+
 void SaveOptionSettings()
 {
     if (!gFramework)

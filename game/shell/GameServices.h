@@ -114,6 +114,8 @@ void SetSfxVolume(double volume);
 void SaveOptionSettings();
 // A volume as the settings keep it: rounded to hundredths, 0 to 1.
 double StoredVolume(double volume);
+// What to tell the player about a settings file that could not be read whole, once; "" otherwise.
+std::string TakeSettingsProblem();
 bool IsWindowed();
 // The desktop is too small for a window: only full screen is offered.
 bool IsWindowedUnavailable();

@@ -126,6 +126,49 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_FALSE(app.Lifecycle().LastShutdownWasGraceful());
 }
 
+TEST(Settings, StoredVolumesPastTheTopAreFullVolumeWhateverTheirTopBit)
+{
+    struct Case {
+        const char* stored;
+        double volume;
+    } cases[] = {{"0", 0.0},      {"29", 0.29},        {"100", 1.0},       {"101", 1.0},
+                 {"100000", 1.0}, {"2147483648", 1.0}, {"4294967295", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings("Quendril\\Loud",
+                      std::string("dword MusicVolume ") + c.stored + "\r\ndword SfxVolume " + c.stored + "\r\n");
+        CountingApp app;
+        app.Settings().SetKey("Quendril\\Loud");
+        app.LoadSettings();
+        EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), c.volume);
+        EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), c.volume) << "both read alike";
+    }
+}
+
+TEST(Settings, ADamagedSettingsFileIsToldOnceWithWhereItWasKept)
+{
+    WriteSettings("Quendril\\Damaged", "dword MusicVolume 29\r\ndword SfxVolume x\r\n");
+    const std::string damaged = SettingsFile("Quendril\\Damaged") + ".damaged";
+    {
+        CountingApp app;
+        app.Settings().SetKey("Quendril\\Damaged");
+        app.LoadSettings();
+        EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.29) << "what could be read is used";
+        const std::string told = app.Settings().TakeLoadProblem();
+        EXPECT_NE(told.find("1 line of it could not be read"), std::string::npos) << told;
+        EXPECT_NE(told.find("back to their defaults"), std::string::npos) << told;
+        // The start's own write kept the damaged file aside before replacing it.
+        EXPECT_NE(told.find(damaged), std::string::npos) << told;
+        EXPECT_TRUE(std::filesystem::exists(damaged));
+        EXPECT_EQ(app.Settings().TakeLoadProblem(), "") << "told once";
+    }
+    // The file the program wrote in its place is whole: nothing to tell.
+    CountingApp again;
+    again.Settings().SetKey("Quendril\\Damaged");
+    again.LoadSettings();
+    EXPECT_EQ(again.Settings().TakeLoadProblem(), "");
+}
+
 TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
 {
     WriteSettings("Quendril\\Mixed", "string MusicVolume 50\r\nbinary SfxVolume 32000000\r\ngarbage line\r\n"

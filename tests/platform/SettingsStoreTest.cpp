@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,28 +84,41 @@ TEST(SettingsStore, DamagedFilesGiveWhatCanBeReadAndNothingElse)
         const char* what;
         std::string bytes;
         std::vector<std::string> present; // values that must be read
+        const char* problem;              // what the player is told; "" for a file read whole
     };
     const std::vector<Case> cases = {
-        {"empty file", "", {}},
-        {"garbage", "\x01\x02\xff garbage\n\n\n", {}},
-        {"another version", "OlvarnSettings 2\r\ndword A 1\r\n", {}},
-        {"header only", header, {}},
-        {"LF line ends", "OlvarnSettings 1\ndword A 1\n", {"A"}},
-        {"cut inside the last line", header + "dword A 1\r\ndword B 8", {"A"}},
-        {"cut inside the header", "OlvarnSett", {}},
-        {"dword too large", header + "dword A 4294967296\r\ndword B 7\r\n", {"B"}},
-        {"dword not a number", header + "dword A -1\r\ndword B 0x10\r\ndword C 12\r\n", {"C"}},
-        {"unknown kind", header + "qword A 1\r\nstring B x\r\n", {"B"}},
-        {"bad hex", header + "binary A 0g\r\nbinary B 123\r\nbinary C 00ff\r\n", {"C"}},
-        {"bad escape", header + "string A %4\r\nstring B %zz\r\nstring C %41\r\n", {"C"}},
-        {"too many fields", header + "dword A 1 2\r\ndword B 2\r\n", {"B"}},
-        {"too few fields", header + "dword A\r\ndword\r\n\r\ndword  5\r\n", {}},
+        {"empty file", "", {}, "it is empty"},
+        {"garbage", "\x01\x02\xff garbage\n\n\n", {}, "no settings of this program"},
+        {"another version", "OlvarnSettings 2\r\ndword A 1\r\n", {}, "no settings of this program"},
+        {"header only", header, {}, ""},
+        {"LF line ends", "OlvarnSettings 1\ndword A 1\n", {"A"}, ""},
+        {"cut inside the last line", header + "dword A 1\r\ndword B 8", {"A"}, "1 line of it"},
+        {"cut inside the header", "OlvarnSett", {}, "no settings of this program"},
+        {"dword too large", header + "dword A 4294967296\r\ndword B 7\r\n", {"B"}, "1 line of it"},
+        {"dword not a number", header + "dword A -1\r\ndword B 0x10\r\ndword C 12\r\n", {"C"}, "2 lines of it"},
+        {"unknown kind", header + "qword A 1\r\nstring B x\r\n", {"B"}, "1 line of it"},
+        {"bad hex", header + "binary A 0g\r\nbinary B 123\r\nbinary C 00ff\r\n", {"C"}, "2 lines of it"},
+        {"bad escape", header + "string A %4\r\nstring B %zz\r\nstring C %41\r\n", {"C"}, "2 lines of it"},
+        {"too many fields", header + "dword A 1 2\r\ndword B 2\r\n", {"B"}, "1 line of it"},
+        {"too few fields", header + "dword A\r\ndword\r\n\r\ndword  5\r\n", {}, "4 lines of it"},
     };
     for (const Case& c : cases) {
-        SettingsStore::ValueMap values = SettingsStore::Parse(c.bytes);
-        EXPECT_EQ(values.size(), c.present.size()) << c.what;
+        SCOPED_TRACE(c.what);
+        std::string problem = "stale";
+        SettingsStore::ValueMap values = SettingsStore::Parse(c.bytes, &problem);
+        EXPECT_EQ(values.size(), c.present.size());
         for (const std::string& name : c.present)
-            EXPECT_EQ(values.count(name), 1u) << c.what << ": " << name;
+            EXPECT_EQ(values.count(name), 1u) << name;
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        // The file says the same as its bytes.
+        testsupport::TempDir dir;
+        dir.WriteFile("settings", c.bytes);
+        SettingsStore store(dir.File("settings"));
+        store.Load();
+        EXPECT_EQ(store.LoadProblem(), problem);
     }
     auto values = SettingsStore::Parse(header + "string C %41\r\n");
     EXPECT_EQ(values.at("C").mData, Bytes("A"));
@@ -122,6 +136,7 @@ TEST(SettingsStore, AFileReadAsNoSettingsIsKeptAsideBeforeTheFirstWrite)
         {"settings", header + "dword A 1\r\n", false},
         {"an empty file", "", false},
         {"garbage", "\x01\x02\xff garbage\n", true},
+        {"one damaged line", header + "dword A 1\r\ndword B x\r\n", true},
         {"another version", "OlvarnSettings 2\r\ndword A 1\r\n", true},
         {"far too large", header + std::string(SettingsStore::kMaxFileBytes, '#') + "\r\n", true},
     };
@@ -166,12 +181,12 @@ TEST(SettingsStore, SaveReplacesTheWholeFileAndLeavesNoTemporaryFiles)
     store.Set("New", SettingsStore::kDWord, v.data(), 4);
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(dir.ReadFile("settings"), "OlvarnSettings 1\r\ndword New 3\r\ndword Old 1\r\n");
-    int files = 0;
-    for (auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    // Beside it only the cut file, kept as it was.
+    std::vector<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"settings", "settings.damaged"}));
 }
 
 TEST(SettingsStore, TemporariesLeftByAKilledSaveGoAtTheNextSave)
@@ -209,7 +224,7 @@ TEST(SettingsStore, TemporariesLeftByAKilledSaveGoAtTheNextSave)
     EXPECT_TRUE(std::filesystem::exists(dir.File("settings")));
 }
 
-TEST(SettingsStore, ASettingsPathThatIsNoRegularFileIsIgnored)
+TEST(SettingsStore, ASettingsPathThatIsNoRegularFileIsIgnoredAndTold)
 {
     // A FIFO would block an ordinary open until a writer came; a folder cannot be read.
     testsupport::TempDir dir;
@@ -221,7 +236,31 @@ TEST(SettingsStore, ASettingsPathThatIsNoRegularFileIsIgnored)
         store.Load();
         EXPECT_TRUE(store.Values().empty());
         EXPECT_NE(store.LastError().find("not a regular file"), std::string::npos);
+        EXPECT_EQ(store.LoadProblem(), "it is not a regular file");
     }
+    // A missing file is no damage.
+    SettingsStore none(dir.File("none"));
+    none.Load();
+    EXPECT_EQ(none.LoadProblem(), "");
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadIsToldAndKeptAsideBeforeTheFirstWrite)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.File("settings");
+    dir.WriteFile("settings", "OlvarnSettings 1\r\ndword A 1\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    SettingsStore store(path);
+    store.Load();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (store.Values().count("A"))
+        GTEST_SKIP() << "the file stayed readable (running with every permission)";
+    EXPECT_NE(store.LoadProblem().find("could not be read"), std::string::npos) << store.LoadProblem();
+    const auto b = Bytes("new");
+    store.Set("B", SettingsStore::kString, b.data(), b.size());
+    ASSERT_TRUE(store.Save()) << store.LastError();
+    EXPECT_EQ(store.MovedTo(), path + ".damaged");
+    EXPECT_EQ(dir.ReadFile("settings.damaged"), "OlvarnSettings 1\r\ndword A 1\r\n") << "the player's file is kept";
 }
 
 TEST(SettingsStore, AFailedRenameIsReportedAndLeavesNoTemporaryFile)

@@ -178,22 +178,36 @@ std::string SettingsStore::PathForKey(const std::string& key)
     return path + "/settings";
 }
 
-SettingsStore::ValueMap SettingsStore::Parse(const std::string& bytes)
+SettingsStore::ValueMap SettingsStore::Parse(const std::string& bytes, std::string* problem)
 {
     ValueMap values;
     size_t pos = 0;
     bool header = true;
+    size_t unread = 0;
+    auto tell = [problem](const std::string& text) {
+        if (problem)
+            *problem = text;
+    };
+    tell(std::string());
+    if (bytes.empty()) {
+        tell("it is empty");
+        return values;
+    }
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
-        if (end == std::string::npos)
-            break; // the last line lost its end: the file was cut, so the line may be too
+        if (end == std::string::npos) {
+            // The last line lost its end: the file was cut, so the line may be too.
+            if (!header)
+                ++unread;
+            break;
+        }
         std::string line = bytes.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (header) {
             if (line != kHeader)
-                return values;
+                break;
             header = false;
             continue;
         }
@@ -201,7 +215,15 @@ SettingsStore::ValueMap SettingsStore::Parse(const std::string& bytes)
         Value value;
         if (ParseLine(line, name, value))
             values[name] = std::move(value);
+        else
+            ++unread;
     }
+    if (header)
+        tell("it holds no settings of this program");
+    else if (unread == 1)
+        tell("1 line of it could not be read");
+    else if (unread > 1)
+        tell(std::to_string(unread) + " lines of it could not be read");
     return values;
 }
 
@@ -218,16 +240,26 @@ void SettingsStore::Load()
     mValues.clear();
     mUnsaved = false;
     mKeepAside = false;
+    mLoadProblem.clear();
+    mMovedTo.clear();
     // Without O_NONBLOCK a FIFO in the file's place would hold start-up in open() for ever.
     int fd = ::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return; // no settings yet
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return; // no settings yet
+        const std::string reason = std::strerror(errno);
+        struct stat info {
+        };
+        // A file the program may not read is still the player's: kept aside, never written over.
+        mKeepAside = ::lstat(mPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        Damaged("it could not be read (" + reason + ")");
+        return;
+    }
     struct stat info {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        mLastError = "settings ignored: " + mPath + " is not a regular file";
-        LogWrite(LogLevel::Warning, "%s", mLastError.c_str());
+        Damaged("it is not a regular file");
         return;
     }
     std::string bytes(kMaxFileBytes, '\0');
@@ -242,12 +274,22 @@ void SettingsStore::Load()
     }
     ::close(fd);
     bytes.resize(done);
-    mValues = Parse(bytes);
-    const std::string header = kHeader;
-    mKeepAside =
-        static_cast<size_t>(info.st_size) > kMaxFileBytes || (done > 0 && bytes.compare(0, header.size(), header) != 0);
-    if (mKeepAside)
-        LogWrite(LogLevel::Warning, "settings ignored: %s holds no settings of this program", mPath.c_str());
+    std::string problem;
+    mValues = Parse(bytes, &problem);
+    if (static_cast<size_t>(info.st_size) > kMaxFileBytes)
+        problem = "it is larger than any settings file";
+    if (problem.empty())
+        return;
+    // Kept as it was before the first write replaces it; an empty file holds nothing to keep.
+    mKeepAside = done > 0;
+    Damaged(problem);
+}
+
+void SettingsStore::Damaged(const std::string& reason)
+{
+    mLoadProblem = reason;
+    mLastError = "settings damaged: " + mPath + ": " + reason;
+    LogWrite(LogLevel::Warning, "%s", mLastError.c_str());
 }
 
 bool SettingsStore::Save()
@@ -259,7 +301,8 @@ bool SettingsStore::Save()
         return false;
     }
     if (mKeepAside) {
-        if (MoveAside(mPath).empty()) {
+        mMovedTo = MoveAside(mPath);
+        if (mMovedTo.empty()) {
             mLastError = "the file " + mPath + " could not be read as settings nor kept aside";
             return false;
         }

@@ -40,6 +40,11 @@ public:
 
     // Reads the file; a missing, truncated or foreign file leaves every unreadable value absent.
     void Load();
+    // Why the last Load found the file damaged, in words for the player ("it is not a regular
+    // file", "2 lines of it could not be read"); "" when it read whole or there was none.
+    const std::string& LoadProblem() const { return mLoadProblem; }
+    // Where the damaged file was kept aside by the first write after Load; "" until then.
+    const std::string& MovedTo() const { return mMovedTo; }
     // Writes every value to a temporary file beside the real one, syncs it and renames it over the
     // real one. False (with the reason in LastError) when any step failed; the old file then stays.
     // A regular file that Load could not read as settings is first kept as "settings.damaged".
@@ -59,12 +64,17 @@ public:
     // The file format, apart from the file: a header line "OlvarnSettings 1", then one value a line,
     // "dword NAME 123", "string NAME TEXT" or "binary NAME HEX", names and texts with bytes outside
     // '!'..'~' and '%' written as %XX; lines end in CR LF. Lines that do not parse, and a last line
-    // without its line end (a cut file), are skipped.
-    static ValueMap Parse(const std::string& bytes);
+    // without its line end (a cut file), are skipped. The problem, when asked for, says what could
+    // not be read ("" when everything was).
+    static ValueMap Parse(const std::string& bytes, std::string* problem = nullptr);
     static std::string Serialize(const ValueMap& values);
 
 private:
+    void Damaged(const std::string& reason);
+
     std::string mPath;
+    std::string mLoadProblem;
+    std::string mMovedTo;
     ValueMap mValues;
     std::string mLastError;
     bool mUnsaved = false;
