@@ -3,6 +3,8 @@
 #include "app/DemoFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/Buffer.h"
 #include "platform/files/Directories.h"
@@ -101,6 +103,23 @@ std::vector<unsigned char> SerializeLabels(const std::vector<DemoLabel>& labels)
     return std::vector<unsigned char>(block.GetData(), block.GetData() + block.ByteLength());
 }
 
+// What kept a file from being read, as the start of the text shown to the player.
+std::string WhyNotRead(const std::string& path, size_t maxBytes)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found)
+        return "Demo file not found: ";
+    if (error)
+        return "Demo file could not be read: ";
+    if (status.type() != fs::file_type::regular)
+        return "Demo file is not a regular file: ";
+    if (fs::file_size(path, error) > maxBytes && !error)
+        return "Demo file is too large: ";
+    return "Demo file could not be read: ";
+}
+
 } // namespace
 
 std::vector<unsigned char> DemoFile::Serialize() const
@@ -172,7 +191,7 @@ bool DemoFile::Load(const std::string& path, const std::string& productVersion, 
     constexpr size_t kMaxFileBytes = kMaxStreamBytes + 65536;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxFileBytes)) {
-        error = "Demo file not found: " + path;
+        error = WhyNotRead(path, kMaxFileBytes) + path;
         return false;
     }
     return Parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), productVersion, out, error);

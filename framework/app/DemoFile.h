@@ -37,7 +37,9 @@ struct DemoFile {
     // holds the text shown to the player and the file is left as it was.
     static bool Parse(const unsigned char* bytes, size_t length, const std::string& productVersion, DemoFile& out,
                       std::string& error);
-    // Parse over the file's contents; a file that cannot be read is "Demo file not found: " + path.
+    // Parse over the file's contents. A file that cannot be read says why, followed by its path:
+    // "Demo file not found: ", "... is not a regular file: " (a folder, a FIFO, a device), "... is
+    // too large: " or "... could not be read: ".
     static bool Load(const std::string& path, const std::string& productVersion, DemoFile& out, std::string& error);
 };
 

@@ -2,7 +2,10 @@
 // layout of headers and gaps, the end of a stream, events out of step, and damaged or foreign files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -533,19 +536,45 @@ TEST(DemoFile, RefusesWithTheExactTexts)
     }
 }
 
-TEST(DemoFile, LoadNamesAMissingFile)
+TEST(DemoFile, LoadSaysWhatKeptAFileFromBeingRead)
 {
+    namespace fs = std::filesystem;
     testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo.dmo").c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.dmo"));
+    dir.WriteFile("huge.dmo", "x");
+    // Sparse: past the cap without costing the disk.
+    fs::resize_file(dir.File("huge.dmo"), DemoFile::kMaxStreamBytes + 65536 + 1);
+    struct Case {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"missing.dmo", "Demo file not found: "},
+        {"fifo.dmo", "Demo file is not a regular file: "},
+        {"folder.dmo", "Demo file is not a regular file: "},
+        {"huge.dmo", "Demo file is too large: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DemoFile read;
+        std::string error;
+        const std::string path = dir.File(c.file);
+        // A FIFO nobody writes must not hold the start.
+        EXPECT_FALSE(DemoFile::Load(path, kProduct, read, error));
+        EXPECT_EQ(error, c.error + path);
+    }
     DemoFile read;
     std::string error;
-    std::string path = dir.File("missing.dmo");
-    EXPECT_FALSE(DemoFile::Load(path, kProduct, read, error));
-    EXPECT_EQ(error, "Demo file not found: " + path);
-
     std::vector<unsigned char> bytes = SampleFile(EveryKind()).Serialize();
     dir.WriteFile("good.dmo", std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(DemoFile::Load(dir.File("good.dmo"), kProduct, read, error)) << error;
     EXPECT_EQ(read.mTotalUpdates, 150);
+
+    dir.WriteFile("locked.dmo", "x");
+    fs::permissions(dir.File("locked.dmo"), fs::perms::none);
+    if (DemoFile::Load(dir.File("locked.dmo"), kProduct, read, error) || error == "Invalid demo file.")
+        GTEST_SKIP() << "the file stayed readable (running with every permission)";
+    EXPECT_EQ(error, "Demo file could not be read: " + dir.File("locked.dmo"));
 }
 
 TEST(DemoFile, HostileBytesEndCleanly)
