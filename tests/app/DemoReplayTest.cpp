@@ -222,6 +222,15 @@ TEST(DemoReplay, ALevelPlaysTheSameGameWhateverThePaceOfLoadingAndDrawing)
                                  dir.File("replayed.txt"), true, true);
     ASSERT_EQ(play.mExitCode, 0) << play.mErrors;
     EXPECT_EQ(FirstDifference(recorded, StateLines(Lines(dir.File("replayed.txt")))), "");
+    // The bot's leaving is recorded as a close: the replay shuts down there and asks for the
+    // settings the shutdown wrote, instead of meeting them unasked at the end of the stream.
+    EXPECT_EQ(play.mErrors.find("out of step"), std::string::npos) << play.mErrors;
+    // Without a check file to end it, the replay ends at the recorded close rather than standing
+    // at the end of the stream.
+    fs::remove_all(dir.File("user"));
+    ProgramRun plain =
+        RunProgram(game.Program(), {"-play", "-demofile=" + dir.File("level.dmo")}, dir.Path(), "", true, true);
+    EXPECT_EQ(plain.mExitCode, 0) << plain.mErrors;
 }
 
 TEST(DemoReplay, ADemoThatCannotBeLoadedEndsTheProgramWithAFailure)

@@ -62,7 +62,17 @@ void Bot::Key(int key)
 void Bot::Leave()
 {
     quitting = true;
-    app.Quit();
+    if (opt.record.empty()) {
+        app.Quit();
+        return;
+    }
+    // A recording must end where its replay can end too: the program quitting on the bot's word is
+    // nothing the replay sees, so it would stand at the recording's end, meeting the settings the
+    // shutdown wrote without asking for them. Closed as a player closes it, the close is recorded
+    // and the replay shuts down at the same update, asking for those writes in their place.
+    Olvarn::AppMessage m;
+    m.mKind = Olvarn::AppMessageKind::Close;
+    app.QueueMessage(m);
 }
 
 bool Bot::AnswerDialog()
