@@ -2,6 +2,7 @@
 #include "board/BoardSave.h"
 #include "board/CPearlCreator.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "board/CElementCreator.h"
@@ -10,6 +11,7 @@
 #include "board/CPlayerInfo.h"
 #include "data/CSaveSchema.h"
 #include "data/DataCodecs.h"
+#include "data/SaveRanges.h"
 #include "data/StartupRegistrations.h"
 #include "shell/CImage.h"
 
@@ -116,10 +118,19 @@ void CElement::Load(int row)
     SaveReader().GetRow(kElement.mElement, row, mId, type, pos, mRotation, bonus, mIsRotating, mTimeLeft, mFAngle,
                         mIsTremble, mAddAngle, mTrembleTime, mTrembleTimeLeft, mIsMoving, mSpeed, mTargetPos, image,
                         mRotateSign);
+    // -1 is a piece without a type (a free cursor's); any other id names one of the loaded types.
+    if (type != -1 && !FindElementType(type))
+        save::ThrowOutOfRange("piece type", std::to_string(type));
+    save::RequirePlace(pos, "piece position");
+    save::RequirePlace(mTargetPos, "piece target");
+    save::RequireNumbers("piece motion", mTimeLeft, mFAngle, mAddAngle, mTrembleTime, mTrembleTimeLeft, mSpeed);
     // The picture is the type's; the type is the saved one, and the picture's clock goes on.
     mId = type;
-    mAnimTime = LoadPictureTime(image);
+    mAnimTime = save::ClampClock(LoadPictureTime(image));
     mRotation = ((mRotation % 6) + 6) % 6;
+    // A turn steps one position either way and lasts one turn's time.
+    mRotateSign = mRotateSign > 0 ? 1 : (mRotateSign < 0 ? -1 : 0);
+    mTimeLeft = std::clamp(mTimeLeft, 0.0f, kTurnTime);
     SetPosition(pos);
     // A kind the game does not know carries nothing; the creature is drawn anew.
     if (bonus < kBonusNone || bonus > kBonusRandom)
@@ -138,6 +149,11 @@ int CGridElement::Save()
 void CGridElement::Load(int row)
 {
     SaveReader().GetRow(kGridElement.mElement, row, save::Child(element), x, y);
+    // The board reaches the cells around a piece from these, and a piece on it has a shape.
+    save::RequireRange(x, 0, CGrid::kColumns - 1, "board column of a piece");
+    save::RequireRange(y, 0, CGrid::kRows - 1, "board row of a piece");
+    if (!element.GetType())
+        save::ThrowOutOfRange("piece type on the board", std::to_string(element.GetId()));
 }
 
 int CGridPearl::Save()
@@ -148,6 +164,11 @@ int CGridPearl::Save()
 void CGridPearl::Load(int row)
 {
     SaveReader().GetRow(kGridPearl.mElement, row, save::Child(mPearl), x, y, min_percent);
+    save::RequireRange(x, 0, CGrid::kColumns - 1, "board column of a pearl");
+    save::RequireRange(y, 0, CGrid::kRows - 1, "board row of a pearl");
+    save::RequireNumbers("pearl share", min_percent);
+    // The share of the board filled before the pearl shows.
+    min_percent = std::clamp(min_percent, 0.0f, 1.0f);
 }
 
 int CGrid::Save()
@@ -177,6 +198,8 @@ void CGrid::Load(int row)
     if (flags.size() != static_cast<size_t>(2 * kCells))
         throw std::runtime_error("grid: the saved board holds " + std::to_string(flags.size()) +
                                  " cell flags instead of 1600");
+    save::RequirePlace(mOffset, "board offset");
+    save::RequireNumbers("board completion", mCompletePercents);
     LoadList<CGridElement>(elements, mElements);
     LoadList<CGridPearl>(pearls, mPearls);
     ApplyOffset();
@@ -184,6 +207,7 @@ void CGrid::Load(int row)
         mCells[i].mFree = flags[i] != 0;
         mCells[i].mEnabled = flags[kCells + i] != 0;
     }
+    mCompletePercents = std::clamp(mCompletePercents, 0.0f, 1.0f);
     mBackground.Build(mCells, mOffset);
 }
 
@@ -197,7 +221,10 @@ void CPearl::Load(int row)
 {
     std::string image;
     SaveReader().GetRow(kPearl.mElement, row, mPos, image, mShown, mTime, mDead);
-    mAnimTime = LoadPictureTime(image);
+    save::RequirePlace(mPos, "pearl position");
+    save::RequireNumbers("pearl time", mTime);
+    mTime = std::clamp(mTime, 0.0f, kLifeTime);
+    mAnimTime = save::ClampClock(LoadPictureTime(image));
     mCreationNotified = false;
 }
 
@@ -210,6 +237,7 @@ void CPearlCreator::Load(int row)
 {
     std::vector<int> levels;
     SaveReader().GetRow(kPearlCreator.mElement, row, levels);
+    save::RequireCampaignLevels(levels);
     mLevels = std::set<int>(levels.begin(), levels.end());
 }
 
@@ -223,6 +251,12 @@ void CPipelineElement::Load(int row)
 {
     SaveReader().GetRow(kPipelineElement.mElement, row, save::Child(element), vel, acc, in_water, space_pos, target_x,
                         inserted);
+    // -1 is a piece still falling, with no slot yet; the slots it takes are checked by the pipeline.
+    save::RequireRange(space_pos, -1, CPipeline::kSlots - 1, "pipeline slot");
+    if (!element.GetType())
+        save::ThrowOutOfRange("piece type in the pipeline", std::to_string(element.GetId()));
+    save::RequireRange(target_x, -save::kMaxCoordinate, save::kMaxCoordinate, "pipeline target");
+    save::RequireNumbers("pipeline motion", vel, acc);
 }
 
 int CPipeline::Save()
@@ -247,11 +281,15 @@ void CPipeline::Load(int row)
         CElement e;
         save::CLoadGuard guard(CElement::kClassId, r);
         e.Load(r);
+        // The floating row measures and draws each of its pieces by its type.
+        if (!e.GetType())
+            save::ThrowOutOfRange("piece type in the floating row", std::to_string(e.GetId()));
         bonus_elements.push_back(e);
     });
     for (auto& pe : mElements)
         pe->owner = this;
     ReoccupySlots();
+    free_space = std::clamp(free_space, 0, kSlots);
 }
 
 int CElementCreator::Save()
@@ -262,6 +300,12 @@ int CElementCreator::Save()
 void CElementCreator::Load(int row)
 {
     SaveReader().GetRow(kCreator.mElement, row, mLevel, mLastElem, mRepeatNum, mTimeLeft, mSkipped);
+    // The repeat count goes up by one per repeated piece and is compared with a small maximum.
+    mRepeatNum = std::clamp(mRepeatNum, 0, 1000);
+    if (mLastElem != -1 && !FindElementType(mLastElem))
+        mLastElem = -1;
+    save::RequireNumbers("creator time", mTimeLeft);
+    mTimeLeft = save::ClampClock(mTimeLeft);
 }
 
 void RegisterBoardSaveClasses()

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "board/BonusKinds.h"
+#include "board/CPipeline.h"
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
+#include "data/SaveRanges.h"
 
 namespace tilvan
 {
@@ -27,6 +29,9 @@ std::vector<bool> BonusFlagsOfLevels()
         flags.push_back(level.mBonus);
     return flags;
 }
+
+// A tool is bought for pearls and used up; a count past this is no player's, and buying stops there.
+constexpr int kMaxBonusCount = 999;
 
 // value + amount, held within 0 to most: a score or a pearl count never overflows, and the game
 // never holds one that its saved game would refuse.
@@ -164,9 +169,7 @@ void CPlayerInfo::AddBonusCount(int slot, int n)
     if (!ValidSlot(slot))
         return;
     int& c = bonus_count[static_cast<size_t>(slot)];
-    c += n;
-    if (c < 0)
-        c = 0;
+    c = AddWithin(c, n, kMaxBonusCount);
 }
 
 bool CPlayerInfo::CanAffordBonus(int slot) const
@@ -300,6 +303,12 @@ void CPlayerInfo::Load(int row)
     std::vector<int> list;
     ParseIntList(custom, list);
     custom_data = std::set<int>(list.begin(), list.end());
+    // Counted again from the pipeline at the next step; only the scripts read them before.
+    free_space = std::clamp(free_space, 0, CPipeline::kSlots);
+    elements_num = std::clamp(elements_num, 0, CPipeline::kSlots);
+    s.free_space = std::clamp(s.free_space, 0, CPipeline::kSlots);
+    s.elements_num = std::clamp(s.elements_num, 0, CPipeline::kSlots);
+    statistic.time = save::ClampClock(statistic.time);
     CheckLoadedRanges();
 }
 
@@ -316,9 +325,10 @@ void CPlayerInfo::CheckLoadedRanges() const
     auto fireLevel = [](int value) { return value >= 0 && value <= kMaxFireLevel; };
     if (!fireLevel(fire_level) || !fireLevel(s.fire_level))
         throw "The saved game's fire level is out of range";
+    // Each goes up by one at a level's end.
     for (int count : {consecutively_win_count, lost_level_count, lost_count})
-        if (count < 0)
-            throw "The saved game holds a negative count";
+        if (count < 0 || count > kMaxPearls)
+            throw "The saved game holds a count out of range";
     // The game holds these within its bounds; past them, adding to them could overflow.
     for (int value : {score, statistic.score, s.score})
         if (value < 0 || value > kMaxScore)
@@ -329,8 +339,10 @@ void CPlayerInfo::CheckLoadedRanges() const
             throw "The saved game's pearls are out of range";
     for (const auto* counts : {&bonus_count, &s.mBonusCount})
         for (int count : *counts)
-            if (count < 0)
-                throw "The saved game holds a negative count";
+            if (count < 0 || count > kMaxBonusCount)
+                throw "The saved game holds a bonus count out of range";
+    std::vector<int> pearlLevels(pearl_creator.GetLevels().begin(), pearl_creator.GetLevels().end());
+    save::RequireCampaignLevels(pearlLevels);
 }
 
 } // namespace tilvan

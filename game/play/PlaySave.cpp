@@ -2,13 +2,17 @@
 // one row each, children first.
 #include "play/PlaySave.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "data/CSaveSchema.h"
+#include "data/SaveRanges.h"
 #include "data/StartupRegistrations.h"
 #include "play/CCursor.h"
 #include "play/CFire.h"
@@ -48,11 +52,20 @@ std::string RectText(const Olvarn::Rect& r)
     return text;
 }
 
+// Four whole numbers; a number past an int's range saturates (and so is out of the box's range).
 Olvarn::Rect ParseRect(const std::string& text)
 {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::sscanf(text.c_str(), "%i %i %i %i", &x, &y, &w, &h);
-    return Olvarn::Rect(x, y, w, h);
+    int values[4] = {0, 0, 0, 0};
+    const char* at = text.c_str();
+    for (int& value : values) {
+        char* end = nullptr;
+        const long long read = std::strtoll(at, &end, 10);
+        if (end == at)
+            break;
+        value = static_cast<int>(std::clamp<long long>(read, INT_MIN, INT_MAX));
+        at = end;
+    }
+    return Olvarn::Rect(values[0], values[1], values[2], values[3]);
 }
 
 } // namespace
@@ -65,6 +78,11 @@ int CPlay::Save()
 void CPlay::Load(int row)
 {
     SaveReader().GetRow(kPlay.mElement, row, save::Child(*level), save::Child(*cursor), pause, max_pause, pause_k);
+    // A slow-down counts down from its length, and pause_k is the share of the speed it leaves.
+    save::RequireNumbers("slow-down", pause, max_pause, pause_k);
+    max_pause = save::ClampClock(max_pause);
+    pause = std::clamp(pause, 0.0f, max_pause);
+    pause_k = std::clamp(pause_k, 0.0f, 1.0f);
     level->SetOwner(this);
     if (mPanel) {
         mPanel->Init();
@@ -97,6 +115,8 @@ void CLevel::Load(int row)
                                  ", which this game does not have");
     if (savedState < win || savedState > normal)
         throw std::runtime_error("the saved level is in the unknown state " + std::to_string(savedState));
+    save::RequireNumbers("level time", savedTimeLeft);
+    time_left = save::ClampClock(savedTimeLeft);
     save::LoadChildObject(gridRow, grid);
     save::LoadChildObject(pipelineRow, pipeline);
     save::LoadChildObject(creatorRow, creator);
@@ -105,7 +125,6 @@ void CLevel::Load(int row)
     save::LoadChildObject(environmentRow, *environment);
     definition = saved;
     state = savedState;
-    time_left = savedTimeLeft;
     started = savedStarted;
     // The effects of the end sequence are not saved: a level saved while it ended ends again.
     mWinning = state == win || (state == ending && grid.IsFull());
@@ -139,6 +158,7 @@ void CCursor::Load(int row)
     std::string imageRow;
     bool byOctopus = false;
     SaveReader().GetRow(kCursor.mElement, row, saved, save::Child(element), pos, imageRow, byOctopus);
+    save::RequirePlace(pos, "cursor position");
     if (saved != free && saved != element_state && saved != hammerfish && saved != pufferfish && saved != octopus &&
         saved != octopus_element)
         throw std::runtime_error("the saved cursor is in the unknown state " + std::to_string(saved));
@@ -163,6 +183,18 @@ void CFire::Load(int row)
                         save::Child(fireplace), save::Child(wood), save::Child(light_wood), is_light_wood, is_bonus,
                         delay_time_left, add_y);
     rect = ParseRect(rectText);
+    // The fire's box is measured and hit-tested in whole pixels, corner plus size.
+    save::RequireRange(rect.mX, -save::kMaxPixel, save::kMaxPixel, "fire box");
+    save::RequireRange(rect.mY, -save::kMaxPixel, save::kMaxPixel, "fire box");
+    save::RequireRange(rect.mWidth, 0, save::kMaxPixel, "fire box");
+    save::RequireRange(rect.mHeight, 0, save::kMaxPixel, "fire box");
+    save::RequirePlace(pos, "fire position");
+    save::RequirePlace(firepos, "fire position");
+    save::RequireNumbers("fire time", delay_time_left, add_y);
+    save::RequireRange(delay, 0, static_cast<int>(save::kMaxMilliseconds), "fire delay");
+    delay_time_left = std::clamp(delay_time_left, 0.0f, static_cast<float>(delay));
+    // The fire rises by up to five pixels as it lights again.
+    add_y = std::clamp(add_y, -5.0f, 0.0f);
     image.SetImage(FireConfig().image);
     mFireHovered = false;
     mWoodHovered = false;

@@ -11,6 +11,7 @@
 #include "data/CXmlDataReader.h"
 #include "data/CXmlDataWriter.h"
 #include "data/DataValues.h"
+#include "data/SaveRanges.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -54,6 +55,13 @@ int CImage::Save()
 void CImage::Load(int row)
 {
     save::SaveReader().GetRow(kElement, row, position, time, flags, mDimensions, scale, mSize, id);
+    save::RequirePlace(position, "picture position");
+    save::RequireSize(mDimensions, "picture size");
+    save::RequireSize(mSize, "picture size");
+    save::RequireNumbers("picture clock", time, scale);
+    // The clock picks the frame and only runs forward; the scale multiplies the picture's size.
+    time = save::ClampClock(time);
+    scale = std::clamp(scale, 0.01f, 100.0f);
     if (Olvarn::Image* loaded = FindImage(id))
         image = loaded;
 }

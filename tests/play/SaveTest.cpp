@@ -20,6 +20,7 @@
 #include "data/CLevelInfo.h"
 #include "data/CSaveObject.h"
 #include "data/DataCodecs.h"
+#include "data/SaveRanges.h"
 #include "play/CFire.h"
 #include "play/CPlay.h"
 #include "play/PlayHooks.h"
@@ -112,18 +113,25 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Sets one value of the saved player row (a number, or any text of the attribute), the transform
-// undone and done again.
-void SetPlayerValue(const std::string& path, const std::string& name, const std::string& value)
+// Sets one value of the first saved row of the element (a number, or any text of the attribute), the
+// transform undone and done again.
+void SetSavedValue(const std::string& path, const std::string& element, const std::string& name,
+                   const std::string& value)
 {
     std::string text = ReadBytes(path);
     XmlDataCrypt(text);
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("<player(?:\\s[^>]*)?\\s" + name + "=\"([^\"]*)\""))) << name;
+    ASSERT_TRUE(std::regex_search(text, found, std::regex("<" + element + "(?:\\s[^>]*)?\\s" + name + "=\"([^\"]*)\"")))
+        << element << " " << name;
     // Spliced by position: a value that starts with a digit would read as part of a "$1" format.
     text.replace(static_cast<size_t>(found.position(1)), static_cast<size_t>(found.length(1)), value);
     XmlDataCrypt(text);
     WriteBytes(path, text);
+}
+
+void SetPlayerValue(const std::string& path, const std::string& name, const std::string& value)
+{
+    SetSavedValue(path, "player", name, value);
 }
 
 class SaveGameTest : public ::testing::Test
@@ -345,6 +353,113 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path + ".damaged")), c.movedAside)
             << "kept for the player";
         std::filesystem::remove(path + ".damaged");
+    }
+}
+
+// Every class of a saved game brings what it reads into range: a value the game never writes (past an
+// int's range, NaN, infinite, a type or slot it does not have) makes the save damaged, so it is moved
+// aside and the game starts from the map; a clock or a share only past its end is held at it, and the
+// game goes on. The sanitiser build runs this table to catch what would overflow.
+TEST_F(SaveGameTest, HostileSavedValuesAreDamageOrAreBroughtIntoRange)
+{
+    struct Case {
+        const char* element;
+        const char* attribute;
+        const char* value;
+        // Null: the save is damaged. Otherwise it loads, and this says whether the value is in range.
+        bool (*inRange)(CPlay& play);
+    };
+    const Case cases[] = {
+        {"water", "amplitude", "2147483647", nullptr},
+        {"water", "y", "-2147483648", nullptr},
+        {"water", "time", "nan", nullptr},
+        {"water", "time", "-5000",
+         [](CPlay& p) { return p.Level().Water().GetTime() >= 0 && p.Level().Water().GetTime() < 1100; }},
+        {"fire", "rect", "-2147483648 0 10 10", nullptr},
+        {"fire", "rect", "0 0 99999999999 10", nullptr},
+        {"fire", "delay", "-1", nullptr},
+        {"fire", "delay_time_left", "inf", nullptr},
+        {"fire", "pos", "nan 0 ", nullptr},
+        {"fire", "add_y", "100000000",
+         [](CPlay& p) { return p.Level().Fire().GetAddY() >= -5 && p.Level().Fire().GetAddY() <= 0; }},
+        {"element", "type", "2147483647", nullptr},
+        {"element", "pos", "inf 0 ", nullptr},
+        {"element", "pos", "1e+30 0 ", nullptr},
+        {"element", "target_pos", "0 -nan ", nullptr},
+        {"element", "rotate_sign", "-2147483648", [](CPlay&) { return true; }},
+        {"grid", "offset", "1e+20 0 ", nullptr},
+        {"grid_element", "x", "2147483647", nullptr},
+        {"grid_element", "y", "-1", nullptr},
+        {"grid_pearl", "x", "40", nullptr},
+        {"grid_pearl", "min_percent", "-1000",
+         [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->min_percent == 0; }},
+        {"pearl", "pos", "nan nan ", nullptr},
+        {"pearl", "time", "900000000",
+         [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->mPearl.GetTime() <= CPearl::kLifeTime; }},
+        {"pearl_creator", "pearl_levels", "0 2147483647 ", nullptr},
+        {"pearl_creator", "pearl_levels", "-3 ", nullptr},
+        {"pipeline_element", "space_pos", "2147483647", nullptr},
+        {"pipeline", "free_space", "-2147483648",
+         [](CPlay& p) { return p.Level().Pipeline().free_space >= 0 && p.Level().Pipeline().free_space <= 43; }},
+        {"creator", "repeat_num", "2147483647", [](CPlay& p) { return p.Level().Creator().RepeatCount() <= 1000; }},
+        {"creator", "time_left", "nan", nullptr},
+        {"level", "time_left", "-1e+08", [](CPlay&) { return true; }},
+        {"play", "pause_k", "1e+08", [](CPlay& p) { return p.GetPause() >= 0; }},
+        {"cursor", "pos", "inf -inf ", nullptr},
+        {"image", "scale", "nan", nullptr},
+        {"image", "dimensions", "-5 3 ", nullptr},
+        {"environment", "level", "-2147483648", nullptr},
+        {"environment", "sun_pos", "1e+09 0 ", nullptr},
+        {"player", "bonus_count", "30000 30000 30000 30000 ", nullptr},
+        {"player", "save_bonus_count", "2147483647 0 0 0 ", nullptr},
+        {"player", "lost_count", "2147483647", nullptr},
+        {"player", "elements_num", "2147483647",
+         [](CPlay&) { return CPlayerInfo::Instance().elements_num <= CPipeline::kSlots; }},
+        {"player", "statistic", "0 0 nan 0 0 0 0", [](CPlay&) { return CPlayerInfo::Instance().statistic.time == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.attribute + "=\"" + c.value + "\"");
+        CloseScreen();
+        MakeLevels();
+        ForgetProfiles();
+        CProfiles& profiles = CProfiles::Instance();
+        profiles.AddProfile("Ivy", true);
+        // A level with a piece on the board, a pearl, pieces in the pipeline and a lit fire.
+        CPlay& play = Playing(0, {0, 2});
+        Run(300);
+        CElement onBoard(1, 0);
+        onBoard.SetPosition(kOffset + onBoard.GetCenter().x, kOffset - 35 + onBoard.GetCenter().y);
+        ASSERT_TRUE(play.Level().Grid().InsertElement(onBoard));
+        play.Level().Fire().Use();
+        play.AddPause(0.5f, 10000);
+        ASSERT_FALSE(play.Level().Pipeline().GetElements().empty());
+        ASSERT_EQ(play.Level().Grid().GetPearls().size(), 1u);
+        CloseScreen();
+        CProfile* ivy = profiles.FindProfile("Ivy");
+        ASSERT_TRUE(ivy && ivy->HasSavedGame());
+        const std::string path = records::UserDataPath(ivy->save_path);
+        // The backup would stand in for a damaged save; without it the damage shows as the map.
+        std::filesystem::remove(path + ".bak");
+        SetSavedValue(path, c.element, c.attribute, c.value);
+
+        CGameScreen continued(true);
+        continued.OnAttached(nullptr);
+        CPlay* loaded = PlayOf(continued);
+        if (!c.inRange) {
+            EXPECT_EQ(loaded, nullptr) << "refused as damaged";
+            EXPECT_NE(dynamic_cast<CMapWindow*>(continued.State()), nullptr);
+            EXPECT_FALSE(continued.RestoreProblem().empty());
+            EXPECT_TRUE(std::filesystem::exists(path + ".damaged")) << "kept aside for the player";
+            std::filesystem::remove(path + ".damaged");
+            continue;
+        }
+        ASSERT_NE(loaded, nullptr) << continued.RestoreProblem();
+        EXPECT_TRUE(continued.RestoreProblem().empty()) << continued.RestoreProblem();
+        EXPECT_TRUE(c.inRange(*loaded));
+        // And the game goes on from it: water, pieces, fire and creator all take steps.
+        for (int i = 0; i < 60; ++i)
+            continued.Update();
+        EXPECT_GE(loaded->Level().Water().GetSurfaceY(100), -save::kMaxPixel);
     }
 }
 

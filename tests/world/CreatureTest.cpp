@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <string>
 
 #include "board/CLevelView.h"
 #include "core/Random.h"
 #include "data/CDataError.h"
+#include "data/CSaveObject.h"
 #include "data/CXmlDataReader.h"
+#include "data/DataCodecs.h"
 #include "graphics/Image.h"
+#include "shell/CImage.h"
 #include "world/WorldHooks.h"
 #include "world/WorldRegistrations.h"
 #include "world/creatures/AnimalComponents.h"
@@ -433,5 +438,79 @@ TEST_F(Creatures, AquariumTextWithUnknownIdsAndBlanks)
     one.Load(1);
     ASSERT_EQ(one.Animals().size(), 1u);
     EXPECT_EQ(one.Animals()[0]->pos.x, 5);
+    ClearAnimalPrototypes();
+}
+
+// A saved aquarium's creatures and their parts bring what they read into range: a state, a
+// place or a row number the game never writes makes the save damaged; a scale or a repeat count past
+// its end, or a facing other than left or right, is held in range, and the creatures go on.
+TEST_F(Creatures, HostileSavedCreatureValuesAreDamageOrAreBroughtIntoRange)
+{
+    RegisterWorldSaveClasses();
+    // The creatures' pictures are rows of their own, as in a saved game.
+    if (!save::CSaveObjectRegistry::Instance().IsRegistered(CImage::kClassId))
+        save::CSaveObjectRegistry::Instance().Register(nullptr, CImage::kClassId, &CImage::DeclareReaderSchema,
+                                                       &CImage::DeclareWriterSchema);
+    ClearAnimalPrototypes();
+    LoadRows(kAnimalRows);
+    const std::string path = testing::TempDir() + "aquarium_hostile.xml";
+    {
+        CAquarium aquarium;
+        for (const char* id : {"crab", "fish"})
+            ASSERT_NE(CreateAnimal(id), nullptr);
+        for (int i = 0; i < 100; ++i)
+            aquarium.Update(16);
+        ASSERT_TRUE(save::SaveWriter().Open(path, false, ""));
+        ASSERT_EQ(aquarium.Save(), 0);
+        ASSERT_TRUE(save::SaveWriter().Close());
+    }
+    std::ifstream file(path);
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* element;
+        const char* attribute;
+        const char* value;
+        // Null: damaged. Otherwise the load succeeds and this holds of the first creature.
+        bool (*inRange)(const CAnimal& first);
+    };
+    const Case cases[] = {
+        {"animal", "state", "2147483647", nullptr},
+        {"animal", "dir", "-2147483648", [](const CAnimal& a) { return a.dir == -1; }},
+        {"animal", "dir", "7", [](const CAnimal& a) { return a.dir == 1; }},
+        {"animal", "pos", "nan 0 ", nullptr},
+        {"animal", "targetpos", "0 1e+12 ", nullptr},
+        {"animal", "scale", "1e+08", [](const CAnimal& a) { return a.scale <= 100; }},
+        {"animal", "minscale", "-5", [](const CAnimal& a) { return a.minscale > 0; }},
+        {"thinker", "state", "7", nullptr},
+        {"thinker", "rep_left", "-2147483648", [](const CAnimal&) { return true; }},
+        {"fish_mover", "state", "-1", nullptr},
+        {"fish_controller", "time", "inf", nullptr},
+        {"aquarium", "animals", "'crab' '99999999999' ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.attribute + "=" + c.value);
+        std::string text = saved;
+        const std::string key = "<" + std::string(c.element) + " ";
+        const size_t row = text.find(key);
+        ASSERT_NE(row, std::string::npos);
+        const size_t at = text.find(std::string(" ") + c.attribute + "=\"", row);
+        ASSERT_LT(at, text.find('>', row));
+        const size_t from = at + std::strlen(c.attribute) + 3;
+        text.replace(from, text.find('"', from) - from, c.value);
+        XmlDataCrypt(text);
+        CAquarium back([] { return 1; });
+        std::string error;
+        const save::ESaveLoad result = save::LoadSaveBytes(text, back, &error);
+        if (!c.inRange) {
+            EXPECT_EQ(result, save::ESaveLoad::Damaged);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_EQ(result, save::ESaveLoad::Loaded) << error;
+        ASSERT_FALSE(back.Animals().empty());
+        EXPECT_TRUE(c.inRange(*back.Animals()[0]));
+        for (int i = 0; i < 100; ++i)
+            back.Update(16);
+    }
     ClearAnimalPrototypes();
 }

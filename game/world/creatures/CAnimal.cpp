@@ -1,8 +1,13 @@
 // The creature: its update by activities, its copy and its saved row.
 #include "world/creatures/CAnimal.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/Random.h"
+#include "data/SaveRanges.h"
 #include "graphics/Image.h"
+#include "world/creatures/AnimalComponents.h"
 #include "world/creatures/CScaledCels.h"
 
 namespace tilvan
@@ -116,6 +121,46 @@ void CAnimal::Load(int row)
     save::SaveReader().GetRow(kElement, row, id, state, save::Child(image), save::Child(logoimage), pos, targetpos,
                               minscale, maxscale, scale, isfalling, minz, maxz, dir, save::Child(*mover),
                               save::Child(*rotater), save::Child(*thinker), save::Child(*controller), isfirsttime);
+    // The creature moves, turns or thinks (0 to 2) and faces one way or the other (a row without a
+    // facing reads 0: it faces right).
+    save::RequireRange(state, 0, 2, "creature state");
+    dir = dir < 0 ? -1 : 1;
+    save::RequirePlace(pos, "creature position");
+    save::RequirePlace(targetpos, "creature target");
+    save::RequireNumbers("creature scale", minscale, maxscale, scale);
+    // Its picture is scaled by these: far from zero and far below a screen's size.
+    for (float* value : {&minscale, &maxscale, &scale})
+        *value = std::clamp(*value, 0.01f, 100.0f);
+
+    // Each activity runs through the states 0 to 2, and the thinker counts its repeats down to 0.
+    auto fall = [](CFishFall& f) {
+        save::RequireNumbers("creature's fall", f.d_up, f.d_down, f.acc, f.target_scale, f.max_time, f.time, f.vel,
+                             f.d_scale);
+    };
+    if (auto* t = dynamic_cast<CThinker*>(thinker.get())) {
+        save::RequireRange(t->state, 0, 2, "creature's thinking");
+        save::RequireNumbers("creature's thinking", t->time);
+        t->rep_left = std::clamp(t->rep_left, 0, std::max(t->max_reps, 1));
+    }
+    if (auto* r = dynamic_cast<CRotater*>(rotater.get()))
+        save::RequireNumbers("creature's turn", r->time);
+    if (auto* c = dynamic_cast<CFishController*>(controller.get()))
+        save::RequireNumbers("creature's bobbing", c->last_dy, c->time, c->y);
+    if (auto* m = dynamic_cast<CCreeperMover*>(mover.get())) {
+        save::RequireNumbers("creature's walk", m->acc, m->time, m->vel);
+    } else if (auto* m = dynamic_cast<CFishMover*>(mover.get())) {
+        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireNumbers("creature's swim", m->time, m->vel);
+        fall(m->fall);
+    } else if (auto* m = dynamic_cast<COctopusMover*>(mover.get())) {
+        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireNumbers("creature's swim", m->time, m->vel, m->cycle_time, m->acc, m->y);
+        fall(m->fall);
+    } else if (auto* m = dynamic_cast<CSharkMover*>(mover.get())) {
+        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireNumbers("creature's swim", m->time, m->vel);
+        fall(m->fall);
+    }
 }
 
 void CAnimal::DeclareReaderSchema(CXmlDataReader& reader)

@@ -1,9 +1,8 @@
 // The aquarium's list, its step and its saved row.
 #include "world/creatures/CAquarium.h"
 
-#include <cstdlib>
-
 #include "data/CLevelInfo.h"
+#include "data/DataCodecs.h"
 #include "world/creatures/AnimalConfig.h"
 #include "world/creatures/CScaledCels.h"
 #include "world/creatures/CWalkPath.h"
@@ -80,7 +79,10 @@ void CAquarium::Load(int row)
         if (token.empty())
             continue;
         if (pending) {
-            pending->Load(std::atoi(token.c_str()));
+            // A row number past an int saturates, and is then a row the save does not hold.
+            const int animalRow = ParseInt(token);
+            save::CLoadGuard guard(pending->GetClassId(), animalRow);
+            pending->Load(animalRow);
             pending = nullptr;
         } else if (pendingSkipped) {
             // The row of a creature without a prototype: skipped with it.

@@ -11,6 +11,7 @@
 #include "board/CLevelView.h"
 #include "data/CConstantsRegistry.h"
 #include "data/CLevelInfo.h"
+#include "data/SaveRanges.h"
 #include "shell/GameServices.h"
 #include "world/creatures/CBirdController.h"
 #include "world/creatures/CWalkPath.h"
@@ -126,7 +127,15 @@ int CEnvironment::Save()
 
 void CEnvironment::Load(int row)
 {
+    // The level's number comes first and alone: the aquarium, loaded with the row, takes its creatures
+    // from that level.
+    int number = 0;
+    save::SaveReader().GetRow(kElement, row, number);
+    const int levels = GetLevelCount();
+    // -1 before the first level begins.
+    save::RequireRange(number, -1, levels > 0 ? levels : 1000000, "environment's level");
     save::SaveReader().GetRow(kElement, row, levelNumber, save::Child(location), save::Child(aquarium), sunPosition);
+    save::RequirePlace(sunPosition, "sun position");
     sun.SetPosition(sunPosition.x, sunPosition.y);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/SaveRanges.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
@@ -177,6 +178,13 @@ int CWater::Save()
 void CWater::Load(int row)
 {
     save::SaveReader().GetRow(kElement, row, amplitude, y, time);
+    // The surface is y plus and minus the amplitude, in whole pixels. The waves repeat every kCels
+    // cels, and a clock that only runs forward picks the cel: one below 0 is taken into the first round.
+    save::RequireRange(amplitude, 0, 1000, "water amplitude");
+    save::RequireRange(y, -save::kMaxPixel, save::kMaxPixel, "water line");
+    save::RequireNumbers("water time", time);
+    if (time < 0)
+        time = save::WrapClock(time, float(kCels * kCelMs));
 }
 
 void CWater::DeclareReaderSchema(CXmlDataReader& reader)
