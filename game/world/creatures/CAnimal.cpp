@@ -132,7 +132,8 @@ void CAnimal::Load(int row)
     for (float* value : {&minscale, &maxscale, &scale})
         *value = std::clamp(*value, 0.01f, 100.0f);
 
-    // Each activity runs through the states 0 to 2, and the thinker counts its repeats down to 0.
+    // The thinker runs through the states 0 to 2 and counts its repeats down to 0; the movers through
+    // 0 to 4.
     auto fall = [](CFishFall& f) {
         save::RequireNumbers("creature's fall", f.d_up, f.d_down, f.acc, f.target_scale, f.max_time, f.time, f.vel,
                              f.d_scale);
@@ -149,15 +150,15 @@ void CAnimal::Load(int row)
     if (auto* m = dynamic_cast<CCreeperMover*>(mover.get())) {
         save::RequireNumbers("creature's walk", m->acc, m->time, m->vel);
     } else if (auto* m = dynamic_cast<CFishMover*>(mover.get())) {
-        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireRange(m->state, 0, 4, "creature's swim");
         save::RequireNumbers("creature's swim", m->time, m->vel);
         fall(m->fall);
     } else if (auto* m = dynamic_cast<COctopusMover*>(mover.get())) {
-        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireRange(m->state, 0, 4, "creature's swim");
         save::RequireNumbers("creature's swim", m->time, m->vel, m->cycle_time, m->acc, m->y);
         fall(m->fall);
     } else if (auto* m = dynamic_cast<CSharkMover*>(mover.get())) {
-        save::RequireRange(m->state, 0, 2, "creature's swim");
+        save::RequireRange(m->state, 0, 4, "creature's swim");
         save::RequireNumbers("creature's swim", m->time, m->vel);
         fall(m->fall);
     }
