@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time. Seeds: the files kept in
-# tests/fuzz/corpus/<name>/, those fuzz_seeds makes (pictures, sounds, a module, player files), the
-# game's own data sources, and the corpus the tests leave in build/fuzz-corpus/<name>/ when there is
-# one. FUZZ_SECONDS sets the time per target.
+# Builds the libFuzzer targets with clang and runs each. Seeds: the files kept in
+# tests/fuzz/corpus/<name>/ (among them every input that once found a fault), those fuzz_seeds makes
+# with the project's own writers (pictures, sounds, a module, player files, saved games, records), and
+# the game's own data sources.
+#
+#   tools/fuzz.sh [BUILD]          The fixed run, which CI makes (tools/test.sh): every target replays
+#                                  each of its seeds, then runs FUZZ_RUNS inputs (default 1000) mutated
+#                                  from the fixed FUZZ_SEED (default 1) in a fresh folder, so one tree
+#                                  passes or fails alike on every machine and every run.
+#   tools/fuzz.sh --long [BUILD]   The random run, for people: a new seed each time, FUZZ_SECONDS per
+#                                  target (default 600), the corpus kept in BUILD/corpus/<name>/ from one
+#                                  run to the next, together with the corpus the tests leave in
+#                                  build/fuzz-corpus/<name>/. FUZZ_LONG=1, or FUZZ_SECONDS set, does
+#                                  the same.
+#
+# FUZZ_TARGETS="gamesave boardsave" runs only those; FUZZ_JOBS sets how many run at once (one core each,
+# default all cores). Each target's executions and coverage end the run (BUILD/<name>.log holds the rest).
+# A fault's input is left in BUILD/crashes/; once the fault is mended, keep the input in
+# tests/fuzz/corpus/<name>/ so that every later run replays it.
 # Every run has a memory limit far below what a hostile file once made a reader take (over 1 GB):
 # one allocation over 512 MB, or a process over 1 GB resident, is a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-6}
+long=${FUZZ_LONG:-0}
+[ -z "${FUZZ_SECONDS:-}" ] || long=1
+if [ "${1:-}" = --long ]; then
+  long=1
+  shift
+fi
+seconds=${FUZZ_SECONDS:-600}
+runs=${FUZZ_RUNS:-1000}
+seed=${FUZZ_SEED:-1}
+# The fixed run stops a target after this long, whatever runs it has left, and says so: the stage stays
+# bounded in time on a slow machine (a target stopped early is the one part that may differ between runs).
+cap=${FUZZ_CAP_SECONDS:-30}
 # A tree configured with the fuzz targets (the test script's sanitiser tree) is used as it is;
 # without one, a tree of the fuzz targets alone is made.
 build=${1:-build-fuzz}
@@ -17,6 +43,9 @@ if ! grep -qs '^TAMBERLO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
     -DTAMBERLO_TESTS=OFF >/dev/null
 fi
 targets=$(ls tests/fuzz/*_fuzz.cpp 2>/dev/null | sed 's#.*/\(.*\)_fuzz.cpp#fuzz_\1#' || true)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  targets=$(for name in $FUZZ_TARGETS; do echo "fuzz_${name#fuzz_}"; done)
+fi
 [ -n "$targets" ] || exit 0
 cmake --build "$build" --parallel "$(nproc)" --target $targets fuzz_seeds
 
@@ -47,14 +76,33 @@ fuzz_one() {
   local t=$1 name=${1#fuzz_}
   # Absolute: targets that load files named in their input work in a scratch folder of their own.
   local work=$PWD/$build/corpus/$name
+  local sources=(tests/fuzz/corpus/$name "$made/$name")
+  local mode=()
+  if ((long)); then
+    sources+=(build/fuzz-corpus/$name "$build/fuzz-corpus/$name")
+    mode=(-max_total_time="$seconds")
+    echo "fuzzing $name for ${seconds}s"
+  else
+    # What an earlier run added would change what this one does.
+    rm -rf "$work"
+    mode=(-runs="$runs" -seed="$seed" -max_total_time="$cap")
+    echo "fuzzing $name: its seeds, then $runs runs from seed $seed"
+  fi
   mkdir -p "$work" "$build/crashes"
-  for seeds in tests/fuzz/corpus/$name "$made/$name" build/fuzz-corpus/$name "$build/fuzz-corpus/$name"; do
+  for seeds in "${sources[@]}"; do
     [ -d "$seeds" ] && cp -r "$seeds/." "$work/" 2>/dev/null || true
   done
-  echo "fuzzing $name for ${seconds}s"
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+  local start=$SECONDS
+  "$build/tests/fuzz/$t" "${mode[@]}" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
     -artifact_prefix="$PWD/$build/crashes/$name-" "$work" >"$build/$name.log" 2>&1 \
     || { tail -50 "$build/$name.log"; echo "fuzzer $name found a fault"; return 1; }
+  # The last status line: executions, coverage (cov) and features (ft).
+  local last
+  last=$(grep -E '^#[0-9]+' "$build/$name.log" | tail -1 || true)
+  echo "fuzzed $name in $((SECONDS - start)) s: ${last:-no status line}"
+  if ! ((long)) && ((SECONDS - start >= cap)); then
+    echo "fuzzer $name reached the ${cap}s cap before its $runs runs"
+  fi
 }
 
 # One target per core at a time: each fuzzer is one process, and its time is wall-clock time.

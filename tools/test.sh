@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once plain, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a short fuzz run of every reader. Works headless.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed fuzz run of every reader. Works headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,6 +60,8 @@ echo "stage: benchmarks ran in $((SECONDS - start)) s"
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON
 
+# The fixed fuzz run: each target's kept and made seeds, then the same number of runs from the same seed
+# every time, so the stage's outcome depends on the tree alone (tools/fuzz.sh --long is the random run).
 start=$SECONDS
 bash tools/fuzz.sh build-asan
 echo "stage: fuzzing in $((SECONDS - start)) s"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../board/BoardFixture.h"
+#include "../data/SaveFixtures.h"
+#include "SavedGameWorld.h"
 #include "board/BoardSave.h"
 #include "board/CElementCreator.h"
 #include "board/CGrid.h"
@@ -17,8 +19,11 @@
 #include "board/CPlayerInfo.h"
 #include "data/CSaveObject.h"
 #include "records/CProfiles.h"
+#include "records/CRecords.h"
 #include "resources/ImageLib.h"
+#include "screens/CMapWindow.h"
 #include "shell/CImage.h"
+#include "world/creatures/CAquarium.h"
 
 namespace fs = std::filesystem;
 using namespace tilvan;
@@ -213,13 +218,26 @@ void PlayerFiles(const fs::path& home)
     for (int i = 0; i < CGrid::kCells; ++i)
         cells[i] = i < 780;
     grid.Configure(FPoint(40, 12), cells);
+    // A piece on the board and a pearl under it, turned and moving.
+    CElement placed(1, 0);
+    placed.SetRotation(1);
+    placed.SetPosition(40 + placed.GetCenter().x, 12 - 35 + placed.GetCenter().y);
+    grid.InsertElement(placed);
     CPipeline pipe(&water);
     pipe.AddElement(CElement(0), 100, 10, false);
     pipe.AddElement(CElement(2), 100, 10, false);
+    for (int i = 0; i < 30; ++i)
+        pipe.Update(16);
+    // The bonus level's floating row.
+    pipe.AddBonusElement(CElement(3));
+    pipe.AddBonusElement(CElement(1, 2));
     CElementCreator creator(&pipe, &grid);
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.Reset();
     player.level = 4;
+    player.score = 12345;
+    player.points = 17;
+    player.pearl_creator.SetLevels({0, 2, 5});
     save::CSaveObject* roots[] = {&grid, &pipe, &creator, &player};
     for (int i = 0; i < 4; ++i) {
         const fs::path file = home / ("save" + std::to_string(i));
@@ -232,6 +250,123 @@ void PlayerFiles(const fs::path& home)
         Write("boardsave", "root" + std::to_string(i), std::string(1, static_cast<char>(i)) + ReadFile(file));
     }
     player.Reset();
+
+    // The records file: a few results of the profiles above, written by the records' own writer.
+    CRecords records("Player", false);
+    records.AddResult(*profiles.FindProfile("Ann"), 5000, 12, 133000000000000000ull);
+    records.AddResult(*profiles.FindProfile("Bo"), 91000, 12, 133000000100000000ull);
+    records.AddResult(*profiles.FindProfile("Ann"), 700, 12, 133000000200000000ull);
+    const fs::path recordsFile = home / "records.xml";
+    if (records.SaveTo(recordsFile.string()) < 0)
+        std::exit(1);
+    Write("recordsfile", "three.xml", ReadFile(recordsFile));
+}
+
+// The save registry's own test classes: a root, states made by class id, a chain and leaves.
+void SaveFixtureFiles(const fs::path& home)
+{
+    savefixtures::RegisterSaveFixtures();
+    using namespace savefixtures;
+    Root root;
+    root.title = "seed";
+    root.leaf.name = "leaf";
+    root.leaf.count = 3;
+    root.leaf.pos = CFloatPair{1.5f, -2};
+    root.leaf.list = {1, 2, 3};
+    auto b = std::make_unique<StateB>();
+    b->value = 7;
+    b->held.name = "held";
+    b->leaves.push_back(std::make_unique<Leaf>());
+    b->leaves.push_back(std::make_unique<Leaf>());
+    b->next = std::make_unique<StateA>();
+    root.state = std::move(b);
+    const fs::path file = home / "fixture";
+    std::string error;
+    if (!save::WriteSaveFile(file.string(), root, &error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        std::exit(1);
+    }
+    Write("savefile", "chain", ReadFile(file));
+    Root plain;
+    plain.state = std::make_unique<StateA>();
+    if (!save::WriteSaveFile(file.string(), plain, &error))
+        std::exit(1);
+    Write("savefile", "plain", ReadFile(file));
+}
+
+// Whole saved games as the game writes them: an ordinary level in play (a piece on the board, a pearl,
+// pieces in the pipeline, the fire out, a piece carried), a bonus level with its floating row, and the
+// map between two levels; and a level's creatures, one of each kind, some steps into their lives.
+void SavedGames(const fs::path& home)
+{
+    fuzzsupport::EnterSavedGameWorld();
+    // The same seeds every time: the pieces the creator draws come from the random numbers.
+    Olvarn::ThreadRandom().Seed(5);
+    CPlayerInfo& player = CPlayerInfo::Instance();
+    constexpr int kTold = CPlayerInfo::start_game_told | CPlayerInfo::last_level_told |
+                          CPlayerInfo::bonus_level_described | CPlayerInfo::first_help_shown |
+                          CPlayerInfo::second_help_shown;
+    auto writeGame = [&](CGameScreen& screen, const std::string& name) {
+        const fs::path file = home / name;
+        std::string error;
+        if (!save::WriteSaveFile(file.string(), screen, &error)) {
+            std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+            std::exit(1);
+        }
+        Write("gamesave", name, std::string(1, '\0') + ReadFile(file));
+    };
+    for (int levelIndex : {0, 1}) {
+        player.Reset();
+        player.level = levelIndex;
+        player.flags = kTold;
+        player.pearl_creator.SetLevels({0, 2});
+        CGameScreen screen(false);
+        auto* play = new CPlay(nullptr);
+        play->SetOwner(&screen);
+        if (!fuzzsupport::HandOver(screen, play))
+            std::exit(1);
+        for (int i = 0; i < 300; ++i)
+            screen.Update();
+        CLevel& level = play->Level();
+        CElement onBoard(1, 0);
+        onBoard.SetPosition(100 + onBoard.GetCenter().x, 100 - 35 + onBoard.GetCenter().y);
+        level.Grid().InsertElement(onBoard);
+        CElement carried(2, 0);
+        carried.SetRotation(1);
+        play->Cursor().SetState(CCursor::element_state);
+        play->Cursor().SetElement(carried);
+        play->Cursor().pos = FPoint(400, 300);
+        level.Fire().Use();
+        play->AddPause(0.5f, 10000);
+        player.AddScore(1234, false);
+        for (int i = 0; i < 60; ++i)
+            screen.Update();
+        writeGame(screen, levelIndex == 0 ? "level" : "bonuslevel");
+    }
+    {
+        player.Reset();
+        player.level = 0;
+        CGameScreen screen(false);
+        auto* map = new CMapWindow(nullptr, false);
+        if (!fuzzsupport::HandOver(screen, map))
+            std::exit(1);
+        writeGame(screen, "map");
+    }
+    player.Reset();
+
+    CAquarium aquarium([] { return 1; });
+    for (const char* id : {"crab", "fish", "octopus", "shark"})
+        if (CAnimal* animal = CreateAnimal(id))
+            animal->pos = FPoint(300, 500);
+    for (int i = 0; i < 200; ++i)
+        aquarium.Update(16);
+    const fs::path file = home / "aquarium";
+    std::string error;
+    if (!save::WriteSaveFile(file.string(), aquarium, &error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        std::exit(1);
+    }
+    Write("gamesave", "aquarium", std::string(1, '\1') + ReadFile(file));
 }
 } // namespace
 
@@ -251,6 +386,8 @@ int main(int argc, char** argv)
     Module();
     Sounds();
     PlayerFiles(home);
+    SaveFixtureFiles(home);
+    SavedGames(home);
     fs::remove_all(home);
     return 0;
 }
