@@ -119,14 +119,6 @@ std::vector<std::string> StateLines(const std::vector<std::string>& lines)
     return state;
 }
 
-int CountFrames(const std::vector<std::string>& lines)
-{
-    int frames = 0;
-    for (const std::string& line : lines)
-        frames += line.find(" frame ") != std::string::npos;
-    return frames;
-}
-
 } // namespace
 
 TEST(DemoReplay, AScriptedRunReplaysIdenticallyInAFreshProcess)
@@ -139,7 +131,16 @@ TEST(DemoReplay, AScriptedRunReplaysIdenticallyInAFreshProcess)
     ASSERT_EQ(record.mExitCode, 0) << record.mErrors;
     std::vector<std::string> recorded = Lines(dir.File("recorded.txt"));
     ASSERT_GE(recorded.size(), 3000u);
-    EXPECT_EQ(CountFrames(recorded), 30);
+    // A frame every 100 updates from the hand-over on: the loading screen's frames are no check,
+    // and the hand-over falls on another update in every run.
+    std::vector<int> frames;
+    for (const std::string& line : recorded)
+        if (line.find(" frame ") != std::string::npos)
+            frames.push_back(std::stoi(line));
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i] - frames[i - 1], 100);
+    EXPECT_GT(frames.back() + 100, static_cast<int>(recorded.size() - frames.size()));
 
     // What the replay must take from the recording is gone or changed on this machine now.
     fs::remove(dir.File("demo_input.txt"));
