@@ -9,6 +9,7 @@
 #include "graphics/D3DCardProbe.h"
 #include "graphics/DirectXErrors.h"
 #include "graphics/GraphicsHost.h"
+#include "platform/Process.h"
 #include "platform/files/SettingsStore.h"
 
 namespace Olvarn
@@ -146,14 +147,18 @@ void D3DTester::Run(const D3DCardFacts& facts, bool identityFromFacts)
             mFreshResult = !(mHost && mHost->ReadSetting("Test3D\\FailureReason", type, data));
             mWriteResults = true;
         }
-        // The outcome and the identity are one settings write.
-        if (mHost)
-            mHost->BeginSettingsBatch();
-        if (mWriteResults)
-            WriteCache();
-        WriteIdentity();
-        if (mHost)
-            mHost->EndSettingsBatch();
+        // A test cut short by a termination request found nothing about the card: it is not stored,
+        // so the next start tests again instead of holding the card unfit.
+        if (!Process::TerminationPending()) {
+            // The outcome and the identity are one settings write.
+            if (mHost)
+                mHost->BeginSettingsBatch();
+            if (mWriteResults)
+                WriteCache();
+            WriteIdentity();
+            if (mHost)
+                mHost->EndSettingsBatch();
+        }
         Release();
     }
     // The findings are outside values: a recorded demo replays them.

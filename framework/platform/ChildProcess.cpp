@@ -1,5 +1,6 @@
 // A helper program on a socket pair that is both its standard input and output.
 #include "platform/ChildProcess.h"
+#include "platform/Process.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +23,7 @@ namespace
 {
 
 constexpr int kExitWaitMs = 500;
+constexpr int64_t kTerminationSliceMs = 100;
 
 int64_t NowMs()
 {
@@ -120,8 +123,14 @@ bool ChildProcess::ReadLine(std::string& line, int timeoutMs, size_t maxBytes, s
             error = "no answer in time";
             return false;
         }
+        // A helper that hangs must not hold the program past a termination request: the wait looks
+        // for one between short slices and leaves it to the event pump.
+        if (Process::TerminationPending()) {
+            error = "the program is ending";
+            return false;
+        }
         pollfd p{mFd, POLLIN, 0};
-        const int ready = poll(&p, 1, int(left));
+        const int ready = poll(&p, 1, int(std::min<int64_t>(left, kTerminationSliceMs)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ChildProcess.h"
+#include "platform/Process.h"
 
 using namespace Olvarn;
 
@@ -59,6 +60,19 @@ TEST(ChildProcess, AMisbehavingHelperEndsTheReadWithAReason)
         EXPECT_EQ(error, c.error);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     }
+}
+
+TEST(ChildProcess, ATerminationRequestEndsTheWaitForAHelperThatHangs)
+{
+    Process::InstallTerminationHandler();
+    auto child = Shell("exec sleep 30");
+    ASSERT_TRUE(child);
+    Process::RequestTermination();
+    std::string line, error;
+    EXPECT_FALSE(child->ReadLine(line, 20000, 100, error));
+    EXPECT_EQ(error, "the program is ending");
+    // The request is left for the event pump, which ends the program the orderly way.
+    EXPECT_TRUE(Process::TakeTerminationRequest());
 }
 
 TEST(ChildProcess, AHelperThatCannotStartIsReported)
