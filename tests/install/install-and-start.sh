@@ -21,8 +21,10 @@ done
 # The menu starts the program by its installed path and finds its icon by name.
 exec_line=$(sed -n 's/^Exec=//p' "$root/share/applications/tamberlo.desktop")
 icon=$(sed -n 's/^Icon=//p' "$root/share/applications/tamberlo.desktop")
-[ "${exec_line%% *}" = "$prefix/bin/tamberlo" ] && [ -x "$stage${exec_line%% *}" ] ||
-    { echo "the menu entry starts \"$exec_line\", not $prefix/bin/tamberlo" >&2; exit 1; }
+if [ "${exec_line%% *}" != "$prefix/bin/tamberlo" ] || [ ! -x "$stage${exec_line%% *}" ]; then
+    echo "the menu entry starts \"$exec_line\", not $prefix/bin/tamberlo" >&2
+    exit 1
+fi
 [ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "the menu entry's icon \"$icon\" is not installed" >&2; exit 1; }
 
 home=$(mktemp -d)
@@ -46,19 +48,20 @@ if ! kill -0 "$pid" 2>/dev/null; then
     cat "$home/out.txt" >&2
     exit 1
 fi
-kill -INT "$pid"
-# A clean end is quick; one that hangs is ended here so the test reports it.
-status=0
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    echo "the installed program did not end within 10 s of SIGINT:" >&2
-    cat "$home/out.txt" >&2
+# ends_within_10s PID WHAT LOG: a clean end is quick; one that hangs is ended here so the test reports it.
+ends_within_10s() {
+    for _ in $(seq 1 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1"
+    echo "the installed program did not end within 10 s of $2:" >&2
+    cat "$3" >&2
     exit 1
-fi
+}
+kill -INT "$pid"
+ends_within_10s "$pid" SIGINT "$home/out.txt"
+status=0
 wait "$pid" || status=$?
 if ! grep -q "Resource Loading Time" "$home/out.txt" || [ "$status" -ne 0 ]; then
     echo "the installed program did not reach its menu and end cleanly (exit $status):" >&2
@@ -81,16 +84,7 @@ for delay in 0.2 0.6 1.2 2.5; do
     pid=$!
     sleep "$delay"
     kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid"
-        echo "the installed program did not end within 10 s of SIGTERM $delay s into its start:" >&2
-        cat "$home/early.txt" >&2
-        exit 1
-    fi
+    ends_within_10s "$pid" "SIGTERM $delay s into its start" "$home/early.txt"
     status=0
     wait "$pid" || status=$?
     if [ "$status" -ne 0 ] && [ "$status" -ne 143 ]; then
