@@ -3,12 +3,14 @@
 // stored outcome still spares the scenes, and the graphics library never enters this process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "Hardware3DSupport.h"
 #include "graphics/D3DTester.h"
+#include "platform/Process.h"
 #include "platform/display/Device3D.h"
 #include "support/TempDir.h"
 
@@ -131,3 +133,18 @@ TEST(D3DCardHelper, TheProgramsOwnHelperRendersTheScenesOutsideThisProcess)
 }
 
 } // namespace
+
+TEST(D3DCardHelper, ATerminationRequestEndsAHungHelpersTestAndStoresNoVerdict)
+{
+    Process::InstallTerminationHandler();
+    d3dtest::MemoryHost host;
+    HelperTester t(host, Helper("exec sleep 30"));
+    Process::RequestTermination();
+    const auto start = std::chrono::steady_clock::now();
+    t.tester.Run(Desktop());
+    // Bounded far below the helper's 15 s answer wait, which is what the request cuts short.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(host.mValues.count("Test3D\\FailureReason"), 0u) << "an interrupted test holds no card unfit";
+    EXPECT_EQ(host.mValues.count("Test3D\\DriverKey"), 0u);
+    EXPECT_TRUE(Process::TakeTerminationRequest());
+}
