@@ -141,14 +141,15 @@ void ReadLine(const char* line, Run& run)
         run.states.push_back({update, score, hash});
 }
 
-// One run of the bot in a fresh profile; false when it reported no frames.
+// One run of the bot in a fresh profile, with a runtime folder of its own so that a game the user
+// has open does not turn it away as a second instance; false when it reported no frames.
 bool PlayOnce(const fs::path& bot, int level, int seed, int updates, bool paced, Run& run)
 {
     const fs::path home = benchsupport::TempPath("home-" + std::to_string(seed) + (paced ? "-paced" : ""));
     fs::create_directories(home);
     const std::string command =
-        "cd '" + bot.parent_path().string() + "' && HOME='" + home.string() + "' XDG_DATA_HOME='" +
-        (home / "data").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+        "cd '" + bot.parent_path().string() + "' && HOME='" + home.string() + "' XDG_RUNTIME_DIR='" + home.string() +
+        "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
         "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy './" + bot.filename().string() + "' --bench" +
         (paced ? " --paced" : "") + " --levels " + std::to_string(level) + " --seed " + std::to_string(seed) +
         (updates > 0 ? " --stop-after " + std::to_string(updates) : std::string()) + " 2>/dev/null";
