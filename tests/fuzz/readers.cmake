@@ -4,5 +4,3 @@ foreach(name xml desc tga gif png jpeg)
 endforeach()
 # The settings format is the platform's own.
 set(FUZZ_LIBS_settings olvarn_platform)
-# A whole saved game and the creatures of a level, in the world the profiles' map runs in.
-set(FUZZ_LIBS_gamesave ${FUZZ_LIBS_profilemap})
