@@ -115,6 +115,13 @@ void RunBox(const std::shared_ptr<OpenBox>& box)
     box->mDone.notify_all();
 }
 
+int RunBoxThread(void* handed)
+{
+    std::unique_ptr<std::shared_ptr<OpenBox>> box(static_cast<std::shared_ptr<OpenBox>*>(handed));
+    RunBox(*box);
+    return 0;
+}
+
 // SDL shows an X box from a process of its own, forked by the thread that asked and waited for
 // there; left alone, it would stay on the screen after the program has ended. Every process that
 // thread started is such a box.
@@ -152,7 +159,17 @@ int MessageBox::Show(const std::string& text, const std::string& title, int flag
     box->mOwner = owner ? static_cast<SDL_Window*>(owner->Native()) : nullptr;
     // SDL's box waits for the player with no way in from outside; the caller's thread waits here
     // instead, where a termination request reaches it.
-    std::thread(RunBox, box).detach();
+    // An SDL thread, not a plain one: SDL frees the error text it keeps for each of its threads
+    // when one ends, and a plain thread's would be lost.
+    auto* handed = new std::shared_ptr<OpenBox>(box);
+    SDL_Thread* thread = SDL_CreateThread(RunBoxThread, "message box", handed);
+    if (!thread) {
+        delete handed;
+        LogWrite(LogLevel::Warning, "cannot show a message box: %s", SDL_GetError());
+        LogWrite(LogLevel::Error, "[%s] %s", box->mTitle.c_str(), box->mText.c_str());
+        return answer;
+    }
+    SDL_DetachThread(thread);
     std::unique_lock<std::mutex> lock(box->mLock);
     while (!box->mFinished && !Process::TerminationPending())
         box->mDone.wait_for(lock, std::chrono::milliseconds(20));
