@@ -15,16 +15,17 @@ rank_of() {
     framework/graphics) echo 3 ;;
     framework/resources) echo 4 ;;
     framework/widgets) echo 5 ;;
-    framework/app) echo 6 ;;
-    game/data) echo 7 ;;
-    game/shell) echo 8 ;;
-    game/board) echo 9 ;;
-    game/world | game/records) echo 10 ;;
-    game/play) echo 11 ;;
-    game/screens) echo 12 ;;
-    game/entry) echo 13 ;;
+    framework/demo) echo 6 ;;
+    framework/app) echo 7 ;;
+    game/data) echo 8 ;;
+    game/shell) echo 9 ;;
+    game/board) echo 10 ;;
+    game/world | game/records) echo 11 ;;
+    game/play) echo 12 ;;
+    game/screens) echo 13 ;;
+    game/entry) echo 14 ;;
     # Tools that drive the game from outside: they may use any of it, and nothing uses them.
-    tools/bot) echo 14 ;;
+    tools/bot) echo 15 ;;
     *) echo "" ;;
   esac
 }
@@ -34,7 +35,7 @@ rank_of() {
 folder_of_include() {
   local path=$1 top=${1%%/*}
   case $top in
-    platform | core | app | swtri | sound | graphics | resources | widgets) echo "framework/$top" ;;
+    platform | core | swtri | sound | graphics | resources | widgets | demo | app) echo "framework/$top" ;;
     data | shell | board | world | records | play | screens | entry) echo "game/$top" ;;
     bot) echo "tools/bot" ;;
     *) echo "" ;;

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/AppSteps.h"
-#include "app/DemoOverlay.h"
 #include "app/OlvarnAppBase.h"
 #include "core/MTRand.h"
 #include "core/Random.h"
+#include "demo/DemoOverlay.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
@@ -96,29 +96,6 @@ void OlvarnAppBase::UpdateDisplayState()
 }
 
 // ---- Live input into events ------------------------------------------------------------------------
-
-bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down)
-{
-    struct Button {
-        AppMessageKind kind;
-        int clicks;
-        bool down;
-    };
-    static constexpr Button kButtons[] = {
-        {AppMessageKind::LButtonDown, 1, true},  {AppMessageKind::LButtonDblClk, 2, true},
-        {AppMessageKind::RButtonDown, -1, true}, {AppMessageKind::RButtonDblClk, -2, true},
-        {AppMessageKind::MButtonDown, 3, true},  {AppMessageKind::LButtonUp, 1, false},
-        {AppMessageKind::RButtonUp, -1, false},  {AppMessageKind::MButtonUp, 3, false},
-    };
-    for (const Button& button : kButtons) {
-        if (button.kind == kind) {
-            clicks = button.clicks;
-            down = button.down;
-            return true;
-        }
-    }
-    return false;
-}
 
 void OlvarnAppBase::Steps::FeedInputEvent(OlvarnAppBase& app, const DemoEvent& event)
 {

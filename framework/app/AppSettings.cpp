@@ -9,7 +9,6 @@
 
 #include "app/AppSteps.h"
 #include "app/OlvarnAppBase.h"
-#include "core/StringUtils.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/files/SettingsStore.h"
@@ -33,25 +32,7 @@ double StoredToVolume(uint32_t value)
     return std::min<uint32_t>(value, 100) * 0.01;
 }
 
-bool EqualsIgnoreCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && ToLowerCopy(a) == ToLowerCopy(b);
-}
-
 } // namespace
-
-bool ParseDemoNumber(const std::string& name, const std::string& base, int& number)
-{
-    const std::string suffix = ".dmo";
-    if (name.size() <= base.size() + suffix.size())
-        return false;
-    if (!EqualsIgnoreCase(name.substr(0, base.size()), base) ||
-        !EqualsIgnoreCase(name.substr(name.size() - suffix.size()), suffix))
-        return false;
-    std::string digits = name.substr(base.size(), name.size() - base.size() - suffix.size());
-    return digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 9 &&
-           ParseInt(digits, number);
-}
 
 // ---- The store -----------------------------------------------------------------------------
 

@@ -61,7 +61,7 @@ struct OlvarnAppBase::State {
     MainLoopClock mLoop;
     IdleWatch mIdle;
     DialogRegistry mDialogs;
-    DemoRecorder mDemo{mLoop};
+    DemoRecorder mDemo{[this] { return mLoop.UpdateCount(); }};
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
     DisplayController mDisplay;

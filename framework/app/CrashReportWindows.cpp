@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/DemoFile.h"
 #include "app/HTTPTransfer.h"
 #include "app/OlvarnAppBase.h"
+#include "demo/DemoFile.h"
 #include "graphics/Graphics.h"
 #include "platform/Log.h"
 #include "platform/display/VideoSystem.h"

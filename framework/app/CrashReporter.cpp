@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/DemoSession.h"
 #include "app/OlvarnAppBase.h"
+#include "demo/DemoSession.h"
 #include "platform/CrashHandler.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"

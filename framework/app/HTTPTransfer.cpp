@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/DemoSession.h"
+#include "demo/DemoSession.h"
 #include "platform/CrashHandler.h"
 #include "platform/Thread.h"
 #include "platform/network/Socket.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/AppDemo.h"
 #include "platform/input/AppMessage.h"
 #include "platform/input/EventPump.h"
 

@@ -11,8 +11,6 @@
 
 #include "app/AppLifecycle.h"
 #include "app/CursorControl.h"
-#include "app/DemoRecorder.h"
-#include "app/DemoSession.h"
 #include "app/DeveloperMode.h"
 #include "app/DialogRegistry.h"
 #include "app/DisplayController.h"
@@ -24,6 +22,8 @@
 #include "app/SoundControl.h"
 #include "app/UrlOpening.h"
 #include "app/WindowFocus.h"
+#include "demo/DemoRecorder.h"
+#include "demo/DemoSession.h"
 #include "platform/MessageBox.h"
 #include "platform/input/AppMessage.h"
 #include "widgets/ButtonListener.h"

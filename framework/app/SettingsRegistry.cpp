@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/DemoRecorder.h"
+#include "demo/DemoRecorder.h"
 #include "platform/Log.h"
 
 namespace Olvarn

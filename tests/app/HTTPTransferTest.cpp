@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/DemoSession.h"
 #include "app/HTTPTransfer.h"
 #include "app/LoopbackServer.h"
+#include "demo/DemoSession.h"
 
 using namespace httptest;
 using Olvarn::HTTPTransfer;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FuzzApp.h"
-#include "app/DemoFile.h"
-#include "app/DemoStream.h"
 #include "core/Buffer.h"
+#include "demo/DemoFile.h"
+#include "demo/DemoStream.h"
 
 namespace
 {

@@ -85,4 +85,40 @@ constexpr bool IsInputKind(AppMessageKind kind)
     }
 }
 
+// The mouse kinds of window message, buttons and moves (the wheel is not one of them).
+constexpr bool IsMouseKind(AppMessageKind kind)
+{
+    return kind >= AppMessageKind::MouseMove && kind <= AppMessageKind::MButtonUp;
+}
+
+// A mouse button message as a demo writes its click (1 left, -1 right, 3 middle, doubled for a
+// double click) and whether it presses; false for any other message.
+constexpr bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down)
+{
+    switch (kind) {
+    case AppMessageKind::LButtonDown:
+    case AppMessageKind::LButtonUp:
+        clicks = 1;
+        break;
+    case AppMessageKind::LButtonDblClk:
+        clicks = 2;
+        break;
+    case AppMessageKind::RButtonDown:
+    case AppMessageKind::RButtonUp:
+        clicks = -1;
+        break;
+    case AppMessageKind::RButtonDblClk:
+        clicks = -2;
+        break;
+    case AppMessageKind::MButtonDown:
+    case AppMessageKind::MButtonUp:
+        clicks = 3;
+        break;
+    default:
+        return false;
+    }
+    down = kind != AppMessageKind::LButtonUp && kind != AppMessageKind::RButtonUp && kind != AppMessageKind::MButtonUp;
+    return true;
+}
+
 } // namespace Olvarn

@@ -1,5 +1,5 @@
 // The installed demo session.
-#include "app/DemoSession.h"
+#include "demo/DemoSession.h"
 
 #include <atomic>
 

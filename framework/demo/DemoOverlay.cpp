@@ -1,6 +1,6 @@
 // The playback overlays: their input, layout and drawing. Sizes are given in dialog units of an
 // 8-point face (1.5 pixels across, 13/8 pixels down), which is how their layout was first drawn up.
-#include "app/DemoOverlay.h"
+#include "demo/DemoOverlay.h"
 
 #include <algorithm>
 #include <cstdio>

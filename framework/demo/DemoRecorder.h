@@ -5,11 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
-#include "app/AppDemo.h"
-#include "app/MainLoopClock.h"
 #include "core/Buffer.h"
+#include "demo/DemoState.h"
 
 namespace Olvarn
 {
@@ -17,8 +18,9 @@ namespace Olvarn
 class DemoRecorder
 {
 public:
-    // The main loop whose update count every event written or taken is placed at.
-    explicit DemoRecorder(const MainLoopClock& loop) : mLoop(loop) {}
+    // The main loop's update count, at which every event written or taken is placed.
+    using UpdateCounter = std::function<int()>;
+    explicit DemoRecorder(UpdateCounter updateCount) : mUpdateCount(std::move(updateCount)) {}
     DemoRecorder(const DemoRecorder&) = delete;
     DemoRecorder& operator=(const DemoRecorder&) = delete;
 
@@ -75,7 +77,7 @@ public:
 private:
     void PruneNumbered(const std::filesystem::path& folder, int keep);
 
-    const MainLoopClock& mLoop;
+    UpdateCounter mUpdateCount;
     bool mRecording = false;
     bool mPlaying = false;
     std::string mFileBase = "olvarnapp";

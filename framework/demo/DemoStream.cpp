@@ -1,6 +1,6 @@
 // The demo event stream: a 4-bit update delta, a form bit and a 1- or 5-bit code before each event,
 // then the event's payload.
-#include "app/DemoStream.h"
+#include "demo/DemoStream.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 // The demo of a run: recording into the event stream, the synchronised operations, the demo file and
 // its numbered names.
-#include "app/DemoRecorder.h"
+#include "demo/DemoRecorder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,8 @@
 #include <map>
 #include <set>
 
-#include "app/DemoFile.h"
+#include "core/StringUtils.h"
+#include "demo/DemoFile.h"
 #include "platform/Log.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"
@@ -34,6 +35,25 @@ bool IsDemoFileOnDisk(const std::filesystem::path& path)
         return false;
     uint32_t value = magic[0] | (magic[1] << 8) | (magic[2] << 16) | (static_cast<uint32_t>(magic[3]) << 24);
     return value == DemoFile::kMagic;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && ToLowerCopy(a) == ToLowerCopy(b);
+}
+
+// The number N of a file name base + N + ".dmo" (case ignored); false for any other name.
+bool ParseDemoNumber(const std::string& name, const std::string& base, int& number)
+{
+    const std::string suffix = ".dmo";
+    if (name.size() <= base.size() + suffix.size())
+        return false;
+    if (!EqualsIgnoreCase(name.substr(0, base.size()), base) ||
+        !EqualsIgnoreCase(name.substr(name.size() - suffix.size()), suffix))
+        return false;
+    std::string digits = name.substr(base.size(), name.size() - base.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 9 &&
+           ParseInt(digits, number);
 }
 
 } // namespace
@@ -142,7 +162,7 @@ void DemoRecorder::PruneNumbered(const std::filesystem::path& folder, int keep)
 
 void DemoRecorder::WriteTimeStep()
 {
-    mState.mWriter.WriteTimeStep(mLoop.UpdateCount());
+    mState.mWriter.WriteTimeStep(mUpdateCount());
 }
 
 void DemoRecorder::Record(DemoEvent event)
@@ -155,11 +175,11 @@ void DemoRecorder::Record(DemoEvent event)
     if (static_cast<size_t>(mState.mBuffer.ByteLength()) + event.mBytes.size() + kHeaderRoom >
         DemoFile::kMaxStreamBytes) {
         mState.mFull = true;
-        mState.mFullAt = mLoop.UpdateCount();
-        LogWrite(LogLevel::Warning, "the demo is full; recording stops at update %d", mLoop.UpdateCount());
+        mState.mFullAt = mUpdateCount();
+        LogWrite(LogLevel::Warning, "the demo is full; recording stops at update %d", mUpdateCount());
         return;
     }
-    event.mUpdate = mLoop.UpdateCount();
+    event.mUpdate = mUpdateCount();
     mState.mWriter.Write(event);
 }
 
@@ -257,7 +277,7 @@ bool DemoRecorder::TakeHttpResult(int32_t transferId, int& result, std::string& 
     if (!mPlaying || mState.mSyncEnded)
         return false;
     DemoEvent event;
-    if (mState.mReader.TakeHttpResult(mLoop.UpdateCount(), transferId, event) != DemoRead::Event)
+    if (mState.mReader.TakeHttpResult(mUpdateCount(), transferId, event) != DemoRead::Event)
         return false;
     result = event.mCode;
     content = event.mBytes;
@@ -339,7 +359,7 @@ bool DemoRecorder::Save(uint32_t seed, const std::string& productVersion)
     file.mSeed = seed;
     file.mProductVersion = productVersion;
     file.mLabels = mState.mLabels;
-    file.mTotalUpdates = mState.mFull ? mState.mFullAt : mLoop.UpdateCount();
+    file.mTotalUpdates = mState.mFull ? mState.mFullAt : mUpdateCount();
     if (mState.mBuffer.ByteLength() > 0)
         file.mStream.assign(mState.mBuffer.GetData(), mState.mBuffer.GetData() + mState.mBuffer.ByteLength());
     std::vector<unsigned char> bytes = file.Serialize();

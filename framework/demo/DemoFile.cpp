@@ -1,6 +1,6 @@
 // Reading and writing demo files. Every size in the file is checked against the bytes that are
 // really there before it is used.
-#include "app/DemoFile.h"
+#include "demo/DemoFile.h"
 
 #include <algorithm>
 #include <filesystem>

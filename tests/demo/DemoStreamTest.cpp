@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/DemoFile.h"
-#include "app/DemoStream.h"
 #include "core/Buffer.h"
 #include "core/Random.h"
+#include "demo/DemoFile.h"
+#include "demo/DemoStream.h"
 #include "support/TempDir.h"
 
 using Olvarn::Buffer;

@@ -1,5 +1,5 @@
-// The application's demo state: the event stream being written or played, the playback position and
-// the fast-forward. The operations on it are members of the application (AppDemo.cpp).
+// The state of a demo: the event stream being written or played, the playback position and the
+// fast-forward. The recorder keeps it; the application's main loop and input path play it.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DemoFile.h"
-#include "app/DemoStream.h"
 #include "core/Buffer.h"
-#include "platform/input/AppMessage.h"
+#include "demo/DemoFile.h"
+#include "demo/DemoStream.h"
 
 namespace Olvarn
 {
@@ -65,17 +64,5 @@ struct DemoState {
     std::string mCheckPath;
     std::FILE* mCheckFile = nullptr;
 };
-
-// The number N of a file name base + N + ".dmo" (case ignored); false for any other name.
-bool ParseDemoNumber(const std::string& name, const std::string& base, int& number);
-
-// The mouse kinds of window message, buttons and moves (the wheel is not one of them).
-constexpr bool IsMouseKind(AppMessageKind kind)
-{
-    return kind >= AppMessageKind::MouseMove && kind <= AppMessageKind::MButtonUp;
-}
-// A mouse button message as the demo's click code (1 left, -1 right, 3 middle, doubled for a double
-// click) and whether it presses; false for any other message.
-bool MouseButtonClick(AppMessageKind kind, int& clicks, bool& down);
 
 } // namespace Olvarn

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DemoFile.h"
 #include "core/Rect.h"
+#include "demo/DemoFile.h"
 
 namespace Olvarn
 {
