@@ -2,7 +2,8 @@
 # Builds the game and its bot, then lets the bot play: tools/bot.sh [--levels N-M] [--seed N] [--show] [--lose]
 set -e
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$(pwd)"
+CCACHE_BASEDIR=$(pwd)
+export CCACHE_BASEDIR
 [ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel 4 --target tamberlo-bot tamberlo_data
 case " $* " in

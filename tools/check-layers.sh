@@ -33,7 +33,7 @@ rank_of() {
 # The folder an include names: "core/Random.h" is framework/core, "board/CGrid.h" game/board,
 # "world/scenery/CSun.h" game/world, "bot/Bot.h" tools/bot.
 folder_of_include() {
-  local path=$1 top=${1%%/*}
+  local top=${1%%/*}
   case $top in
     platform | core | swtri | sound | graphics | resources | widgets | demo | app) echo "framework/$top" ;;
     data | shell | board | world | records | play | screens | entry) echo "game/$top" ;;
@@ -62,7 +62,9 @@ while IFS= read -r hit; do
   top=${inc%%/*}
   [ -n "${folder_cache[$top]+set}" ] || folder_cache[$top]=$(folder_of_include "$inc")
   target=${folder_cache[$top]}
-  [ -n "$target" ] && [ "$target" != "$dir" ] || continue
+  if [ -z "$target" ] || [ "$target" = "$dir" ]; then
+    continue
+  fi
   [ -n "${rank_cache[$target]+set}" ] || rank_cache[$target]=$(rank_of "$target")
   theirs=${rank_cache[$target]}
   if [ "$theirs" -ge "$own" ]; then
@@ -92,7 +94,9 @@ fi
 # Only the platform layer speaks to SDL and POSIX.
 if leaks=$(git grep -nE '#[[:space:]]*include[[:space:]]*[<"](SDL|sys/|unistd\.h|pthread\.h|dlfcn\.h|signal\.h|fcntl\.h|netdb\.h|arpa/|netinet/|poll\.h|execinfo\.h)' \
   -- 'framework/*' 'game/*' ':!framework/platform'); then
-  echo "$leaks" | sed 's/$/  (SDL or POSIX above the platform layer)/' >&2
+  while IFS= read -r leak; do
+    echo "$leak  (SDL or POSIX above the platform layer)" >&2
+  done <<<"$leaks"
   status=1
 fi
 

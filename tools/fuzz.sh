@@ -42,12 +42,18 @@ if ! grep -qs '^TAMBERLO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBERLO_FUZZ=ON \
     -DTAMBERLO_TESTS=OFF >/dev/null
 fi
-targets=$(ls tests/fuzz/*_fuzz.cpp 2>/dev/null | sed 's#.*/\(.*\)_fuzz.cpp#fuzz_\1#' || true)
+targets=()
+for source in tests/fuzz/*_fuzz.cpp; do
+  [ -e "$source" ] || continue
+  name=${source##*/}
+  targets+=("fuzz_${name%_fuzz.cpp}")
+done
 if [ -n "${FUZZ_TARGETS:-}" ]; then
-  targets=$(for name in $FUZZ_TARGETS; do echo "fuzz_${name#fuzz_}"; done)
+  targets=()
+  for name in $FUZZ_TARGETS; do targets+=("fuzz_${name#fuzz_}"); done
 fi
-[ -n "$targets" ] || exit 0
-cmake --build "$build" --parallel "$(nproc)" --target $targets fuzz_seeds
+((${#targets[@]})) || exit 0
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" fuzz_seeds
 
 # Seeds made now, so no target depends on a test run having left any.
 made=$PWD/$build/seeds
@@ -76,10 +82,10 @@ fuzz_one() {
   local t=$1 name=${1#fuzz_}
   # Absolute: targets that load files named in their input work in a scratch folder of their own.
   local work=$PWD/$build/corpus/$name
-  local sources=(tests/fuzz/corpus/$name "$made/$name")
+  local sources=("tests/fuzz/corpus/$name" "$made/$name")
   local mode=()
   if ((long)); then
-    sources+=(build/fuzz-corpus/$name "$build/fuzz-corpus/$name")
+    sources+=("build/fuzz-corpus/$name" "$build/fuzz-corpus/$name")
     mode=(-max_total_time="$seconds")
     echo "fuzzing $name for ${seconds}s"
   else
@@ -90,7 +96,9 @@ fuzz_one() {
   fi
   mkdir -p "$work" "$build/crashes"
   for seeds in "${sources[@]}"; do
-    [ -d "$seeds" ] && cp -r "$seeds/." "$work/" 2>/dev/null || true
+    if [ -d "$seeds" ]; then
+      cp -r "$seeds/." "$work/" 2>/dev/null || true
+    fi
   done
   local start=$SECONDS
   "$build/tests/fuzz/$t" "${mode[@]}" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
@@ -108,7 +116,7 @@ fuzz_one() {
 # One target per core at a time: each fuzzer is one process, and its time is wall-clock time.
 parallel=${FUZZ_JOBS:-$(nproc)}
 running=0 status=0
-for t in $targets; do
+for t in "${targets[@]}"; do
   if ((running >= parallel)); then
     wait -n || status=1
     running=$((running - 1))

@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A new player's folders: no profiles, records or settings of this machine or of an earlier run.
 fresh() {
-    rm -rf "$work/home"
+    rm -rf "${work:?}/home"
     mkdir -p "$work/home/config" "$work/home/data" "$work/home/cache"
     export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache"
 }

@@ -12,7 +12,8 @@ bash tools/check-layers.sh
 git ls-files -z '*.h' '*.cpp' | xargs -0 -P "$jobs" -n 50 clang-format --dry-run -Werror
 # Objects compiled for another clone or build folder of the same sources come from ccache: paths are
 # taken relative to the tree, and the folder a compile ran in is not part of its key.
-export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=true
+CCACHE_BASEDIR=$(pwd)
+export CCACHE_BASEDIR CCACHE_NOHASHDIR=true
 # Precompiled headers are large cache entries (tens of MB each, two trees of them): a cache of the
 # default size would evict the objects that a later run wants.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
