@@ -62,14 +62,14 @@ public:
     CScreenHolder& ScreenHolder() { return mScreenHolder; }
     // Verifies the property files; on a mismatch shows the message and asks for shutdown.
     void CheckDataFiles(const std::string& signatureFileName);
-    // What the data-file check shows and when (tests watch it instead of a message box).
+    // True once the data-file check found a changed file (tests watch it instead of a message box).
     bool DataCheckFailed() const { return mDataCheckFailed; }
 
     // The path of "game.ini" in the current folder.
     static std::string GameIniPath();
-    // True when a desktop of that size cannot hold the 1024 x 768 window.
     // Hands the shell's property-file readers to the property loader.
     static void RegisterPropertyComponents();
+    // True when a desktop of that size cannot hold the 1024 x 768 window.
     static bool DesktopForcesFullScreen(int width, int height) { return width <= 1024 || height <= 768; }
 
 private:
