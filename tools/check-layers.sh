@@ -16,16 +16,17 @@ rank_of() {
     framework/resources) echo 4 ;;
     framework/widgets) echo 5 ;;
     framework/demo) echo 6 ;;
-    framework/app) echo 7 ;;
-    game/data) echo 8 ;;
-    game/shell) echo 9 ;;
-    game/board) echo 10 ;;
-    game/world | game/records) echo 11 ;;
-    game/play) echo 12 ;;
-    game/screens) echo 13 ;;
-    game/entry) echo 14 ;;
+    framework/net) echo 7 ;;
+    framework/app) echo 8 ;;
+    game/data) echo 9 ;;
+    game/shell) echo 10 ;;
+    game/board) echo 11 ;;
+    game/world | game/records) echo 12 ;;
+    game/play) echo 13 ;;
+    game/screens) echo 14 ;;
+    game/entry) echo 15 ;;
     # Tools that drive the game from outside: they may use any of it, and nothing uses them.
-    tools/bot) echo 15 ;;
+    tools/bot) echo 16 ;;
     *) echo "" ;;
   esac
 }
@@ -35,7 +36,7 @@ rank_of() {
 folder_of_include() {
   local top=${1%%/*}
   case $top in
-    platform | core | swtri | sound | graphics | resources | widgets | demo | app) echo "framework/$top" ;;
+    platform | core | swtri | sound | graphics | resources | widgets | demo | net | app) echo "framework/$top" ;;
     data | shell | board | world | records | play | screens | entry) echo "game/$top" ;;
     bot) echo "tools/bot" ;;
     *) echo "" ;;
@@ -76,10 +77,9 @@ done < <(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' -- 'frame
 
 # The game reaches the application through its door (shell/GameServices.h): only the files that
 # define the application, the door's own implementation and the entry include the application's
-# headers. HTTPTransfer is a tool of the framework's, not the application.
+# headers.
 if app_hits=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"app/' -- 'game/*' \
-  ':!game/entry' ':!game/shell/CGameApp.h' ':!game/shell/CGameApp.cpp' ':!game/shell/GameServices.cpp' |
-  grep -v '"app/HTTPTransfer.h"'); then
+  ':!game/entry' ':!game/shell/CGameApp.h' ':!game/shell/CGameApp.cpp' ':!game/shell/GameServices.cpp'); then
   echo "$app_hits" | sed 's/$/  (the application is reached through shell\/GameServices.h)/' >&2
   status=1
 fi

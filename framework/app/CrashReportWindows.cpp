@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/HTTPTransfer.h"
 #include "app/OlvarnAppBase.h"
 #include "demo/DemoFile.h"
 #include "graphics/Graphics.h"
+#include "net/HTTPTransfer.h"
 #include "platform/Log.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/files/Directories.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "app/HTTPTransfer.h"
+#include "net/HTTPTransfer.h"
 
 namespace Olvarn
 {

@@ -7,7 +7,7 @@
 #include <list>
 #include <string>
 
-#include "app/HTTPTransfer.h"
+#include "net/HTTPTransfer.h"
 #include "records/CRecord.h"
 
 namespace tilvan

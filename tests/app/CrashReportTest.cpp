@@ -14,10 +14,10 @@
 
 #include "AppTestSupport.h"
 #include "app/CrashReporter.h"
-#include "app/HTTPTransfer.h"
-#include "app/LoopbackServer.h"
 #include "demo/DemoFile.h"
 #include "demo/DemoStream.h"
+#include "net/HTTPTransfer.h"
+#include "net/LoopbackServer.h"
 #include "platform/CrashHandler.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"

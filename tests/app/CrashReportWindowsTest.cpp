@@ -8,7 +8,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/CrashReportWindows.h"
-#include "app/LoopbackServer.h"
+#include "net/LoopbackServer.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/EditWidget.h"
 

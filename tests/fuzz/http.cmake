@@ -1,1 +1,1 @@
-set(FUZZ_LIBS_http olvarn_app)
+set(FUZZ_LIBS_http olvarn_net)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/HttpResponseParser.h"
+#include "net/HttpResponseParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "WindowsFixture.h"
-#include "app/LoopbackServer.h"
 #include "graphics/Graphics.h"
+#include "net/LoopbackServer.h"
 #include "records/CConnectingDialog.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"

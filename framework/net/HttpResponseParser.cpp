@@ -1,5 +1,5 @@
 // HTTP/1.x reply reading with bounded sizes and strict line ends.
-#include "app/HttpResponseParser.h"
+#include "net/HttpResponseParser.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>

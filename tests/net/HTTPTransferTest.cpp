@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/HTTPTransfer.h"
-#include "app/LoopbackServer.h"
 #include "demo/DemoSession.h"
+#include "net/HTTPTransfer.h"
+#include "net/LoopbackServer.h"
 
 using namespace httptest;
 using Olvarn::HTTPTransfer;

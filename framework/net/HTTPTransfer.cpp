@@ -1,5 +1,5 @@
 // The HTTP worker: connect, send the request, read the reply through the response parser.
-#include "app/HTTPTransfer.h"
+#include "net/HTTPTransfer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // bytes anywhere changes nothing.
 #include <gtest/gtest.h>
 
-#include "app/HttpResponseParser.h"
+#include "net/HttpResponseParser.h"
 #include "support/TempDir.h"
 
 using Olvarn::HttpResponseParser;

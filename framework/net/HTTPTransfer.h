@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "app/HttpResponseParser.h"
 #include "core/Buffer.h"
+#include "net/HttpResponseParser.h"
 
 namespace Olvarn
 {
