@@ -17,16 +17,17 @@ rank_of() {
     framework/widgets) echo 5 ;;
     framework/demo) echo 6 ;;
     framework/net) echo 7 ;;
-    framework/app) echo 8 ;;
-    game/data) echo 9 ;;
-    game/shell) echo 10 ;;
-    game/board) echo 11 ;;
-    game/world | game/records) echo 12 ;;
-    game/play) echo 13 ;;
-    game/screens) echo 14 ;;
-    game/entry) echo 15 ;;
+    framework/crash) echo 8 ;;
+    framework/app) echo 9 ;;
+    game/data) echo 10 ;;
+    game/shell) echo 11 ;;
+    game/board) echo 12 ;;
+    game/world | game/records) echo 13 ;;
+    game/play) echo 14 ;;
+    game/screens) echo 15 ;;
+    game/entry) echo 16 ;;
     # Tools that drive the game from outside: they may use any of it, and nothing uses them.
-    tools/bot) echo 16 ;;
+    tools/bot) echo 17 ;;
     *) echo "" ;;
   esac
 }
@@ -36,7 +37,7 @@ rank_of() {
 folder_of_include() {
   local top=${1%%/*}
   case $top in
-    platform | core | swtri | sound | graphics | resources | widgets | demo | net | app) echo "framework/$top" ;;
+    platform | core | swtri | sound | graphics | resources | widgets | demo | net | crash | app) echo "framework/$top" ;;
     data | shell | board | world | records | play | screens | entry) echo "game/$top" ;;
     bot) echo "tools/bot" ;;
     *) echo "" ;;

@@ -20,6 +20,7 @@
 #include "platform/input/InputFlush.h"
 #include "platform/network/Url.h"
 #include "resources/ImageLib.h"
+#include "resources/ResourceManager.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
@@ -160,7 +161,8 @@ std::string OlvarnAppBase::ReadProductVersion(const std::string& path)
     // Linux programs carry no version resource; the build puts the product version beside the file
     // as "<file>.version", whose first line is the version.
     // Installed, the file stands in the data folder instead.
-    std::ifstream file(Paths::CompanionFile(Paths::ToNative(path), ".version", kManifestPath), std::ios::binary);
+    std::ifstream file(Paths::CompanionFile(Paths::ToNative(path), ".version", ResourceManager::kManifestPath),
+                       std::ios::binary);
     if (!file)
         return std::string();
     std::string line(static_cast<size_t>(kMaxVersionLength), '\0');

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/CrashReporter.h"
 #include "app/DevTools.h"
 #include "core/CriticalSection.h"
 #include "core/MTRand.h"
 #include "core/Random.h"
+#include "crash/CrashReporter.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -146,7 +146,7 @@ void OlvarnAppBase::ReportResourceError(bool exit)
 
 void OlvarnAppBase::LoadResourceManifest()
 {
-    if (!mState->mResourceManager || !mState->mResourceManager->ReadManifest(kManifestPath))
+    if (!mState->mResourceManager || !mState->mResourceManager->ReadManifest(ResourceManager::kManifestPath))
         ReportResourceError(true);
 }
 

@@ -198,7 +198,6 @@ public:
     // Resources, images and widgets. The manifest tells where the data set lies; a manifest that
     // fails to load ends the process (non-zero), as ReportResourceError(true) does. The application
     // owns its resource and widget managers; a test lends a resource manager and takes it back.
-    static constexpr const char* kManifestPath = "properties\\resources.xml";
     void LoadResourceManifest();
     void ReportResourceError(bool exit);
     ResourceManager* GetResourceManager() const;

@@ -105,7 +105,9 @@ public:
     virtual int RequireSoundId(const std::string& id);
     virtual Font* RequireFont(const std::string& id);
 
-    // The manifest.
+    // The manifest: where a program's data set says what it holds. Its path, relative to the data
+    // folder, also marks the data folder that a program's companion files lie beside.
+    static constexpr const char* kManifestPath = "properties\\resources.xml";
     bool ReadManifest(const std::string& fileName);
     // Keeps the first error since the last LoadGroup; always false.
     bool RecordError(const std::string& text);

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "GameRegistrations.h"
-#include "app/CrashReporter.h"
+#include "app/CrashReportApp.h"
 #include "core/Random.h"
+#include "crash/CrashReporter.h"
 #include "graphics/D3DCardProbe.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -59,6 +60,7 @@ int RunGame()
 int main(int argc, char** argv)
 {
     // The crash report helper is this same program started with a private switch.
+    Olvarn::CrashReporter::SetWindowRunner(Olvarn::CrashReportApp::Run);
     int helperExit = 0;
     if (Olvarn::CrashReporter::RunHelperIfAsked(argc, argv, helperExit))
         return helperExit;

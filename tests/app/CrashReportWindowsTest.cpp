@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "app/AppTestSupport.h"
-#include "app/CrashReportWindows.h"
+#include "app/CrashReportApp.h"
+#include "crash/CrashReportWindows.h"
 #include "net/LoopbackServer.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/EditWidget.h"

@@ -1,10 +1,9 @@
 // The crash report windows and the report upload.
-#include "app/CrashReportWindows.h"
+#include "crash/CrashReportWindows.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "app/OlvarnAppBase.h"
 #include "demo/DemoFile.h"
 #include "graphics/Graphics.h"
 #include "net/HTTPTransfer.h"
@@ -24,6 +23,9 @@ namespace
 
 // The attachment is the recorded demo: at most a demo stream and its header.
 constexpr size_t kMaxAttachmentBytes = DemoFile::kMaxStreamBytes + 65536;
+
+// The application that shows the report windows; without one the report is only named on stderr.
+CrashReporter::WindowRunner gWindowRunner = nullptr;
 
 CrashReporter::FieldsHook& FieldsHookSlot()
 {
@@ -119,7 +121,7 @@ void CrashTextBox::OnMouseWheel(int delta)
 
 // ---- The windows ----
 
-CrashReportWindows::CrashReportWindows(OlvarnAppBase* app, HTTPTransfer& transfer, const CrashReporter::Upload& upload)
+CrashReportWindows::CrashReportWindows(ResourceHost* app, HTTPTransfer& transfer, const CrashReporter::Upload& upload)
     : mTransfer(transfer), mUpload(upload)
 {
     mTextFont = std::make_unique<SysFont>(app, "Tahoma", 8);
@@ -303,38 +305,6 @@ void CrashReportWindows::Draw(Graphics& g)
     g.FillRect(0, 0, mWidth, mHeight);
 }
 
-// ---- The helper's window ----
-
-CrashReportApp::CrashReportApp()
-{
-    Product().mTitle = "Fatal Error!";
-    DisplayControl().SetSize(400, 300);
-    Sound().SetNoSound(true);
-    Lifecycle().SetOnlyOneCopy(false);
-    Lifecycle().SetCmdLineParsed(true);
-    Lifecycle().SetAutoStartLoadingThread(false);
-}
-
-CrashReportApp::~CrashReportApp()
-{
-    if (mWindows)
-        GetWidgetManager()->RemoveWidget(mWindows.get());
-}
-
-void CrashReportApp::Open(const CrashReporter::Upload& upload, HTTPTransfer& transfer)
-{
-    mWindows = std::make_unique<CrashReportWindows>(this, transfer, upload);
-    GetWidgetManager()->AddWidget(mWindows.get());
-}
-
-bool CrashReportApp::UpdateAppTick()
-{
-    bool result = OlvarnAppBase::UpdateAppTick();
-    if (mWindows && mWindows->ShouldExit() && !Lifecycle().ShuttingDown())
-        ShutDownApp();
-    return result;
-}
-
 void CrashReporter::SetFieldsHook(FieldsHook hook)
 {
     FieldsHookSlot() = std::move(hook);
@@ -360,22 +330,21 @@ CrashReporter::Upload CrashReporter::MakeUpload(const std::string& title, const 
     return upload;
 }
 
+void CrashReporter::SetWindowRunner(WindowRunner runner)
+{
+    gWindowRunner = runner;
+}
+
 void CrashReporter::ShowCrashWindow(const std::string& title, const std::string& report, const std::string& attachment)
 {
-    if (VideoSystem::IsHeadless()) {
+    if (VideoSystem::IsHeadless() || !gWindowRunner) {
         std::cerr << title << ": the program crashed; the report is in " << ReportPath() << "\n";
         if (!attachment.empty())
             std::cerr << "The recorded demo is in " << attachment << "\n";
         return;
     }
     const Upload upload = MakeUpload(title, report, attachment);
-    {
-        CrashReportApp app;
-        app.InitApp();
-        app.CopyToClipboard(report);
-        app.Open(upload, HTTPTransfer::Global());
-        app.RunApp();
-    }
+    gWindowRunner(report, upload, HTTPTransfer::Global());
     HTTPTransfer::Global().Reset();
 }
 

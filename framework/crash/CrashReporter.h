@@ -47,7 +47,8 @@ public:
     // The report and one line end, written atomically; false when it could not be written.
     static bool WriteCrashFile(const std::string& path, const std::string& report);
 
-    // The report windows and the upload (run by the helper).
+    // The report windows and the upload (run by the helper), shown by the window runner; without a
+    // runner, or without a display, the report is only named on stderr.
     // attachment: a file sent with the report when the user submits it (the recorded demo), or empty.
     static void ShowCrashWindow(const std::string& title, const std::string& report,
                                 const std::string& attachment = std::string());
@@ -71,6 +72,10 @@ public:
     // before RunHelperIfAsked. Null removes it.
     using FieldsHook = std::function<std::map<std::string, std::string>(const std::string& report)>;
     static void SetFieldsHook(FieldsHook hook);
+    // The application that runs the report windows in their own small window until they are done:
+    // it lives above this layer, so the program installs it before RunHelperIfAsked.
+    using WindowRunner = void (*)(const std::string& report, const Upload& upload, HTTPTransfer& transfer);
+    static void SetWindowRunner(WindowRunner runner);
     // What the report windows send: product, version, the report, the application's fields, and
     // the attachment. An attachment that cannot be read is sent as an empty part, so the server
     // still learns there was one.

@@ -8,8 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/CrashReporter.h"
+#include "app/CrashReportApp.h"
 #include "app/OlvarnAppBase.h"
+#include "crash/CrashReporter.h"
 #include "platform/CrashHandler.h"
 
 namespace
@@ -112,6 +113,7 @@ __attribute__((noinline)) void WaitForASentSignal()
 
 int main(int argc, char** argv)
 {
+    Olvarn::CrashReporter::SetWindowRunner(Olvarn::CrashReportApp::Run);
     int helperExit = 0;
     if (Olvarn::CrashReporter::RunHelperIfAsked(argc, argv, helperExit))
         return helperExit;

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CrashReporter.h"
-#include "app/OlvarnAppBase.h"
+#include "crash/CrashReporter.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 
@@ -20,7 +19,7 @@ class ButtonWidget;
 class EditWidget;
 class Font;
 class HTTPTransfer;
-class OlvarnAppBase;
+class ResourceHost;
 
 // Read-only text over several lines, word-wrapped, scrolled with the mouse wheel.
 class CrashTextBox : public Widget
@@ -48,7 +47,7 @@ public:
     enum ButtonId { kSendReport = 1, kCloseNow, kContinue, kAbortDetails, kAbortUpload, kRetry, kCancel };
 
     // app (may be null) gives the system fonts their application; transfer carries the upload.
-    CrashReportWindows(OlvarnAppBase* app, HTTPTransfer& transfer, const CrashReporter::Upload& upload);
+    CrashReportWindows(ResourceHost* app, HTTPTransfer& transfer, const CrashReporter::Upload& upload);
     ~CrashReportWindows() override;
 
     // Every update (10 ms): the upload is watched every 20 ms, the progress dots move every second.
@@ -91,25 +90,6 @@ private:
     std::string mProgressText;
     int mUpdates = 0;
     int mProgressCounter = 0;
-};
-
-// The report helper's application: one 400 x 300 window with the pages, no sound, no settings;
-// its main loop ends when the pages are done.
-class CrashReportApp : public OlvarnAppBase
-{
-public:
-    CrashReportApp();
-    ~CrashReportApp() override;
-    // After InitApp: puts the pages into the window.
-    void Open(const CrashReporter::Upload& upload, HTTPTransfer& transfer);
-    CrashReportWindows* Windows() const { return mWindows.get(); }
-
-    void LoadSettings() override {}
-    void SaveSettings() override {}
-    bool UpdateAppTick() override;
-
-private:
-    std::unique_ptr<CrashReportWindows> mWindows;
 };
 
 } // namespace Olvarn

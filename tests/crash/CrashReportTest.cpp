@@ -12,13 +12,15 @@
 #include <map>
 #include <thread>
 
-#include "AppTestSupport.h"
-#include "app/CrashReporter.h"
+#include "app/AppTestSupport.h"
+#include "core/Buffer.h"
+#include "crash/CrashReporter.h"
 #include "demo/DemoFile.h"
 #include "demo/DemoStream.h"
 #include "net/HTTPTransfer.h"
 #include "net/LoopbackServer.h"
 #include "platform/CrashHandler.h"
+#include "platform/Process.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -112,7 +114,7 @@ TEST(CrashReportTest, FaultsLeaveACompleteReportNamingTheFunction)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         testsupport::TempDir dir;
-        ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program", {c.mode, dir.Path()},
+        ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/crash/crash_program", {c.mode, dir.Path()},
                              dir.File("stderr.txt")),
                   c.signal);
         std::string report = dir.ReadFile("crash.txt");
@@ -193,7 +195,7 @@ TEST(CrashReportTest, TheReportIsANewFileWhateverLiesAtItsPath)
                            : c.kind == HardLink ? link(target.c_str(), at.c_str())
                                                 : mkfifo(at.c_str(), 0600);
         ASSERT_EQ(placed, 0) << strerror(errno);
-        ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program", {"null", dir.Path()},
+        ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/crash/crash_program", {"null", dir.Path()},
                              dir.File("stderr.txt")),
                   SIGSEGV);
         struct stat info {
@@ -214,7 +216,7 @@ TEST(CrashReportTest, TheHelperRefusesALinkInPlaceOfTheReport)
     testsupport::TempDir dir, elsewhere;
     elsewhere.WriteFile("secret.txt", "Exception: not the report\r\n");
     ASSERT_EQ(symlink(elsewhere.File("secret.txt").c_str(), dir.File("crash.txt").c_str()), 0);
-    ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program",
+    ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/crash/crash_program",
                          {CrashReporter::kHelperSwitch, dir.File("crash.txt"), "CrashProgram", "1.0", "-1"},
                          dir.File("stderr.txt")),
               0);
@@ -232,7 +234,7 @@ TEST(CrashReportTest, AFaultWhileRecordingSavesTheDemoEndedByEvent31ForTheReport
     GTEST_SKIP() << "AddressSanitizer handles faults itself";
 #endif
     testsupport::TempDir dir;
-    ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/app/crash_program", {"recording", dir.Path()},
+    ASSERT_EQ(RunProgram(testsupport::BinaryDir() + "/tests/crash/crash_program", {"recording", dir.Path()},
                          dir.File("stderr.txt"), dir.Path()),
               SIGSEGV);
     std::string bytes = dir.ReadFile("crash.dmo");

@@ -1,5 +1,5 @@
 // The report text written inside the fault handler, the symbol map resolution and the helper.
-#include "app/CrashReporter.h"
+#include "crash/CrashReporter.h"
 
 #include <cxxabi.h>
 
@@ -10,12 +10,12 @@
 #include <sstream>
 #include <vector>
 
-#include "app/OlvarnAppBase.h"
 #include "demo/DemoSession.h"
 #include "platform/CrashHandler.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/Directories.h"
 #include "platform/files/Paths.h"
+#include "resources/ResourceManager.h"
 
 namespace Olvarn
 {
@@ -368,7 +368,7 @@ bool CrashReporter::RunHelperIfAsked(int argc, char** argv, int& exitCode)
         report.resize(report.size() - 2);
     const std::string title = ErrorTitleOf(report);
     std::string map;
-    std::string mapPath = Paths::CompanionFile(Paths::ExecutablePath(), ".map", OlvarnAppBase::kManifestPath);
+    std::string mapPath = Paths::CompanionFile(Paths::ExecutablePath(), ".map", ResourceManager::kManifestPath);
     if (!mapPath.empty() && ReadWholeFile(mapPath, map, kMaxMapFileBytes))
         ResolveMapFileSymbols(report, map);
     exitCode = WriteCrashFile(reportPath, report) ? 0 : 1;
