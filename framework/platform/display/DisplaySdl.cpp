@@ -106,6 +106,74 @@ void AddChangedRuns(const uint8_t* picture, int pitch, uint8_t* shown, size_t sh
     }
 }
 
+const uint8_t* PixelOf(const SurfaceLock& lock, const SDL_Rect& part)
+{
+    return static_cast<const uint8_t*>(lock.mBits) + part.y * lock.mPitch + part.x * (lock.mFormat.mBitsPerPixel / 8);
+}
+
+// 16-bit parts onto a 32-bit surface of the same size: SDL's general converter takes several times a
+// copy's time for this; ours is close to it.
+void WidenParts(const SurfaceLock& lock, SDL_Surface* target, const std::vector<SDL_Rect>& parts)
+{
+    if (SDL_MUSTLOCK(target))
+        SDL_LockSurface(target);
+    for (const SDL_Rect& part : parts) {
+        uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch + part.x * 4;
+        widen::Picture(to, target->pitch, PixelOf(lock, part), lock.mPitch, part.w, part.h,
+                       lock.mFormat == SurfaceFormat::Rgb565());
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+}
+
+// Parts onto a surface of the same size in any other format; the first failure's code, 0 when none.
+int ConvertParts(const SurfaceLock& lock, SDL_Surface* target, const std::vector<SDL_Rect>& parts, uint32_t format)
+{
+    int failed = 0;
+    for (const SDL_Rect& part : parts) {
+        uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch +
+                      part.x * int(target->format->BytesPerPixel);
+        failed = failed != 0 ? failed
+                             : SDL_ConvertPixels(part.w, part.h, format, PixelOf(lock, part), lock.mPitch,
+                                                 target->format->format, to, target->pitch);
+    }
+    return failed;
+}
+
+// In full screen the picture keeps its shape, scaled to the desktop between black borders; 0 when shown.
+int BlitLetterboxed(const SurfaceLock& lock, SDL_Surface* target, uint32_t format)
+{
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
+                                                              lock.mFormat.mBitsPerPixel, lock.mPitch, format);
+    SDL_Rect box = Letterboxed(target->w, target->h, lock.mWidth, lock.mHeight);
+    int failed = picture ? 0 : -1;
+    if (picture && (box.w != target->w || box.h != target->h))
+        failed = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (picture && failed == 0) {
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        failed = SDL_BlitScaled(picture, nullptr, target, &box);
+    }
+    if (picture)
+        SDL_FreeSurface(picture);
+    return failed;
+}
+
+// Black around the box, on a 32-bit surface.
+void FillBands(SDL_Surface* target, const LetterboxRect& box)
+{
+    uint8_t* const pixels = static_cast<uint8_t*>(target->pixels);
+    const int right = box.mX + box.mWidth, bottom = box.mY + box.mHeight;
+    for (int y = 0; y < target->h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(target->pitch));
+        if (y < box.mY || y >= bottom) {
+            std::fill(row, row + target->w, 0xFF000000u);
+            continue;
+        }
+        std::fill(row, row + box.mX, 0xFF000000u);
+        std::fill(row + right, row + target->w, 0xFF000000u);
+    }
+}
+
 } // namespace
 
 DisplaySdl::DisplaySdl()
@@ -359,24 +427,9 @@ bool DisplaySdl::EnsureTexture(const Surface& primary)
     return mTexture != nullptr;
 }
 
-DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rect* areas, int count)
+std::vector<SDL_Rect> DisplaySdl::PartsToPresent(const SurfaceLock& lock, SDL_Surface* target, const SDL_Rect* areas,
+                                                 int count, bool mayBeNew) const
 {
-    SDL_Window* window = CurrentWindow();
-    TakeBackIfSurfaceMayGo(window);
-    // A surface made anew may sit where the old one was: only the event tells them apart.
-    const bool mayBeNew = mSurfaceMayChange.exchange(false);
-    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
-    if (!target)
-        return DisplayError::Generic;
-    SurfaceLock lock;
-    DisplayResult result = primary.Lock(lock);
-    if (DisplayFailed(result))
-        return result;
-    const uint32_t format = TextureFormatFor(lock.mFormat);
-    int failed = 0;
-    const bool sixteenTo32 =
-        (lock.mFormat == SurfaceFormat::Rgb565() || lock.mFormat == SurfaceFormat::Rgb555()) &&
-        (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888);
     const bool sameSize = target->w == lock.mWidth && target->h == lock.mHeight;
     const SDL_Rect whole{0, 0, lock.mWidth, lock.mHeight};
     // Scaled, parts alone go onto a surface whose bands a whole present filled around the same box.
@@ -395,53 +448,27 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
         if (parts.size() == 1 && SDL_RectEquals(&parts.front(), &whole))
             parts.clear();
     }
+    return parts;
+}
+
+DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rect* areas, int count)
+{
+    SDL_Window* window = CurrentWindow();
+    TakeBackIfSurfaceMayGo(window);
+    // A surface made anew may sit where the old one was: only the event tells them apart.
+    const bool mayBeNew = mSurfaceMayChange.exchange(false);
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!target)
+        return DisplayError::Generic;
+    SurfaceLock lock;
+    DisplayResult result = primary.Lock(lock);
+    if (DisplayFailed(result))
+        return result;
+    std::vector<SDL_Rect> parts = PartsToPresent(lock, target, areas, count, mayBeNew);
     const bool partly = !parts.empty();
     if (!partly)
-        parts.assign(1, whole);
-    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
-    auto from = [&](const SDL_Rect& part) {
-        return static_cast<const uint8_t*>(lock.mBits) + part.y * lock.mPitch + part.x * srcBytes;
-    };
-    if (lock.mBits == target->pixels) {
-        // The picture was drawn in the window's own frame: only the update is left.
-    } else if (sameSize && sixteenTo32) {
-        // SDL's general converter takes several times a copy's time for this; ours is close to it.
-        if (SDL_MUSTLOCK(target))
-            SDL_LockSurface(target);
-        for (const SDL_Rect& part : parts) {
-            uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch + part.x * 4;
-            widen::Picture(to, target->pitch, from(part), lock.mPitch, part.w, part.h,
-                           lock.mFormat == SurfaceFormat::Rgb565());
-        }
-        if (SDL_MUSTLOCK(target))
-            SDL_UnlockSurface(target);
-    } else if (sameSize) {
-        for (const SDL_Rect& part : parts) {
-            uint8_t* to = static_cast<uint8_t*>(target->pixels) + part.y * target->pitch +
-                          part.x * int(target->format->BytesPerPixel);
-            failed = failed != 0 ? failed
-                                 : SDL_ConvertPixels(part.w, part.h, format, from(part), lock.mPitch,
-                                                     target->format->format, to, target->pitch);
-        }
-    } else if (PresentScaled(lock, target, parts, partly)) {
-        // Parts where nothing changed, or that show no window pixel (shrunk onto a smaller window),
-        // send nothing.
-    } else {
-        // In full screen the picture keeps its shape, scaled to the desktop between black borders.
-        mBandsTarget = nullptr;
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(lock.mBits, lock.mWidth, lock.mHeight,
-                                                                  lock.mFormat.mBitsPerPixel, lock.mPitch, format);
-        SDL_Rect box = Letterboxed(target->w, target->h, lock.mWidth, lock.mHeight);
-        failed = picture ? 0 : -1;
-        if (picture && (box.w != target->w || box.h != target->h))
-            failed = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-        if (picture && failed == 0) {
-            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-            failed = SDL_BlitScaled(picture, nullptr, target, &box);
-        }
-        if (picture)
-            SDL_FreeSurface(picture);
-    }
+        parts.assign(1, SDL_Rect{0, 0, lock.mWidth, lock.mHeight});
+    const int failed = CopyToWindowSurface(lock, target, parts, partly);
     primary.Unlock();
     // Refresh-paced updates in full screen rely on the present waiting for the vertical blank, which
     // the window surface never does. The first frame paces nothing yet: it is shown at once.
@@ -458,6 +485,33 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     mTextureHeight = lock.mHeight;
     mPresented = true;
     return DisplayError::Ok;
+}
+
+int DisplaySdl::CopyToWindowSurface(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts,
+                                    bool partly)
+{
+    const uint32_t format = TextureFormatFor(lock.mFormat);
+    const bool sixteenTo32 =
+        (lock.mFormat == SurfaceFormat::Rgb565() || lock.mFormat == SurfaceFormat::Rgb555()) &&
+        (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888);
+    const bool sameSize = target->w == lock.mWidth && target->h == lock.mHeight;
+    if (lock.mBits == target->pixels) {
+        // The picture was drawn in the window's own frame: only the update is left.
+        return 0;
+    }
+    if (sameSize && sixteenTo32) {
+        WidenParts(lock, target, parts);
+        return 0;
+    }
+    if (sameSize)
+        return ConvertParts(lock, target, parts, format);
+    if (PresentScaled(lock, target, parts, partly)) {
+        // Parts where nothing changed, or that show no window pixel (shrunk onto a smaller window),
+        // send nothing.
+        return 0;
+    }
+    mBandsTarget = nullptr;
+    return BlitLetterboxed(lock, target, format);
 }
 
 bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly)
@@ -480,37 +534,12 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
     mScaledFromH = lock.mHeight;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
         return false;
-    uint8_t* const pixels = static_cast<uint8_t*>(target->pixels);
     if (!partly) {
         // The bands are filled here, once for each new window surface or box: parts never reach them.
-        const int right = box.mX + box.mWidth, bottom = box.mY + box.mHeight;
-        for (int y = 0; y < target->h; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(target->pitch));
-            if (y < box.mY || y >= bottom) {
-                std::fill(row, row + target->w, 0xFF000000u);
-                continue;
-            }
-            std::fill(row, row + box.mX, 0xFF000000u);
-            std::fill(row + right, row + target->w, 0xFF000000u);
-        }
+        FillBands(target, box);
         mBandsTarget = target;
     }
-    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
-    const size_t rowBytes = size_t(lock.mWidth) * size_t(srcBytes);
-    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
-    if (!partly) {
-        mShownPicture.resize(rowBytes * size_t(lock.mHeight));
-        for (int y = 0; y < lock.mHeight; ++y)
-            std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
-    } else {
-        // Scaling costs several times a look at the picture's own pixels: a part is cut to what
-        // differs from the picture shown.
-        std::vector<SDL_Rect> changed;
-        for (const SDL_Rect& part : parts)
-            AddChangedRuns(bits + size_t(part.y) * size_t(lock.mPitch), lock.mPitch,
-                           mShownPicture.data() + size_t(part.y) * rowBytes, rowBytes, srcBytes, part, changed);
-        parts = std::move(changed);
-    }
+    KeepShownPicture(lock, parts, partly);
     // Each part becomes the window pixels whose samples lie in it: drawn from the same samples as a
     // whole present, they show what a whole present would.
     std::vector<SDL_Rect> shown;
@@ -521,34 +550,8 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
         if (xs.second > xs.first && ys.second > ys.first)
             shown.push_back(SDL_Rect{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first});
     }
-    for (const SDL_Rect& run : shown) {
-        const int firstX = mSamplesX[size_t(run.x)], lastX = mSamplesX[size_t(run.x + run.w - 1)];
-        const int* samples = mSamplesX.data() + run.x;
-        const uint32_t* last = nullptr;
-        int lastY = -1;
-        for (int dy = run.y; dy < run.y + run.h; ++dy) {
-            uint32_t* out =
-                reinterpret_cast<uint32_t*>(pixels + size_t(box.mY + dy) * size_t(target->pitch)) + box.mX + run.x;
-            const int sy = mSamplesY[size_t(dy)];
-            if (sy == lastY) {
-                // A row shown twice is the one above it again.
-                std::memcpy(out, last, size_t(run.w) * 4);
-                continue;
-            }
-            const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + firstX;
-            if (srcBytes == 2) {
-                mWidenedRow.resize(size_t(lastX - firstX + 1));
-                widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0,
-                               lastX - firstX + 1, 1, from565);
-                in = mWidenedRow.data();
-            }
-            for (int i = 0; i < run.w; ++i)
-                out[i] = in[samples[i] - firstX] | 0xFF000000u;
-            last = out;
-            lastY = sy;
-        }
-    }
+    for (const SDL_Rect& run : shown)
+        ScaleRun(lock, target, box, run, from565);
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
     for (SDL_Rect& run : shown) {
@@ -557,6 +560,59 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
     }
     parts = std::move(shown);
     return true;
+}
+
+void DisplaySdl::KeepShownPicture(const SurfaceLock& lock, std::vector<SDL_Rect>& parts, bool partly)
+{
+    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
+    const size_t rowBytes = size_t(lock.mWidth) * size_t(srcBytes);
+    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
+    if (!partly) {
+        mShownPicture.resize(rowBytes * size_t(lock.mHeight));
+        for (int y = 0; y < lock.mHeight; ++y)
+            std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
+        return;
+    }
+    // Scaling costs several times a look at the picture's own pixels: a part is cut to what
+    // differs from the picture shown.
+    std::vector<SDL_Rect> changed;
+    for (const SDL_Rect& part : parts)
+        AddChangedRuns(bits + size_t(part.y) * size_t(lock.mPitch), lock.mPitch,
+                       mShownPicture.data() + size_t(part.y) * rowBytes, rowBytes, srcBytes, part, changed);
+    parts = std::move(changed);
+}
+
+void DisplaySdl::ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
+                          bool from565)
+{
+    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
+    uint8_t* const pixels = static_cast<uint8_t*>(target->pixels);
+    const int firstX = mSamplesX[size_t(run.x)], lastX = mSamplesX[size_t(run.x + run.w - 1)];
+    const int* samples = mSamplesX.data() + run.x;
+    const uint32_t* last = nullptr;
+    int lastY = -1;
+    for (int dy = run.y; dy < run.y + run.h; ++dy) {
+        uint32_t* out =
+            reinterpret_cast<uint32_t*>(pixels + size_t(box.mY + dy) * size_t(target->pitch)) + box.mX + run.x;
+        const int sy = mSamplesY[size_t(dy)];
+        if (sy == lastY) {
+            // A row shown twice is the one above it again.
+            std::memcpy(out, last, size_t(run.w) * 4);
+            continue;
+        }
+        const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + firstX;
+        if (srcBytes == 2) {
+            mWidenedRow.resize(size_t(lastX - firstX + 1));
+            widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0, lastX - firstX + 1,
+                           1, from565);
+            in = mWidenedRow.data();
+        }
+        for (int i = 0; i < run.w; ++i)
+            out[i] = in[samples[i] - firstX] | 0xFF000000u;
+        last = out;
+        lastY = sy;
+    }
 }
 
 DisplayResult DisplaySdl::PresentArea(Surface& primary, int x, int y, int width, int height)

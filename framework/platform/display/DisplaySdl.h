@@ -66,11 +66,24 @@ private:
     // area, in the primary's pixels, is what changed since the last present; null: everything.
     // Shows the given parts of the picture (none: the whole) through the window's own surface.
     DisplayResult PresentToWindowSurface(Surface& primary, const SDL_Rect* areas = nullptr, int count = 0);
+    // The changed areas cut to the picture, when the surface already shows the rest of it; none when
+    // the whole picture must go.
+    std::vector<SDL_Rect> PartsToPresent(const SurfaceLock& lock, SDL_Surface* target, const SDL_Rect* areas, int count,
+                                         bool mayBeNew) const;
+    // Puts the parts of the picture on the window surface; 0, or SDL's failure code. Scaled, the parts
+    // become the window pixels to update.
+    int CopyToWindowSurface(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly);
     // Shows the picture scaled into its letterbox on a window surface of another size, where the scaler
     // below reads the picture's format and writes the surface's: false when it cannot. Whole, the bands
     // around the box are filled too; partly, parts (in the picture's pixels) become the window pixels
     // that show them, which are all that change.
     bool PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly);
+    // Whole, keeps a copy of the picture shown; partly, cuts the parts to what differs from that copy
+    // and brings it up to date.
+    void KeepShownPicture(const SurfaceLock& lock, std::vector<SDL_Rect>& parts, bool partly);
+    // Draws one run of window pixels (from the box's corner) from their samples of the picture.
+    void ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
+                  bool from565);
     void DestroyRenderer();
     // Called before SDL is asked for the window's surface, which frees the old one when the window
     // changed size since: the lent frame must come back while its memory is still there.
