@@ -148,6 +148,63 @@ void Run(scores::ScoreStore& store, const char* what, long long stored, int clie
                 what, stored, all.size(), failed.load(), all.size() / seconds, all[all.size() / 2],
                 all[std::min(all.size() - 1, all.size() * 99 / 100)], all.back());
 }
+// Keeps count connections from 127.0.0.1 to the server open, opening again each one it closes
+// (counted in reopened), until done or kMaxSecondsPerRun.
+void KeepReconnecting(const Olvarn::SocketAddress& to, int count, const std::atomic<bool>& done,
+                      std::atomic<long>& reopened)
+{
+    std::vector<Olvarn::Socket> own(static_cast<size_t>(count));
+    for (Olvarn::Socket& s : own)
+        if (s.Create())
+            s.StartConnect(to);
+    char buffer[512];
+    Clock::time_point start = Clock::now();
+    while (!done && MsSince(start) < kMaxSecondsPerRun * 1000.0) {
+        for (Olvarn::Socket& s : own) {
+            if (s.WaitFor(true, false, 0) != Olvarn::Socket::Wait::Ready)
+                continue;
+            long got = s.Receive(buffer, sizeof buffer);
+            if (got == 0 || got == -1) {
+                if (s.Create())
+                    s.StartConnect(to);
+                ++reopened;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The latencies of count honest submissions from 127.0.1.x, eight at a time, in order from the
+// fastest; failed counts those not answered 200. Bounded by kMaxSecondsPerRun.
+std::vector<double> HonestRequests(int port, int count, std::atomic<int>& failed)
+{
+    constexpr int kHonestThreads = 8;
+    std::vector<std::vector<double>> latencies(kHonestThreads);
+    std::atomic<int> next{0};
+    Clock::time_point start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kHonestThreads; ++c)
+        threads.emplace_back([&, c] {
+            uint32_t seed = 991u + static_cast<uint32_t>(c);
+            for (int i = next++; i < count && MsSince(start) < kMaxSecondsPerRun * 1000.0; i = next++) {
+                // 200 addresses, a few submissions each: well inside one address's minute.
+                const uint32_t from = 0x7F000100u + static_cast<uint32_t>(i % 200) + 1;
+                double ms = Request(port, Body(seed, 1), from);
+                if (ms < 0)
+                    ++failed;
+                else
+                    latencies[static_cast<size_t>(c)].push_back(ms);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<double> all;
+    for (const auto& list : latencies)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
 // Honest submissions from 127.0.1.x while 127.0.0.1 holds idle connections and reopens others as
 // they close. Bounded: the honest clients stop after their count or kMaxSecondsPerRun.
 int Flood(scores::ScoreStore& store, int idleCount, int reconnecting, int honest)
@@ -160,66 +217,23 @@ int Flood(scores::ScoreStore& store, int idleCount, int reconnecting, int honest
     std::atomic<bool> stop{false};
     std::thread serving([&] { server.Serve(stop); });
     const Olvarn::SocketAddress to{kLoopback, server.Port()};
-    auto open = [&](Olvarn::Socket& s) {
-        if (s.Create())
-            s.StartConnect(to);
-    };
     std::vector<Olvarn::Socket> idle(static_cast<size_t>(idleCount));
     for (Olvarn::Socket& s : idle)
-        open(s);
+        if (s.Create())
+            s.StartConnect(to);
     std::atomic<bool> honestDone{false};
     std::atomic<long> reopened{0};
-    std::thread reopening([&] {
-        std::vector<Olvarn::Socket> own(static_cast<size_t>(reconnecting));
-        for (Olvarn::Socket& s : own)
-            open(s);
-        char buffer[512];
-        Clock::time_point start = Clock::now();
-        while (!honestDone && MsSince(start) < kMaxSecondsPerRun * 1000.0) {
-            for (Olvarn::Socket& s : own) {
-                if (s.WaitFor(true, false, 0) != Olvarn::Socket::Wait::Ready)
-                    continue;
-                long got = s.Receive(buffer, sizeof buffer);
-                if (got == 0 || got == -1) {
-                    open(s);
-                    ++reopened;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    std::thread reopening([&] { KeepReconnecting(to, reconnecting, honestDone, reopened); });
     // Let the flood settle before the honest clients come.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    constexpr int kHonestThreads = 8;
-    std::vector<std::vector<double>> latencies(kHonestThreads);
-    std::atomic<int> next{0}, failed{0};
-    Clock::time_point start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < kHonestThreads; ++c)
-        threads.emplace_back([&, c] {
-            uint32_t seed = 991u + static_cast<uint32_t>(c);
-            for (int i = next++; i < honest && MsSince(start) < kMaxSecondsPerRun * 1000.0; i = next++) {
-                // 200 addresses, a few submissions each: well inside one address's minute.
-                const uint32_t from = 0x7F000100u + static_cast<uint32_t>(i % 200) + 1;
-                double ms = Request(server.Port(), Body(seed, 1), from);
-                if (ms < 0)
-                    ++failed;
-                else
-                    latencies[static_cast<size_t>(c)].push_back(ms);
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
+    std::atomic<int> failed{0};
+    const std::vector<double> all = HonestRequests(server.Port(), honest, failed);
     honestDone = true;
     reopening.join();
     for (Olvarn::Socket& s : idle)
         s.Close();
     stop = true;
     serving.join();
-    std::vector<double> all;
-    for (const auto& list : latencies)
-        all.insert(all.end(), list.begin(), list.end());
-    std::sort(all.begin(), all.end());
     const int tried = static_cast<int>(all.size()) + failed.load();
     const long inTime = std::count_if(all.begin(), all.end(), [](double ms) { return ms <= 1000; });
     std::printf("flood: %d idle and %d reconnecting connections from 127.0.0.1 (%ld reopened)\n", idleCount,
