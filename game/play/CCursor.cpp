@@ -45,13 +45,13 @@ CCursor::CCursor() : element(0, 0)
 {
     image.SetFlags(kCenterPosFlag);
     widget = std::make_shared<CCursorWidget>(*this);
-    if (Olvarn::WidgetManager* widgets = services::Widgets())
+    if (Olvarn::WidgetManager* widgets = services::WidgetManager())
         widgets->AddWidget(widget.get());
 }
 
 CCursor::~CCursor()
 {
-    if (Olvarn::WidgetManager* widgets = services::Widgets())
+    if (Olvarn::WidgetManager* widgets = services::WidgetManager())
         widgets->RemoveWidget(widget.get());
 }
 
@@ -167,7 +167,7 @@ void CCursor::Update(float msA, float msB)
         image.SetImage(std::string());
         ShowPointer();
     }
-    if (Olvarn::WidgetManager* widgets = services::Widgets())
+    if (Olvarn::WidgetManager* widgets = services::WidgetManager())
         widgets->BringToFront(widget.get());
     image.Update(msB);
     int x = 0, y = 0;

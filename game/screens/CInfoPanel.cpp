@@ -352,7 +352,7 @@ CInfoPanel::~CInfoPanel()
 
 void CInfoPanel::RemoveButtons()
 {
-    Olvarn::WidgetManager* widgets = services::Widgets();
+    Olvarn::WidgetManager* widgets = services::WidgetManager();
     if (mArea) {
         if (widgets)
             widgets->RemoveWidget(mArea);
@@ -370,7 +370,7 @@ void CInfoPanel::RemoveButtons()
 
 void CInfoPanel::CreateButtons()
 {
-    Olvarn::WidgetManager* widgets = services::Widgets();
+    Olvarn::WidgetManager* widgets = services::WidgetManager();
     const CInfoPanelConfig& c = Config();
     mArea = new CInfoPanelArea();
     mArea->Resize(c.mAreaX, c.mAreaY, c.mAreaWidth, c.mAreaHeight);

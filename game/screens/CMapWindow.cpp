@@ -151,7 +151,7 @@ void CMapWindow::Activate()
     BuildCaption();
     BuildDots();
     melted = true;
-    if (Olvarn::WidgetManager* widgets = services::Widgets())
+    if (Olvarn::WidgetManager* widgets = services::WidgetManager())
         mWindow->AddWidgetsToManager(widgets);
     CProfiles& profiles = CProfiles::Instance();
     if (profiles.EnsureCurrentProfile())
@@ -161,7 +161,7 @@ void CMapWindow::Activate()
 void CMapWindow::Deactivate()
 {
     if (mWindow)
-        if (Olvarn::WidgetManager* widgets = services::Widgets())
+        if (Olvarn::WidgetManager* widgets = services::WidgetManager())
             mWindow->RemoveWidgetsFromManager(widgets);
 }
 

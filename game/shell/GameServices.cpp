@@ -190,11 +190,6 @@ void SetAppCursor(int number)
         gFramework->SetCursor(number);
 }
 
-Olvarn::WidgetManager* Widgets()
-{
-    return gFramework ? gFramework->GetWidgetManager() : nullptr;
-}
-
 int RunDialog(Olvarn::Dialog* dialog, int id, bool autoRemove)
 {
     if (!gFramework || !gFramework->GetWidgetManager()) {

@@ -356,7 +356,7 @@ void CHelpWindow::OnButtonRelease(int id)
         break;
     case BUTTON_CREDITS:
         services::RunDialog(new CCreditsDialog(), CCreditsDialog::kDialogId, true);
-        if (Olvarn::WidgetManager* widgets = services::Widgets())
+        if (Olvarn::WidgetManager* widgets = services::WidgetManager())
             widgets->SetFocusWidget(this);
         break;
     case BUTTON_PAGE1:
