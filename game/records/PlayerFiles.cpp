@@ -57,14 +57,9 @@ std::string Text(ETextIndex index)
 constexpr size_t kMessageLineLength = 60;
 } // namespace
 
-std::string UserDataFolder()
-{
-    return Olvarn::Paths::DataHome() + "/Tamberlo";
-}
-
 std::string UserDataPath(const std::string& storedPath)
 {
-    return UserDataFolder() + "/" + Olvarn::Paths::ToNative(storedPath);
+    return Olvarn::Paths::ProductDataFolder() + "/" + Olvarn::Paths::ToNative(storedPath);
 }
 
 bool KeepBackup(const std::string& path)

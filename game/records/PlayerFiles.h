@@ -12,9 +12,8 @@ namespace tilvan
 namespace records
 {
 
-// "$XDG_DATA_HOME/Tamberlo"; the stored paths ("saves/profiles.xml", "saves/3") are below it.
-std::string UserDataFolder();
-// The file of a stored path, e.g. "saves/3".
+// The file of a stored path ("saves/profiles.xml", "saves/3") in the player's data folder
+// ("$XDG_DATA_HOME/Tamberlo" once the application has named itself).
 std::string UserDataPath(const std::string& storedPath);
 
 // Far above any profiles, records or saved game the game writes; a larger file is not one of ours.
