@@ -116,7 +116,9 @@ private:
     bool UseHammerfish(int x, int y, CCursor& cursor);
     bool UseOctopus(int x, int y, CCursor& cursor);
     void CatchBird(int x, int y);
+    // The cursor plays the tool's use, then one of the slot's tools is spent.
     void UseTool(CCursor& cursor, int slot);
+    void SpendTool(int slot);
     void ShowScore(int score, FPoint pos);
 
     const CLevelInfo* definition = nullptr;

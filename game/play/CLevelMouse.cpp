@@ -42,6 +42,11 @@ void CLevel::AddAirScore(const CElement& e, bool onWater, bool putBack, const CC
 void CLevel::UseTool(CCursor& cursor, int slot)
 {
     cursor.UseBonus();
+    SpendTool(slot);
+}
+
+void CLevel::SpendTool(int slot)
+{
     CPlayerInfo& player = CPlayerInfo::Instance();
     player.AddBonusCount(slot, -1);
     player.SetBonusUsed(slot);
@@ -170,30 +175,26 @@ bool CLevel::UsePufferfish(int x, int y, CCursor& cursor)
 
 bool CLevel::UseHammerfish(int x, int y, CCursor& cursor)
 {
-    auto& spread = level_effects::LevelEffectMakers().mSpread;
-    if (CElement* e = pipeline.FindElementAt(x, y)) {
-        if (spread)
-            AddEffect(spread(*e, 4000, 1.0f, -1));
-        cursor.UseBonus();
-        int s = GetBonusScore(e->GetBonusKind());
-        if (s != 0) {
+    // A piece in the pipeline is hit before one in the grid behind it.
+    CElement* e = pipeline.FindElementAt(x, y);
+    CElement* g = e ? nullptr : grid.ElementAt(x, y);
+    if (!e && !g)
+        return false;
+    if (auto& spread = level_effects::LevelEffectMakers().mSpread)
+        AddEffect(spread(e ? *e : *g, 4000, 1.0f, -1));
+    cursor.UseBonus();
+    if (e) {
+        if (int s = GetBonusScore(e->GetBonusKind())) {
             CPlayerInfo::Instance().AddScore(s, true);
             ShowScore(s, e->GetPosition());
         }
+        // The piece's bonus is collected before the hammerfish is spent: a full slot that gains a tool
+        // from it still ends one lower.
         pipeline.RemoveElement(e, false, true);
-        CPlayerInfo::Instance().AddBonusCount(kSlotHammerfish, -1);
-        CPlayerInfo::Instance().SetBonusUsed(kSlotHammerfish);
-        return true;
+    } else {
+        grid.RemoveElement(g);
     }
-    CElement* g = grid.ElementAt(x, y);
-    if (!g)
-        return false;
-    if (spread)
-        AddEffect(spread(*g, 4000, 1.0f, -1));
-    cursor.UseBonus();
-    grid.RemoveElement(g);
-    CPlayerInfo::Instance().AddBonusCount(kSlotHammerfish, -1);
-    CPlayerInfo::Instance().SetBonusUsed(kSlotHammerfish);
+    SpendTool(kSlotHammerfish);
     return true;
 }
 
