@@ -27,18 +27,6 @@ constexpr int kLeftLanding = 30;
 constexpr int kRightLanding = 770;
 constexpr float kSceneWidth = 877.0f;
 
-// A swimmer that arrives from above first falls into the water; once the fall is over it is started
-// again in the state it swims in.
-template <typename Mover> bool FallIntoWater(Mover& mover, float ms, int swimState)
-{
-    mover.fall.animal = mover.animal;
-    if (!mover.fall.Update(ms)) {
-        mover.state = swimState;
-        mover.Start();
-    }
-    return true;
-}
-
 int WaterLine()
 {
     CLevelView* level = CurrentLevelView();
@@ -423,16 +411,33 @@ bool CCreeperMover::Update(float ms)
     return TimeLeft(time);
 }
 
+// Swimmers.
+
+bool CSwimMover::Start()
+{
+    Show(swim_image);
+    if (state != 0)
+        return StartSwim();
+    fall.animal = animal;
+    PrepareFall();
+    return fall.Start();
+}
+
+bool CSwimMover::FallIntoWater(float ms, int swimState)
+{
+    fall.animal = animal;
+    if (!fall.Update(ms)) {
+        state = swimState;
+        Start();
+    }
+    return true;
+}
+
 // Fish.
 
-bool CFishMover::Start()
+bool CFishMover::StartSwim()
 {
     CAnimal& a = *animal;
-    Show(swim_image);
-    if (state == 0) {
-        fall.animal = animal;
-        return fall.Start();
-    }
     state = 2;
     time = CyclesTime(swim_image, min_cycles, max_cycles);
     int dy = SwimOffset();
@@ -450,7 +455,7 @@ bool CFishMover::Update(float ms)
 {
     CAnimal& a = *animal;
     if (state == 0)
-        return FallIntoWater(*this, ms, 2);
+        return FallIntoWater(ms, 2);
     time -= ms;
     if (state == 2) {
         if (AtEdge(a))
@@ -472,16 +477,15 @@ void COctopusMover::ResetHop()
     vel = FPoint(speed, hop);
 }
 
-bool COctopusMover::Start()
+void COctopusMover::PrepareFall()
+{
+    fall.d_up = animal->scale * hop;
+    animal->image.AddFlags(CImage::STOP_ANIMATION);
+}
+
+bool COctopusMover::StartSwim()
 {
     CAnimal& a = *animal;
-    Show(swim_image);
-    if (state == 0) {
-        fall.animal = animal;
-        fall.d_up = a.scale * hop;
-        a.image.AddFlags(CImage::STOP_ANIMATION);
-        return fall.Start();
-    }
     state = 2;
     const int n = DrawBetween(Rand(), min_cycles, max_cycles);
     float length = 0;
@@ -500,7 +504,7 @@ bool COctopusMover::Update(float ms)
 {
     CAnimal& a = *animal;
     if (state == 0)
-        return FallIntoWater(*this, ms, 2);
+        return FallIntoWater(ms, 2);
     time -= ms;
     if (state == 2) {
         if (AtEdge(a))
@@ -518,14 +522,9 @@ bool COctopusMover::Update(float ms)
 
 // Shark.
 
-bool CSharkMover::Start()
+bool CSharkMover::StartSwim()
 {
     CAnimal& a = *animal;
-    Show(swim_image);
-    if (state == 0) {
-        fall.animal = animal;
-        return fall.Start();
-    }
     if (state == 1)
         state = 2;
     vel.x = speed;
@@ -576,7 +575,7 @@ bool CSharkMover::Update(float ms)
 {
     CAnimal& a = *animal;
     if (state == 0)
-        return FallIntoWater(*this, ms, 3);
+        return FallIntoWater(ms, 3);
     time -= ms;
     if (state != 1) {
         const float k = ms * a.scale / 1000.0f;

@@ -118,13 +118,13 @@ public:
     bool under_water = false;
 };
 
-class CFishMover : public CAnimalPart<CFishMover, CActivity, 7005>
+// What the fish, the octopus and the shark share: a swimmer that arrives from above first falls into
+// the water (state 0), then swims in the states of its own kind (1 to 4).
+class CSwimMover : public CActivity
 {
 public:
-    static const save::CSaveSchema kSchema;
-    template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
-    bool Start() override;
-    bool Update(float ms) override;
+    // Shows the swim picture and starts the fall or, once in the water, the swim.
+    bool Start() final;
 
     int state = 0;
     CFishFall fall;
@@ -134,52 +134,55 @@ public:
     int max_cycles = 1;
     float time = 0;
     FPoint vel{0, 0};
+
+protected:
+    // Readies the fall before it starts: nothing, or what the kind adds to it.
+    virtual void PrepareFall() {}
+    virtual bool StartSwim() = 0;
+    // Moves the fall on; once it is over the swim starts in swimState.
+    bool FallIntoWater(float ms, int swimState);
 };
 
-class COctopusMover : public CAnimalPart<COctopusMover, CActivity, 7007>
+class CFishMover : public CAnimalPart<CFishMover, CSwimMover, 7005>
+{
+public:
+    static const save::CSaveSchema kSchema;
+    template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
+    bool Update(float ms) override;
+
+private:
+    bool StartSwim() override;
+};
+
+class COctopusMover : public CAnimalPart<COctopusMover, CSwimMover, 7007>
 {
 public:
     static const save::CSaveSchema kSchema;
     template <typename F> auto Fields(F&& f) { return f(time, vel, state, cycle_time, acc, y, save::Child(fall)); }
-    bool Start() override;
     bool Update(float ms) override;
 
-    int state = 0;
-    float speed = 0;
     float hop = 0;
-    CPicture swim_image;
-    int min_cycles = 1;
-    int max_cycles = 1;
-    float time = 0;
-    FPoint vel{0, 0};
     float cycle_time = 0;
     float acc = 0;
     float y = 0;
-    CFishFall fall;
 
 private:
+    void PrepareFall() override;
+    bool StartSwim() override;
     void ResetHop();
 };
 
-class CSharkMover : public CAnimalPart<CSharkMover, CActivity, 7006>
+class CSharkMover : public CAnimalPart<CSharkMover, CSwimMover, 7006>
 {
 public:
     static const save::CSaveSchema kSchema;
     template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
-    bool Start() override;
     bool Update(float ms) override;
 
-    int state = 0;
-    CFishFall fall;
-    float speed = 0;
-    CPicture swim_image;
     CPicture attack_image;
-    int min_cycles = 1;
-    int max_cycles = 1;
-    float time = 0;
-    FPoint vel{0, 0};
 
 private:
+    bool StartSwim() override;
     void Bite();
 };
 

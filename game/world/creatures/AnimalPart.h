@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "data/CSaveObject.h"
 #include "data/CSaveSchema.h"
@@ -42,11 +43,15 @@ private:
     Self& Me() { return static_cast<Self&>(*this); }
 };
 
-// A controller or an activity: a saved part that is copied along with the creature it belongs to.
+// A controller or an activity (or a kind of either): a saved part that is copied along with the
+// creature it belongs to.
 template <typename Self, typename Base, int Id> class CAnimalPart : public CSavedPart<Self, Base, Id>
 {
 public:
-    std::unique_ptr<Base> CloneFor(CAnimal* owner) const override
+    // The copy is handed out as the controller or activity the base's CloneFor names.
+    using Copy = decltype(std::declval<const Base&>().CloneFor(nullptr));
+
+    Copy CloneFor(CAnimal* owner) const override
     {
         auto copy = std::make_unique<Self>(static_cast<const Self&>(*this));
         copy->animal = owner;

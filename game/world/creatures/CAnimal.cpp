@@ -149,17 +149,11 @@ void CAnimal::Load(int row)
         save::RequireNumbers("creature's bobbing", c->last_dy, c->time, c->y);
     if (auto* m = dynamic_cast<CCreeperMover*>(mover.get())) {
         save::RequireNumbers("creature's walk", m->acc, m->time, m->vel);
-    } else if (auto* m = dynamic_cast<CFishMover*>(mover.get())) {
+    } else if (auto* m = dynamic_cast<CSwimMover*>(mover.get())) {
         save::RequireRange(m->state, 0, 4, "creature's swim");
         save::RequireNumbers("creature's swim", m->time, m->vel);
-        fall(m->fall);
-    } else if (auto* m = dynamic_cast<COctopusMover*>(mover.get())) {
-        save::RequireRange(m->state, 0, 4, "creature's swim");
-        save::RequireNumbers("creature's swim", m->time, m->vel, m->cycle_time, m->acc, m->y);
-        fall(m->fall);
-    } else if (auto* m = dynamic_cast<CSharkMover*>(mover.get())) {
-        save::RequireRange(m->state, 0, 4, "creature's swim");
-        save::RequireNumbers("creature's swim", m->time, m->vel);
+        if (auto* octopus = dynamic_cast<COctopusMover*>(m))
+            save::RequireNumbers("creature's swim", octopus->cycle_time, octopus->acc, octopus->y);
         fall(m->fall);
     }
 }
