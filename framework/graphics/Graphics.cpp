@@ -159,7 +159,7 @@ void Graphics::DrawImageScaled(Image* image, int x, int y, int width, int height
         return;
     Rect dest(TruncX(x), TruncY(y), width, height);
     Rect src(0, 0, image->GetWidth(), image->GetHeight());
-    mDestImage->BlitImageScaled(image, dest, src, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->BlitImageScaled(image, dest, src, mClipRect, ImageColor(), mDrawMode, mFastScaling);
 }
 
 void Graphics::DrawImageRegionScaled(Image* image, const Rect& dest, const Rect& region)
@@ -167,7 +167,7 @@ void Graphics::DrawImageRegionScaled(Image* image, const Rect& dest, const Rect&
     if (!image)
         return;
     Rect d(TruncX(dest.mX), TruncY(dest.mY), dest.mWidth, dest.mHeight);
-    mDestImage->BlitImageScaled(image, d, region, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->BlitImageScaled(image, d, region, mClipRect, ImageColor(), mDrawMode, mFastScaling);
 }
 
 void Graphics::DrawImageMirrored(Image* image, const Rect& dest, const Rect& region, bool mirror)
@@ -179,7 +179,7 @@ void Graphics::DrawImageMirrored(Image* image, const Rect& dest, const Rect& reg
     if (!image)
         return;
     Rect d(TruncX(dest.mX), TruncY(dest.mY), dest.mWidth, dest.mHeight);
-    mDestImage->BlitImageScaledMirrored(image, d, region, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->BlitImageScaledMirrored(image, d, region, mClipRect, ImageColor(), mDrawMode, mFastScaling);
 }
 
 void Graphics::DrawImageRotatedAround(Image* image, float x, float y, double angle, float centerX, float centerY,
@@ -217,14 +217,14 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& 
 {
     if (image)
         mDestImage->BlitImageMatrix(image, x + mTransX, y + mTransY, matrix, mClipRect, ImageColor(), mDrawMode, region,
-                                    mLinearBlend);
+                                    mBilinear);
 }
 
 void Graphics::DrawTexturedTriangles(Image* texture, const TriVertex* vertices, int numTriangles)
 {
     if (texture)
         mDestImage->BlitTexturedTriangles(texture, vertices, numTriangles, mClipRect, ImageColor(), mDrawMode, mTransX,
-                                          mTransY, mLinearBlend);
+                                          mTransY, mBilinear);
 }
 
 void Graphics::DrawImageTransformed(Image* image, Transform2D& t, const Rect& region, float x, float y, bool subPixel)

@@ -17,9 +17,13 @@ class Matrix3;
 class Transform2D;
 struct TriVertex;
 
-class Graphics : public GraphicsState
+// The state is the context's own: callers change it through the setters, or through a state pushed and popped.
+class Graphics : private GraphicsState
 {
 public:
+    using GraphicsState::DrawMode;
+    using GraphicsState::DRAWMODE_ADDITIVE;
+    using GraphicsState::DRAWMODE_NORMAL;
     enum Justification { JUSTIFY_LEFT = -1, JUSTIFY_CENTER = 0, JUSTIFY_RIGHT = 1 };
 
     explicit Graphics(Image* destImage = nullptr);
@@ -38,14 +42,25 @@ public:
     const Color& GetColor() const { return mColor; }
     void SetDrawMode(int mode) { mDrawMode = static_cast<DrawMode>(mode); }
     int GetDrawMode() const { return mDrawMode; }
-    void SetModulateImages(bool on) { mColorizeImages = on; }
-    bool GetModulateImages() const { return mColorizeImages; }
-    void SetFastScaling(bool on) { mFastStretch = on; }
-    bool GetFastScaling() const { return mFastStretch; }
-    void SetBilinear(bool on) { mLinearBlend = on; }
-    bool GetBilinear() const { return mLinearBlend; }
+    void SetModulateImages(bool on) { mModulateImages = on; }
+    bool GetModulateImages() const { return mModulateImages; }
+    void SetFastScaling(bool on) { mFastScaling = on; }
+    bool GetFastScaling() const { return mFastScaling; }
+    void SetBilinear(bool on) { mBilinear = on; }
+    bool GetBilinear() const { return mBilinear; }
+    // "^RRGGBB" in a string changes the colour (on), or is drawn as it stands (off).
+    void SetWriteColoredString(bool on) { mWriteColoredString = on; }
+    bool GetWriteColoredString() const { return mWriteColoredString; }
+    Image* GetDestImage() const { return mDestImage; }
 
     void Translate(int x, int y);
+    void SetTranslation(float x, float y)
+    {
+        mTransX = x;
+        mTransY = y;
+    }
+    float GetTranslateX() const { return mTransX; }
+    float GetTranslateY() const { return mTransY; }
     void IntersectClip(int x, int y, int width, int height);
     const Rect& GetClipRect() const { return mClipRect; }
 
@@ -94,17 +109,17 @@ public:
     // Drawing into nothing: a context made on no image measures text safely.
     static Image* GetEmptyImage();
 
-    // A vector keeps its room between pushes: a state is pushed around many single draws.
-    std::vector<GraphicsState> mStateStack;
-
 private:
-    Color ImageColor() const { return mColorizeImages ? mColor : Color::White; }
+    Color ImageColor() const { return mModulateImages ? mColor : Color::White; }
     // Translated and truncated toward zero.
     int TruncX(double x) const;
     int TruncY(double y) const;
     // Draws the pending piece of a coloured string in the current colour.
     void DrawTextPiece(const std::string& piece, int x, int y);
     void DrawNineGridEdges(const Rect& region, const Rect& dest, Image* image, int cw, int ch, int mw, int mh);
+
+    // A vector keeps its room between pushes: a state is pushed around many single draws.
+    std::vector<GraphicsState> mStateStack;
 };
 
 // Pops on leaving its scope, so a caller cannot forget to restore the state it pushed.

@@ -22,10 +22,10 @@ public:
     Color mColor;
     Font* mFont = nullptr;
     DrawMode mDrawMode = DRAWMODE_NORMAL;
-    bool mColorizeImages = false;
-    bool mFastStretch = false;
+    bool mModulateImages = false;
+    bool mFastScaling = false;
     bool mWriteColoredString = true;
-    bool mLinearBlend = false;
+    bool mBilinear = false;
 };
 
 } // namespace Olvarn

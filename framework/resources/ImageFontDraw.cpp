@@ -108,10 +108,10 @@ bool MissesClip(const Graphics& g, const Rect& bounds)
 {
     if (bounds.mWidth <= 0 || bounds.mHeight <= 0)
         return true;
-    const double left = std::floor(bounds.mX + double(g.mTransX)) - 1;
-    const double top = std::floor(bounds.mY + double(g.mTransY)) - 1;
-    const double right = std::ceil(double(bounds.mX) + bounds.mWidth + double(g.mTransX)) + 1;
-    const double bottom = std::ceil(double(bounds.mY) + bounds.mHeight + double(g.mTransY)) + 1;
+    const double left = std::floor(bounds.mX + double(g.GetTranslateX())) - 1;
+    const double top = std::floor(bounds.mY + double(g.GetTranslateY())) - 1;
+    const double right = std::ceil(double(bounds.mX) + bounds.mWidth + double(g.GetTranslateX())) + 1;
+    const double bottom = std::ceil(double(bounds.mY) + bounds.mHeight + double(g.GetTranslateY())) + 1;
     const Rect& clip = g.GetClipRect();
     return right <= clip.mX || bottom <= clip.mY || left >= double(clip.mX) + clip.mWidth ||
            top >= double(clip.mY) + clip.mHeight;

@@ -103,12 +103,12 @@ void SysFont::DrawText(Graphics* g, int x, int y, const std::string& text, const
     if (!g || text.empty())
         return;
     // Only display images carry a surface the text renderer can draw on.
-    auto* image = dynamic_cast<DDImage*>(g->mDestImage);
+    auto* image = dynamic_cast<DDImage*>(g->GetDestImage());
     if (!image || !image->mDDInterface)
         return;
     // The cell's top lies one pixel below baseline - ascent.
-    int left = static_cast<int>(static_cast<float>(x) + g->mTransX);
-    int top = static_cast<int>(static_cast<float>(y - mAscent + 1) + g->mTransY);
+    int left = static_cast<int>(static_cast<float>(x) + g->GetTranslateX());
+    int top = static_cast<int>(static_cast<float>(y - mAscent + 1) + g->GetTranslateY());
     TextCoverage coverage = mSystemFont->Render(text);
     if (coverage.mBits.empty())
         return;

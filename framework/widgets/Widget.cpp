@@ -218,19 +218,19 @@ Rect Widget::DrawCenteredTextShadowed(Graphics& g, int y, const std::string& tex
 int Widget::DrawJustifiedText(Graphics& g, const std::string& text, int x, int y, int width, int justification,
                               bool draw, int offset, int length)
 {
-    bool colorCodes = g.mWriteColoredString;
-    g.mWriteColoredString = true;
+    bool colorCodes = g.GetWriteColoredString();
+    g.SetWriteColoredString(true);
     int result = g.DrawTextJustified(text, x, y, width, justification, draw, offset, length);
-    g.mWriteColoredString = colorCodes;
+    g.SetWriteColoredString(colorCodes);
     return result;
 }
 
 int Widget::DrawWrappedText(Graphics& g, const Rect& rect, const std::string& text, int lineSpacing, int justification)
 {
-    bool colorCodes = g.mWriteColoredString;
-    g.mWriteColoredString = true;
+    bool colorCodes = g.GetWriteColoredString();
+    g.SetWriteColoredString(true);
     int result = g.DrawTextWrapped(rect, text, lineSpacing, justification);
-    g.mWriteColoredString = colorCodes;
+    g.SetWriteColoredString(colorCodes);
     return result;
 }
 

@@ -289,7 +289,7 @@ void CMainMenuScene::SetKeepWaterBands(bool on)
 std::optional<CMainMenuScene::CBackRowsKey> CMainMenuScene::BackRowsKey(const Olvarn::Graphics& g,
                                                                         const Olvarn::Rect& band) const
 {
-    if (!gKeepWaterBands || g.mTransX != 0 || g.mTransY != 0 || band.mWidth <= 0 || band.mHeight <= 0 ||
+    if (!gKeepWaterBands || g.GetTranslateX() != 0 || g.GetTranslateY() != 0 || band.mWidth <= 0 || band.mHeight <= 0 ||
         !water.Picture())
         return std::nullopt;
     // The first thing drawn must hide all of the band, so no fill or earlier frame shows through; after
@@ -332,7 +332,7 @@ std::optional<CMainMenuScene::CBackRowsKey> CMainMenuScene::BackRowsKey(const Ol
 
 void CMainMenuScene::DrawWaterBack(Olvarn::Graphics& g)
 {
-    Olvarn::Image* dest = g.mDestImage;
+    Olvarn::Image* dest = g.GetDestImage();
     const Olvarn::Rect band =
         dest ? Olvarn::Rect(0, water.BackTop(), dest->GetWidth(), water.BackBottom() - water.BackTop())
                    .Intersection(Olvarn::Rect(0, 0, dest->GetWidth(), dest->GetHeight()))

@@ -90,7 +90,7 @@ bool CLayerImage::CoversOpaquely(const Olvarn::Graphics& g, int x, int y, int wi
         (image.GetFlags() & ~CImage::SMOOTH_ANIMATION) != 0 || blendsCells || image.GetScale() != 1.0f)
         return false;
     // A destination that keeps alpha itself blends even a solid pixel with what it holds.
-    auto* dest = dynamic_cast<const Olvarn::MemoryImage*>(g.mDestImage);
+    auto* dest = dynamic_cast<const Olvarn::MemoryImage*>(g.GetDestImage());
     if (!dest || dest->mHasAlpha || dest->mHasTrans)
         return false;
     const Olvarn::OlvarnVector2 size = image.SizeOverride();

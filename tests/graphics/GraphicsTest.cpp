@@ -65,18 +65,18 @@ TEST(GraphicsState, NewContextDefaults)
 {
     MockImage dest(30, 20);
     Graphics g(&dest);
-    EXPECT_EQ(g.mDestImage, &dest);
+    EXPECT_EQ(g.GetDestImage(), &dest);
     EXPECT_EQ(g.GetClipRect(), Rect(0, 0, 30, 20));
     EXPECT_EQ(g.GetColor(), Color(0, 0, 0, 255));
     EXPECT_EQ(g.GetFont(), nullptr);
     EXPECT_EQ(g.GetDrawMode(), kNormal);
-    EXPECT_FALSE(g.mColorizeImages);
-    EXPECT_FALSE(g.mFastStretch);
-    EXPECT_TRUE(g.mWriteColoredString);
-    EXPECT_FALSE(g.mLinearBlend);
+    EXPECT_FALSE(g.GetModulateImages());
+    EXPECT_FALSE(g.GetFastScaling());
+    EXPECT_TRUE(g.GetWriteColoredString());
+    EXPECT_FALSE(g.GetBilinear());
 
     Graphics none(nullptr);
-    EXPECT_EQ(none.mDestImage, Graphics::GetEmptyImage());
+    EXPECT_EQ(none.GetDestImage(), Graphics::GetEmptyImage());
     EXPECT_EQ(none.GetClipRect(), Rect(0, 0, 0, 0));
 }
 
@@ -98,17 +98,21 @@ TEST(GraphicsState, PushPopRestoresAndNests)
     EXPECT_EQ(g.GetDrawMode(), kNormal);
     g.PopState();
     EXPECT_EQ(g.GetClipRect(), Rect(0, 0, 30, 20));
-    EXPECT_EQ(g.mTransX, 0);
+    EXPECT_EQ(g.GetTranslateX(), 0);
     EXPECT_EQ(g.GetColor(), Color(0, 0, 0, 255));
     g.PopState();
     EXPECT_EQ(g.GetClipRect(), Rect(0, 0, 30, 20));
 
+    // A copy or a clone takes the state, not the states pushed before it: popping them changes nothing.
     g.PushState();
+    g.Translate(3, 4);
     Graphics copy(g);
-    EXPECT_TRUE(copy.mStateStack.empty());
+    copy.PopState();
+    EXPECT_EQ(copy.GetTranslateX(), 3);
     std::unique_ptr<Graphics> clone(g.Clone());
-    EXPECT_TRUE(clone->mStateStack.empty());
-    EXPECT_EQ(clone->mDestImage, &dest);
+    clone->PopState();
+    EXPECT_EQ(clone->GetTranslateY(), 4);
+    EXPECT_EQ(clone->GetDestImage(), &dest);
 }
 
 TEST(GraphicsRects, FillRectClipsAndSkipsTransparent)
@@ -206,8 +210,7 @@ TEST(GraphicsImages, TranslationTruncatesTowardZero)
     MockImage dest(100, 100);
     Image src = Source(4, 4);
     Graphics g(&dest);
-    g.mTransX = -0.75f;
-    g.mTransY = 0.75f;
+    g.SetTranslation(-0.75f, 0.75f);
     EXPECT_CALL(dest, BlitImage(&src, 10, 5, _, _, _));
     g.DrawImage(&src, 11, 5);
     EXPECT_CALL(dest, BlitImageAtFloat(&src, 1.25f, 2.75f, Rect(0, 0, 4, 4), Rect(0, 0, 100, 100), _, _));
@@ -404,7 +407,7 @@ TEST(GraphicsText, ColourCodes)
         FixedFont font;
         Graphics g(&dest);
         g.SetFont(&font);
-        g.mWriteColoredString = c.codes;
+        g.SetWriteColoredString(c.codes);
         EXPECT_EQ(g.DrawTextJustified(c.text, 0, 0, 0, Graphics::JUSTIFY_LEFT), c.width) << c.text;
         EXPECT_EQ(font.Texts(), c.drawn) << c.text;
     }

@@ -136,7 +136,7 @@ TEST(LayerImage, CoversTheScreenOnlyWhereWhatLayUnderneathCannotShow)
          },
          false},
         {"onto a see-through canvas",
-         [](auto&, auto&, auto& g) { static_cast<Olvarn::MemoryImage*>(g.mDestImage)->SetAlphaFlags(false, true); },
+         [](auto&, auto&, auto& g) { static_cast<Olvarn::MemoryImage*>(g.GetDestImage())->SetAlphaFlags(false, true); },
          false},
         {"drawn additively", [](auto&, auto&, auto& g) { g.SetDrawMode(Olvarn::Graphics::DRAWMODE_ADDITIVE); }, false},
     };

@@ -115,7 +115,8 @@ public:
     void DrawText(Olvarn::Graphics* g, int x, int y, const std::string& text, const Olvarn::Color& color,
                   const Olvarn::Rect&) override
     {
-        mDrawn->push_back({x + static_cast<int>(g->mTransX), y + static_cast<int>(g->mTransY), text, color});
+        mDrawn->push_back(
+            {x + static_cast<int>(g->GetTranslateX()), y + static_cast<int>(g->GetTranslateY()), text, color});
     }
     Olvarn::Font* Clone() override { return new FixedFont(*this); }
 
