@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Rank of each folder, lowest first. Folders of one rank never include each other. A sub-folder
-# (world/scenery, platform/audio) has its folder's rank: it groups files, it is not a layer.
+# (platform/audio, shell/help) has its folder's rank: it groups files, it is not a layer. The world's
+# sub-folders are its layers, ranked among themselves by world_rank below.
 rank_of() {
   case $1 in
     framework/platform) echo 0 ;;
@@ -44,6 +45,39 @@ folder_of_include() {
   esac
 }
 
+# The rank of a world file (game/world/...) among the world's parts, lowest first, in wrank; empty for
+# a sub-folder no rank names. At the root: the hooks and the guarded arithmetic every part uses, and
+# the registration that reaches them all. Parts of one rank never include each other.
+world_rank() {
+  local rest=${1#game/world/}
+  wpart=${rest%%/*}
+  case $rest in
+    WorldRegistrations.*) wpart=registration wrank=5 ;;
+    scenery/*) wrank=1 ;;
+    creatures/* | particles/*) wrank=2 ;;
+    effects/*) wrank=3 ;;
+    # The level's whole scene: its location, sun, creatures and particle systems together.
+    environment/*) wrank=4 ;;
+    */*) wrank="" ;;
+    *) wpart=base wrank=0 ;;
+  esac
+}
+
+# An include from one world file of another: down the world's ranks, or within one part.
+check_world_include() {
+  local file=$1 line=$2 inc=$3 own ownPart
+  world_rank "$file"
+  own=$wrank ownPart=$wpart
+  world_rank "game/$inc"
+  if [ -z "$own" ] || [ -z "$wrank" ]; then
+    echo "$file:$line: includes \"$inc\" in a sub-folder of game/world that tools/check-layers.sh does not rank" >&2
+    status=1
+  elif [ "$wpart" != "$ownPart" ] && [ "$wrank" -ge "$own" ]; then
+    echo "$file:$line: includes \"$inc\", which is not below game/world/$ownPart" >&2
+    status=1
+  fi
+}
+
 # One grep over every file, and each folder's rank looked up once: a subshell per include line took
 # minutes on a busy two-core machine.
 declare -A rank_cache folder_cache
@@ -64,6 +98,10 @@ while IFS= read -r hit; do
   top=${inc%%/*}
   [ -n "${folder_cache[$top]+set}" ] || folder_cache[$top]=$(folder_of_include "$inc")
   target=${folder_cache[$top]}
+  if [ "$dir" = game/world ] && [ "$target" = game/world ]; then
+    check_world_include "$file" "$line" "$inc"
+    continue
+  fi
   if [ -z "$target" ] || [ "$target" = "$dir" ]; then
     continue
   fi

@@ -7,7 +7,7 @@
 #include "play/CPlay.h"
 #include "play/PlayHooks.h"
 #include "shell/GameServices.h"
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 
 namespace tilvan
 {

@@ -17,8 +17,8 @@
 #include "records/RecordsWindows.h"
 #include "shell/GameServices.h"
 #include "world/creatures/AnimalConfig.h"
-#include "world/scenery/CEnvironment.h"
-#include "world/scenery/CGlobals.h"
+#include "world/environment/CEnvironment.h"
+#include "world/environment/CGlobals.h"
 
 namespace tilvan
 {

@@ -18,7 +18,7 @@
 #include "play/CFire.h"
 #include "play/CLevel.h"
 #include "play/CPlay.h"
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 
 namespace tilvan
 {

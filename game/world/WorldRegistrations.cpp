@@ -9,7 +9,7 @@
 #include "world/creatures/CBirdController.h"
 #include "world/effects/EffectConstants.h"
 #include "world/effects/LevelEffectMakers.h"
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 #include "world/scenery/CLocation.h"
 #include "world/scenery/CSun.h"
 #include "world/scenery/CWater.h"

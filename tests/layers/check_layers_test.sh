@@ -2,7 +2,8 @@
 # Plants includes in a scratch repository and checks that the layer check accepts those that point
 # down and refuses those that point up or sideways between world and records, and those that reach
 # the application's private headers from outside framework/app. Files and includes in sub-folders
-# (world/scenery, platform/audio) are judged by their folder's rank.
+# (platform/audio, shell/help) are judged by their folder's rank; the world's sub-folders by their
+# rank among the world's parts.
 set -euo pipefail
 script=$1
 failures=0
@@ -10,7 +11,7 @@ failures=0
 # file | include it adds | expected exit (0 accepted, 1 refused)
 cases=(
   "game/board/CGrid.cpp|shell/CScreen.h|0"
-  "game/play/CLevel.cpp|world/scenery/CEnvironment.h|0"
+  "game/play/CLevel.cpp|world/environment/CEnvironment.h|0"
   "game/screens/CMainMenu.cpp|play/CLevel.h|0"
   "game/entry/main.cpp|screens/CGameScreen.h|0"
   "framework/graphics/Graphics.cpp|core/Rect.h|0"
@@ -25,8 +26,19 @@ cases=(
   "game/shell/help/CHelpWindow.cpp|board/CGrid.h|1"
   "game/board/CGrid.cpp|world/effects/CBlinkEffect.h|1"
   "game/world/effects/CBlinkEffect.cpp|world/scenery/CLight.h|0"
-  "game/world/scenery/CEnvironment.cpp|world/creatures/CAquarium.h|0"
+  "game/world/environment/CEnvironment.cpp|world/creatures/CAquarium.h|0"
   "game/world/effects/CBlinkEffect.cpp|shell/script/CScript.h|0"
+  "game/world/environment/CEnvironment.cpp|world/scenery/CSun.h|0"
+  "game/world/effects/CMeltEffect.cpp|world/particles/CParticleSystem.h|0"
+  "game/world/scenery/CSun.cpp|world/SafeMath.h|0"
+  "game/world/WorldRegistrations.cpp|world/environment/CEnvironment.h|0"
+  "game/world/scenery/CWater.cpp|world/environment/CEnvironment.h|1"
+  "game/world/scenery/CSun.cpp|world/creatures/CAnimal.h|1"
+  "game/world/creatures/CAquarium.cpp|world/particles/CParticleSystem.h|1"
+  "game/world/particles/CParticle.cpp|world/effects/CBlinkEffect.h|1"
+  "game/world/WorldHooks.cpp|world/scenery/CSun.h|1"
+  "game/world/environment/CGlobals.cpp|world/WorldRegistrations.h|1"
+  "game/world/weather/CRain.cpp|world/SafeMath.h|1"
   "framework/sound/SoundPlayer.cpp|platform/audio/Mixer.h|0"
   "framework/platform/audio/Mixer.cpp|core/Rect.h|1"
   "framework/platform/display/Display.cpp|graphics/Graphics.h|1"

@@ -32,7 +32,7 @@
 #include "shell/CImage.h"
 #include "support/TempDir.h"
 #include "world/WorldRegistrations.h"
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 
 using namespace tilvan;
 

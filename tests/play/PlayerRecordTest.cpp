@@ -19,7 +19,7 @@
 #include "support/TempDir.h"
 #include "world/creatures/AnimalComponents.h"
 #include "world/creatures/AnimalConfig.h"
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 
 using namespace tilvan;
 using playtest::PlayTest;

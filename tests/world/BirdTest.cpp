@@ -20,8 +20,8 @@
 #include "world/WorldRegistrations.h"
 #include "world/creatures/AnimalConfig.h"
 #include "world/creatures/CBirdController.h"
-#include "world/scenery/CEnvironment.h"
-#include "world/scenery/CGlobals.h"
+#include "world/environment/CEnvironment.h"
+#include "world/environment/CGlobals.h"
 
 using namespace tilvan;
 

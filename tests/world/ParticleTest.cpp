@@ -14,12 +14,12 @@
 #include "graphics/Image.h"
 #include "shell/CLayerObject.h"
 #include "shell/ShellTestSupport.h"
+#include "world/environment/CEnvironment.h"
 #include "world/particles/CLayerParticleSystemController.h"
 #include "world/particles/CParticle.h"
 #include "world/particles/CParticleAction.h"
 #include "world/particles/CParticleScript.h"
 #include "world/particles/CParticleSystem.h"
-#include "world/scenery/CEnvironment.h"
 
 using namespace tilvan;
 using Olvarn::Color;

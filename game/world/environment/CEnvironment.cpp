@@ -1,5 +1,5 @@
 // The level's scenery, its feedback script and its saved row.
-#include "world/scenery/CEnvironment.h"
+#include "world/environment/CEnvironment.h"
 
 #include <cmath>
 #include <vector>
@@ -15,7 +15,7 @@
 #include "shell/GameServices.h"
 #include "world/creatures/CBirdController.h"
 #include "world/creatures/CWalkPath.h"
-#include "world/scenery/CGlobals.h"
+#include "world/environment/CGlobals.h"
 
 namespace tilvan
 {

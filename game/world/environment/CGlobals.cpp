@@ -1,5 +1,5 @@
 // The feedback script's globals and music wrapper.
-#include "world/scenery/CGlobals.h"
+#include "world/environment/CGlobals.h"
 
 #include <luabind/luabind.hpp>
 
