@@ -2,6 +2,8 @@
 // PixelKernelsBody.inc, compiled twice: once for SSE2 and once under an AVX2 target, so the global
 // compiler flags stay as they are and the program still starts on processors without AVX2.
 #include "graphics/PixelKernels.h"
+
+#include "core/VectorRegisters.h"
 #include "platform/CpuFeatures.h"
 
 #include <algorithm>
@@ -361,119 +363,6 @@ const Table kScalar = {
 
 } // namespace
 
-// --- Partial registers, shared by both vector forms -------------------------------------------
-
-namespace
-{
-
-// The first n (0 to 4) pixels of a 128-bit register, in moves of four, two and one pixels: masked
-// moves would also not touch the pixels past them, but some processors take many cycles for each.
-inline __m128i LoadUpTo4(const uint32_t* p, int n)
-{
-    switch (n) {
-    case 4:
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    case 3:
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si32(p + 2));
-    case 2:
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    case 1:
-        return _mm_loadu_si32(p);
-    default:
-        return _mm_setzero_si128();
-    }
-}
-
-inline void StoreUpTo4(uint32_t* p, __m128i v, int n)
-{
-    switch (n) {
-    case 4:
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        break;
-    case 3:
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-        _mm_storeu_si32(p + 2, _mm_unpackhi_epi64(v, v));
-        break;
-    case 2:
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-        break;
-    case 1:
-        _mm_storeu_si32(p, v);
-        break;
-    default:
-        break;
-    }
-}
-
-// The first n (0 to 8) 16-bit pixels of a 128-bit register, one word at a time.
-inline __m128i LoadHalf16(const uint16_t* p, int n)
-{
-    if (n >= 8)
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i v = _mm_setzero_si128();
-    switch (n) {
-    case 7:
-        v = _mm_insert_epi16(v, p[6], 6);
-        [[fallthrough]];
-    case 6:
-        v = _mm_insert_epi16(v, p[5], 5);
-        [[fallthrough]];
-    case 5:
-        v = _mm_insert_epi16(v, p[4], 4);
-        [[fallthrough]];
-    case 4:
-        v = _mm_insert_epi16(v, p[3], 3);
-        [[fallthrough]];
-    case 3:
-        v = _mm_insert_epi16(v, p[2], 2);
-        [[fallthrough]];
-    case 2:
-        v = _mm_insert_epi16(v, p[1], 1);
-        [[fallthrough]];
-    case 1:
-        v = _mm_insert_epi16(v, p[0], 0);
-        [[fallthrough]];
-    default:
-        break;
-    }
-    return v;
-}
-
-inline void StoreHalf16(uint16_t* p, __m128i v, int n)
-{
-    if (n >= 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        return;
-    }
-    switch (n) {
-    case 7:
-        p[6] = uint16_t(_mm_extract_epi16(v, 6));
-        [[fallthrough]];
-    case 6:
-        p[5] = uint16_t(_mm_extract_epi16(v, 5));
-        [[fallthrough]];
-    case 5:
-        p[4] = uint16_t(_mm_extract_epi16(v, 4));
-        [[fallthrough]];
-    case 4:
-        p[3] = uint16_t(_mm_extract_epi16(v, 3));
-        [[fallthrough]];
-    case 3:
-        p[2] = uint16_t(_mm_extract_epi16(v, 2));
-        [[fallthrough]];
-    case 2:
-        p[1] = uint16_t(_mm_extract_epi16(v, 1));
-        [[fallthrough]];
-    case 1:
-        p[0] = uint16_t(_mm_extract_epi16(v, 0));
-        [[fallthrough]];
-    default:
-        break;
-    }
-}
-
-} // namespace
-
 // --- SSE2 ---------------------------------------------------------------------------------------
 
 namespace sse2
@@ -481,13 +370,11 @@ namespace sse2
 namespace
 {
 
-struct V {
-    using R = __m128i;
+struct V : simd::Sse2Words {
+    using simd::Sse2Words::Shl16;
+    using simd::Sse2Words::Shr16;
     static constexpr int kPixels = 4; // 32-bit pixels per register
-    static R Load(const void* p) { return _mm_loadu_si128(static_cast<const R*>(p)); }
-    static void Store(void* p, R v) { _mm_storeu_si128(static_cast<R*>(p), v); }
     static R Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
-    static R Set16(uint16_t v) { return _mm_set1_epi16(short(v)); }
     static R Set4x16(uint16_t b, uint16_t g, uint16_t r, uint16_t a)
     {
         return _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
@@ -503,12 +390,10 @@ struct V {
         b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         return _mm_packs_epi32(a, b);
     }
-    static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
     static R Lo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
     static R Lo32(R a, R b) { return _mm_unpacklo_epi32(a, b); }
     static R Hi32(R a, R b) { return _mm_unpackhi_epi32(a, b); }
     template <int N> static R Shl32(R a) { return _mm_slli_epi32(a, N); }
-    template <int N> static R Shl16(R a) { return _mm_slli_epi16(a, N); }
     // 32-bit lanes that hold values below 32768, as 16-bit lanes of a then b, in order.
     static R PackSmall32(R a, R b) { return _mm_packs_epi32(a, b); }
     static R Sub32(R a, R b) { return _mm_sub_epi32(a, b); }
@@ -517,19 +402,12 @@ struct V {
     static R Hi16(R a, R b) { return _mm_unpackhi_epi16(a, b); }
     static R MulAdd16(R a, R b) { return _mm_madd_epi16(a, b); }
     static R PackS32(R a, R b) { return _mm_packs_epi32(a, b); }
-    static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
     static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
-    static R Mul16(R a, R b) { return _mm_mullo_epi16(a, b); }
-    static R MulHi16(R a, R b) { return _mm_mulhi_epu16(a, b); }
     static R Min16(R a, R b) { return _mm_min_epi16(a, b); }
-    template <int N> static R Shr16(R a) { return _mm_srli_epi16(a, N); }
     template <int N> static R Shr32(R a) { return _mm_srli_epi32(a, N); }
     static R Shr16(R a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); }
     static R Shr32(R a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static R Shl16(R a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
-    static R And(R a, R b) { return _mm_and_si128(a, b); }
-    static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); } // ~a & b
-    static R Or(R a, R b) { return _mm_or_si128(a, b); }
     static R AddSat8(R a, R b) { return _mm_adds_epu8(a, b); }
     static R AddSatU16(R a, R b) { return _mm_adds_epu16(a, b); }
     static R Eq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
@@ -537,11 +415,6 @@ struct V {
     static bool All(R mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     // Each pixel's alpha word copied to its four words (pixels unpacked to 16 bits).
     static R Alpha16(R a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
-    // The first n (0 to 3) pixels only, without touching memory past them.
-    static R LoadN(const uint32_t* p, int n) { return LoadUpTo4(p, n); }
-    static void StoreN(uint32_t* p, R v, int n) { StoreUpTo4(p, v, n); }
-    static R LoadN16(const uint16_t* p, int n) { return LoadHalf16(p, n); }
-    static void StoreN16(uint16_t* p, R v, int n) { StoreHalf16(p, v, n); }
 };
 
 #include "graphics/PixelKernelsBody.inc"
@@ -558,13 +431,11 @@ namespace avx2
 namespace
 {
 
-struct V {
-    using R = __m256i;
+struct V : simd::Avx2Words {
+    using simd::Avx2Words::Shl16;
+    using simd::Avx2Words::Shr16;
     static constexpr int kPixels = 8;
-    static R Load(const void* p) { return _mm256_loadu_si256(static_cast<const R*>(p)); }
-    static void Store(void* p, R v) { _mm256_storeu_si256(static_cast<R*>(p), v); }
     static R Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
-    static R Set16(uint16_t v) { return _mm256_set1_epi16(short(v)); }
     static R Set4x16(uint16_t b, uint16_t g, uint16_t r, uint16_t a)
     {
         return _mm256_set1_epi64x(int64_t(uint64_t(a) << 48 | uint64_t(r) << 32 | uint64_t(g) << 16 | b));
@@ -580,12 +451,10 @@ struct V {
         b = _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16);
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
     }
-    static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
     static R Lo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
     static R Lo32(R a, R b) { return _mm256_unpacklo_epi32(a, b); }
     static R Hi32(R a, R b) { return _mm256_unpackhi_epi32(a, b); }
     template <int N> static R Shl32(R a) { return _mm256_slli_epi32(a, N); }
-    template <int N> static R Shl16(R a) { return _mm256_slli_epi16(a, N); }
     static R PackSmall32(R a, R b) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); }
     static R Sub32(R a, R b) { return _mm256_sub_epi32(a, b); }
     static R Div32(R a, R b)
@@ -595,58 +464,18 @@ struct V {
     static R Hi16(R a, R b) { return _mm256_unpackhi_epi16(a, b); }
     static R MulAdd16(R a, R b) { return _mm256_madd_epi16(a, b); }
     static R PackS32(R a, R b) { return _mm256_packs_epi32(a, b); }
-    static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
-    static R Mul16(R a, R b) { return _mm256_mullo_epi16(a, b); }
-    static R MulHi16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
     static R Min16(R a, R b) { return _mm256_min_epi16(a, b); }
-    template <int N> static R Shr16(R a) { return _mm256_srli_epi16(a, N); }
     template <int N> static R Shr32(R a) { return _mm256_srli_epi32(a, N); }
     static R Shr16(R a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
     static R Shr32(R a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static R Shl16(R a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
-    static R And(R a, R b) { return _mm256_and_si256(a, b); }
-    static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
-    static R Or(R a, R b) { return _mm256_or_si256(a, b); }
     static R AddSat8(R a, R b) { return _mm256_adds_epu8(a, b); }
     static R AddSatU16(R a, R b) { return _mm256_adds_epu16(a, b); }
     static R Eq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
     static R Eq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
     static bool All(R mask) { return _mm256_movemask_epi8(mask) == -1; }
     static R Alpha16(R a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
-    // The first n (0 to 7) pixels only, neither reading nor writing past them.
-    static R LoadN(const uint32_t* p, int n)
-    {
-        const __m128i lo = LoadUpTo4(p, n < 4 ? n : 4);
-        return n > 4 ? _mm256_inserti128_si256(_mm256_castsi128_si256(lo), LoadUpTo4(p + 4, n - 4), 1)
-                     : _mm256_zextsi128_si256(lo);
-    }
-    static void StoreN(uint32_t* p, R v, int n)
-    {
-        StoreUpTo4(p, _mm256_castsi256_si128(v), n < 4 ? n : 4);
-        if (n > 4)
-            StoreUpTo4(p + 4, _mm256_extracti128_si256(v, 1), n - 4);
-    }
-    // The first n (0 to 15) 16-bit pixels: the pairs as 32-bit lanes, an odd last one on its own.
-    static R LoadN16(const uint16_t* p, int n)
-    {
-        R v = LoadN(reinterpret_cast<const uint32_t*>(p), n / 2);
-        if (n & 1) {
-            const R last = _mm256_cmpeq_epi16(_mm256_set1_epi16(short(n - 1)),
-                                              _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-            v = _mm256_blendv_epi8(v, _mm256_set1_epi16(short(p[n - 1])), last);
-        }
-        return v;
-    }
-    static void StoreN16(uint16_t* p, R v, int n)
-    {
-        StoreN(reinterpret_cast<uint32_t*>(p), v, n / 2);
-        if (n & 1) {
-            alignas(32) uint16_t words[16];
-            _mm256_store_si256(reinterpret_cast<R*>(words), v);
-            p[n - 1] = words[n - 1];
-        }
-    }
 };
 
 #include "graphics/PixelKernelsBody.inc"

@@ -4,11 +4,9 @@
 // and the program still starts on processors without AVX2.
 #include "swtri/TexelSpan16.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include <immintrin.h>
 
+#include "core/VectorRegisters.h"
 #include "platform/CpuFeatures.h"
 #include "swtri/TexelSpan32.h"
 
@@ -22,8 +20,7 @@ namespace sse2
 namespace
 {
 
-struct V {
-    using R = __m128i;
+struct V : simd::Sse2Words {
     static constexpr int kPixels = 8;
     // Eight texels, the first four in lo.
     struct Texels {
@@ -38,33 +35,8 @@ struct V {
                                               _mm_and_si128(_mm_srli_epi32(t.hi, Shift), byte)),
                               8);
     }
-    static R Set16(uint16_t v) { return _mm_set1_epi16(short(v)); }
-    static R Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
-    static void Store(uint16_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
-    // The first n (1 to 7) pixels, through a copy.
-    static R LoadN(const uint16_t* p, int n)
-    {
-        alignas(16) uint16_t copy[8] = {};
-        std::memcpy(copy, p, size_t(n) * sizeof(uint16_t));
-        return _mm_load_si128(reinterpret_cast<const R*>(copy));
-    }
-    static void StoreN(uint16_t* p, R v, int n)
-    {
-        alignas(16) uint16_t copy[8];
-        _mm_store_si128(reinterpret_cast<R*>(copy), v);
-        std::memcpy(p, copy, size_t(n) * sizeof(uint16_t));
-    }
-    static R And(R a, R b) { return _mm_and_si128(a, b); }
-    static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }
-    static R Or(R a, R b) { return _mm_or_si128(a, b); }
-    static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
-    static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
-    static R Mul16(R a, R b) { return _mm_mullo_epi16(a, b); }
-    static R MulHigh16(R a, R b) { return _mm_mulhi_epu16(a, b); }
     static R Greater16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
     static bool None(R mask) { return _mm_movemask_epi8(mask) == 0; }
-    template <int N> static R Shr16(R a) { return _mm_srli_epi16(a, N); }
-    template <int N> static R Shl16(R a) { return _mm_slli_epi16(a, N); }
 };
 
 // The texel addressing of FetchNearestTexel, one texel at a time.
@@ -109,8 +81,7 @@ namespace avx2
 namespace
 {
 
-struct V {
-    using R = __m256i;
+struct V : simd::Avx2Words {
     static constexpr int kPixels = 16;
     // Sixteen texels as two gathers, x of pixels 0-3 and 8-11, y of pixels 4-7 and 12-15. Shuffled
     // within 128-bit halves into 16-bit lanes (the alphas of four pixels then their reds times 256,
@@ -139,44 +110,8 @@ struct V {
         else
             return _mm256_unpackhi_epi64(GreenBlue(t.x), GreenBlue(t.y));
     }
-    static R Set16(uint16_t v) { return _mm256_set1_epi16(short(v)); }
-    static R Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
-    static void Store(uint16_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
-    // The first n (1 to 15) pixels: the pairs through 32-bit masked moves, an odd last one on its own.
-    static __m256i Pairs(int n)
-    {
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    }
-    static R LoadN(const uint16_t* p, int n)
-    {
-        R v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Pairs(n));
-        if (n & 1) {
-            const R last = _mm256_cmpeq_epi16(_mm256_set1_epi16(short(n - 1)),
-                                              _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-            v = _mm256_blendv_epi8(v, _mm256_set1_epi16(short(p[n - 1])), last);
-        }
-        return v;
-    }
-    static void StoreN(uint16_t* p, R v, int n)
-    {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Pairs(n), v);
-        if (n & 1) {
-            alignas(32) uint16_t words[16];
-            _mm256_store_si256(reinterpret_cast<R*>(words), v);
-            p[n - 1] = words[n - 1];
-        }
-    }
-    static R And(R a, R b) { return _mm256_and_si256(a, b); }
-    static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
-    static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-    static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
-    static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
-    static R Mul16(R a, R b) { return _mm256_mullo_epi16(a, b); }
-    static R MulHigh16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
     static R Greater16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
     static bool None(R mask) { return _mm256_testz_si256(mask, mask) != 0; }
-    template <int N> static R Shr16(R a) { return _mm256_srli_epi16(a, N); }
-    template <int N> static R Shl16(R a) { return _mm256_slli_epi16(a, N); }
 };
 
 // The texel positions of V's two gathers side by side; the index is formed as FetchNearestTexel forms
