@@ -102,24 +102,13 @@ bool CProfiles::Parse(const std::string& stored)
 
 void CProfiles::Load(int)
 {
-    records::FinishPlayerFiles();
-    std::string path = records::UserDataPath(kFile);
-    records::CPlayerFileRead read = records::ReadPlayerFile(path, [this](const std::string& b) { return Parse(b); });
-    mLoadProblem = records::DamagedFileMessage(read, records::EPlayerFileKind::Profiles);
-    mKeepOff = read.keepOff();
+    ReadStored(kFile, records::EPlayerFileKind::Profiles, [this](const std::string& b) { return Parse(b); });
 }
 
 int CProfiles::Save()
 {
-    if (mKeepOff) {
-        Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles not saved: the file there could not be read and is kept");
-        return -1;
-    }
-    // The same route as the group of both files, so that every write keeps its backup and survives a kill alike.
-    const bool written =
-        records::WriteGroup({{records::UserDataPath(kFile),
-                              [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; }}},
-                            records::PlayerFilesMarker());
+    const bool written = WriteStored(
+        kFile, "Profiles", [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; });
     return written ? 0 : -1;
 }
 

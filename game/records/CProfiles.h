@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "records/CProfile.h"
+#include "records/PlayerFiles.h"
 
 namespace tilvan
 {
 
-class CProfiles : public save::CSaveObject
+class CProfiles : public save::CSaveObject, public records::CPlayerFile
 {
 public:
     static constexpr const char* kFile = "saves/profiles.xml";
@@ -35,12 +36,6 @@ public:
     // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or
     // -1 with the reason in error.
     int SaveTo(const std::string& path, std::string* error = nullptr);
-    // False when the file could not be read nor moved aside, so that writing it would lose it.
-    bool CanWrite() const { return !mKeepOff; }
-    // The text to show the player when the last Load found a damaged file; "" otherwise.
-    const std::string& LoadProblem() const { return mLoadProblem; }
-    // The problem once: the text, after which it is "" (the player is told only once).
-    std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
 
     int GetCount() const { return static_cast<int>(mProfiles.size()); }
     CProfile* GetCurrentProfile() { return mCurrent; }
@@ -71,9 +66,6 @@ private:
     // Addresses stay valid while an entry exists.
     std::list<CProfile> mProfiles;
     CProfile* mCurrent = nullptr;
-    std::string mLoadProblem;
-    // The file could not be read nor moved aside: writing would replace the player's only copy.
-    bool mKeepOff = false;
 };
 
 } // namespace tilvan

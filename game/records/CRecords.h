@@ -10,13 +10,14 @@
 
 #include "records/CRecord.h"
 #include "records/CRecordsSubmission.h"
+#include "records/PlayerFiles.h"
 
 namespace tilvan
 {
 
 class CProfile;
 
-class CRecords : public save::CSaveObject
+class CRecords : public save::CSaveObject, public records::CPlayerFile
 {
 public:
     static constexpr const char* kFile = "saves/records.xml";
@@ -53,11 +54,6 @@ public:
     // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or
     // -1 with the reason in error.
     int SaveTo(const std::string& path, std::string* error = nullptr);
-    // False when the file could not be read nor moved aside, so that writing it would lose it.
-    bool CanWrite() const { return !mKeepOff; }
-    const std::string& LoadProblem() const { return mLoadProblem; }
-    // The problem once: the text, after which it is "" (the player is told only once).
-    std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
 
     std::vector<CRecord> mLocal;
     std::vector<CRecord> mDaily;
@@ -71,9 +67,6 @@ private:
     CRecord Placeholder() const { return CRecord::Placeholder(mPlaceholderName); }
 
     std::string mPlaceholderName;
-    std::string mLoadProblem;
-    // The file could not be read nor moved aside: writing would replace the player's only copy.
-    bool mKeepOff = false;
 };
 
 // The system time as 100-nanosecond units since 1601-01-01 UTC.

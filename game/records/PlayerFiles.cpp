@@ -164,6 +164,25 @@ std::string DamagedFilesTitle()
     return Text(kTitle);
 }
 
+void CPlayerFile::ReadStored(const char* storedPath, EPlayerFileKind kind,
+                             const std::function<bool(const std::string&)>& parse)
+{
+    FinishPlayerFiles();
+    const CPlayerFileRead read = ReadPlayerFile(UserDataPath(storedPath), parse);
+    mLoadProblem = DamagedFileMessage(read, kind);
+    mKeepOff = read.keepOff();
+}
+
+bool CPlayerFile::WriteStored(const char* storedPath, const char* what,
+                              const std::function<bool(const std::string& target, std::string& error)>& write)
+{
+    if (mKeepOff) {
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "%s not saved: the file there could not be read and is kept", what);
+        return false;
+    }
+    return WriteGroup({{UserDataPath(storedPath), write}}, PlayerFilesMarker());
+}
+
 std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind)
 {
     if (read.mResult != EPlayerFile::Damaged && read.mResult != EPlayerFile::FromBackup)

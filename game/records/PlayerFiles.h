@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tilvan
@@ -74,6 +75,33 @@ std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind
 
 // The title of the message about damaged files.
 std::string DamagedFilesTitle();
+
+// One of the player's files the group write keeps (the profiles, the records): how its last read
+// went, and its read and its write alone.
+class CPlayerFile
+{
+public:
+    // False when the file could not be read nor moved aside, so that writing it would lose it.
+    bool CanWrite() const { return !mKeepOff; }
+    // The text to show the player when the last read found a damaged file; "" otherwise.
+    const std::string& LoadProblem() const { return mLoadProblem; }
+    // The problem once: the text, after which it is "" (the player is told only once).
+    std::string TakeLoadProblem() { return std::exchange(mLoadProblem, std::string()); }
+
+protected:
+    // Finishes or drops a group write a kill interrupted, then reads the stored file through parse.
+    void ReadStored(const char* storedPath, EPlayerFileKind kind, const std::function<bool(const std::string&)>& parse);
+    // Writes the stored file alone, by the same route as the group of both files, so that every
+    // write keeps its backup and survives a kill alike. False, logged with what names the file,
+    // when it could not be written or must not be.
+    bool WriteStored(const char* storedPath, const char* what,
+                     const std::function<bool(const std::string& target, std::string& error)>& write);
+
+private:
+    std::string mLoadProblem;
+    // The file could not be read nor moved aside: writing would replace the player's only copy.
+    bool mKeepOff = false;
+};
 
 } // namespace records
 } // namespace tilvan
