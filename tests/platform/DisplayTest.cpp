@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,76 @@ bool SameColour(uint32_t a, uint32_t b)
     return true;
 }
 
+// Sets every pixel of the 64 x 48 primary to colour(x, y), given as the primary's own pixel value.
+void FillPrimary(Surface& primary, const std::function<uint32_t(const SurfaceFormat&, int, int)>& colour)
+{
+    SurfaceLock lock;
+    ASSERT_EQ(primary.Lock(lock), DisplayError::Ok);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t c = colour(lock.mFormat, x, y);
+            uint8_t* row = lock.mBits + y * lock.mPitch;
+            if (lock.mFormat.mBitsPerPixel == 16)
+                reinterpret_cast<uint16_t*>(row)[x] = uint16_t(c);
+            else
+                reinterpret_cast<uint32_t*>(row)[x] = c;
+        }
+    primary.Unlock();
+}
+
+// Reads the presented 64 x 48 frame back and checks every step-th pixel against want(x, y) (0xAARRGGBB).
+void ExpectShown(DisplaySdl& display, int stepX, int stepY, const std::function<uint32_t(int, int)>& want)
+{
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_TRUE(display.ReadPresentedFrame(frame, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    for (int y = 0; y < 48; y += stepY)
+        for (int x = 0; x < 64; x += stepX)
+            ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], want(x, y)))
+                << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
+}
+
+// Four quadrants of pure colours, which 16-bit pixels carry exactly: the primary's pixel, and as shown.
+uint32_t Quadrant(const SurfaceFormat& f, int x, int y)
+{
+    const uint32_t colours[4] = {f.mRedMask, f.mGreenMask, f.mBlueMask, f.ColorMask()};
+    return colours[(y >= 24) * 2 + (x >= 32)];
+}
+uint32_t QuadrantShown(int x, int y)
+{
+    const uint32_t shown[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    return shown[(y >= 24) * 2 + (x >= 32)];
+}
+
+// Presents the quadrants, then the picture turned white with one part shown, then turned black with
+// two parts far apart shown: the window's own surface keeps what lies outside the parts, a renderer
+// shows the whole each time.
+void PresentWholeAndParts(DisplaySdl& display, Surface& primary)
+{
+    ASSERT_NO_FATAL_FAILURE(FillPrimary(primary, Quadrant));
+    ASSERT_EQ(display.Present(primary), DisplayError::Ok);
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(display, 5, 7, QuadrantShown));
+
+    ASSERT_NO_FATAL_FAILURE(FillPrimary(primary, [](const SurfaceFormat& f, int, int) { return f.ColorMask(); }));
+    const int px = 13, py = 20, pw = 27, ph = 9;
+    auto inFirst = [&](int x, int y) { return x >= px && x < px + pw && y >= py && y < py + ph; };
+    ASSERT_EQ(display.PresentArea(primary, px, py, pw, ph), DisplayError::Ok);
+    const bool partly = display.GetDeviceIdentity().mDescription.find("window surface") != std::string::npos;
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(
+        display, 1, 1, [&](int x, int y) { return partly && !inFirst(x, y) ? QuadrantShown(x, y) : 0xFFFFFFFF; }));
+
+    ASSERT_NO_FATAL_FAILURE(FillPrimary(primary, [](const SurfaceFormat&, int, int) { return 0u; }));
+    const std::vector<SurfaceRect> parts = {{2, 3, 6, 9}, {50, 40, 70, 48}};
+    ASSERT_EQ(display.PresentAreas(primary, parts), DisplayError::Ok);
+    ASSERT_NO_FATAL_FAILURE(ExpectShown(display, 1, 1, [&](int x, int y) {
+        const bool inPart = (x >= 2 && x < 6 && y >= 3 && y < 9) || (x >= 50 && y >= 40);
+        const uint32_t before = !partly || inFirst(x, y) ? 0xFFFFFFFF : QuadrantShown(x, y);
+        return !partly || inPart ? 0xFF000000 : before;
+    }));
+}
+
 // Runs one present of a known picture through SDL on the named video driver and reads it back.
 void PresentAndReadBack(const char* driver, int bits)
 {
@@ -138,76 +209,7 @@ void PresentAndReadBack(const char* driver, int bits)
         std::shared_ptr<Surface> primary;
         ASSERT_EQ(display.CreateSurface({64, 48, SurfaceCaps::Primary, 0}, primary), DisplayError::Ok);
         ASSERT_EQ(primary->GetFormat().mBitsPerPixel, bits);
-
-        // Four quadrants of pure colours, which 16-bit pixels carry exactly.
-        SurfaceLock lock;
-        ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
-        const SurfaceFormat& f = lock.mFormat;
-        const uint32_t colours[4] = {f.mRedMask, f.mGreenMask, f.mBlueMask, f.ColorMask()};
-        const uint32_t expected[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                uint32_t c = colours[(y >= 24) * 2 + (x >= 32)];
-                uint8_t* row = lock.mBits + y * lock.mPitch;
-                if (bits == 16)
-                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(c);
-                else
-                    reinterpret_cast<uint32_t*>(row)[x] = c;
-            }
-        primary->Unlock();
-        ASSERT_EQ(display.Present(*primary), DisplayError::Ok);
-
-        std::vector<uint32_t> frame;
-        int w = 0, h = 0;
-        ASSERT_TRUE(display.ReadPresentedFrame(frame, w, h));
-        ASSERT_EQ(w, 64);
-        ASSERT_EQ(h, 48);
-        for (int y = 0; y < 48; y += 7)
-            for (int x = 0; x < 64; x += 5)
-                ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], expected[(y >= 24) * 2 + (x >= 32)]))
-                    << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
-
-        // The whole picture turns white, but only a part of it is shown: the window's own surface
-        // keeps the rest as it was; a renderer shows the whole.
-        ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                uint8_t* row = lock.mBits + y * lock.mPitch;
-                if (bits == 16)
-                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(f.ColorMask());
-                else
-                    reinterpret_cast<uint32_t*>(row)[x] = f.ColorMask();
-            }
-        primary->Unlock();
-        const int px = 13, py = 20, pw = 27, ph = 9;
-        ASSERT_EQ(display.PresentArea(*primary, px, py, pw, ph), DisplayError::Ok);
-        const bool partly = display.GetDeviceIdentity().mDescription.find("window surface") != std::string::npos;
-        ASSERT_TRUE(display.ReadPresentedFrame(frame, w, h));
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const bool inPart = x >= px && x < px + pw && y >= py && y < py + ph;
-                uint32_t want = partly && !inPart ? expected[(y >= 24) * 2 + (x >= 32)] : 0xFFFFFFFF;
-                ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], want))
-                    << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
-            }
-
-        // Turned black, two parts far apart are shown: both change, what lies between them does not.
-        ASSERT_EQ(primary->Lock(lock), DisplayError::Ok);
-        for (int y = 0; y < 48; ++y)
-            std::memset(lock.mBits + y * lock.mPitch, 0, size_t(64 * bits / 8));
-        primary->Unlock();
-        const std::vector<SurfaceRect> parts = {{2, 3, 6, 9}, {50, 40, 70, 48}};
-        ASSERT_EQ(display.PresentAreas(*primary, parts), DisplayError::Ok);
-        ASSERT_TRUE(display.ReadPresentedFrame(frame, w, h));
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const bool inPart = (x >= 2 && x < 6 && y >= 3 && y < 9) || (x >= 50 && y >= 40);
-                const bool inFirst = x >= px && x < px + pw && y >= py && y < py + ph;
-                const uint32_t before = !partly || inFirst ? 0xFFFFFFFF : expected[(y >= 24) * 2 + (x >= 32)];
-                const uint32_t want = !partly || inPart ? 0xFF000000 : before;
-                ASSERT_TRUE(SameColour(frame[size_t(y) * 64 + x], want))
-                    << std::hex << frame[size_t(y) * 64 + x] << " at " << std::dec << x << "," << y;
-            }
+        PresentWholeAndParts(display, *primary);
     }
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
@@ -356,6 +358,32 @@ void Paint(Surface& surface, int x0, int y0, int w, int h, uint32_t seed)
     surface.Unlock();
 }
 
+// The whole picture as shown on a window of another size: black bands, and inside the box the pixel
+// the pointer maps back to.
+void ExpectLetterboxed(Surface& picture, uint32_t pictureFormat, const std::vector<uint32_t>& shown, int screenW,
+                       int screenH)
+{
+    SurfaceLock lock;
+    ASSERT_EQ(picture.Lock(lock), DisplayError::Ok);
+    const int w = lock.mWidth, h = lock.mHeight;
+    const LetterboxRect box = Letterbox(screenW, screenH, w, h);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    ASSERT_EQ(
+        SDL_ConvertPixels(w, h, pictureFormat, lock.mBits, lock.mPitch, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4),
+        0);
+    picture.Unlock();
+    for (int y = 0; y < screenH; ++y)
+        for (int x = 0; x < screenW; ++x) {
+            int px = x, py = y;
+            WindowToPicture(box, w, h, px, py);
+            const bool inBox = x >= box.mX && x < box.mX + box.mWidth && y >= box.mY && y < box.mY + box.mHeight;
+            const uint32_t want = inBox ? pixels[size_t(py) * size_t(w) + size_t(px)] : 0;
+            ASSERT_TRUE(SameColour(shown[size_t(y) * size_t(screenW) + size_t(x)], want))
+                << std::hex << shown[size_t(y) * size_t(screenW) + size_t(x)] << " for " << want << std::dec << " at "
+                << x << "," << y;
+        }
+}
+
 } // namespace
 
 // On a window of another size the picture is scaled into its letterbox. Parts of it shown alone end
@@ -430,25 +458,8 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
             differing += (partly[i] & 0xFFFFFF) != (whole[i] & 0xFFFFFF);
         EXPECT_EQ(differing, 0u);
 
-        // The whole picture: black bands, and inside the box the pixel the pointer maps back to.
-        SurfaceLock lock;
-        ASSERT_EQ(picture->Lock(lock), DisplayError::Ok);
-        std::vector<uint32_t> shownPicture(size_t(c.pictureW) * size_t(c.pictureH));
-        ASSERT_EQ(SDL_ConvertPixels(c.pictureW, c.pictureH,
-                                    c.fullScreen16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, lock.mBits,
-                                    lock.mPitch, SDL_PIXELFORMAT_RGB888, shownPicture.data(), c.pictureW * 4),
-                  0);
-        picture->Unlock();
-        for (int y = 0; y < screen->h; ++y)
-            for (int x = 0; x < screen->w; ++x) {
-                int px = x, py = y;
-                WindowToPicture(box, c.pictureW, c.pictureH, px, py);
-                const bool inBox = x >= box.mX && x < box.mX + box.mWidth && y >= box.mY && y < box.mY + box.mHeight;
-                const uint32_t want = inBox ? shownPicture[size_t(py) * size_t(c.pictureW) + size_t(px)] : 0;
-                ASSERT_TRUE(SameColour(whole[size_t(y) * size_t(screen->w) + size_t(x)], want))
-                    << std::hex << whole[size_t(y) * size_t(screen->w) + size_t(x)] << " for " << want << std::dec
-                    << " at " << x << "," << y;
-            }
+        ASSERT_NO_FATAL_FAILURE(ExpectLetterboxed(
+            *picture, c.fullScreen16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, whole, screen->w, screen->h));
     }
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }

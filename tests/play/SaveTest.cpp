@@ -356,68 +356,75 @@ TEST_F(SaveGameTest, ASaveThatCannotBeContinuedIsMovedAsideAndTheGameStartsFromT
     }
 }
 
+namespace
+{
+
+// A value written over one attribute of a saved game.
+struct HostileValue {
+    const char* element;
+    const char* attribute;
+    const char* value;
+    // Null: the save is damaged. Otherwise it loads, and this says whether the value is in range.
+    bool (*inRange)(CPlay& play);
+};
+const HostileValue kHostileValues[] = {
+    {"water", "amplitude", "2147483647", nullptr},
+    {"water", "y", "-2147483648", nullptr},
+    {"water", "time", "nan", nullptr},
+    {"water", "time", "-5000",
+     [](CPlay& p) { return p.Level().Water().GetTime() >= 0 && p.Level().Water().GetTime() < 1100; }},
+    {"fire", "rect", "-2147483648 0 10 10", nullptr},
+    {"fire", "rect", "0 0 99999999999 10", nullptr},
+    {"fire", "delay", "-1", nullptr},
+    {"fire", "delay_time_left", "inf", nullptr},
+    {"fire", "pos", "nan 0 ", nullptr},
+    {"fire", "add_y", "100000000",
+     [](CPlay& p) { return p.Level().Fire().GetAddY() >= -5 && p.Level().Fire().GetAddY() <= 0; }},
+    {"element", "type", "2147483647", nullptr},
+    {"element", "pos", "inf 0 ", nullptr},
+    {"element", "pos", "1e+30 0 ", nullptr},
+    {"element", "target_pos", "0 -nan ", nullptr},
+    {"element", "rotate_sign", "-2147483648", [](CPlay&) { return true; }},
+    {"grid", "offset", "1e+20 0 ", nullptr},
+    {"grid_element", "x", "2147483647", nullptr},
+    {"grid_element", "y", "-1", nullptr},
+    {"grid_pearl", "x", "40", nullptr},
+    {"grid_pearl", "min_percent", "-1000",
+     [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->min_percent == 0; }},
+    {"pearl", "pos", "nan nan ", nullptr},
+    {"pearl", "time", "900000000",
+     [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->mPearl.GetTime() <= CPearl::kLifeTime; }},
+    {"pearl_creator", "pearl_levels", "0 2147483647 ", nullptr},
+    {"pearl_creator", "pearl_levels", "-3 ", nullptr},
+    {"pipeline_element", "space_pos", "2147483647", nullptr},
+    {"pipeline", "free_space", "-2147483648",
+     [](CPlay& p) { return p.Level().Pipeline().free_space >= 0 && p.Level().Pipeline().free_space <= 43; }},
+    {"creator", "repeat_num", "2147483647", [](CPlay& p) { return p.Level().Creator().RepeatCount() <= 1000; }},
+    {"creator", "time_left", "nan", nullptr},
+    {"level", "time_left", "-1e+08", [](CPlay&) { return true; }},
+    {"play", "pause_k", "1e+08", [](CPlay& p) { return p.GetPause() >= 0; }},
+    {"cursor", "pos", "inf -inf ", nullptr},
+    {"image", "scale", "nan", nullptr},
+    {"image", "dimensions", "-5 3 ", nullptr},
+    {"environment", "level", "-2147483648", nullptr},
+    {"environment", "sun_pos", "1e+09 0 ", nullptr},
+    {"player", "bonus_count", "30000 30000 30000 30000 ", nullptr},
+    {"player", "save_bonus_count", "2147483647 0 0 0 ", nullptr},
+    {"player", "lost_count", "2147483647", nullptr},
+    {"player", "elements_num", "2147483647",
+     [](CPlay&) { return CPlayerInfo::Instance().elements_num <= CPipeline::kSlots; }},
+    {"player", "statistic", "0 0 nan 0 0 0 0", [](CPlay&) { return CPlayerInfo::Instance().statistic.time == 0; }},
+};
+
+} // namespace
+
 // Every class of a saved game brings what it reads into range: a value the game never writes (past an
 // int's range, NaN, infinite, a type or slot it does not have) makes the save damaged, so it is moved
 // aside and the game starts from the map; a clock or a share only past its end is held at it, and the
 // game goes on. The sanitiser build runs this table to catch what would overflow.
 TEST_F(SaveGameTest, HostileSavedValuesAreDamageOrAreBroughtIntoRange)
 {
-    struct Case {
-        const char* element;
-        const char* attribute;
-        const char* value;
-        // Null: the save is damaged. Otherwise it loads, and this says whether the value is in range.
-        bool (*inRange)(CPlay& play);
-    };
-    const Case cases[] = {
-        {"water", "amplitude", "2147483647", nullptr},
-        {"water", "y", "-2147483648", nullptr},
-        {"water", "time", "nan", nullptr},
-        {"water", "time", "-5000",
-         [](CPlay& p) { return p.Level().Water().GetTime() >= 0 && p.Level().Water().GetTime() < 1100; }},
-        {"fire", "rect", "-2147483648 0 10 10", nullptr},
-        {"fire", "rect", "0 0 99999999999 10", nullptr},
-        {"fire", "delay", "-1", nullptr},
-        {"fire", "delay_time_left", "inf", nullptr},
-        {"fire", "pos", "nan 0 ", nullptr},
-        {"fire", "add_y", "100000000",
-         [](CPlay& p) { return p.Level().Fire().GetAddY() >= -5 && p.Level().Fire().GetAddY() <= 0; }},
-        {"element", "type", "2147483647", nullptr},
-        {"element", "pos", "inf 0 ", nullptr},
-        {"element", "pos", "1e+30 0 ", nullptr},
-        {"element", "target_pos", "0 -nan ", nullptr},
-        {"element", "rotate_sign", "-2147483648", [](CPlay&) { return true; }},
-        {"grid", "offset", "1e+20 0 ", nullptr},
-        {"grid_element", "x", "2147483647", nullptr},
-        {"grid_element", "y", "-1", nullptr},
-        {"grid_pearl", "x", "40", nullptr},
-        {"grid_pearl", "min_percent", "-1000",
-         [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->min_percent == 0; }},
-        {"pearl", "pos", "nan nan ", nullptr},
-        {"pearl", "time", "900000000",
-         [](CPlay& p) { return p.Level().Grid().GetPearls().at(0)->mPearl.GetTime() <= CPearl::kLifeTime; }},
-        {"pearl_creator", "pearl_levels", "0 2147483647 ", nullptr},
-        {"pearl_creator", "pearl_levels", "-3 ", nullptr},
-        {"pipeline_element", "space_pos", "2147483647", nullptr},
-        {"pipeline", "free_space", "-2147483648",
-         [](CPlay& p) { return p.Level().Pipeline().free_space >= 0 && p.Level().Pipeline().free_space <= 43; }},
-        {"creator", "repeat_num", "2147483647", [](CPlay& p) { return p.Level().Creator().RepeatCount() <= 1000; }},
-        {"creator", "time_left", "nan", nullptr},
-        {"level", "time_left", "-1e+08", [](CPlay&) { return true; }},
-        {"play", "pause_k", "1e+08", [](CPlay& p) { return p.GetPause() >= 0; }},
-        {"cursor", "pos", "inf -inf ", nullptr},
-        {"image", "scale", "nan", nullptr},
-        {"image", "dimensions", "-5 3 ", nullptr},
-        {"environment", "level", "-2147483648", nullptr},
-        {"environment", "sun_pos", "1e+09 0 ", nullptr},
-        {"player", "bonus_count", "30000 30000 30000 30000 ", nullptr},
-        {"player", "save_bonus_count", "2147483647 0 0 0 ", nullptr},
-        {"player", "lost_count", "2147483647", nullptr},
-        {"player", "elements_num", "2147483647",
-         [](CPlay&) { return CPlayerInfo::Instance().elements_num <= CPipeline::kSlots; }},
-        {"player", "statistic", "0 0 nan 0 0 0 0", [](CPlay&) { return CPlayerInfo::Instance().statistic.time == 0; }},
-    };
-    for (const Case& c : cases) {
+    for (const HostileValue& c : kHostileValues) {
         SCOPED_TRACE(std::string(c.element) + " " + c.attribute + "=\"" + c.value + "\"");
         CloseScreen();
         MakeLevels();

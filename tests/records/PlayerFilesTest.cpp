@@ -275,8 +275,14 @@ TEST_F(PlayerFilesTest, ASavePathOutsideTheSavesIsDamageAndNoSaveIsWrittenOver)
         EXPECT_EQ(ReadBytes(SavesFile("0")), "Ann's game");
         EXPECT_EQ(ReadBytes(victim), "the player's own document");
     }
+}
 
-    // The game's own forms load without a word; an emptied path is the number's own.
+// The game's own forms of a save path load without a word; an emptied path is the number's own.
+TEST_F(PlayerFilesTest, TheGamesOwnSavePathsLoadAsTheyStand)
+{
+    savefixtures::RegisterSaveFixtures();
+    const std::string path = SavesFile("profiles.xml");
+    savefixtures::Root game = savefixtures::MakeGraph(4);
     struct Fine {
         const char* what;
         std::string attributes;
@@ -301,8 +307,11 @@ TEST_F(PlayerFilesTest, ASavePathOutsideTheSavesIsDamageAndNoSaveIsWrittenOver)
         EXPECT_EQ(ann->save_path.rfind("saves/", 0), 0u) << ann->save_path;
         EXPECT_TRUE(Exists(records::UserDataPath(ann->save_path)));
     }
+}
 
-    // Two profiles naming one save: the first keeps it, the second would only write over it.
+// Two profiles naming one save: the first keeps it, the second would only write over it.
+TEST_F(PlayerFilesTest, TwoProfilesNamingOneSaveLeaveItToTheFirst)
+{
     WriteBytes(SavesFile("profiles.xml"),
                StoredProfiles(ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\"") +
                                   ProfileRow("is_saved=\"1\" save_file_num=\"2\" save_path=\"saves/2\"", "Bo"),
@@ -552,23 +561,33 @@ TEST_F(PlayerFilesTest, AnOverlongRecordNameIsCutAndItsResultKept)
     EXPECT_LT(std::filesystem::file_size(SavesFile("records.xml")), 16u * 1024);
 }
 
+namespace
+{
+
+const char kRecordsHeader[] = "<?xml version=\"1.0\"?>\n<data>\n";
+
+std::string RecordRow(const std::string& name, const std::string& attributes)
+{
+    return "<record name=\"" + Base64EncodeString(name) + "\" " + attributes + "/>\n";
+}
+
+// A stored records file: rows 0 and 2 are good; row 1 holds the given values. Each list names all three.
+std::string RecordsWithRow(const std::string& bad, const std::string& local = "0 1 2  ",
+                           const std::string& queue = "0 1 2  ")
+{
+    std::string text = kRecordsHeader + RecordRow("Ann", "score=\"30\" sun_medal=\"5\"") + RecordRow("Bad", bad) +
+                       RecordRow("Cy", "score=\"10\"") + "<records local=\"" + local +
+                       "\" last_record=\"3\" send_records=\"" + queue + "\"/>\n</data>";
+    XmlDataCrypt(text);
+    return text;
+}
+
+} // namespace
+
 // One bad result costs that result: the rest of the table and the queue stand, and no backup is
-// needed. Only damage to the lists that hold the file together makes the whole file damaged.
+// needed.
 TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
 {
-    const std::string header = "<?xml version=\"1.0\"?>\n<data>\n";
-    auto record = [](const std::string& name, const std::string& attributes) {
-        return "<record name=\"" + Base64EncodeString(name) + "\" " + attributes + "/>\n";
-    };
-    // Rows 0 and 2 are good; row 1 holds the case's values. Each list names all three.
-    auto file = [&](const std::string& bad, const std::string& local = "0 1 2  ",
-                    const std::string& queue = "0 1 2  ") {
-        std::string text = header + record("Ann", "score=\"30\" sun_medal=\"5\"") + record("Bad", bad) +
-                           record("Cy", "score=\"10\"") + "<records local=\"" + local +
-                           "\" last_record=\"3\" send_records=\"" + queue + "\"/>\n</data>";
-        XmlDataCrypt(text);
-        return text;
-    };
     struct Case {
         const char* what;
         std::string bad;
@@ -589,7 +608,7 @@ TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CRecords records("P", false);
-        ASSERT_TRUE(records.Parse(file(c.bad)));
+        ASSERT_TRUE(records.Parse(RecordsWithRow(c.bad)));
         std::vector<std::string> names;
         for (const CRecord& r : records.mLocal)
             if (!r.mGenerated)
@@ -602,31 +621,39 @@ TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
         // A row left out moved the ones behind it: the highlight names none.
         EXPECT_EQ(records.last_record, c.kept ? 3 : -1);
     }
+
+    // A damaged highlight costs only the highlight.
+    std::string text =
+        kRecordsHeader + RecordRow("Ann", "score=\"30\"") + "<records local=\"0  \" last_record=\"1x\"/>\n</data>";
+    XmlDataCrypt(text);
+    CRecords highlight("P", false);
+    ASSERT_TRUE(highlight.Parse(text));
+    EXPECT_EQ(highlight.mLocal[0].name, "Ann");
+    EXPECT_EQ(highlight.last_record, -1);
+}
+
+// Only damage to the lists that hold the records file together, or a queue longer than the game
+// keeps, makes the whole file damaged.
+TEST_F(PlayerFilesTest, DamagedListsOrAnOverlongQueueDamageTheWholeRecordsFile)
+{
     struct Whole {
         const char* what;
         std::string text;
     } wholes[] = {
-        {"a damaged local list", file("score=\"20\"", "0 1$2  ")},
-        {"a cut queue list", file("score=\"20\"", "0 1 2  ", "0 1 2")},
+        {"a damaged local list", RecordsWithRow("score=\"20\"", "0 1$2  ")},
+        {"a cut queue list", RecordsWithRow("score=\"20\"", "0 1 2  ", "0 1 2")},
     };
     for (const Whole& c : wholes) {
         SCOPED_TRACE(c.what);
         CRecords records("P", false);
         EXPECT_FALSE(records.Parse(c.text));
     }
-    // A damaged highlight costs only the highlight.
-    std::string text = header + record("Ann", "score=\"30\"") + "<records local=\"0  \" last_record=\"1x\"/>\n</data>";
-    XmlDataCrypt(text);
-    CRecords highlight("P", false);
-    ASSERT_TRUE(highlight.Parse(text));
-    EXPECT_EQ(highlight.mLocal[0].name, "Ann");
-    EXPECT_EQ(highlight.last_record, -1);
 
     std::string longQueue;
     for (int i = 0; i <= CRecords::kMaxQueued; ++i)
         longQueue += "0 ";
     CRecords tooLong("P", false);
-    EXPECT_FALSE(tooLong.Parse(file("score=\"20\"", " ", longQueue + " ")));
+    EXPECT_FALSE(tooLong.Parse(RecordsWithRow("score=\"20\"", " ", longQueue + " ")));
 
     // The game itself keeps no more than that: the lowest results wait no longer.
     CRecords records("P", false);
