@@ -423,11 +423,16 @@ bool CSwimMover::Start()
     return fall.Start();
 }
 
-bool CSwimMover::FallIntoWater(float ms, int swimState)
+bool CSwimMover::Update(float ms)
 {
+    if (state != 0) {
+        time -= ms;
+        return Swim(ms);
+    }
+    // Once the fall is over the swim starts.
     fall.animal = animal;
     if (!fall.Update(ms)) {
-        state = swimState;
+        state = FirstSwimState();
         Start();
     }
     return true;
@@ -451,12 +456,9 @@ bool CFishMover::StartSwim()
     return true;
 }
 
-bool CFishMover::Update(float ms)
+bool CFishMover::Swim(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0)
-        return FallIntoWater(ms, 2);
-    time -= ms;
     if (state == 2) {
         if (AtEdge(a))
             state = 1;
@@ -500,12 +502,9 @@ bool COctopusMover::StartSwim()
     return true;
 }
 
-bool COctopusMover::Update(float ms)
+bool COctopusMover::Swim(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0)
-        return FallIntoWater(ms, 2);
-    time -= ms;
     if (state == 2) {
         if (AtEdge(a))
             state = 1;
@@ -571,12 +570,9 @@ void CSharkMover::Bite()
         pipeline->RemoveElement(element, false, false);
 }
 
-bool CSharkMover::Update(float ms)
+bool CSharkMover::Swim(float ms)
 {
     CAnimal& a = *animal;
-    if (state == 0)
-        return FallIntoWater(ms, 3);
-    time -= ms;
     if (state != 1) {
         const float k = ms * a.scale / 1000.0f;
         a.pos.x += float(a.dir) * vel.x * k;

@@ -125,6 +125,8 @@ class CSwimMover : public CActivity
 public:
     // Shows the swim picture and starts the fall or, once in the water, the swim.
     bool Start() final;
+    // Moves the fall on or, once in the water, the swim's clock and the swim.
+    bool Update(float ms) final;
 
     int state = 0;
     CFishFall fall;
@@ -139,8 +141,10 @@ protected:
     // Readies the fall before it starts: nothing, or what the kind adds to it.
     virtual void PrepareFall() {}
     virtual bool StartSwim() = 0;
-    // Moves the fall on; once it is over the swim starts in swimState.
-    bool FallIntoWater(float ms, int swimState);
+    // The state the swim starts in once the fall is over.
+    virtual int FirstSwimState() const { return 2; }
+    // One step of the swim, its clock already moved on; false once its time is up.
+    virtual bool Swim(float ms) = 0;
 };
 
 class CFishMover : public CAnimalPart<CFishMover, CSwimMover, 7005>
@@ -148,10 +152,10 @@ class CFishMover : public CAnimalPart<CFishMover, CSwimMover, 7005>
 public:
     static const save::CSaveSchema kSchema;
     template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
-    bool Update(float ms) override;
 
 private:
     bool StartSwim() override;
+    bool Swim(float ms) override;
 };
 
 class COctopusMover : public CAnimalPart<COctopusMover, CSwimMover, 7007>
@@ -159,7 +163,6 @@ class COctopusMover : public CAnimalPart<COctopusMover, CSwimMover, 7007>
 public:
     static const save::CSaveSchema kSchema;
     template <typename F> auto Fields(F&& f) { return f(time, vel, state, cycle_time, acc, y, save::Child(fall)); }
-    bool Update(float ms) override;
 
     float hop = 0;
     float cycle_time = 0;
@@ -169,6 +172,7 @@ public:
 private:
     void PrepareFall() override;
     bool StartSwim() override;
+    bool Swim(float ms) override;
     void ResetHop();
 };
 
@@ -177,12 +181,13 @@ class CSharkMover : public CAnimalPart<CSharkMover, CSwimMover, 7006>
 public:
     static const save::CSaveSchema kSchema;
     template <typename F> auto Fields(F&& f) { return f(time, vel, state, save::Child(fall)); }
-    bool Update(float ms) override;
 
     CPicture attack_image;
 
 private:
     bool StartSwim() override;
+    int FirstSwimState() const override { return 3; }
+    bool Swim(float ms) override;
     void Bite();
 };
 
