@@ -504,7 +504,7 @@ bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
         app.mState->mDemo.State().mHaveFastForwardDraw = true;
         app.mState->mDemo.State().mLastFastForwardDraw = tick;
     }
-    app.mState->mLoop.Pacer().ForgetTime(app.mState->mClock->NowMs());
+    app.mState->mMainLoop.ForgetTime(app.mState->mClock->NowMs());
     const int before = app.mState->mLoop.UpdateCount();
     // The phase stays where it was, so the events due now are played here rather than by the pump.
     // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
@@ -515,16 +515,16 @@ bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
     if (!app.mState->mLife.ShuttingDown() && app.UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
-        app.mState->mLoop.Pacer().mPendingUpdatesAcc += app.mState->mLoop.PumpDepth() > 1 ? 0 : perStep - 1;
+        app.mState->mMainLoop.OweUpdates(app.mState->mLoop.PumpDepth() > 1 ? 0 : perStep - 1);
         app.PerformDeferredDeletions();
-        while (app.mState->mLoop.Pacer().mPendingUpdatesAcc >= 1) {
+        while (app.mState->mMainLoop.UpdateOwed()) {
             app.PlayDueDemoEvents();
             if (!app.UpdateAppTick())
                 break;
             app.PerformDeferredDeletions();
-            app.mState->mLoop.Pacer().mPendingUpdatesAcc -= 1;
+            app.mState->mMainLoop.PayOwedUpdate();
         }
-        app.UpdateAppFraction(static_cast<float>(perStep));
+        app.mState->mLoopHost.UpdateFraction(static_cast<float>(perStep));
         app.PerformDeferredDeletions();
     }
     if (app.mState->mLoop.UpdateCount() == before) {
@@ -654,7 +654,7 @@ void OlvarnAppBase::Steps::RunDemoOverlay(OlvarnAppBase& app, DemoOverlay& overl
     }
     app.mState->mDemo.State().mOverlay = nullptr;
     // The time spent in the box is not owed to the replay, and the box must leave the screen.
-    app.mState->mLoop.Pacer().ForgetTime();
+    app.mState->mMainLoop.ForgetTime();
     if (app.mState->mWidgetManager)
         app.mState->mWidgetManager->InvalidateTree();
 }

@@ -1,5 +1,5 @@
-// The application's main loop: message pump, frame pacer, updates, draws, deferred deletion and the
-// cursor and resource-loading threads.
+// The application's side of the main loop (its host: events, input, updates and draws), deferred
+// deletion and the cursor and resource-loading threads.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,10 +23,6 @@
 namespace Olvarn
 {
 
-namespace
-{
-} // namespace
-
 // ---- Running -------------------------------------------------------------------------------
 
 void OlvarnAppBase::RunApp()
@@ -47,7 +43,7 @@ void OlvarnAppBase::RunApp()
     int start = mState->mClock->NowMs();
     mState->mLoop.SetInMainLoop(true);
     mState->mIdle.NoteUserInput(start);
-    RunMainLoop();
+    mState->mMainLoop.Run();
     PerformDeferredDeletions();
     mState->mLoop.SetInMainLoop(false);
     JoinLoader();
@@ -56,224 +52,99 @@ void OlvarnAppBase::RunApp()
     SaveSettings();
 }
 
-void OlvarnAppBase::RunMainLoop()
-{
-    while (!mState->mLife.ShuttingDown()) {
-        mState->mLife.SetExitToTop(false);
-        RunUntilUpdate();
-    }
-}
-
 bool OlvarnAppBase::RunUntilUpdate()
 {
-    for (;;) {
-        bool updated = false;
-        bool keepGoing = PumpStep(updated);
-        // Between top-level steps no widget's own code is on the stack, so queued deletions are safe.
-        if (mState->mLoop.PumpDepth() == 0)
-            PerformDeferredDeletions();
-        if (!keepGoing)
-            return false;
-        if (updated)
-            return true;
-    }
+    return mState->mMainLoop.RunUntilUpdate();
 }
 
 bool OlvarnAppBase::PumpStep(bool& updated)
 {
-    updated = false;
-    if (mState->mLife.ExitToTop())
+    return mState->mMainLoop.PumpStep(updated);
+}
+
+// ---- The main loop's host ------------------------------------------------------------------------
+
+bool OlvarnAppBase::AppLoopHost::RunPass(bool& updated)
+{
+    return mApp.PumpStep(updated);
+}
+
+void OlvarnAppBase::AppLoopHost::PumpEvents()
+{
+    mApp.PumpPlatformEvents();
+}
+
+DueInput OlvarnAppBase::AppLoopHost::TakeDueInput()
+{
+    // A replayed event takes the place of the queued message its recording took in this pass:
+    // the pass goes on to the update only when no other is due, as the recording's did when it
+    // had taken the last one.
+    const bool played = Steps::PlayNextDueDemoEvent(mApp);
+    const bool moreDue = played && Steps::PeekDemoEvent(mApp);
+    DueInput input;
+    input.mTook = played || !mApp.mState->mMessageQueue.empty();
+    const bool moreQueued = mApp.DrainQueuedMessages(true);
+    input.mMoreDue = moreQueued || moreDue;
+    return input;
+}
+
+bool OlvarnAppBase::AppLoopHost::InputWaiting() const
+{
+    return !mApp.mState->mMessageQueue.empty();
+}
+
+bool OlvarnAppBase::AppLoopHost::Update()
+{
+    return mApp.UpdateAppTick();
+}
+
+void OlvarnAppBase::AppLoopHost::UpdateFraction(float fraction)
+{
+    State& state = *mApp.mState;
+    if (state.mLoop.VSyncUpdates() && !state.mFocus.Minimized() && state.mWidgetManager)
+        state.mWidgetManager->UpdateWidgetsFraction(fraction);
+}
+
+bool OlvarnAppBase::AppLoopHost::Draw()
+{
+    return mApp.DrawFrame();
+}
+
+bool OlvarnAppBase::AppLoopHost::WaitForRefresh()
+{
+    DDInterface* device = mApp.mState->mDisplay.Device();
+    if (!device || !device->GetDisplay())
         return false;
-    using Phase = FramePacer::Phase;
-    FramePacer& pacer = mState->mLoop.Pacer();
-    if (pacer.mPhase == Phase::Draw)
-        pacer.mPhase = Phase::Messages;
-    mState->mLoop.EnterPump();
-    bool tookInput = false;
-    if (pacer.mPhase == Phase::Messages) {
-        PumpPlatformEvents();
-        // A replayed event takes the place of the queued message its recording took in this pass:
-        // the pass goes on to the update only when no other is due, as the recording's did when it
-        // had taken the last one.
-        const bool played = Steps::PlayNextDueDemoEvent(*this);
-        const bool moreDue = played && Steps::PeekDemoEvent(*this);
-        tookInput = played || !mState->mMessageQueue.empty();
-        if (!DrainQueuedMessages(true) && !moreDue)
-            pacer.mPhase = Phase::Update;
-    }
-    // A nested loop (a modal dialog) looks at its answer after every pass: the pass that took input
-    // ends here, so the answer is seen before another update runs, whether or not the time account
-    // owed one then. Otherwise the dialog would close at an update that depends on the pace.
-    if (tookInput && mState->mLoop.PumpDepth() > 1) {
-        mState->mLoop.LeavePump();
-        return true;
-    }
-    const bool updatePhase = pacer.mPhase == Phase::Update || pacer.mPhase == Phase::Fraction;
-    if (updatePhase && mState->mLoop.StepMode() == 2) {
-        mState->mClock->SleepMs(mState->mLoop.FrameTime());
-        pacer.mPhase = Phase::Draw;
-    } else if (updatePhase && mState->mLoop.StepMode() == 1) {
-        mState->mLoop.SetStepMode(2);
-        UpdateAppTick();
-        UpdateAppFraction(1.0f);
-        DrawFrame();
-    } else {
-        int before = mState->mLoop.UpdateCount();
-        RunFrameStep(true);
-        updated = mState->mLoop.UpdateCount() != before;
-    }
-    mState->mLoop.LeavePump();
+    device->GetDisplay()->WaitForVerticalBlank();
     return true;
 }
 
-// ---- The frame pacer ---------------------------------------------------------------------------
-
-bool OlvarnAppBase::RunFrameStep(bool allowSleep)
+void OlvarnAppBase::AppLoopHost::DeleteDeferred()
 {
-    if (mState->mLife.ShutdownPending())
-        ShutDownApp();
-    bool vsyncPacing = mState->mLoop.VSyncPacingOn(mState->mDisplay.Device() != nullptr, mState->mDemo.Playing(),
-                                                   mState->mDisplay.DisplayWindowed());
-    const int frameTime = mState->mLoop.FrameTime();
-    const double multiplier = mState->mLoop.UpdateMultiplier();
-    bool refreshPaced = mState->mLoop.VSyncUpdates() && mState->mDisplay.RefreshRate() > 0;
-    double step = FramePacer::StepLength(refreshPaced, mState->mDisplay.RefreshRate(), frameTime, multiplier);
-    double perStep = FramePacer::StepsPerRefresh(refreshPaced, mState->mDisplay.RefreshRate(), frameTime);
-    if (Steps::DemoFastForward(*this, perStep))
-        return true;
-    FramePacer& pacer = mState->mLoop.Pacer();
-    if (mState->mLoop.Paused() || mState->mLoop.UpdateMultiplier() <= 0) {
-        pacer.mPhase = FramePacer::Phase::Draw;
-        PerformDeferredDeletions();
-        // Nothing runs while paused, but the loop must not spin: wait one step for messages.
-        if (allowSleep) {
-            mState->mLoop.CountSleep();
-            mState->mClock->SleepMs(mState->mLoop.FrameTime());
-        }
-        return true;
-    }
-
-    int now = mState->mClock->NowMs();
-    int slept = 0;
-    if (!vsyncPacing)
-        pacer.AccountTime(now);
-
-    bool drawDecision = pacer.mPhase == FramePacer::Phase::Messages || pacer.mPhase == FramePacer::Phase::Draw;
-    if (pacer.mPhase == FramePacer::Phase::Update)
-        drawDecision = !Steps::PacerUpdatePhase(*this, now, step, vsyncPacing);
-    else if (pacer.mPhase == FramePacer::Phase::Fraction)
-        Steps::PacerFractionPhase(*this, step, perStep, vsyncPacing);
-    if (drawDecision && !Steps::PacerDrawDecision(*this, step, vsyncPacing, allowSleep, slept))
-        return false;
-    if (!Steps::PacerYieldToLoader(*this, now, slept, allowSleep))
-        return false;
-    PerformDeferredDeletions();
-    return true;
+    mApp.PerformDeferredDeletions();
 }
 
-// Phase 1: update when one is due. False sends the pass on to the draw decision.
-bool OlvarnAppBase::Steps::PacerUpdatePhase(OlvarnAppBase& app, int now, double step, bool vsyncPacing)
+bool OlvarnAppBase::AppLoopHost::FastForward(double perStep)
 {
-    FramePacer& pacer = app.mState->mLoop.Pacer();
-    if (pacer.CountUpdateAndCheckLimit(app.mState->mLoop.UpdateMultiplier(), app.mState->mLoading.Loaded()))
-        return false;
-    if (!pacer.UpdateDue(step, vsyncPacing))
-        return false;
-    if (!app.mState->mDemo.Playing() && app.mState->mLoop.UpdateMultiplier() == 1.0)
-        app.mState->mLoop.RunVSyncHealthTest(now);
-    bool didUpdate = app.UpdateAppTick();
-    pacer.mHasPendingDraw = true;
-    if (!didUpdate) {
-        // While the user is away the time is not owed: keeping it would make every pass try again
-        // at once (a spin), and the return would bring a burst of catch-up updates.
-        // A replay standing at its last event is in the same place.
-        if (app.mState->mIdle.Suspended() || app.mState->mDemo.Playing())
-            pacer.mTimeAcc = 0;
-        return false; // no update could run: draw or sleep rather than ask again at once
-    }
-    pacer.mPhase = FramePacer::Phase::Fraction;
-    return true;
+    return Steps::DemoFastForward(mApp, perStep);
 }
 
-// Phase 2: the whole updates owed by refresh pacing beyond the first, then the fraction.
-void OlvarnAppBase::Steps::PacerFractionPhase(OlvarnAppBase& app, double step, double perStep, bool vsyncPacing)
+LoopFacts OlvarnAppBase::AppLoopHost::Facts() const
 {
-    FramePacer& pacer = app.mState->mLoop.Pacer();
-    pacer.mPhase = FramePacer::Phase::Draw;
-    // A nested loop (a modal dialog waiting for its answer) looks at its answer after each pass, and
-    // must find it after the same update in a replay as in its recording, however the passes fell:
-    // there a pass runs one update and pays for one.
-    if (app.mState->mLoop.PumpDepth() > 1) {
-        app.UpdateAppFraction(static_cast<float>(perStep));
-        app.PerformDeferredDeletions();
-        pacer.PayStep(step / std::max(perStep, 1.0), vsyncPacing);
-        return;
-    }
-    pacer.mPendingUpdatesAcc += perStep - 1;
-    app.PerformDeferredDeletions();
-    // A replay's due events wait for the next pass rather than being played between these updates,
-    // for the same reason. UpdateAppTick stops at the first update that has events due.
-    while (pacer.mPendingUpdatesAcc >= 1) {
-        // What the program queued for itself in an update (a tool that drives it through its input
-        // path) reaches the widgets before the next update, not after however many this pass owes:
-        // the next pass takes the queue first and runs the updates still owed.
-        if (!app.mState->mMessageQueue.empty())
-            break;
-        ++pacer.mUpdatesSinceDraw;
-        if (!app.UpdateAppTick())
-            break;
-        app.PerformDeferredDeletions();
-        pacer.mPendingUpdatesAcc -= 1;
-    }
-    app.UpdateAppFraction(static_cast<float>(perStep));
-    app.PerformDeferredDeletions();
-    pacer.PayStep(step, vsyncPacing);
+    const State& state = *mApp.mState;
+    LoopFacts facts;
+    facts.mHaveDevice = state.mDisplay.Device() != nullptr;
+    facts.mPlayingDemo = state.mDemo.Playing();
+    facts.mWindowed = state.mDisplay.DisplayWindowed();
+    facts.mRefreshRate = state.mDisplay.RefreshRate();
+    facts.mLoaded = state.mLoading.Loaded();
+    facts.mIdleSuspended = state.mIdle.Suspended();
+    return facts;
 }
 
-// Draws what waits to be drawn, or sleeps until the next update is due.
-bool OlvarnAppBase::Steps::PacerDrawDecision(OlvarnAppBase& app, double step, bool vsyncPacing, bool allowSleep,
-                                             int& slept)
+void OlvarnAppBase::AppLoopHost::ShutDown()
 {
-    FramePacer& pacer = app.mState->mLoop.Pacer();
-    pacer.mPhase = FramePacer::Phase::Draw;
-    pacer.mUpdatesSinceDraw = 0;
-    if (pacer.mHasPendingDraw) {
-        if (app.DrawFrame() || !vsyncPacing || !allowSleep)
-            return true;
-        // Paced by the refresh, a frame with nothing new to show waits for the refresh as a shown
-        // one does in its present, so the next update comes a refresh later as it would have. A
-        // sleep by the time account instead would fall between two refreshes, and the next present
-        // would wait once more: two wake-ups for one frame.
-        DDInterface* device = app.mState->mDisplay.Device();
-        if (device && device->GetDisplay()) {
-            app.mState->mLoop.CountSleep();
-            device->GetDisplay()->WaitForVerticalBlank();
-        }
-        return true;
-    }
-    int wait = pacer.MsUntilNextUpdate(step);
-    if (wait >= 1) {
-        if (!allowSleep)
-            return false;
-        app.mState->mLoop.CountSleep();
-        app.mState->mClock->SleepMs(wait);
-        slept = wait;
-    }
-    return true;
-}
-
-// While resources load the main thread sleeps at least as long as it worked (up to 250 ms).
-bool OlvarnAppBase::Steps::PacerYieldToLoader(OlvarnAppBase& app, int now, int slept, bool allowSleep)
-{
-    if (!app.mState->mLoop.YieldsToLoader())
-        return true;
-    const int t = app.mState->mLoop.LoaderYieldMs(now, app.mState->mClock->NowMs(), slept);
-    if (t < 0)
-        return true;
-    if (!allowSleep)
-        return false;
-    app.mState->mClock->SleepMs(t);
-    return true;
+    mApp.ShutDownApp();
 }
 
 // ---- Updates and draws -------------------------------------------------------------------------
@@ -312,17 +183,11 @@ void OlvarnAppBase::UpdateAppOnce()
         mState->mSound.Music()->Update();
 }
 
-void OlvarnAppBase::UpdateAppFraction(float fraction)
-{
-    if (mState->mLoop.VSyncUpdates() && !mState->mFocus.Minimized() && mState->mWidgetManager)
-        mState->mWidgetManager->UpdateWidgetsFraction(fraction);
-}
-
 bool OlvarnAppBase::DrawFrame()
 {
     if (mState->mDisplay.Lost()) {
         RepaintWindow(nullptr);
-        mState->mLoop.NoteEmptyDraw();
+        mState->mMainLoop.NoteEmptyDraw();
         return false;
     }
     Steps::UpdateDeveloperOverlays(*this);
@@ -330,7 +195,7 @@ bool OlvarnAppBase::DrawFrame()
     if (mState->mIdle.CheckDue(drawStart) && Steps::RunIdleCheck(*this, drawStart) && mState->mWidgetManager)
         mState->mWidgetManager->InvalidateTree();
     if (mState->mIdle.Suspended()) {
-        mState->mLoop.NoteEmptyDraw();
+        mState->mMainLoop.NoteEmptyDraw();
         return false;
     }
     mState->mLoop.SetDrawing(true);
@@ -339,7 +204,7 @@ bool OlvarnAppBase::DrawFrame()
     bool tooEarly = mState->mLoop.DrawTooEarly(drawStart);
     if ((!drawn && drawStart - mState->mLoop.LastDrawTick() < 1000 && !mState->mCursor.Changed()) || tooEarly) {
         // Nothing new reaches the screen: the frame is done with.
-        mState->mLoop.NoteEmptyDraw();
+        mState->mMainLoop.NoteEmptyDraw();
         return false;
     }
     mState->mLoop.NoteFrameDrawn(drawStart, mState->mClock->NowMs());
@@ -359,8 +224,8 @@ bool OlvarnAppBase::DrawFrame()
     const bool partly =
         drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
     RepaintWindow(partly ? &drawnArea : nullptr, partly ? &mState->mWidgetManager->DrawnPieces() : nullptr);
-    mState->mLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
-                                     mState->mLoading.Started() && !mState->mLoading.Completed());
+    mState->mMainLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
+                                         mState->mLoading.Started() && !mState->mLoading.Completed());
     mState->mCursor.ClearChanged();
     if (mState->mDisplay.Hardware3DDeferred() && !mState->mDisplay.Lost())
         mState->mDisplay.StartDeferredHardware3D();

@@ -78,7 +78,7 @@ void OlvarnAppBase::EndSystemPopup()
     if (!mState->mDisplay.IsWindowed())
         mState->mFocus.SetInSystemPopup(false);
     // The time the box was up is not owed to the game as updates.
-    mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+    mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
     if (mState->mWidgetManager)
         mState->mWidgetManager->ClearKeyTable();
     // Keys and clicks made at the box were meant for the box, not for the game behind it.

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "app/AppLoopHost.h"
+#include "app/MainLoop.h"
 #include "app/OlvarnAppBase.h"
 
 namespace Olvarn
@@ -71,6 +73,8 @@ struct OlvarnAppBase::State {
     DeveloperMode mDeveloper;
     AppLifecycle mLife;
     CursorControl mCursor;
+    AppLoopHost mLoopHost;
+    MainLoop mMainLoop;
 };
 
 } // namespace Olvarn

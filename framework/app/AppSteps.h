@@ -22,12 +22,7 @@ struct OlvarnAppBase::Steps {
     // Ends the process with the code, restoring a changed desktop mode first.
     [[noreturn]] static void ExitProcessClean(OlvarnAppBase& app, int code);
 
-    // The pacer's phases and the idle watch's check with the desktop's screen-saver settings (true
-    // when it resumed).
-    static bool PacerUpdatePhase(OlvarnAppBase& app, int now, double step, bool vsyncPacing);
-    static void PacerFractionPhase(OlvarnAppBase& app, double step, double perStep, bool vsyncPacing);
-    static bool PacerDrawDecision(OlvarnAppBase& app, double step, bool vsyncPacing, bool allowSleep, int& slept);
-    static bool PacerYieldToLoader(OlvarnAppBase& app, int now, int slept, bool allowSleep);
+    // The idle watch's check with the desktop's screen-saver settings (true when it resumed).
     static bool RunIdleCheck(OlvarnAppBase& app, int now);
 
     // The cursor and loading threads; a loading thread that threw puts its text in the fatal box,

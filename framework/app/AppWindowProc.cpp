@@ -218,7 +218,7 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
     case 'P':
     case 'p':
         mState->mLoop.SetPaused(!mState->mLoop.Paused());
-        mState->mLoop.Pacer().ForgetTime();
+        mState->mMainLoop.ForgetTime();
         break;
     case 'S':
     case 's':

@@ -395,9 +395,9 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         if (Profiler::IsRunning()) {
             Profiler::End();
             ShowMessageBox(Profiler::ResultsText(), "Perf Results", MB_OK);
-            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
         } else {
-            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
             Profiler::Begin();
         }
         return false;
@@ -420,10 +420,10 @@ bool OlvarnAppBase::HandleDeveloperKey(int key)
         if (ctrl) {
             mState->mLoop.SetUpdateMultiplier(mState->mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
         } else if (shift) {
-            mState->mLoop.SetStepMode(0);
-            mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+            mState->mLoop.SetStepping(MainLoopClock::StepMode::Run);
+            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
         } else {
-            mState->mLoop.SetStepMode(1);
+            mState->mLoop.SetStepping(MainLoopClock::StepMode::Step);
         }
         return true;
     case kKeyF11:
@@ -465,7 +465,7 @@ std::string OlvarnAppBase::TakeScreenshot()
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000;
     const bool written = WriteImage(path, pixels.data(), width, height, false);
-    mState->mLoop.Pacer().ForgetTime(mState->mClock->NowMs());
+    mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
     if (!written)
         return std::string();
     LogWrite(LogLevel::Info, "Screenshot %s", path.c_str());

@@ -1,6 +1,6 @@
 // The main loop's pacer: where a pass of the loop stands and how much time is owed to updates.
-// The application drives it (it runs the updates, draws and sleeps); the pacer keeps the account
-// and answers when an update is due and how long to sleep.
+// The main loop drives it (it runs the updates, draws and sleeps); the pacer keeps the account and
+// answers when an update is due and how long to sleep.
 #pragma once
 
 namespace Olvarn
@@ -11,11 +11,15 @@ class FramePacer
 public:
     // What the next pass of the loop does.
     enum class Phase {
-        Messages = 0, // hand one queued message to the widgets, or go on to the update when none waits
-        Update = 1,   // run an update when one is due
-        Fraction = 2, // run the updates refresh pacing still owes, then the fraction of the frame
-        Draw = 3,     // draw what waits to be drawn, or sleep until the next update is due
+        Messages, // hand one queued message to the widgets, or go on to the update when none waits
+        Update,   // run an update when one is due
+        Fraction, // run the updates refresh pacing still owes, then the fraction of the frame
+        Draw,     // draw what waits to be drawn, or sleep until the next update is due
     };
+
+    Phase CurrentPhase() const { return mPhase; }
+    // The one way the phase moves.
+    void MoveTo(Phase next) { mPhase = next; }
 
     // Adds the milliseconds since the last call to the account, up to a bound: a stall is caught
     // up by a limited burst of updates, not all at once.
@@ -24,6 +28,13 @@ public:
     // at the next AccountTime when now is not known.
     void ForgetTime(int now);
     void ForgetTime();
+    // The clock changed: the next AccountTime starts the account's time line again, keeping what
+    // is owed.
+    void RestartTimeLine() { mHaveLastTimeCheck = false; }
+    double TimeOwed() const { return mTimeAcc; }
+    int LastTimeCheck() const { return mLastTimeCheck; }
+    // The time of the update that could not run is not owed (the user is away, a replay waits).
+    void DropTimeOwed() { mTimeAcc = 0; }
 
     // The length of one update step in milliseconds, and how many fixed steps one refresh-paced
     // step stands for (1 without refresh pacing).
@@ -33,6 +44,8 @@ public:
     // Counts the update about to run; true when that is more than the multiplier allows in a row
     // (10 at normal speed) and a draw must come first.
     bool CountUpdateAndCheckLimit(double multiplier, bool loaded);
+    // An update run beyond the first of a pass, counted toward the limit without a check.
+    void CountExtraUpdate() { ++mUpdatesSinceDraw; }
     // Whether the account holds a whole step. Paced by the vertical blank, three quarters of a step
     // do, and without a pending draw an update is always due.
     bool UpdateDue(double step, bool vsyncPacing) const;
@@ -41,12 +54,25 @@ public:
     // Milliseconds to sleep until the next update is due (0 when it is due now).
     int MsUntilNextUpdate(double step) const;
 
+    // Whole fixed steps owed beyond the first by refresh pacing: added per refresh-paced step,
+    // paid one update at a time; the part of a step left over is owed at the next.
+    void OweUpdates(double count) { mPendingUpdatesAcc += count; }
+    bool UpdateOwed() const { return mPendingUpdatesAcc >= 1; }
+    void PayOwedUpdate() { mPendingUpdatesAcc -= 1; }
+
+    // An update ran whose picture is not drawn yet; a draw (or a frame with nothing to show)
+    // takes it, and the draw decision starts the count of updates in a row again.
+    bool DrawPending() const { return mHasPendingDraw; }
+    void NoteUpdateToDraw() { mHasPendingDraw = true; }
+    void NoteDrawDone() { mHasPendingDraw = false; }
+    void StartDrawDecision() { mUpdatesSinceDraw = 0; }
+
     static constexpr int kMaxTimeDebtMs = 200;
 
+private:
     Phase mPhase = Phase::Messages;
     // Milliseconds owed to updates.
     double mTimeAcc = 0;
-    // Whole fixed steps owed beyond the first by refresh pacing.
     double mPendingUpdatesAcc = 0;
     int mUpdatesSinceDraw = 0;
     bool mHasPendingDraw = true;

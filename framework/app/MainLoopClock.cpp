@@ -35,7 +35,7 @@ bool MainLoopClock::VSyncPacingOn(bool haveDevice, bool playingDemo, bool displa
     if (!haveDevice)
         return false;
     // A frame with nothing new to show keeps the pacing: the loop waits for the refresh in its place
-    // (PacerDrawDecision), so it neither spins nor leaves the refresh's beat.
+    // (MainLoop::DrawDecision), so it neither spins nor leaves the refresh's beat.
     return !playingDemo && mVSyncUpdates && !mVSyncBroken && (!displayWindowed || (mWaitForVSync && !mSoftVSyncWait));
 }
 
@@ -52,12 +52,6 @@ void MainLoopClock::RestartDrawTicks(int lastDraw, int nextDraw)
     mNextDrawTick = nextDraw;
 }
 
-void MainLoopClock::NoteEmptyDraw()
-{
-    mPacer.mHasPendingDraw = false;
-    mLastDrawWasEmpty = true;
-}
-
 void MainLoopClock::NoteFrameDrawn(int drawStart, int drawEnd)
 {
     ++mDrawCount;
@@ -66,7 +60,6 @@ void MainLoopClock::NoteFrameDrawn(int drawStart, int drawEnd)
 
 void MainLoopClock::NoteFramePresented(int drawStart, int bltStart, int finished, bool loading)
 {
-    mPacer.AccountTime(finished);
     mScreenBltTime = finished - bltStart;
     if (loading) {
         int d = std::max(finished - drawStart, 15);
@@ -74,7 +67,6 @@ void MainLoopClock::NoteFramePresented(int drawStart, int bltStart, int finished
     } else {
         mNextDrawTick = finished;
     }
-    mPacer.mHasPendingDraw = false;
     mLastDrawWasEmpty = false;
 }
 

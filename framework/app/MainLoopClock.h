@@ -1,11 +1,9 @@
-// The main loop's clock: the pacer and its settings (step length, speed, refresh pacing), pause and
-// single-stepping, the depth of nested loops, and the counts and time stamps of updates and draws.
-// The application runs the updates, draws and sleeps; this part keeps the state they are decided by.
+// The main loop's clock: its settings (step length, speed, refresh pacing), pause and single-stepping,
+// the depth of nested loops, and the counts and time stamps of updates and draws. The main loop
+// (MainLoop) runs the updates, draws and sleeps; this part keeps the state they are decided by.
 #pragma once
 
 #include <atomic>
-
-#include "app/FramePacer.h"
 
 namespace Olvarn
 {
@@ -13,8 +11,8 @@ namespace Olvarn
 class MainLoopClock
 {
 public:
-    FramePacer& Pacer() { return mPacer; }
-    const FramePacer& Pacer() const { return mPacer; }
+    // Single-stepping: Step runs one update and draws, then holds until stepped again.
+    enum class StepMode { Run, Step, Hold };
 
     // One fixed update step in milliseconds, and the speed of the run (1 normal, 0 stands still).
     int FrameTime() const { return mFrameTime; }
@@ -44,11 +42,11 @@ public:
     // presents wait for the vertical blank.
     bool VSyncPacingOn(bool haveDevice, bool playingDemo, bool displayWindowed) const;
 
-    // Pause (nothing updates) and single-stepping: 0 runs, 1 runs one update and draws, 2 waits.
+    // Pause (nothing updates) and single-stepping.
     bool Paused() const { return mPaused; }
     void SetPaused(bool paused) { mPaused = paused; }
-    int StepMode() const { return mStepMode; }
-    void SetStepMode(int mode) { mStepMode = mode; }
+    StepMode Stepping() const { return mStepMode; }
+    void SetStepping(StepMode mode) { mStepMode = mode; }
 
     // How many pump passes are on the stack: above 1 a nested loop (a modal dialog) runs.
     int PumpDepth() const { return mPumpDepth; }
@@ -79,9 +77,8 @@ public:
     bool DrawTooEarly(int now) const { return now < mNextDrawTick; }
     // Time stamps taken on another clock are void: draws count from the readings given.
     void RestartDrawTicks(int lastDraw, int nextDraw);
-    // Nothing new reaches the screen: the frame is done with, so the pacer sleeps rather than
-    // asking for it again at once.
-    void NoteEmptyDraw();
+    // Nothing new reached the screen (MainLoop::NoteEmptyDraw tells the pacer).
+    void NoteEmptyDraw() { mLastDrawWasEmpty = true; }
     // The widgets drew a frame that will be shown; the present starts at bltStart.
     void NoteFrameDrawn(int drawStart, int drawEnd);
     void NotePresentStart(int bltStart) { mLastDrawTick = bltStart; }
@@ -102,7 +99,6 @@ public:
     void WriteRunStatistics(int start, int now) const;
 
 private:
-    FramePacer mPacer;
     int mFrameTime = 10;
     double mUpdateMultiplier = 1.0;
     bool mVSyncUpdates = false;
@@ -114,7 +110,7 @@ private:
     int mVSyncBrokenTestStartTick = 0;
     int mVSyncBrokenTestUpdates = 0;
     bool mPaused = false;
-    int mStepMode = 0;
+    StepMode mStepMode = StepMode::Run;
     int mPumpDepth = 0;
     bool mInMainLoop = false;
     int mUpdateCount = 0;

@@ -32,7 +32,10 @@ namespace Olvarn
 
 OlvarnAppBase* gOlvarnApp = nullptr;
 
-OlvarnAppBase::State::State(OlvarnAppBase& app) : mDisplay(app) {}
+OlvarnAppBase::State::State(OlvarnAppBase& app)
+    : mDisplay(app), mLoopHost(app), mMainLoop(mLoopHost, mLoop, mLife, SystemClock::Instance())
+{
+}
 
 OlvarnAppBase::OlvarnAppBase() : mState(std::make_unique<State>(*this))
 {
@@ -115,7 +118,7 @@ void OlvarnAppBase::SetClock(Clock* clock)
     // Two readings, as a clock that moves on at every reading gives them.
     const int lastDraw = mState->mClock->NowMs();
     mState->mLoop.RestartDrawTicks(lastDraw, mState->mClock->NowMs());
-    mState->mLoop.Pacer().mHaveLastTimeCheck = false;
+    mState->mMainLoop.SetClock(*mState->mClock);
 }
 
 void OlvarnAppBase::SetStringProperty(const std::string& name, const std::string& value)

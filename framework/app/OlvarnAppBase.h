@@ -93,8 +93,8 @@ public:
     virtual void SaveSettings();
     virtual void CreateMainWindow();
     void ShowFirstPicture();
-    virtual bool RunFrameStep(bool allowSleep);
-    virtual bool RunUntilUpdate();
+    // Passes of the main loop until one updated (true) or nested loops must be left (false).
+    bool RunUntilUpdate();
     bool PumpStep(bool& updated) override;
     virtual void UpdateAppOnce();
     virtual bool UpdateAppTick();
@@ -239,9 +239,7 @@ protected:
     virtual void OnMainLoopEnd() {}
     virtual void OnInitAfterDemoLoad() {}
     virtual std::string GetCrashAttachmentPath() { return std::string(); }
-    // Steps of the main loop, the frame draw and the display's restart.
-    virtual void RunMainLoop();
-    virtual void UpdateAppFraction(float fraction);
+    // Steps of the display's restart.
     virtual void RestoreImagesAfterDisplayInit();
     virtual void SetVideoMemoryScreenImage(bool videoMemory);
     // Hands the URL to the desktop; true when that worked. Tests replace it so nothing is launched.
@@ -258,6 +256,7 @@ private:
     // framework/app only).
     struct Steps;
     struct State;
+    class AppLoopHost;
     std::unique_ptr<State> mState;
     friend class DisplayController;
 

@@ -268,8 +268,9 @@ TEST(MessageQueue, ATerminationRequestShutsDownAtTheNextPump)
     app.PumpStep(updated);
     EXPECT_FALSE(app.Lifecycle().ShuttingDown());
     raise(SIGTERM);
-    app.Loop().Pacer().mPhase = Olvarn::FramePacer::Phase::Messages;
-    app.PumpStep(updated);
+    // The events are taken at the first pass that looks for input.
+    for (int pass = 0; pass < 4 && !app.Lifecycle().ShuttingDown(); ++pass)
+        app.PumpStep(updated);
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 

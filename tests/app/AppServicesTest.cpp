@@ -131,12 +131,13 @@ TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
     ServicesApp app;
     app.DisplayControl().SetWindowed(false);
     app.GetWidgetManager()->mKeyDown[65] = true;
-    app.Loop().Pacer().mTimeAcc = 900;
+    ASSERT_TRUE(app.PumpUntil(100));
     app.mTestClock.Advance(5000);
     app.EndSystemPopup();
     EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(65));
-    EXPECT_EQ(app.Loop().Pacer().mTimeAcc, 0);
-    EXPECT_EQ(app.Loop().Pacer().mLastTimeCheck, app.GetClock().NowMs());
+    const int updates = app.Loop().UpdateCount();
+    ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 100));
+    EXPECT_NEAR(app.Loop().UpdateCount() - updates, 10, 1) << "no catch-up for the time the popup was up";
     EXPECT_FALSE(app.Focus().InSystemPopup());
     // Without a display device there is no full-screen surface to leave.
     app.BeginSystemPopup();

@@ -176,8 +176,14 @@ std::vector<KeyStep> OverlayAndSpeedSteps()
          {kCtrl},
          SDL_SCANCODE_F10,
          [](DevApp& a) { EXPECT_EQ(a.Loop().UpdateMultiplier(), 1.0); }},
-        {"F10 single-steps", {}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.Loop().StepMode(), 1); }},
-        {"Shift+F10 runs again", {kShift}, SDL_SCANCODE_F10, [](DevApp& a) { EXPECT_EQ(a.Loop().StepMode(), 0); }},
+        {"F10 single-steps",
+         {},
+         SDL_SCANCODE_F10,
+         [](DevApp& a) { EXPECT_EQ(a.Loop().Stepping(), Olvarn::MainLoopClock::StepMode::Step); }},
+        {"Shift+F10 runs again",
+         {kShift},
+         SDL_SCANCODE_F10,
+         [](DevApp& a) { EXPECT_EQ(a.Loop().Stepping(), Olvarn::MainLoopClock::StepMode::Run); }},
     };
 }
 
@@ -595,7 +601,7 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     pump(50);
     EXPECT_EQ(widgets->mUpdates, 1);
-    EXPECT_EQ(app.Loop().StepMode(), 2) << "stepped, waiting for the next press";
+    EXPECT_EQ(app.Loop().Stepping(), Olvarn::MainLoopClock::StepMode::Hold) << "stepped, waiting for the next press";
     const int draws = widgets->mDraws;
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     pump(50);
@@ -605,7 +611,7 @@ TEST(DeveloperKeys, F10StepsTheLoopOneUpdateAtATimeAndShiftF10LetsItRun)
     app.GetWidgetManager()->OnKeyDown(VK_SHIFT);
     EXPECT_TRUE(app.HandleDeveloperKey(0x79));
     app.GetWidgetManager()->OnKeyUp(VK_SHIFT);
-    EXPECT_EQ(app.Loop().StepMode(), 0);
+    EXPECT_EQ(app.Loop().Stepping(), Olvarn::MainLoopClock::StepMode::Run);
     ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 200));
     EXPECT_GE(widgets->mUpdates, 2 + 15) << "running again at 10 ms an update";
 }

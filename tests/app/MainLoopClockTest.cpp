@@ -26,7 +26,6 @@ TEST(MainLoopClock, WhileResourcesLoadTheNextDrawWaitsItsDrawTimeAtLeast15MsPlus
         EXPECT_TRUE(loop.DrawTooEarly(p.nextDraw - 1)) << p.drawStart;
         EXPECT_FALSE(loop.DrawTooEarly(p.nextDraw)) << p.drawStart;
         EXPECT_FALSE(loop.LastDrawWasEmpty());
-        EXPECT_FALSE(loop.Pacer().mHasPendingDraw);
     }
 }
 

@@ -1,0 +1,286 @@
+// The main loop over a fake host on a manual clock: updates a second at each speed, catch-up after a
+// stall, refresh pacing with fractions, pause and single steps, the refresh health check, a shutdown
+// from another thread and a replay's fast-forward.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/AppLifecycle.h"
+#include "app/LoopHost.h"
+#include "app/MainLoop.h"
+#include "app/MainLoopClock.h"
+
+using Olvarn::DueInput;
+using Olvarn::LoopFacts;
+using Olvarn::MainLoop;
+using Olvarn::MainLoopClock;
+
+namespace
+{
+
+// Runs updates and draws as told, notes when they happen; every draw presents at once.
+class FakeHost : public Olvarn::LoopHost
+{
+public:
+    FakeHost() : mLoop(*this, mCounters, mLife, mClock) {}
+
+    bool RunPass(bool& updated) override { return mLoop.PumpStep(updated); }
+    void PumpEvents() override { ++mPumps; }
+    DueInput TakeDueInput() override
+    {
+        DueInput input;
+        input.mTook = mQueued > 0;
+        if (mQueued > 0) {
+            --mQueued;
+            mInputAt.push_back(mCounters.UpdateCount());
+        }
+        input.mMoreDue = mQueued > 0;
+        return input;
+    }
+    bool InputWaiting() const override { return mQueued > 0; }
+    bool Update() override
+    {
+        if (mBlocked)
+            return false;
+        mCounters.CountUpdate();
+        if (mOnUpdate)
+            mOnUpdate();
+        return true;
+    }
+    void UpdateFraction(float fraction) override { mFractions.push_back(fraction); }
+    bool Draw() override
+    {
+        mDrawsAt.push_back(mCounters.UpdateCount());
+        const int now = mClock.NowMs();
+        mCounters.NoteFrameDrawn(now, now);
+        mLoop.NoteFramePresented(now, now, now, false);
+        return true;
+    }
+    bool WaitForRefresh() override { return false; }
+    void DeleteDeferred() override {}
+    bool FastForward(double perStep) override
+    {
+        if (mFastForwardPasses <= 0)
+            return false;
+        --mFastForwardPasses;
+        mLoop.ForgetTime(mClock.NowMs());
+        Update();
+        return true;
+    }
+    LoopFacts Facts() const override { return mFacts; }
+    void ShutDown() override { mLife.BeginShutdown(); }
+
+    // Passes until the clock reaches the time; false when it took more passes than a loop that
+    // sleeps could need.
+    bool PumpUntil(int time, int maxPasses = 20000)
+    {
+        for (int pass = 0; pass < maxPasses; ++pass) {
+            if (mClock.mNow >= time)
+                return true;
+            Pass();
+        }
+        return false;
+    }
+    void Pass()
+    {
+        bool updated = false;
+        mLoop.PumpStep(updated);
+    }
+    int Updates() const { return mCounters.UpdateCount(); }
+
+    apptest::ManualClock mClock;
+    MainLoopClock mCounters;
+    Olvarn::AppLifecycle mLife;
+    LoopFacts mFacts;
+    MainLoop mLoop;
+    int mPumps = 0;
+    int mQueued = 0;
+    bool mBlocked = false;
+    int mFastForwardPasses = 0;
+    std::function<void()> mOnUpdate;
+    std::vector<int> mInputAt, mDrawsAt;
+    std::vector<float> mFractions;
+};
+
+} // namespace
+
+TEST(MainLoop, UpdatesFollowTheGameSpeedAtOneHundredASecondAndTheLoopSleepsBetween)
+{
+    for (double multiplier : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(multiplier);
+        FakeHost host;
+        host.mCounters.SetUpdateMultiplier(multiplier);
+        ASSERT_TRUE(host.PumpUntil(1000));
+        EXPECT_NEAR(host.Updates(), 100 * multiplier, 2);
+        // Idle time is slept, not spun: about one sleep per update.
+        EXPECT_GE(host.mClock.mSlept, 900);
+        EXPECT_LE(host.mClock.mSleeps, 110 * multiplier);
+        EXPECT_NEAR(host.mDrawsAt.size(), host.Updates(), 2) << "each update's picture is drawn";
+    }
+}
+
+TEST(MainLoop, AStallIsCaughtUpByTwentyUpdatesWithADrawEveryTenOnceLoaded)
+{
+    struct Case {
+        bool loaded;
+        std::vector<int> drawsAfter; // updates since the stall at each draw
+    };
+    const Case cases[] = {{true, {10, 20}}, {false, {20}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        FakeHost host;
+        host.mFacts.mLoaded = c.loaded;
+        ASSERT_TRUE(host.PumpUntil(500));
+        const int before = host.Updates();
+        host.mDrawsAt.clear();
+        host.mClock.Advance(1000);
+        const int sleepsBefore = host.mClock.mSleeps;
+        for (int pass = 0; pass < 1000 && host.mClock.mSleeps == sleepsBefore; ++pass)
+            host.Pass();
+        EXPECT_EQ(host.Updates() - before, 20) << "the time owed is bounded";
+        std::vector<int> drawsAfter;
+        for (int at : host.mDrawsAt)
+            drawsAfter.push_back(at - before);
+        EXPECT_EQ(drawsAfter, c.drawsAfter);
+    }
+}
+
+TEST(MainLoop, RefreshPacingAt60HzKeepsOneHundredUpdatesASecondWithAFractionPerFrame)
+{
+    FakeHost host;
+    host.mCounters.SetVSyncUpdates(true);
+    host.mFacts.mRefreshRate = 60;
+    ASSERT_TRUE(host.PumpUntil(3000));
+    EXPECT_NEAR(host.Updates(), 300, 3);
+    EXPECT_NEAR(host.mFractions.size(), 180u, 2);
+    for (float f : host.mFractions)
+        EXPECT_FLOAT_EQ(f, 1000.0f / 600.0f);
+}
+
+TEST(MainLoop, InputAnUpdateQueuesReachesTheWidgetsBeforeTheNextUpdateAFrameOwes)
+{
+    int updatesWithout = 0;
+    for (bool queue : {false, true}) {
+        SCOPED_TRACE(queue);
+        FakeHost host;
+        host.mCounters.SetVSyncUpdates(true);
+        host.mFacts.mRefreshRate = 30; // three updates a frame
+        host.mOnUpdate = [&host, queue] {
+            if (queue && host.Updates() == 31)
+                host.mQueued = 1;
+        };
+        ASSERT_TRUE(host.PumpUntil(1000));
+        if (!queue) {
+            updatesWithout = host.Updates();
+            continue;
+        }
+        EXPECT_EQ(host.mInputAt, std::vector<int>{31});
+        EXPECT_NEAR(host.Updates(), updatesWithout, 1) << "the updates the frame still owed ran later";
+    }
+}
+
+TEST(MainLoop, PauseAndZeroSpeedStopUpdatesAndDrawsButNotTheClockOrInput)
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        FakeHost host;
+        ASSERT_TRUE(host.PumpUntil(100));
+        const int updates = host.Updates();
+        const size_t draws = host.mDrawsAt.size();
+        if (variant == 0)
+            host.mCounters.SetPaused(true);
+        else
+            host.mCounters.SetUpdateMultiplier(0);
+        host.mQueued = 1;
+        ASSERT_TRUE(host.PumpUntil(1100, 500)) << "the paused loop must sleep, not spin";
+        EXPECT_EQ(host.Updates(), updates);
+        EXPECT_EQ(host.mDrawsAt.size(), draws);
+        EXPECT_EQ(host.mQueued, 0) << "input is still taken";
+    }
+}
+
+TEST(MainLoop, SingleSteppingHoldsUpdatesUntilSteppedThenRunsOneAndDraws)
+{
+    FakeHost host;
+    ASSERT_TRUE(host.PumpUntil(100));
+    host.mCounters.SetStepping(MainLoopClock::StepMode::Hold);
+    const int updates = host.Updates();
+    ASSERT_TRUE(host.PumpUntil(600, 500));
+    EXPECT_EQ(host.Updates(), updates);
+    const size_t draws = host.mDrawsAt.size();
+    host.mCounters.SetStepping(MainLoopClock::StepMode::Step);
+    for (int i = 0; i < 5; ++i)
+        host.Pass();
+    EXPECT_EQ(host.Updates(), updates + 1);
+    EXPECT_EQ(host.mDrawsAt.size(), draws + 1);
+    EXPECT_EQ(host.mCounters.Stepping(), MainLoopClock::StepMode::Hold);
+}
+
+TEST(MainLoop, RefreshPacingWhosePresentsDoNotWaitIsFoundUnreliable)
+{
+    struct Case {
+        int msPerPass;
+        bool broken;
+    };
+    // Paced by the refresh an update runs at every pass after a draw; presents that wait for a
+    // 100 Hz refresh take 5 ms a pass, presents that do not wait take none.
+    const Case cases[] = {{0, true}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msPerPass);
+        FakeHost host;
+        host.mCounters.SetVSyncUpdates(true);
+        host.mFacts.mHaveDevice = true;
+        host.mFacts.mWindowed = false;
+        host.mFacts.mRefreshRate = 100;
+        for (int pass = 0; pass < 2000 && host.Updates() < 400; ++pass) {
+            host.mClock.Advance(c.msPerPass);
+            host.Pass();
+        }
+        ASSERT_GE(host.Updates(), 400);
+        EXPECT_EQ(host.mCounters.VSyncBroken(), c.broken);
+    }
+}
+
+TEST(MainLoop, AShutdownAskedForOnAnotherThreadHappensAtTheNextStep)
+{
+    FakeHost host;
+    host.mLife.SetShutdownPending(true);
+    EXPECT_FALSE(host.mLife.ShuttingDown());
+    host.mLoop.RunFrameStep(true);
+    EXPECT_TRUE(host.mLife.ShuttingDown());
+    bool updated = false;
+    EXPECT_FALSE(host.mLoop.PumpStep(updated)) << "nested loops are left";
+}
+
+TEST(MainLoop, AFastForwardTakesWholePassesWithoutSleepOrInput)
+{
+    FakeHost host;
+    ASSERT_TRUE(host.PumpUntil(100));
+    host.mFastForwardPasses = 500;
+    const int sleeps = host.mClock.mSleeps;
+    const int pumps = host.mPumps;
+    const int updates = host.Updates();
+    while (host.mFastForwardPasses > 0) {
+        host.mClock.Advance(1);
+        host.Pass();
+    }
+    EXPECT_EQ(host.Updates(), updates + 500);
+    EXPECT_EQ(host.mClock.mSleeps, sleeps);
+    EXPECT_LE(host.mPumps - pumps, 1) << "the phase stays: no input is taken during the jump";
+}
+
+TEST(MainLoop, TimeForgottenIsNotCaughtUp)
+{
+    FakeHost host;
+    ASSERT_TRUE(host.PumpUntil(100));
+    host.mClock.Advance(5000);
+    host.mLoop.ForgetTime(host.mClock.mNow);
+    EXPECT_EQ(host.mLoop.Pacer().TimeOwed(), 0);
+    EXPECT_EQ(host.mLoop.Pacer().LastTimeCheck(), host.mClock.mNow);
+    const int updates = host.Updates();
+    ASSERT_TRUE(host.PumpUntil(host.mClock.mNow + 100));
+    EXPECT_NEAR(host.Updates() - updates, 10, 1);
+}
