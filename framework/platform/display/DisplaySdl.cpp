@@ -332,6 +332,16 @@ DisplayResult DisplaySdl::GetMonitorFrequency(int& hz)
     return hz > 0 ? DisplayError::Ok : DisplayError::Unsupported;
 }
 
+// The main loop paces its updates by the presents only where the display tells a refresh rate it
+// follows (60 to 100 Hz, as the display device takes it); elsewhere the loop's time account sleeps
+// until the next frame is due, and a wait by the clock in the present as well would wake the thread
+// twice a frame.
+static bool PresentPacesTheLoop(DisplaySdl& display)
+{
+    int hz = 0;
+    return !DisplayFailed(display.GetMonitorFrequency(hz)) && hz >= 60 && hz <= 100;
+}
+
 DisplayResult DisplaySdl::WaitForVerticalBlank()
 {
     if (!mRefreshWaits)
@@ -472,7 +482,7 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     primary.Unlock();
     // Refresh-paced updates in full screen rely on the present waiting for the vertical blank, which
     // the window surface never does. The first frame paces nothing yet: it is shown at once.
-    if (failed == 0 && mFullScreen && mPresented)
+    if (failed == 0 && mFullScreen && mPresented && PresentPacesTheLoop(*this))
         WaitForVerticalBlank();
     // The desktop copies only what is named: one box around parts far apart would have it copy
     // everything between them as well.
@@ -672,7 +682,7 @@ DisplayResult DisplaySdl::Present(Surface& primary)
         SDL_RenderSetVSync(mRenderer, vsync ? 1 : 0);
         mRendererVSync = vsync;
     }
-    if (mFullScreen && mPresented && !PresentWaitsForVerticalBlank())
+    if (mFullScreen && mPresented && !PresentWaitsForVerticalBlank() && PresentPacesTheLoop(*this))
         WaitForVerticalBlank();
     SDL_RenderPresent(mRenderer);
     mPresented = true;
