@@ -1,6 +1,6 @@
-// Demo recording and playback: the event player that live input and played events share, the
-// synchronised operations, the demo file, the playback gate and fast-forward of the main loop, and the
-// determinism check's per-update hashes.
+// Demo recording and playback on the application's side: the synchronised operations, the demo file,
+// the playback gate and fast-forward of the main loop, the overlays and the determinism check's
+// per-update hashes. The event player that live input and played events share is the input router's.
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
@@ -33,7 +33,6 @@ namespace Olvarn
 namespace
 {
 
-constexpr int kWheelDelta = 120;
 constexpr int kFastForwardDrawMs = 1000;
 // Seconds before the end of a recording that the keys "4" to "9" jump to.
 constexpr int kJumpKeySeconds[] = {120, 90, 60, 30, 10, 5};
@@ -93,264 +92,6 @@ void OlvarnAppBase::UpdateDisplayState()
     event.mFlag = mState->mDisplay.IsWindowed();
     event.mCode = mState->mDisplay.RefreshRate();
     mState->mDemo.Record(event);
-}
-
-// ---- Live input into events ------------------------------------------------------------------------
-
-void OlvarnAppBase::Steps::FeedInputEvent(OlvarnAppBase& app, const DemoEvent& event)
-{
-    // Events of a message go to the recording and then to the player, one by one, so the player
-    // sees the state the recorded events leave behind (the mouse-inside flag, the position).
-    if (!app.mState->mLife.ShuttingDown())
-        app.mState->mDemo.Record(event);
-    app.PlayDemoEvent(event);
-}
-
-bool OlvarnAppBase::Steps::RouteInputThroughPlayer(OlvarnAppBase& app, const AppMessage& message)
-{
-    if (IsMouseKind(message.mKind)) {
-        RouteMouseThroughPlayer(app, message);
-        return true;
-    }
-    const bool main = message.mWindow == AppWindowRole::Main;
-    const int param = static_cast<int>(message.mParam1);
-    DemoEvent event;
-    switch (message.mKind) {
-    case AppMessageKind::Size:
-        if (!main)
-            return true;
-        event.mKind = DemoEventKind::Minimised;
-        event.mFlag = message.mParam1 == kSizeMinimized;
-        break;
-    case AppMessageKind::Activate:
-        if (!main)
-            return true;
-        event.mKind = DemoEventKind::Activation;
-        event.mFlag = message.mParam1 != 0;
-        break;
-    case AppMessageKind::Close:
-        event.mKind = DemoEventKind::Close;
-        break;
-    case AppMessageKind::KeyDown:
-    case AppMessageKind::SysKeyDown:
-        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
-        if (TakeDeveloperKey(app, param))
-            return true;
-        event.mKind = DemoEventKind::KeyDown;
-        event.mCode = param & 0xFF;
-        break;
-    case AppMessageKind::KeyUp:
-    case AppMessageKind::SysKeyUp:
-        event.mKind = DemoEventKind::KeyUp;
-        event.mCode = param & 0xFF;
-        break;
-    case AppMessageKind::Char:
-        event.mKind = DemoEventKind::Character;
-        event.mCode = param & 0xFF;
-        break;
-    case AppMessageKind::MouseWheel:
-        event.mKind = DemoEventKind::MouseWheel;
-        event.mCode = std::clamp(static_cast<int>(message.mParam1 / kWheelDelta), -128, 127);
-        break;
-    default:
-        return false;
-    }
-    FeedInputEvent(app, event);
-    return true;
-}
-
-void OlvarnAppBase::Steps::RouteMouseThroughPlayer(OlvarnAppBase& app, const AppMessage& message)
-{
-    if (app.mState->mFocus.Hidden())
-        return;
-    const int x = MessageX(message.mParam2), y = MessageY(message.mParam2);
-    if (x != app.mState->mCursor.RecordedX() || y != app.mState->mCursor.RecordedY())
-        FeedInputEvent(app,
-                       DemoStreamWriter::MouseMotion(app.mState->mLoop.UpdateCount(), app.mState->mCursor.RecordedX(),
-                                                     app.mState->mCursor.RecordedY(), x, y));
-    DemoEvent event;
-    if (!app.mState->mFocus.MouseIn()) {
-        event.mKind = DemoEventKind::MouseEntered;
-        FeedInputEvent(app, event);
-    }
-    event.mKind = DemoEventKind::MouseButton;
-    if (!MouseButtonClick(message.mKind, event.mClicks, event.mFlag)) {
-        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
-        return; // a plain move
-    }
-    FeedInputEvent(app, event);
-}
-
-// ---- The event player ------------------------------------------------------------------------------
-
-void OlvarnAppBase::PlayDemoEvent(const DemoEvent& event)
-{
-    switch (event.mKind) {
-    case DemoEventKind::MouseMove:
-    case DemoEventKind::MousePosition:
-    case DemoEventKind::MouseButton:
-    case DemoEventKind::MouseEntered:
-    case DemoEventKind::MouseLeft:
-        Steps::PlayMouseEvent(*this, event);
-        break;
-    case DemoEventKind::KeyDown:
-    case DemoEventKind::KeyUp:
-    case DemoEventKind::Character:
-    case DemoEventKind::MouseWheel:
-        Steps::PlayKeyEvent(*this, event);
-        break;
-    case DemoEventKind::Activation:
-        Steps::PlayActivation(*this, event.mFlag);
-        break;
-    case DemoEventKind::Minimised:
-        Steps::PlayMinimised(*this, event.mFlag);
-        break;
-    case DemoEventKind::Close:
-        ShutDownApp();
-        break;
-    case DemoEventKind::LoadingDone:
-        mState->mDemo.State().mLoadingDoneSeen = true;
-        break;
-    case DemoEventKind::Display:
-        mState->mDisplay.SetWindowed(event.mFlag);
-        mState->mDisplay.SetRefreshRate(event.mCode);
-        break;
-    case DemoEventKind::RegistryRead:
-    case DemoEventKind::RegistryWrite:
-    case DemoEventKind::FileRead:
-    case DemoEventKind::HttpResult:
-    case DemoEventKind::Data:
-        // Its payload has been read past, so the rest of the stream is still read as written.
-        ++mState->mDemo.State().mDesyncs;
-        LogWrite(LogLevel::Warning, "demo out of step: %s event at update %d met without a request",
-                 DemoEventName(event.mKind), event.mUpdate);
-        break;
-    case DemoEventKind::Filler:
-        break;
-    }
-}
-
-void OlvarnAppBase::Steps::PlayMouseEvent(OlvarnAppBase& app, const DemoEvent& event)
-{
-    const int x = app.mState->mCursor.RecordedX(), y = app.mState->mCursor.RecordedY();
-    switch (event.mKind) {
-    case DemoEventKind::MouseMove:
-    case DemoEventKind::MousePosition: {
-        const bool relative = event.mKind == DemoEventKind::MouseMove;
-        app.mState->mCursor.SetRecordedX(relative ? x + event.mX : event.mX);
-        app.mState->mCursor.SetRecordedY(relative ? y + event.mY : event.mY);
-        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
-        if (app.mState->mWidgetManager)
-            app.mState->mWidgetManager->OnMouseMove(app.mState->mCursor.RecordedX(), app.mState->mCursor.RecordedY());
-        break;
-    }
-    case DemoEventKind::MouseButton:
-        app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
-        if (!app.mState->mWidgetManager)
-            break;
-        if (event.mFlag) {
-            // The real mouse is only captured for live input; a replay must not take it.
-            if (!app.mState->mDemo.Playing() && app.mState->mDisplay.MainWindow())
-                app.mState->mDisplay.MainWindow()->CaptureMouse(true);
-            app.mState->mWidgetManager->OnMouseDown(x, y, event.mClicks);
-        } else {
-            app.mState->mWidgetManager->OnMouseUp(x, y, event.mClicks);
-            if (!app.mState->mDemo.Playing() && app.mState->mWidgetManager->mDownButtons == 0 &&
-                app.mState->mDisplay.MainWindow())
-                app.mState->mDisplay.MainWindow()->CaptureMouse(false);
-        }
-        break;
-    case DemoEventKind::MouseEntered:
-        app.mState->mFocus.SetMouseIn(true);
-        app.ApplyCursor();
-        break;
-    case DemoEventKind::MouseLeft:
-        if (app.mState->mWidgetManager)
-            app.mState->mWidgetManager->OnMouseLeftWindow();
-        app.mState->mFocus.SetMouseIn(false);
-        app.ApplyCursor();
-        break;
-    default:
-        break;
-    }
-}
-
-void OlvarnAppBase::Steps::PlayKeyEvent(OlvarnAppBase& app, const DemoEvent& event)
-{
-    app.mState->mIdle.NoteUserInput(app.mState->mClock->NowMs());
-    if (!app.mState->mWidgetManager)
-        return;
-    if (event.mKind == DemoEventKind::KeyDown)
-        app.mState->mWidgetManager->OnKeyDown(event.mCode);
-    else if (event.mKind == DemoEventKind::KeyUp)
-        app.mState->mWidgetManager->OnKeyUp(event.mCode);
-    else if (event.mKind == DemoEventKind::Character)
-        app.mState->mWidgetManager->OnChar(static_cast<char>(static_cast<unsigned char>(event.mCode)));
-    else
-        app.mState->mWidgetManager->OnMouseWheel(event.mCode);
-}
-
-void OlvarnAppBase::Steps::PlayActivation(OlvarnAppBase& app, bool hasFocus)
-{
-    app.mState->mFocus.SetHasFocus(hasFocus);
-    if (app.mState->mFocus.Hidden() || app.mState->mLife.ShuttingDown())
-        return;
-    UpdateFocusState(app);
-    if (app.mState->mFocus.HasFocus() && !app.mState->mDisplay.DisplayWindowed() && app.mState->mWidgetManager)
-        app.mState->mWidgetManager->InvalidateTree();
-    if (app.mState->mUrlOpen.Opening() && !app.mState->mFocus.HasFocus())
-        app.OnUrlOpenConfirmed(app.mState->mUrlOpen.Url());
-}
-
-void OlvarnAppBase::Steps::PlayMinimised(OlvarnAppBase& app, bool minimised)
-{
-    if (app.mState->mLife.ShuttingDown())
-        return;
-    if (minimised != app.mState->mFocus.Minimized()) {
-        if (minimised && app.mState->mSound.MuteOnLostFocus())
-            app.Mute(true);
-        if (!minimised) {
-            if (app.mState->mSound.MuteOnLostFocus())
-                app.Unmute(true);
-            if (app.mState->mWidgetManager)
-                app.mState->mWidgetManager->InvalidateTree();
-        }
-    }
-    app.mState->mFocus.SetMinimized(minimised);
-    UpdateFocusState(app);
-}
-
-bool OlvarnAppBase::Steps::PeekDemoEvent(OlvarnAppBase& app)
-{
-    return app.mState->mDemo.State().mReader.PeekDue(app.mState->mLoop.UpdateCount());
-}
-
-void OlvarnAppBase::PlayDueDemoEvents()
-{
-    while (Steps::PlayNextDueDemoEvent(*this)) {
-    }
-}
-
-bool OlvarnAppBase::Steps::PlayNextDueDemoEvent(OlvarnAppBase& app)
-{
-    if (!app.mState->mDemo.Playing())
-        return false;
-    if (const int overlay = app.mState->mDemo.State().mPendingOverlay) {
-        app.mState->mDemo.State().mPendingOverlay = 0;
-        if (overlay == 'J')
-            ShowJumpToTimeDialog(app);
-        else
-            ShowMarkerListDialog(app);
-    }
-    DemoEvent event;
-    // From the recording's hand-over on, the next events belong to what the hand-over reads (in the
-    // next UpdateAppTick); the player waits for it.
-    if (app.mState->mLife.ShuttingDown() ||
-        (app.mState->mDemo.State().mLoadingDoneSeen && !app.mState->mLoading.Loaded()) ||
-        app.mState->mDemo.State().mReader.Next(app.mState->mLoop.UpdateCount(), event) != DemoRead::Event)
-        return false;
-    app.PlayDemoEvent(event);
-    return true;
 }
 
 // ---- Synchronised operations -----------------------------------------------------------------------
@@ -462,7 +203,7 @@ bool OlvarnAppBase::Steps::DemoBlocksUpdate(OlvarnAppBase& app)
     // loader allows.
     if (app.mState->mLoading.Loaded() != app.mState->mDemo.State().mLoadingDoneSeen)
         return true;
-    PeekDemoEvent(app);
+    app.mState->mInput.PeekDueEvent();
     if (app.mState->mDemo.State().mReader.LastEventUpdate() != app.mState->mLoop.UpdateCount())
         return false;
     // A replay that writes the determinism check has nothing left to compare once its stream is
@@ -509,16 +250,16 @@ bool OlvarnAppBase::Steps::DemoFastForward(OlvarnAppBase& app, double perStep)
     // The phase stays where it was, so the events due now are played here rather than by the pump.
     // In a nested loop a pass takes one event and runs no update, as the pump does there, so the
     // loop sees its answer after the same event as in the recording.
-    if (app.mState->mLoop.PumpDepth() > 1 && PlayNextDueDemoEvent(app))
+    if (app.mState->mLoop.PumpDepth() > 1 && app.mState->mInput.PlayNextDueEvent())
         return true;
-    app.PlayDueDemoEvents();
+    app.mState->mInput.PlayDueEvents();
     if (!app.mState->mLife.ShuttingDown() && app.UpdateAppTick()) {
         // A nested loop (a modal dialog) looks at its answer after every pass, and its recording
         // ran one update a pass there: so does the jump, or the dialog closes updates late.
         app.mState->mMainLoop.OweUpdates(app.mState->mLoop.PumpDepth() > 1 ? 0 : perStep - 1);
         app.PerformDeferredDeletions();
         while (app.mState->mMainLoop.UpdateOwed()) {
-            app.PlayDueDemoEvents();
+            app.mState->mInput.PlayDueEvents();
             if (!app.UpdateAppTick())
                 break;
             app.PerformDeferredDeletions();

@@ -79,18 +79,18 @@ DueInput OlvarnAppBase::AppLoopHost::TakeDueInput()
     // A replayed event takes the place of the queued message its recording took in this pass:
     // the pass goes on to the update only when no other is due, as the recording's did when it
     // had taken the last one.
-    const bool played = Steps::PlayNextDueDemoEvent(mApp);
-    const bool moreDue = played && Steps::PeekDemoEvent(mApp);
+    const bool played = mApp.mState->mInput.PlayNextDueEvent();
+    const bool moreDue = played && mApp.mState->mInput.PeekDueEvent();
     DueInput input;
-    input.mTook = played || !mApp.mState->mMessageQueue.empty();
-    const bool moreQueued = mApp.DrainQueuedMessages(true);
+    input.mTook = played || !mApp.mState->mInput.QueuedMessages().empty();
+    const bool moreQueued = mApp.mState->mInput.DrainQueuedMessages(true);
     input.mMoreDue = moreQueued || moreDue;
     return input;
 }
 
 bool OlvarnAppBase::AppLoopHost::InputWaiting() const
 {
-    return !mApp.mState->mMessageQueue.empty();
+    return !mApp.mState->mInput.QueuedMessages().empty();
 }
 
 bool OlvarnAppBase::AppLoopHost::Update()

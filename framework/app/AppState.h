@@ -40,7 +40,6 @@ struct OlvarnAppBase::State {
     std::set<MemoryImage*> mMemoryImageSet;
     unsigned char mAdd8BitMaxTable[512];
     std::list<std::pair<int, Widget*>> mDeferredDeletions;
-    std::list<AppMessage> mMessageQueue;
     // The title prefix of prompts, the named texts, the single-instance lock and the notice a
     // second start sends.
     std::string mPromptTitlePrefix;
@@ -75,6 +74,7 @@ struct OlvarnAppBase::State {
     CursorControl mCursor;
     AppLoopHost mLoopHost;
     MainLoop mMainLoop;
+    InputRouter mInput;
 };
 
 } // namespace Olvarn

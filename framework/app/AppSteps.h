@@ -1,5 +1,5 @@
-// The steps of the application's operations: demo recording and playback, the window procedure, the
-// pacer, start-up and the worker threads. Private to framework/app: only its .cpp files include it.
+// The steps of the application's operations: demo recording and playback, the pacer, start-up and
+// the worker threads. Private to framework/app: only its .cpp files include it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ namespace Olvarn
 {
 
 class DemoOverlay;
-struct DemoEvent;
 
 struct OlvarnAppBase::Steps {
     // Start-up (InitApp's steps, in order) and the end of the process.
@@ -33,16 +32,7 @@ struct OlvarnAppBase::Steps {
     static void LoadingThreadProc(OlvarnAppBase& app);
     [[noreturn]] static void ReportLoadingFailure(OlvarnAppBase& app);
 
-    // The window procedure and DrainQueuedMessages; DefaultWindowProc is what the desktop does with
-    // a message the window procedure leaves to it.
-    static int64_t WindowProcQueued(OlvarnAppBase& app, const AppMessage& message);
-    static int64_t DefaultWindowProc(OlvarnAppBase& app, const AppMessage& message);
-    static bool ScreenSaverFilter(OlvarnAppBase& app, const AppMessage& message, int64_t& result);
-    static void RouteMessage(OlvarnAppBase& app, const AppMessage& message);
-    // Before the event player: true keeps the key from the widgets and out of the demo.
-    static bool TakeDeveloperKey(OlvarnAppBase& app, int key);
-    static void RouteTimer(OlvarnAppBase& app);
-    static void UpdateFocusState(OlvarnAppBase& app);
+    // The cursor thread's work: the mouse position, recorded while a replay plays, to the display.
     static void PublishCursorPosition(OlvarnAppBase& app, int& lastX, int& lastY);
 
     // The developer overlays are refreshed before the widget tree is drawn and put on the screen
@@ -54,20 +44,6 @@ struct OlvarnAppBase::Steps {
     // ends a replay's synchronised reads).
     static void NoteDemoEndSession(OlvarnAppBase& app);
     static void RecordLoadingDone(OlvarnAppBase& app);
-    // Live input of the message through the recording and the event player; false for messages
-    // that are no input (moves of the window, timer ticks).
-    static bool RouteInputThroughPlayer(OlvarnAppBase& app, const AppMessage& message);
-    static void RouteMouseThroughPlayer(OlvarnAppBase& app, const AppMessage& message);
-    static void FeedInputEvent(OlvarnAppBase& app, const DemoEvent& event);
-    // The event player, by kind of event.
-    static void PlayMouseEvent(OlvarnAppBase& app, const DemoEvent& event);
-    static void PlayKeyEvent(OlvarnAppBase& app, const DemoEvent& event);
-    static void PlayActivation(OlvarnAppBase& app, bool hasFocus);
-    static void PlayMinimised(OlvarnAppBase& app, bool minimised);
-    // PlayNextDueDemoEvent plays one due event a pass (false when none was due), as recording takes
-    // one queued message a pass, so a nested loop sees its answer after the same event in a replay.
-    static bool PeekDemoEvent(OlvarnAppBase& app);
-    static bool PlayNextDueDemoEvent(OlvarnAppBase& app);
     static bool OnMainThread(const OlvarnAppBase& app);
     static void StartDemo(OlvarnAppBase& app);
     static void StartDemoDisplay(OlvarnAppBase& app);

@@ -1,6 +1,6 @@
-// The application's window procedure and input routing: what the event pump reports is handled at
-// once or queued, and the queue is drained into the widget manager and the application's own window
-// state (focus, minimising, automatic mute, capture, cursor) between updates.
+// The application's window procedure and its side of the input path: what the event pump reports is
+// handled here or handed to the input router, and what the router asks of the application (its window,
+// automatic mute, the URL watch, the game's hooks) is answered here; the cursors are applied here too.
 #include <vector>
 
 #include "app/AppSteps.h"
@@ -12,7 +12,6 @@
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
 #include "platform/input/EventPump.h"
-#include "platform/input/KeyMap.h"
 #include "widgets/WidgetManager.h"
 
 namespace Olvarn
@@ -21,30 +20,9 @@ namespace Olvarn
 namespace
 {
 
-constexpr int kKeyD = 'D';
 constexpr int kUrlWatchSettleMs = 5000;
 constexpr int kUrlConfirmMs = 8000;
 constexpr int kUrlFailMs = 12000;
-
-bool IsQueuedKind(AppMessageKind kind)
-{
-    switch (kind) {
-    case AppMessageKind::Move:
-    case AppMessageKind::Size:
-    case AppMessageKind::Close:
-    case AppMessageKind::Activate:
-    case AppMessageKind::Timer:
-        return true;
-    default:
-        return IsInputKind(kind);
-    }
-}
-
-bool IsKeyKind(AppMessageKind kind)
-{
-    return kind == AppMessageKind::KeyDown || kind == AppMessageKind::KeyUp || kind == AppMessageKind::SysKeyDown ||
-           kind == AppMessageKind::SysKeyUp;
-}
 
 } // namespace
 
@@ -96,25 +74,21 @@ void OlvarnAppBase::PumpPlatformEvents()
 int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 {
     int64_t result = 0;
-    if (mState->mIdle.IsScreenSaver() && Steps::ScreenSaverFilter(*this, message, result))
+    if (mState->mInput.TakeWindowMessage(message, result))
         return result;
-    if (message.mKind == AppMessageKind::Activate && !mState->mDemo.Playing() && message.mWindow == AppWindowRole::Main)
-        mState->mFocus.SetHasFocus(message.mParam1 != 0);
-    if (IsQueuedKind(message.mKind))
-        return Steps::WindowProcQueued(*this, message);
     switch (message.mKind) {
     case AppMessageKind::Paint:
         if (!mState->mLife.Initialized() || mState->mFocus.Hidden())
-            return Steps::DefaultWindowProc(*this, message);
+            return mState->mInput.DefaultWindowProc(message);
         if (mState->mLoop.InMainLoop())
             RepaintWindow(nullptr);
         return 0;
     case AppMessageKind::EndSession:
         Steps::NoteDemoEndSession(*this);
         ShutDownApp();
-        return Steps::DefaultWindowProc(*this, message);
+        return mState->mInput.DefaultWindowProc(message);
     case AppMessageKind::SysChar:
-        return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : Steps::DefaultWindowProc(*this, message);
+        return ConsumesAltKey(static_cast<int>(message.mParam1)) ? 0 : mState->mInput.DefaultWindowProc(message);
     case AppMessageKind::Notify:
         if (mState->mDisplay.MainWindow()) {
             if (mState->mDisplay.MainWindow()->IsMinimized())
@@ -123,84 +97,8 @@ int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
         }
         return 0;
     default:
-        return Steps::DefaultWindowProc(*this, message);
+        return mState->mInput.DefaultWindowProc(message);
     }
-}
-
-int64_t OlvarnAppBase::Steps::WindowProcQueued(OlvarnAppBase& app, const AppMessage& message)
-{
-    if (app.mState->mFocus.InSystemPopup())
-        return DefaultWindowProc(app, message);
-    const AppMessageKind kind = message.mKind;
-    const int key = static_cast<int>(message.mParam1);
-    if (IsKeyKind(kind)) {
-        bool down = kind == AppMessageKind::KeyDown || kind == AppMessageKind::SysKeyDown;
-        if (key == VK_CONTROL)
-            app.mState->mFocus.SetCtrlDown(down);
-        else if (key == VK_MENU)
-            app.mState->mFocus.SetAltDown(down);
-        if (down && app.FilterKeyDown(key, app.mState->mFocus.CtrlDown(), app.mState->mFocus.AltDown()))
-            return 0;
-    }
-    if (OfferToDemoOverlay(app, message))
-        return 0;
-    if (app.mState->mDemo.Playing()) {
-        if (kind == AppMessageKind::Char)
-            app.HandleDemoPlaybackKey(key);
-        else if (kind == AppMessageKind::KeyDown)
-            app.HandleDeveloperKey(key);
-    }
-    size_t before = app.mState->mMessageQueue.size();
-    bool timerCollapsed = kind == AppMessageKind::Timer && !app.mState->mMessageQueue.empty() &&
-                          app.mState->mMessageQueue.back().mKind == AppMessageKind::Timer;
-    app.QueueMessage(message);
-    if (timerCollapsed)
-        return DefaultWindowProc(app, message);
-    if (kind == AppMessageKind::SysKeyDown) {
-        if (key == VK_RETURN && !app.mState->mDisplay.WindowedUnavailable() &&
-            !app.mState->mDisplay.FullScreenUnavailable()) {
-            if (app.mState->mMessageQueue.size() > before)
-                app.mState->mMessageQueue.pop_back();
-            app.ChangeWindowedMode(!app.mState->mDisplay.IsWindowed());
-            if (app.mState->mWidgetManager)
-                app.mState->mWidgetManager->ClearKeyTable();
-            return 0;
-        }
-        // Only Alt+F4 reaches the system; other Alt combinations would open the window menu.
-        return key == VK_F4 ? DefaultWindowProc(app, message) : 0;
-    }
-    if (kind == AppMessageKind::Close) {
-        app.OnCloseQueued();
-        return 0;
-    }
-    return DefaultWindowProc(app, message);
-}
-
-int64_t OlvarnAppBase::Steps::DefaultWindowProc(OlvarnAppBase& app, const AppMessage& message)
-{
-    // The desktop closes a window on Alt+F4 by sending it a close message.
-    if (message.mKind == AppMessageKind::SysKeyDown && message.mParam1 == VK_F4) {
-        AppMessage close;
-        close.mWindow = message.mWindow;
-        close.mKind = AppMessageKind::Close;
-        app.WindowProc(close);
-    }
-    return 0;
-}
-
-bool OlvarnAppBase::Steps::ScreenSaverFilter(OlvarnAppBase& app, const AppMessage& message, int64_t& result)
-{
-    const IdleWatch::SaverVerdict verdict =
-        app.mState->mIdle.FilterScreenSaverMessage(message, static_cast<int>(app.mState->mClock->TickCount()));
-    if (verdict == IdleWatch::SaverVerdict::PassOn)
-        return false;
-    result = 0;
-    if (verdict == IdleWatch::SaverVerdict::Close) {
-        AppMessage close;
-        close.mKind = AppMessageKind::Close;
-        app.WindowProc(close);
-    }
-    return true;
 }
 
 void OlvarnAppBase::HandleDemoPlaybackKey(int character)
@@ -230,118 +128,138 @@ void OlvarnAppBase::HandleDemoPlaybackKey(int character)
     }
 }
 
-// ---- The queue -------------------------------------------------------------------------------------
+// ---- What the input path asks of the application ---------------------------------------------------
 
-void OlvarnAppBase::QueueMessage(const AppMessage& message)
+InputRouter& OlvarnAppBase::Input()
 {
-    if (!mState->mMessageQueue.empty()) {
-        AppMessageKind last = mState->mMessageQueue.back().mKind;
-        if (last == AppMessageKind::Close)
-            return; // a close ends the queue
-        if (last == AppMessageKind::Timer && message.mKind == AppMessageKind::Timer)
-            return;
-    }
-    mState->mMessageQueue.push_back(message);
+    return mState->mInput;
 }
 
-bool OlvarnAppBase::DrainQueuedMessages(bool single)
+int64_t OlvarnAppBase::ResendMessage(const AppMessage& message)
 {
-    while (!mState->mMessageQueue.empty()) {
-        AppMessage message = mState->mMessageQueue.front();
-        mState->mMessageQueue.pop_front();
-        // Input reaches the widgets through the recording and the event player; a replay routes
-        // none, its input comes from the recording.
-        if (!mState->mDemo.Playing() && !Steps::RouteInputThroughPlayer(*this, message))
-            Steps::RouteMessage(*this, message);
-        if (message.mKind == AppMessageKind::Close) {
-            mState->mDemo.State().mSyncEnded = mState->mDemo.Playing();
-            ShutDownApp();
-        }
-        if (single)
-            break;
-    }
-    return !mState->mMessageQueue.empty();
+    return WindowProc(message);
 }
 
-void OlvarnAppBase::Steps::RouteMessage(OlvarnAppBase& app, const AppMessage& message)
+bool OlvarnAppBase::FilterKey(int key, bool ctrl, bool alt)
 {
-    const bool main = message.mWindow == AppWindowRole::Main;
-    switch (message.mKind) {
-    case AppMessageKind::Move:
-        if (main && app.mState->mDisplay.IsWindowed() && app.mState->mDisplay.MainWindow() &&
-            !app.mState->mDisplay.MainWindow()->IsMinimized() && !app.mState->mDisplay.MainWindow()->IsFullScreen()) {
-            int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-            app.mState->mDisplay.MainWindow()->GetPosition(x, y);
-            app.mState->mDisplay.MainWindow()->GetBorders(top, left, bottom, right);
-            app.mState->mDisplay.SetPreferredPosition(x - left, y - top);
-        }
-        break;
-    case AppMessageKind::Timer:
-        if (!app.mState->mFocus.Hidden() && app.mState->mLoop.InMainLoop())
-            RouteTimer(app);
-        break;
-    default:
-        break;
-    }
+    return FilterKeyDown(key, ctrl, alt);
 }
 
-bool OlvarnAppBase::Steps::TakeDeveloperKey(OlvarnAppBase& app, int key)
+bool OlvarnAppBase::DeveloperKey(int key)
 {
-    if (!app.mState->mWidgetManager)
-        return false;
-    if (key == kKeyD && app.mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyControl) &&
-        app.mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt)) {
-        // The original played a system sound here; this desktop has none to name.
-        app.mState->mDeveloper.SetKeysOn(!app.mState->mDeveloper.KeysOn());
-    }
-    return app.mState->mDeveloper.KeysOn() && app.HandleDeveloperKey(key);
+    return HandleDeveloperKey(key);
 }
 
-void OlvarnAppBase::Steps::RouteTimer(OlvarnAppBase& app)
+void OlvarnAppBase::PlaybackKey(int character)
 {
-    const int t = static_cast<int>(app.mState->mClock->TickCount());
-    const int awakeSince = app.mState->mLoop.NoteTimerTick(t);
-    if (app.mState->mUrlOpen.Opening() && t - awakeSince > kUrlWatchSettleMs) {
-        int d = t - app.mState->mUrlOpen.StartTick();
-        if (d > kUrlConfirmMs && !app.mState->mFocus.HasFocus())
-            app.OnUrlOpenConfirmed(app.mState->mUrlOpen.Url());
-        else if (d > kUrlFailMs && app.mState->mFocus.HasFocus())
-            app.OnUrlOpenFailed(app.mState->mUrlOpen.Url());
-    }
-    const int x = app.mState->mEventPump->MouseX(), y = app.mState->mEventPump->MouseY();
-    const bool inside = app.mState->mEventPump->MouseInWindow() && x >= 0 && y >= 0 &&
-                        x < app.mState->mDisplay.Width() && y < app.mState->mDisplay.Height();
-    if (inside == app.mState->mFocus.MouseIn())
+    HandleDemoPlaybackKey(character);
+}
+
+bool OlvarnAppBase::OfferToOverlay(const AppMessage& message)
+{
+    return Steps::OfferToDemoOverlay(*this, message);
+}
+
+void OlvarnAppBase::OpenOverlay(int key)
+{
+    if (key == 'J')
+        Steps::ShowJumpToTimeDialog(*this);
+    else
+        Steps::ShowMarkerListDialog(*this);
+}
+
+bool OlvarnAppBase::CanSwitchWindowedMode()
+{
+    return !mState->mDisplay.WindowedUnavailable() && !mState->mDisplay.FullScreenUnavailable();
+}
+
+void OlvarnAppBase::SwitchWindowedMode()
+{
+    ChangeWindowedMode(!mState->mDisplay.IsWindowed());
+}
+
+void OlvarnAppBase::CloseQueued()
+{
+    OnCloseQueued();
+}
+
+void OlvarnAppBase::EndRun()
+{
+    ShutDownApp();
+}
+
+void OlvarnAppBase::AutoMute(bool mute)
+{
+    if (!mState->mSound.MuteOnLostFocus())
         return;
-    DemoEvent event;
-    event.mKind = inside ? DemoEventKind::MouseEntered : DemoEventKind::MouseLeft;
-    app.mState->mDemo.Record(event);
-    app.PlayDemoEvent(event);
+    if (mute)
+        Mute(true);
+    else
+        Unmute(true);
 }
 
-void OlvarnAppBase::Steps::UpdateFocusState(OlvarnAppBase& app)
+void OlvarnAppBase::NoteActivation(bool active)
 {
-    bool active = app.mState->mFocus.HasFocus() && !app.mState->mFocus.Minimized();
-    if (active == app.mState->mFocus.Active())
+    if (active)
+        OnAppActivated();
+    else
+        OnAppDeactivated();
+}
+
+void OlvarnAppBase::AfterActivation()
+{
+    if (mState->mFocus.HasFocus() && !mState->mDisplay.DisplayWindowed() && mState->mWidgetManager)
+        mState->mWidgetManager->InvalidateTree();
+    if (mState->mUrlOpen.Opening() && !mState->mFocus.HasFocus())
+        OnUrlOpenConfirmed(mState->mUrlOpen.Url());
+}
+
+void OlvarnAppBase::RefreshCursor()
+{
+    ApplyCursor();
+}
+
+void OlvarnAppBase::CaptureMouse(bool capture)
+{
+    if (mState->mDisplay.MainWindow())
+        mState->mDisplay.MainWindow()->CaptureMouse(capture);
+}
+
+void OlvarnAppBase::WindowMoved()
+{
+    Window* window = mState->mDisplay.MainWindow();
+    if (!mState->mDisplay.IsWindowed() || !window || window->IsMinimized() || window->IsFullScreen())
         return;
-    app.mState->mFocus.SetActive(active);
-    if (active) {
-        if (app.mState->mSound.MuteOnLostFocus())
-            app.Unmute(true);
-        if (app.mState->mWidgetManager)
-            app.mState->mWidgetManager->OnAppActivated();
-        app.OnAppActivated();
-    } else {
-        if (app.mState->mSound.MuteOnLostFocus())
-            app.Mute(true);
-        if (app.mState->mWidgetManager)
-            app.mState->mWidgetManager->OnAppDeactivated();
-        app.OnAppDeactivated();
-        if (app.mState->mDisplay.MainWindow())
-            app.mState->mDisplay.MainWindow()->CaptureMouse(false);
-        if (app.mState->mWidgetManager)
-            app.mState->mWidgetManager->ReleaseMouseButtons();
-    }
+    int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+    window->GetPosition(x, y);
+    window->GetBorders(top, left, bottom, right);
+    mState->mDisplay.SetPreferredPosition(x - left, y - top);
+}
+
+void OlvarnAppBase::WindowTimer()
+{
+    const int t = static_cast<int>(mState->mClock->TickCount());
+    const int awakeSince = mState->mLoop.NoteTimerTick(t);
+    if (!mState->mUrlOpen.Opening() || t - awakeSince <= kUrlWatchSettleMs)
+        return;
+    const int d = t - mState->mUrlOpen.StartTick();
+    if (d > kUrlConfirmMs && !mState->mFocus.HasFocus())
+        OnUrlOpenConfirmed(mState->mUrlOpen.Url());
+    else if (d > kUrlFailMs && mState->mFocus.HasFocus())
+        OnUrlOpenFailed(mState->mUrlOpen.Url());
+}
+
+bool OlvarnAppBase::MouseInsideWindow()
+{
+    const int x = mState->mEventPump->MouseX(), y = mState->mEventPump->MouseY();
+    return mState->mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mState->mDisplay.Width() &&
+           y < mState->mDisplay.Height();
+}
+
+void OlvarnAppBase::PlayDisplay(bool windowed, int refreshRate)
+{
+    mState->mDisplay.SetWindowed(windowed);
+    mState->mDisplay.SetRefreshRate(refreshRate);
 }
 
 // ---- Cursors ---------------------------------------------------------------------------------------

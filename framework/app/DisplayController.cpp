@@ -307,7 +307,7 @@ void DisplayController::OnStarted()
         mApp.mState->mFocus.SetMinimized(false);
         if (mApp.mState->mSound.MuteOnLostFocus())
             mApp.Unmute(true);
-        OlvarnAppBase::Steps::UpdateFocusState(mApp);
+        mApp.mState->mInput.UpdateFocusState();
     }
     mApp.RestoreImagesAfterDisplayInit();
     if (mApp.GetWidgetManager()) {

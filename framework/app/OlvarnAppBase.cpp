@@ -33,7 +33,8 @@ namespace Olvarn
 OlvarnAppBase* gOlvarnApp = nullptr;
 
 OlvarnAppBase::State::State(OlvarnAppBase& app)
-    : mDisplay(app), mLoopHost(app), mMainLoop(mLoopHost, mLoop, mLife, SystemClock::Instance())
+    : mDisplay(app), mLoopHost(app), mMainLoop(mLoopHost, mLoop, mLife, SystemClock::Instance()),
+      mInput(app, InputParts{mDemo, mFocus, mCursor, mIdle, mLoop, mLife, mLoading, mDeveloper})
 {
 }
 
@@ -45,6 +46,7 @@ OlvarnAppBase::OlvarnAppBase() : mState(std::make_unique<State>(*this))
     SetResourceHost(this);
     SetWidgetHost(this);
     mState->mClock = &SystemClock::Instance();
+    mState->mInput.SetClock(mState->mClock);
     mState->mOwnImageSetLock = std::make_unique<CriticalSection>();
     mState->mImageSetLock = mState->mOwnImageSetLock.get();
     mState->mEventPump = std::make_unique<EventPump>();
@@ -60,6 +62,7 @@ OlvarnAppBase::OlvarnAppBase() : mState(std::make_unique<State>(*this))
     for (int i = 0; i < 512; ++i)
         mState->mAdd8BitMaxTable[i] = static_cast<unsigned char>(i < 255 ? i : 255);
     mState->mWidgetManager = new WidgetManager(this);
+    mState->mInput.SetWidgets(mState->mWidgetManager);
     mState->mResourceManager = new ResourceManager(this);
 }
 
@@ -82,6 +85,7 @@ OlvarnAppBase::~OlvarnAppBase()
         mState->mLoadingThread.join();
     delete mState->mWidgetManager;
     mState->mWidgetManager = nullptr;
+    mState->mInput.SetWidgets(nullptr);
     // The overlay images live on the display device and must go before it.
     mState->mDeveloper.ReleaseTools();
     mState->mDisplay.DestroyDevice();
@@ -108,11 +112,13 @@ void OlvarnAppBase::ReplaceWidgetManager(WidgetManager* manager)
 {
     delete mState->mWidgetManager;
     mState->mWidgetManager = manager;
+    mState->mInput.SetWidgets(manager);
 }
 
 void OlvarnAppBase::SetClock(Clock* clock)
 {
     mState->mClock = clock ? clock : &SystemClock::Instance();
+    mState->mInput.SetClock(mState->mClock);
     // The time stamps taken at construction belong to the old clock.
     mState->mConstructionTime = mState->mClock->NowMs();
     // Two readings, as a clock that moves on at every reading gives them.
@@ -403,16 +409,6 @@ DeveloperMode& OlvarnAppBase::Developer()
 Clock& OlvarnAppBase::GetClock() const
 {
     return *mState->mClock;
-}
-
-const std::list<AppMessage>& OlvarnAppBase::QueuedMessages() const
-{
-    return mState->mMessageQueue;
-}
-
-void OlvarnAppBase::ClearQueuedMessages()
-{
-    mState->mMessageQueue.clear();
 }
 
 DDInterface* OlvarnAppBase::GetDisplayDevice()

@@ -15,6 +15,7 @@
 #include "app/DialogRegistry.h"
 #include "app/DisplayController.h"
 #include "app/IdleWatch.h"
+#include "app/InputRouter.h"
 #include "app/LoadingProgress.h"
 #include "app/MainLoopClock.h"
 #include "app/ProductInfo.h"
@@ -45,7 +46,6 @@ class SoundManager;
 class Widget;
 class WidgetManager;
 class Window;
-struct DemoEvent;
 template <typename T> class TRect;
 using Rect = TRect<int>;
 
@@ -53,7 +53,11 @@ class OlvarnAppBase;
 // The one application object of the process; set by the constructor, cleared by the destructor.
 extern OlvarnAppBase* gOlvarnApp;
 
-class OlvarnAppBase : public ButtonListener, public DialogListener, public WidgetHost, public DemoSession
+class OlvarnAppBase : public ButtonListener,
+                      public DialogListener,
+                      public WidgetHost,
+                      public DemoSession,
+                      private InputHost
 {
 public:
     OlvarnAppBase();
@@ -117,12 +121,10 @@ public:
     Clock& GetClock() const override;
 
     // Window messages: the window procedure (main and invisible window, from the event pump), the
-    // queue, the hooks (true swallows the key / keeps the Alt+character from the system).
+    // input path with its queue, the hooks (true swallows the key / keeps the Alt+character from the
+    // system).
     virtual int64_t WindowProc(const AppMessage& message);
-    void QueueMessage(const AppMessage& message);
-    bool DrainQueuedMessages(bool single);
-    const std::list<AppMessage>& QueuedMessages() const;
-    void ClearQueuedMessages();
+    InputRouter& Input();
     virtual bool FilterKeyDown(int key, bool ctrl, bool alt) { return false; }
     virtual bool ConsumesAltKey(int character) { return character == 'r' || character == 'R'; }
     virtual bool HandleDeveloperKey(int key);
@@ -185,9 +187,8 @@ public:
     virtual void OnUrlOpenFailed(const std::string& url);
 
     // Demos: every outside value that can change a run's course is recorded while recording and taken
-    // from the stream while playing; live input (recorded first) and played events share one player.
-    void PlayDueDemoEvents();
-    void PlayDemoEvent(const DemoEvent& event);
+    // from the stream while playing; live input (recorded first) and played events share the input
+    // router's player.
     void UpdateDisplayState();
     bool SaveDemoFile();
     bool LoadDemoFile(std::string& error);
@@ -282,6 +283,27 @@ private:
     bool TakeHttpResult(int32_t transferId, int& result, std::string& content) override;
     bool RecordHttpResult(int32_t transferId, int result, const std::string& content) override;
     std::string SaveDemoForCrashReport() override;
+
+    // What the input path asks of the application (AppWindowProc.cpp).
+    int64_t ResendMessage(const AppMessage& message) override;
+    bool FilterKey(int key, bool ctrl, bool alt) override;
+    bool DeveloperKey(int key) override;
+    void PlaybackKey(int character) override;
+    bool OfferToOverlay(const AppMessage& message) override;
+    void OpenOverlay(int key) override;
+    bool CanSwitchWindowedMode() override;
+    void SwitchWindowedMode() override;
+    void CloseQueued() override;
+    void EndRun() override;
+    void AutoMute(bool mute) override;
+    void NoteActivation(bool active) override;
+    void AfterActivation() override;
+    void RefreshCursor() override;
+    void CaptureMouse(bool capture) override;
+    void WindowMoved() override;
+    void WindowTimer() override;
+    bool MouseInsideWindow() override;
+    void PlayDisplay(bool windowed, int refreshRate) override;
 };
 
 } // namespace Olvarn

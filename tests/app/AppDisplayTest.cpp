@@ -133,7 +133,7 @@ TEST(MainWindow, AMoveOfTheWindowBecomesThePreferredPosition)
     AppMessage move;
     move.mKind = AppMessageKind::Move;
     app.WindowProc(move);
-    app.DrainQueuedMessages(false);
+    app.Input().DrainQueuedMessages(false);
     int top = 0, left = 0, bottom = 0, right = 0;
     app.DisplayControl().MainWindow()->GetBorders(top, left, bottom, right);
     EXPECT_EQ(app.DisplayControl().PreferredX(), 300 - left);
@@ -235,7 +235,7 @@ TEST(ScreenMode, AltEnterTwiceReturnsToTheFirstModeAndWindowedUnavailableStaysFu
     EXPECT_TRUE(app.DisplayControl().IsWindowed());
     EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
     EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
-    EXPECT_TRUE(app.QueuedMessages().empty());
+    EXPECT_TRUE(app.Input().QueuedMessages().empty());
 
     app.ChangeWindowedMode(false);
     app.DisplayControl().SetWindowedUnavailable(true);
@@ -417,10 +417,12 @@ TEST(Screenshot, AHeadlessRunWritesThePresentedFrameAsPng)
 
 TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
 {
-    // In full screen the pacer runs an update for each present and leaves the waiting to the
-    // present. The headless driver's renderer never waits, so the display waits by the clock:
-    // updates may not outrun the refresh (60 Hz when the display does not tell).
+    // Updates may not outrun the refresh in full screen. Where the display tells its rate the
+    // present waits for it; the headless driver tells none (the loop then takes 60 Hz and paces by
+    // its time account), so the loop's own sleeps hold it back: on the real clock here, since the
+    // test's clock would let them pass at once.
     DisplayApp app;
+    app.SetClock(nullptr);
     app.RecordWidgets();
     app.DisplayControl().SetWindowed(false);
     app.Loop().SetVSyncUpdates(true);

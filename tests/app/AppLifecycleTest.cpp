@@ -220,16 +220,16 @@ TEST(ImageRegistry, ImagesRegisteredFromTwoThreadsAreAllKept)
 TEST(MessageQueue, NothingIsQueuedAfterACloseAndTimersDoNotPileUp)
 {
     CountingApp app;
-    app.QueueMessage(Message(AppMessageKind::Timer));
-    app.QueueMessage(Message(AppMessageKind::Timer));
-    app.QueueMessage(Message(AppMessageKind::Activate, 1));
-    app.QueueMessage(Message(AppMessageKind::Timer));
-    app.QueueMessage(Message(AppMessageKind::Close));
-    app.QueueMessage(Message(AppMessageKind::Activate, 0));
-    ASSERT_EQ(app.QueuedMessages().size(), 4u);
-    EXPECT_TRUE(app.DrainQueuedMessages(true));
-    EXPECT_EQ(app.QueuedMessages().size(), 3u);
-    EXPECT_FALSE(app.DrainQueuedMessages(false));
+    app.Input().QueueMessage(Message(AppMessageKind::Timer));
+    app.Input().QueueMessage(Message(AppMessageKind::Timer));
+    app.Input().QueueMessage(Message(AppMessageKind::Activate, 1));
+    app.Input().QueueMessage(Message(AppMessageKind::Timer));
+    app.Input().QueueMessage(Message(AppMessageKind::Close));
+    app.Input().QueueMessage(Message(AppMessageKind::Activate, 0));
+    ASSERT_EQ(app.Input().QueuedMessages().size(), 4u);
+    EXPECT_TRUE(app.Input().DrainQueuedMessages(true));
+    EXPECT_EQ(app.Input().QueuedMessages().size(), 3u);
+    EXPECT_FALSE(app.Input().DrainQueuedMessages(false));
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
@@ -237,8 +237,8 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
 {
     CountingApp app;
     auto* widgets = app.RecordWidgets();
-    app.QueueMessage(Message(AppMessageKind::Size, kSizeMinimized));
-    app.DrainQueuedMessages(false);
+    app.Input().QueueMessage(Message(AppMessageKind::Size, kSizeMinimized));
+    app.Input().DrainQueuedMessages(false);
     EXPECT_TRUE(app.Focus().Minimized());
     EXPECT_FALSE(app.Focus().Active());
     EXPECT_EQ(widgets->mDeactivations, 1);
@@ -251,8 +251,8 @@ TEST(MessageQueue, MinimisingAndFocusMuteAutomaticallyAndTellTheWidgets)
     app.UpdateAppOnce();
     EXPECT_EQ(widgets->mUpdates, 0);
 
-    app.QueueMessage(Message(AppMessageKind::Size, kSizeRestored));
-    app.DrainQueuedMessages(false);
+    app.Input().QueueMessage(Message(AppMessageKind::Size, kSizeRestored));
+    app.Input().DrainQueuedMessages(false);
     EXPECT_TRUE(app.Focus().Active());
     EXPECT_EQ(widgets->mActivations, 1);
     EXPECT_FALSE(app.Sound().IsMuted());

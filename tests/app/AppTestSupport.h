@@ -131,7 +131,7 @@ inline Olvarn::AppMessage Mouse(Olvarn::AppMessageKind kind, int x, int y)
 class InputLogWidgets : public Olvarn::WidgetManager
 {
 public:
-    explicit InputLogWidgets(Olvarn::OlvarnAppBase* app) : WidgetManager(app) {}
+    explicit InputLogWidgets(Olvarn::WidgetHost* host) : WidgetManager(host) {}
     bool OnMouseMove(int x, int y) override { return Note("move " + Pos(x, y)); }
     bool OnMouseDown(int x, int y, int code) override
     {

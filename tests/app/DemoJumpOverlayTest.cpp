@@ -201,7 +201,7 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     app.CreateMainWindow();
     ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();
-    app.DrainQueuedMessages(false);
+    app.Input().DrainQueuedMessages(false);
     app.mWidgets->mLog.clear();
     app.Demo().StartPlaying();
     app.Demo().State().mTotalUpdates = 60000;
@@ -216,7 +216,7 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     open("J");
     PushText(*app.DisplayControl().MainWindow(), "0:30");
     PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_RETURN);
-    app.PlayDueDemoEvents();
+    app.Input().PlayDueEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 56900);
     SettingsStore store(SettingsStore::PathForKey(app.Settings().Key()));
     store.Load();
@@ -229,7 +229,7 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_DOWN);
     PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_DOWN);
     PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_RETURN);
-    app.PlayDueDemoEvents();
+    app.Input().PlayDueEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 40000);
 
     // Escape closes without a jump.
@@ -237,8 +237,8 @@ TEST(DemoOverlays, TheBoxesTakeTheRealKeysInTheirOwnLoopAndTheWidgetsNeverSeeThe
     open("j");
     PushText(*app.DisplayControl().MainWindow(), "1");
     PushKey(*app.DisplayControl().MainWindow(), SDL_SCANCODE_ESCAPE);
-    app.PlayDueDemoEvents();
+    app.Input().PlayDueEvents();
     EXPECT_EQ(app.Demo().State().mJumpTarget, 0);
-    app.DrainQueuedMessages(false);
+    app.Input().DrainQueuedMessages(false);
     EXPECT_TRUE(app.mWidgets->mLog.empty());
 }

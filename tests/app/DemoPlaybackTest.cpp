@@ -92,7 +92,7 @@ TEST(DemoRecording, LiveInputIsRecordedAsTheEventsTheWidgetsGetAndAReplayGivesTh
     replay.PlayStreamOf(live);
     for (int update = 0; update <= 100 && !replay.Lifecycle().ShuttingDown(); ++update) {
         replay.Loop().SetUpdateCount(update);
-        replay.PlayDueDemoEvents();
+        replay.Input().PlayDueEvents();
     }
     EXPECT_EQ(replay.mWidgets->mLog, live.mWidgets->mLog);
     EXPECT_TRUE(replay.Lifecycle().ShuttingDown());
@@ -203,7 +203,7 @@ TEST(DemoPlayer, ASyncEventMetByThePlayerIsSkippedWholeAndTheNextEventPlays)
 
     DemoApp replay;
     replay.PlayStreamOf(live);
-    replay.PlayDueDemoEvents();
+    replay.Input().PlayDueEvents();
     EXPECT_EQ(replay.Demo().State().mDesyncs, 1);
     EXPECT_EQ(replay.mWidgets->mLog, std::vector<std::string>({"0: keydown 75"}));
 }
@@ -226,7 +226,7 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     replay.Loading().Complete();
     std::vector<int> blocked;
     for (int pass = 0; pass < 20; ++pass) {
-        replay.PlayDueDemoEvents();
+        replay.Input().PlayDueEvents();
         int before = replay.Loop().UpdateCount();
         if (!replay.UpdateAppTick())
             blocked.push_back(before);
@@ -245,13 +245,13 @@ TEST(DemoPlayback, UpdatesWaitForDueEventsAndForTheRecordedHandOver)
     DemoApp slow;
     slow.PlayStreamOf(recorder);
     for (int pass = 0; pass < 20; ++pass) {
-        slow.PlayDueDemoEvents();
+        slow.Input().PlayDueEvents();
         slow.UpdateAppTick();
     }
     EXPECT_EQ(slow.Loop().UpdateCount(), 5);
     EXPECT_FALSE(slow.Loading().Loaded());
     slow.Loading().Complete();
-    slow.PlayDueDemoEvents();
+    slow.Input().PlayDueEvents();
     EXPECT_TRUE(slow.UpdateAppTick());
     EXPECT_TRUE(slow.Loading().Loaded());
 }
@@ -354,7 +354,7 @@ TEST(DemoPlayback, AReplayWritingTheCheckEndsWhereItsStreamDoes)
         if (checked)
             replay.Demo().State().mCheckFile = std::fopen(dir.File("check.txt").c_str(), "wb");
         for (int pass = 0; pass < 20; ++pass) {
-            replay.PlayDueDemoEvents();
+            replay.Input().PlayDueEvents();
             replay.UpdateAppTick();
         }
         EXPECT_EQ(replay.Loop().UpdateCount(), 8);
@@ -389,7 +389,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     display.mFlag = false;
     display.mCode = 60;
     replay.Demo().StartPlaying();
-    replay.PlayDemoEvent(display);
+    replay.Input().PlayEvent(display);
     replay.UpdateDisplayState();
     EXPECT_EQ(replay.DisplayControl().RefreshRate(), 60);
     EXPECT_FALSE(replay.DisplayControl().IsWindowed());

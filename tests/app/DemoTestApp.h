@@ -64,7 +64,7 @@ public:
     void Send(const AppMessage& message)
     {
         WindowProc(message);
-        DrainQueuedMessages(false);
+        Input().DrainQueuedMessages(false);
     }
 
     // Plays the stream of another application from its start.

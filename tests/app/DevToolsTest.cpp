@@ -87,7 +87,7 @@ public:
             push(*it, false);
         }
         PumpPlatformEvents();
-        DrainQueuedMessages(false);
+        Input().DrainQueuedMessages(false);
     }
 
     std::vector<Box> mBoxes;

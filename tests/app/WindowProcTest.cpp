@@ -78,13 +78,13 @@ public:
     int64_t Send(const AppMessage& message)
     {
         int64_t result = WindowProc(message);
-        DrainQueuedMessages(false);
+        Input().DrainQueuedMessages(false);
         return result;
     }
-    std::string QueueKinds() const
+    std::string QueueKinds()
     {
         std::string text;
-        for (const AppMessage& m : QueuedMessages())
+        for (const AppMessage& m : Input().QueuedMessages())
             text += std::to_string(static_cast<int>(m.mKind)) + " ";
         return text;
     }
@@ -107,18 +107,19 @@ TEST(WindowProcQueue, AltEnterSwitchesTheModeUnlessAModeIsUnavailable)
     ProcApp app;
     app.mWidgets->OnKeyDown(VK_MENU);
     EXPECT_EQ(app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN)), 0);
-    EXPECT_TRUE(app.QueuedMessages().empty()) << "the Alt+Enter message is taken back off the queue";
+    EXPECT_TRUE(app.Input().QueuedMessages().empty()) << "the Alt+Enter message is taken back off the queue";
     EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU)) << "the key table is cleared";
     app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
     EXPECT_EQ(app.mModeRequests, (std::vector<bool>{false, true}));
     EXPECT_TRUE(app.DisplayControl().IsWindowed()) << "twice returns to the first mode";
 
     for (bool windowedUnavailable : {true, false}) {
+        SCOPED_TRACE(windowedUnavailable ? "the window unavailable" : "the full screen unavailable");
         app.DisplayControl().SetWindowedUnavailable(windowedUnavailable);
         app.DisplayControl().SetFullScreenUnavailable(!windowedUnavailable);
-        app.ClearQueuedMessages();
+        app.Input().ClearQueuedMessages();
         app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
-        EXPECT_EQ(app.QueuedMessages().size(), 1u) << "queued like any system key";
+        EXPECT_EQ(app.Input().QueuedMessages().size(), 1u) << "queued like any system key";
         EXPECT_EQ(app.mModeRequests.size(), 2u) << "and nothing changes";
     }
 }
@@ -131,9 +132,9 @@ TEST(WindowProcQueue, OnlyAltF4ReachesTheSystemAndClosesTheWindow)
     EXPECT_EQ(app.mClosesQueued, 0);
     app.WindowProc(Msg(Kind::SysKeyDown, VK_F4));
     EXPECT_EQ(app.mClosesQueued, 1);
-    ASSERT_EQ(app.QueuedMessages().size(), 4u);
-    EXPECT_EQ(app.QueuedMessages().back().mKind, Kind::Close);
-    app.DrainQueuedMessages(false);
+    ASSERT_EQ(app.Input().QueuedMessages().size(), 4u);
+    EXPECT_EQ(app.Input().QueuedMessages().back().mKind, Kind::Close);
+    app.Input().DrainQueuedMessages(false);
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
 }
 
@@ -149,7 +150,7 @@ TEST(WindowProcQueue, TimersCollapseNothingFollowsACloseAndPopupsFeedNothing)
 
     app.Focus().SetInSystemPopup(true);
     app.WindowProc(Msg(Kind::KeyDown, 'B'));
-    EXPECT_EQ(app.QueuedMessages().size(), 3u);
+    EXPECT_EQ(app.Input().QueuedMessages().size(), 3u);
     app.Focus().SetInSystemPopup(false);
 
     app.WindowProc(Msg(Kind::Close));
@@ -203,7 +204,7 @@ TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
     app.CreateMainWindow();
     ASSERT_TRUE(app.DisplayControl().MainWindow());
     app.PumpPlatformEvents();
-    app.DrainQueuedMessages(false);
+    app.Input().DrainQueuedMessages(false);
     app.mWidgets->Take();
 
     SDL_Event events[5] = {};
@@ -224,12 +225,13 @@ TEST(WindowProcRouting, PumpedSdlEventsReachTheWidgetsAndAltF4Closes)
     events[3].key.keysym.mod = KMOD_LALT;
     events[4] = events[0];
     for (SDL_Event& event : events) {
+        SCOPED_TRACE(event.type);
         event.key.windowID = app.DisplayControl().MainWindow()->Id(); // the same place in every event kind used here
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
     app.PumpPlatformEvents();
     EXPECT_EQ(app.mClosesQueued, 1);
-    app.DrainQueuedMessages(false);
+    app.Input().DrainQueuedMessages(false);
     EXPECT_EQ(app.mWidgets->Take(), "keydown 66, char 98, move 30,40, down 30,40 2, keydown 115")
         << "Alt+F4 itself is queued before the close it makes; nothing after the close";
     EXPECT_TRUE(app.Lifecycle().ShuttingDown());
@@ -319,6 +321,7 @@ TEST(WindowProcTimer, TheUrlWatchConfirmsWithoutFocusAndFailsWithIt)
         const char* expected;
     };
     for (const Case& c : {Case{false, "confirmed at 8100"}, Case{true, "failed at 12100"}}) {
+        SCOPED_TRACE(c.focus ? "with focus" : "without focus");
         ProcApp app;
         app.Loop().SetInMainLoop(true);
         app.Focus().SetHasFocus(c.focus);
@@ -384,7 +387,7 @@ TEST(WindowProcImmediate, AltCharactersAreKeptOnlyWhenTheApplicationSaysSo)
     EXPECT_EQ(app.WindowProc(Msg(Kind::SysChar, 'r')), 0);
     EXPECT_TRUE(app.ConsumesAltKey('R'));
     EXPECT_FALSE(app.ConsumesAltKey('x'));
-    EXPECT_TRUE(app.QueuedMessages().empty());
+    EXPECT_TRUE(app.Input().QueuedMessages().empty());
 }
 
 TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)
@@ -414,6 +417,7 @@ TEST(WindowProcScreenSaver, InputEndsTheScreenSaverButSmallMovesAreSwallowed)
         {"a key of the invisible window", {Msg(Kind::KeyDown, 'A', 0, AppWindowRole::Invisible)}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ProcApp app;
         app.Idle().SetScreenSaver(true);
         for (const AppMessage& m : c.messages)
@@ -455,6 +459,7 @@ TEST_F(CursorTest, SystemCursorsByNumberAndTheArrowOutsideTheWindow)
     const Case cases[] = {{0, 0, true}, {1, 1, true},  {2, 2, true}, {3, 3, true},
                           {4, 4, true}, {5, 5, false}, {6, 0, true}, {-1, 0, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
         mApp.SetCursor(c.number);
         EXPECT_EQ(mApp.GetCursor(), c.number);
         EXPECT_EQ(Cursor::Current(), c.shown) << c.number;
@@ -506,6 +511,7 @@ TEST_F(CursorTest, DuringPlaybackTheSoftwareCursorShowsAndTheSystemShowsNo)
 TEST(CursorShapes, TheBuiltInHandsAreOutlinedWithTheHotSpotOnTheShape)
 {
     for (int number : {Cursor::kHand, Cursor::kDragging}) {
+        SCOPED_TRACE(number);
         int hotX = -1, hotY = -1;
         const char* const* rows = Cursor::BuiltInRows(number, hotX, hotY);
         int white = 0;

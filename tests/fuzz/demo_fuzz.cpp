@@ -48,7 +48,7 @@ void Replay(const std::vector<unsigned char>& stream, const uint8_t* data, size_
     app.Demo().State().mBuffer.SetData(stream.data(), static_cast<int>(stream.size()));
     int stuck = 0;
     for (int step = 0; step < 4000 && !app.Lifecycle().ShuttingDown() && stuck < 3; ++step) {
-        app.PlayDueDemoEvents();
+        app.Input().PlayDueEvents();
         switch (size > 0 ? data[step % size] % 16 : 0) {
         case 1: {
             unsigned char bytes[8] = {};

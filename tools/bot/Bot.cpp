@@ -56,7 +56,7 @@ void Bot::Key(int key)
     Olvarn::AppMessage m;
     m.mKind = Olvarn::AppMessageKind::KeyDown;
     m.mParam1 = key;
-    app.QueueMessage(m);
+    app.Input().QueueMessage(m);
 }
 
 void Bot::Leave()
@@ -72,7 +72,7 @@ void Bot::Leave()
     // and the replay shuts down at the same update, asking for those writes in their place.
     Olvarn::AppMessage m;
     m.mKind = Olvarn::AppMessageKind::Close;
-    app.QueueMessage(m);
+    app.Input().QueueMessage(m);
 }
 
 bool Bot::AnswerDialog()
@@ -229,7 +229,7 @@ bool Bot::StopWhenAsked()
         // Closed as a player closes it, so that a recording ends the same way when it is replayed.
         Olvarn::AppMessage m;
         m.mKind = Olvarn::AppMessageKind::Close;
-        app.QueueMessage(m);
+        app.Input().QueueMessage(m);
     }
     if (opt.stopAfter > 0 && updates > opt.stopAfter + 500) {
         Leave();
@@ -416,7 +416,7 @@ void Bot::Update()
     if (EndSessionAtLevelEnd())
         return;
     // Nothing new until the last messages have reached the game.
-    if (!app.QueuedMessages().empty() || AnswerMenus())
+    if (!app.Input().QueuedMessages().empty() || AnswerMenus())
         return;
     if (!screen || !screen->State()) {
         levelStartUpdate = updates;

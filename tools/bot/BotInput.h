@@ -15,7 +15,7 @@ inline void PostMouse(Olvarn::OlvarnAppBase& app, Olvarn::AppMessageKind kind, i
     m.mKind = kind;
     m.mParam1 = buttons;
     m.mParam2 = Olvarn::PackMousePosition(x, y);
-    app.QueueMessage(m);
+    app.Input().QueueMessage(m);
 }
 
 } // namespace tilvan::bot

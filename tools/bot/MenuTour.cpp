@@ -122,7 +122,7 @@ private:
         Olvarn::AppMessage m;
         m.mKind = Olvarn::AppMessageKind::KeyDown;
         m.mParam1 = key;
-        app.QueueMessage(m);
+        app.Input().QueueMessage(m);
     }
     void Fail(const std::string& why)
     {
@@ -184,7 +184,7 @@ void Tour::Build()
                      [this] {
                          // The proposed name is taken.
                          CCreateProfileDialog* named = query.ProfileDialog();
-                         if (named && named->OkButton() && app.QueuedMessages().empty())
+                         if (named && named->OkButton() && app.Input().QueuedMessages().empty())
                              Click(named->OkButton());
                          return MenuShown();
                      }});
@@ -235,7 +235,7 @@ void Tour::Build()
                              clicked = true;
                              return false;
                          }
-                         if (app.QueuedMessages().empty())
+                         if (app.Input().QueuedMessages().empty())
                              clicked = false;
                          CPlay* play = Play();
                          return play && play->Level().get_state() == CLevel::normal && !play->IsBusy();
@@ -258,7 +258,7 @@ void Tour::Update()
     app.Idle().NoteUserInput(app.GetClock().NowMs());
     if (finished || current >= steps.size())
         return;
-    if (!app.QueuedMessages().empty())
+    if (!app.Input().QueuedMessages().empty())
         return;
     // Let the game take in what the last messages did.
     if (settle > 0) {
