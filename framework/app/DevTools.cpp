@@ -1,14 +1,12 @@
-// The developer tools: the keys that Ctrl+Alt+D switches on, the frame-rate, mouse and demo-time
-// overlays, screenshots, the dump of every image in memory and the video-memory report.
+// The developer tools: the frame-rate, mouse and demo-time overlays, screenshots, the dump of every
+// image in memory and the video-memory report.
 #include "app/DevTools.h"
-#include "app/AppSteps.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "app/OlvarnAppBase.h"
-#include "core/ModVal.h"
+#include "core/CriticalSection.h"
 #include "core/PathUtils.h"
 #include "core/StringUtils.h"
 #include "graphics/D3DInterface.h"
@@ -17,27 +15,18 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/display/Display.h"
 #include "platform/files/Directories.h"
 #include "platform/files/Paths.h"
 #include "resources/ImageLib.h"
 #include "resources/SysFont.h"
-#include "widgets/WidgetManager.h"
 
 namespace Olvarn
 {
 
 namespace
 {
-
-constexpr int kKeyR = 0x52;
-constexpr int kKeyF2 = 0x71;
-constexpr int kKeyF3 = 0x72;
-constexpr int kKeyF8 = 0x77;
-constexpr int kKeyF10 = 0x79;
-constexpr int kKeyF11 = 0x7A;
 
 constexpr int kOverlayWidth = 50;
 constexpr int kTextLeft = 2;
@@ -335,121 +324,34 @@ void DevTools::UpdateDemoTimeOverlay(DDInterface* device, ResourceHost* host, in
     Show(mDemoOverlayImage, device, OverlayFont(host, 2), mDemoOverlayText);
 }
 
-// ---- The application's part ----------------------------------------------------------------------
-
-void OlvarnAppBase::Steps::UpdateDeveloperOverlays(OlvarnAppBase& app)
+void DevTools::DrawOverlays(DDImage* screen, bool demoPlaying) const
 {
-    if (!app.mState->mDeveloper.OverlaysOn())
-        return;
-    DevTools& tools = app.mState->mDeveloper.Tools();
-    if (app.mState->mDeveloper.OverlayMode() == 0)
-        tools.UpdateFpsOverlay(app.mState->mDisplay.Device(), &app);
-    else if (app.mState->mWidgetManager)
-        tools.UpdateMouseOverlay(app.mState->mDisplay.Device(), &app, app.mState->mWidgetManager->mLastMouseX,
-                                 app.mState->mWidgetManager->mLastMouseY);
-    if (app.mState->mDemo.Playing())
-        tools.UpdateDemoTimeOverlay(app.mState->mDisplay.Device(), &app,
-                                    app.mState->mDemo.State().mTotalUpdates - app.mState->mLoop.UpdateCount(),
-                                    app.mState->mLoop.FrameTime(), app.mState->mLoop.UpdateMultiplier(),
-                                    static_cast<int>(app.mState->mClock->TickCount()));
-}
-
-void OlvarnAppBase::Steps::DrawDeveloperOverlays(OlvarnAppBase& app)
-{
-    DevTools* tools = app.mState->mDeveloper.ToolsIfMade();
-    if (!app.mState->mDeveloper.OverlaysOn() || !tools || !app.mState->mDisplay.Device())
-        return;
-    DDImage* screen = app.mState->mDisplay.Device()->GetScreenImage();
-    DDImage* first = tools->OverlayImage();
+    DDImage* first = mOverlayImage;
     if (!screen || !first)
         return;
     Graphics g(screen);
     const int width = screen->GetWidth(), height = screen->GetHeight();
     g.DrawImage(first, width - first->GetWidth() - kOverlayMargin, height - first->GetHeight() - kOverlayMargin);
-    DDImage* demo = tools->DemoOverlayImage();
-    if (app.mState->mDemo.Playing() && demo)
+    DDImage* demo = mDemoOverlayImage;
+    if (demoPlaying && demo)
         g.DrawImage(demo, width - demo->GetWidth() - kOverlayMargin,
                     height - first->GetHeight() - demo->GetHeight() - kDemoOverlayGap);
 }
 
-bool OlvarnAppBase::HandleDeveloperKey(int key)
+std::string WriteScreenshot(DDInterface* device, bool& attempted)
 {
-    const bool shift = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyShift);
-    const bool ctrl = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyControl);
-    const bool alt = mState->mWidgetManager && mState->mWidgetManager->IsKeyDown(WidgetManager::kKeyAlt);
-    switch (key) {
-    case kKeyR:
-        if (alt) {
-            // The re-read reports through the application's boxes, which know about full screen.
-            ModVal::SetMessageHandler([this](const std::string& text, const std::string& title, int flags) {
-                ShowMessageBox(text, title, flags);
-            });
-            const bool reread = ModVal::ReparseChangedFiles();
-            ModVal::SetMessageHandler(nullptr);
-            // A box swallowed the key releases: no key may stay down in the table.
-            if (!reread && mState->mWidgetManager)
-                mState->mWidgetManager->ClearKeyTable();
-        }
-        return false;
-    case kKeyF2:
-        if (Profiler::IsRunning()) {
-            Profiler::End();
-            ShowMessageBox(Profiler::ResultsText(), "Perf Results", MB_OK);
-            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
-        } else {
-            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
-            Profiler::Begin();
-        }
-        return false;
-    case kKeyF3:
-        mState->mDeveloper.StepOverlays(shift);
-        if (mState->mWidgetManager)
-            mState->mWidgetManager->InvalidateTree();
-        if (mState->mDeveloper.OverlaysOn())
-            mState->mDeveloper.Tools().StartFrameCounting();
-        return false;
-    case kKeyF8:
-        if (shift) {
-            Set3DEnabled(!Is3DEnabled(), true);
-            ShowMessageBox(FormatString("3D-Mode: %s", Is3DEnabled() ? "ON" : "OFF"), "Mode Switch", MB_OK);
-        } else {
-            ShowVideoStats();
-        }
-        return true;
-    case kKeyF10:
-        if (ctrl) {
-            mState->mLoop.SetUpdateMultiplier(mState->mLoop.UpdateMultiplier() == 0.25 ? 1.0 : 0.25);
-        } else if (shift) {
-            mState->mLoop.SetStepping(MainLoopClock::StepMode::Run);
-            mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
-        } else {
-            mState->mLoop.SetStepping(MainLoopClock::StepMode::Step);
-        }
-        return true;
-    case kKeyF11:
-        if (shift)
-            DumpImages();
-        else
-            TakeScreenshot();
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::string OlvarnAppBase::TakeScreenshot()
-{
-    if (!mState->mDisplay.Device() || !mState->mDisplay.Device()->mDrawSurface)
+    attempted = false;
+    if (!device || !device->mDrawSurface)
         return std::string();
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     // The frame as it was shown; a display that cannot read back gives the picture it was made from.
-    Display* display = mState->mDisplay.Device()->GetDisplay();
+    Display* display = device->GetDisplay();
     if (!display || !display->ReadPresentedFrame(pixels, width, height)) {
-        DDImage* screen = mState->mDisplay.Device()->GetScreenImage();
+        DDImage* screen = device->GetScreenImage();
         if (!screen)
             return std::string();
-        CriticalSectionLock lock(mState->mDisplay.Device()->mCritSect);
+        CriticalSectionLock lock(device->mCritSect);
         // A copy reads the surface and leaves the screen image in the form it was in.
         MemoryImage copy(*screen);
         const uint32_t* bits = copy.GetBits();
@@ -464,15 +366,14 @@ std::string OlvarnAppBase::TakeScreenshot()
     const std::string path = folder + "/" + FormatString("image%d.png", NextScreenshotNumber(folder));
     for (uint32_t& pixel : pixels)
         pixel |= 0xFF000000;
-    const bool written = WriteImage(path, pixels.data(), width, height, false);
-    mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
-    if (!written)
+    attempted = true;
+    if (!WriteImage(path, pixels.data(), width, height, false))
         return std::string();
     LogWrite(LogLevel::Info, "Screenshot %s", path.c_str());
     return path;
 }
 
-bool OlvarnAppBase::DumpImages()
+bool WriteImageDump(const std::set<MemoryImage*>& images, CriticalSection& imageSetLock)
 {
     const std::string folder = UserDataFolder() + "/_dump";
     std::vector<DirectoryEntry> previous;
@@ -493,8 +394,8 @@ bool OlvarnAppBase::DumpImages()
     ImageMemoryUse sums;
     int64_t grandTotal = 0;
     {
-        CriticalSectionLock lock(Steps::ImageSetLock(*this));
-        for (MemoryImage* image : mState->mMemoryImageSet) {
+        CriticalSectionLock lock(imageSetLock);
+        for (MemoryImage* image : images) {
             ImageDumpEntry entry{image, ImageMemoryUse::Of(image)};
             grandTotal += entry.mUse.Total();
             AddUse(sums, entry.mUse);
@@ -515,7 +416,7 @@ bool OlvarnAppBase::DumpImages()
             continue;
         std::unique_ptr<MemoryImage> copy;
         {
-            CriticalSectionLock lock(Steps::ImageSetLock(*this));
+            CriticalSectionLock lock(imageSetLock);
             copy = std::make_unique<MemoryImage>(*image);
         }
         allWritten &= WriteImageFiles(folder, int(k), *copy);
@@ -531,19 +432,20 @@ bool OlvarnAppBase::DumpImages()
     return pageWritten && allWritten;
 }
 
-void OlvarnAppBase::ShowVideoStats()
+std::string VideoStatsText(DDInterface* device, bool on3D, const std::set<MemoryImage*>& images,
+                           CriticalSection& imageSetLock)
 {
     uint64_t total = 0, free = 0;
-    if (mState->mDisplay.Device() && mState->mDisplay.Device()->GetDisplay())
-        mState->mDisplay.Device()->GetDisplay()->GetVideoMemory(total, free);
+    if (device && device->GetDisplay())
+        device->GetDisplay()->GetVideoMemory(total, free);
 
     // Per texture format (1, 2, 4, 8): images and bytes.
     int64_t textureBytes = 0;
     int counts[9] = {};
     int64_t bytes[9] = {};
     {
-        CriticalSectionLock lock(Steps::ImageSetLock(*this));
-        for (MemoryImage* image : mState->mMemoryImageSet) {
+        CriticalSectionLock lock(imageSetLock);
+        for (MemoryImage* image : images) {
             const ImageMemoryUse use = ImageMemoryUse::Of(image);
             if (use.mTexture == 0)
                 continue;
@@ -555,12 +457,11 @@ void OlvarnAppBase::ShowVideoStats()
         }
     }
     // The hardware acceptance test's verdict; without a test there is no hardware path to offer.
-    const D3DTester* tester = mState->mDisplay.Device() ? mState->mDisplay.Device()->Get3DTester() : nullptr;
+    const D3DTester* tester = device ? device->Get3DTester() : nullptr;
     const char* verdict = !tester || !tester->mFailureReason.empty() ? "Unsupported"
                           : !tester->mWarning.empty()                ? "Supported"
                                                                      : "Recommended";
-    const bool on = Is3DEnabled();
-    std::string text = FormatString("3D-Mode is %s (3D is %s on this system)", on ? "ON" : "OFF", verdict);
+    std::string text = FormatString("3D-Mode is %s (3D is %s on this system)", on3D ? "ON" : "OFF", verdict);
     text += kEol;
     text += kEol;
     text += "Video Memory: " + Bytes(int64_t((total - free) / 1024)) + "/" + Bytes(int64_t(total / 1024)) + " KB";
@@ -573,7 +474,7 @@ void OlvarnAppBase::ShowVideoStats()
                              Bytes(bytes[format] / 1024).c_str());
         text += kEol;
     }
-    ShowMessageBox(text, "Video Stats", MB_OK);
+    return text;
 }
 
 } // namespace Olvarn

@@ -2,7 +2,9 @@
 // frame counting of the frame-rate overlay, and the figures of the image dump.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 namespace Olvarn
 {
 
+class CriticalSection;
 class DDImage;
 class DDInterface;
 class MemoryImage;
@@ -39,6 +42,17 @@ std::vector<uint32_t> MakeThumbnail(const uint32_t* bits, int width, int height)
 // The lowest "image%d.png" file number above every one in the folder (1 in an empty folder).
 int NextScreenshotNumber(const std::string& folder);
 
+// The frame on the device's screen written as the next "image%d.png" of the player's screenshot
+// folder: the file's path, "" when none was written. attempted tells whether a file was begun (the
+// frame could be read), which takes the time of a write.
+std::string WriteScreenshot(DDInterface* device, bool& attempted);
+// Every image's thumbnail, picture and memory use as a page in the player's "_dump" folder, made
+// afresh; false when a file could not be written. The lock guards the set while it is read.
+bool WriteImageDump(const std::set<MemoryImage*>& images, CriticalSection& imageSetLock);
+// The report of video and texture memory, with the hardware acceptance test's verdict.
+std::string VideoStatsText(DDInterface* device, bool on3D, const std::set<MemoryImage*>& images,
+                           CriticalSection& imageSetLock);
+
 class DevTools
 {
 public:
@@ -62,6 +76,8 @@ public:
     const std::string& OverlayText() const { return mOverlayText; }
     const std::string& DemoOverlayText() const { return mDemoOverlayText; }
     int FramesPerSecond() const { return mFramesPerSecond; }
+    // The overlays in the screen's lower right corner, the demo's time above the other while a demo plays.
+    void DrawOverlays(DDImage* screen, bool demoPlaying) const;
 
 private:
     // fontIndex 0 frame rate, 1 mouse, 2 demo time.
