@@ -54,13 +54,14 @@ public:
     {
         Product().mName = "TamberloFirstFrame";
         Product().mTitle = "first frame";
-        DisplayControl().SetSize(1024, 768);
+        DisplayControl().Mode().mWidth = 1024;
+        DisplayControl().Mode().mHeight = 768;
         Lifecycle().SetOnlyOneCopy(false);
     }
     void OnInitDone() override
     {
         mInitDoneMs = MsSinceStart();
-        mWidget.Resize(0, 0, DisplayControl().Width(), DisplayControl().Height());
+        mWidget.Resize(0, 0, DisplayControl().Mode().mWidth, DisplayControl().Mode().mHeight);
         GetWidgetManager()->AddWidget(&mWidget);
     }
     void RepaintWindow(const Rect* rect, const std::vector<Rect>* pieces) override

@@ -82,15 +82,15 @@ void OlvarnAppBase::UpdateDisplayState()
     if (mState->mDemo.Playing())
         return;
     if (mState->mDisplay.Device())
-        mState->mDisplay.SetRefreshRate(mState->mDisplay.Device()->mRefreshRate);
+        mState->mDisplay.Mode().mRefreshRate = mState->mDisplay.Device()->mRefreshRate;
     if (!mState->mDemo.Recording())
         return;
     // The stream holds a byte; the run uses what its replay will see.
-    mState->mDisplay.SetRefreshRate(std::clamp(mState->mDisplay.RefreshRate(), 0, 255));
+    mState->mDisplay.Mode().mRefreshRate = std::clamp(mState->mDisplay.Mode().mRefreshRate, 0, 255);
     DemoEvent event;
     event.mKind = DemoEventKind::Display;
-    event.mFlag = mState->mDisplay.IsWindowed();
-    event.mCode = mState->mDisplay.RefreshRate();
+    event.mFlag = mState->mDisplay.Mode().mWindowed;
+    event.mCode = mState->mDisplay.Mode().mRefreshRate;
     mState->mDemo.Record(event);
 }
 
@@ -181,8 +181,8 @@ void OlvarnAppBase::Steps::StartDemoDisplay(OlvarnAppBase& app)
         return;
     DemoEvent event;
     if (app.mState->mDemo.TakeSync(DemoEventKind::Display, event)) {
-        app.mState->mDisplay.SetWindowed(event.mFlag);
-        app.mState->mDisplay.SetRefreshRate(event.mCode);
+        app.mState->mDisplay.Mode().mWindowed = event.mFlag;
+        app.mState->mDisplay.Mode().mRefreshRate = event.mCode;
     }
 }
 
@@ -442,8 +442,8 @@ uint64_t OlvarnAppBase::DemoStateHash()
     hash = Mix(hash, mState->mFocus.Minimized());
     hash = Mix(hash, mState->mFocus.MouseIn());
     hash = Mix(hash, mState->mLoading.Loaded());
-    hash = Mix(hash, mState->mDisplay.IsWindowed());
-    hash = Mix(hash, mState->mDisplay.RefreshRate());
+    hash = Mix(hash, mState->mDisplay.Mode().mWindowed);
+    hash = Mix(hash, mState->mDisplay.Mode().mRefreshRate);
     return hash;
 }
 

@@ -38,9 +38,10 @@ void OlvarnAppBase::RegisterDialog(int id, Dialog* dialog)
         return;
     CloseDialog(id);
     if (dialog->mWidth == 0) {
-        int width = mState->mDisplay.Width() / 2;
+        int width = mState->mDisplay.Mode().mWidth / 2;
         int height = dialog->MeasureHeight(width);
-        dialog->Resize((mState->mDisplay.Width() - width) / 2, mState->mDisplay.Height() / 5, width, height);
+        dialog->Resize((mState->mDisplay.Mode().mWidth - width) / 2, mState->mDisplay.Mode().mHeight / 5, width,
+                       height);
     }
     mState->mDialogs.Add(id, dialog);
     if (mState->mWidgetManager)

@@ -135,8 +135,8 @@ LoopFacts OlvarnAppBase::AppLoopHost::Facts() const
     LoopFacts facts;
     facts.mHaveDevice = state.mDisplay.Device() != nullptr;
     facts.mPlayingDemo = state.mDemo.Playing();
-    facts.mWindowed = state.mDisplay.DisplayWindowed();
-    facts.mRefreshRate = state.mDisplay.RefreshRate();
+    facts.mWindowed = state.mDisplay.Mode().mDisplayWindowed;
+    facts.mRefreshRate = state.mDisplay.Mode().mRefreshRate;
     facts.mLoaded = state.mLoading.Loaded();
     facts.mIdleSuspended = state.mIdle.Suspended();
     return facts;
@@ -209,9 +209,9 @@ bool OlvarnAppBase::DrawFrame()
     }
     mState->mLoop.NoteFrameDrawn(drawStart, mState->mClock->NowMs());
     Steps::DrawDeveloperOverlays(*this);
-    if (mState->mLoop.WaitForVSync() && mState->mDisplay.DisplayWindowed() && mState->mLoop.SoftVSyncWait() &&
-        mState->mDisplay.RefreshRate() > 0) {
-        int frameMs = 1000 / mState->mDisplay.RefreshRate();
+    if (mState->mLoop.WaitForVSync() && mState->mDisplay.Mode().mDisplayWindowed && mState->mLoop.SoftVSyncWait() &&
+        mState->mDisplay.Mode().mRefreshRate > 0) {
+        int frameMs = 1000 / mState->mDisplay.Mode().mRefreshRate;
         int since = mState->mClock->NowMs() - mState->mLoop.LastDrawTick();
         if (since < frameMs)
             mState->mClock->SleepMs(frameMs - since);
@@ -227,7 +227,7 @@ bool OlvarnAppBase::DrawFrame()
     mState->mMainLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
                                          mState->mLoading.Started() && !mState->mLoading.Completed());
     mState->mCursor.ClearChanged();
-    if (mState->mDisplay.Hardware3DDeferred() && !mState->mDisplay.Lost())
+    if (mState->mDisplay.Mode().mHardware3DDeferred && !mState->mDisplay.Lost())
         mState->mDisplay.StartDeferredHardware3D();
     return true;
 }
@@ -236,7 +236,7 @@ bool OlvarnAppBase::DrawFrame()
 // before its screen saver; true when the first input within that time brought them back.
 bool OlvarnAppBase::Steps::RunIdleCheck(OlvarnAppBase& app, int now)
 {
-    return app.mState->mIdle.Check(now, app.mState->mDisplay.DisplayWindowed(),
+    return app.mState->mIdle.Check(now, app.mState->mDisplay.Mode().mDisplayWindowed,
                                    [&app](int& timeoutSeconds, bool& active, bool& running) {
                                        return app.ReadScreenSaverSettings(timeoutSeconds, active, running);
                                    });

@@ -66,7 +66,7 @@ void OlvarnAppBase::AppendErrorLog(const std::string& text)
 void OlvarnAppBase::BeginSystemPopup()
 {
     // The display shows the desktop's own drawing while the box is up, so the box can be seen.
-    if (mState->mDisplay.IsWindowed() || !mState->mDisplay.Device())
+    if (mState->mDisplay.Mode().mWindowed || !mState->mDisplay.Device())
         return;
     if (Display* display = mState->mDisplay.Device()->GetDisplay())
         display->FlipToDesktop();
@@ -75,7 +75,7 @@ void OlvarnAppBase::BeginSystemPopup()
 
 void OlvarnAppBase::EndSystemPopup()
 {
-    if (!mState->mDisplay.IsWindowed())
+    if (!mState->mDisplay.Mode().mWindowed)
         mState->mFocus.SetInSystemPopup(false);
     // The time the box was up is not owed to the game as updates.
     mState->mMainLoop.ForgetTime(mState->mClock->NowMs());
@@ -182,7 +182,7 @@ std::string OlvarnAppBase::DescribeForCrashReport()
     char thread[16];
     std::snprintf(thread, sizeof thread, "%X", static_cast<unsigned>(mState->mLife.MainThreadNumber()));
     return "Product: " + mState->mProduct.mName + "\r\n" + "Version: " + mState->mProduct.mVersion + "\r\n" +
-           "Time Loaded: " + loaded + "\r\nFullscreen: " + (mState->mDisplay.IsWindowed() ? "No" : "Yes") +
+           "Time Loaded: " + loaded + "\r\nFullscreen: " + (mState->mDisplay.Mode().mWindowed ? "No" : "Yes") +
            "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 

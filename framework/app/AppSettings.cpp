@@ -58,11 +58,11 @@ void OlvarnAppBase::LoadSettings()
     if (mState->mSettings.ReadDWORD("Muted", value))
         mState->mSound.SetStoredMuted(value != 0);
     if (mState->mSettings.ReadDWORD("ScreenMode", value))
-        mState->mDisplay.SetWindowed(value == 0);
+        mState->mDisplay.Mode().mWindowed = value == 0;
     if (mState->mSettings.ReadDWORD("PreferredX", value))
-        mState->mDisplay.SetPreferredPosition(static_cast<int32_t>(value), mState->mDisplay.PreferredY());
+        mState->mDisplay.Mode().mPreferredX = static_cast<int32_t>(value);
     if (mState->mSettings.ReadDWORD("PreferredY", value))
-        mState->mDisplay.SetPreferredPosition(mState->mDisplay.PreferredX(), static_cast<int32_t>(value));
+        mState->mDisplay.Mode().mPreferredY = static_cast<int32_t>(value);
     if (mState->mSettings.ReadDWORD("CustomCursors", value)) {
         mState->mCursor.SetCustomEnabled(value != 0);
         ApplyCursor();
@@ -83,10 +83,10 @@ void OlvarnAppBase::SaveSettings()
     mState->mSettings.WriteDWORD("MusicVolume", VolumeToStored(mState->mSound.MusicVolume()));
     mState->mSettings.WriteDWORD("SfxVolume", VolumeToStored(mState->mSound.SfxVolume()));
     mState->mSettings.WriteDWORD("Muted", mState->mSound.MutedByPlayer() ? 1 : 0);
-    mState->mSettings.WriteDWORD("ScreenMode",
-                                 mState->mDisplay.IsWindowed() || mState->mDisplay.FullScreenForced() ? 0 : 1);
-    mState->mSettings.WriteDWORD("PreferredX", static_cast<uint32_t>(mState->mDisplay.PreferredX()));
-    mState->mSettings.WriteDWORD("PreferredY", static_cast<uint32_t>(mState->mDisplay.PreferredY()));
+    mState->mSettings.WriteDWORD(
+        "ScreenMode", mState->mDisplay.Mode().mWindowed || mState->mDisplay.Mode().mFullScreenForced ? 0 : 1);
+    mState->mSettings.WriteDWORD("PreferredX", static_cast<uint32_t>(mState->mDisplay.Mode().mPreferredX));
+    mState->mSettings.WriteDWORD("PreferredY", static_cast<uint32_t>(mState->mDisplay.Mode().mPreferredY));
     mState->mSettings.WriteDWORD("CustomCursors", mState->mCursor.CustomEnabled() ? 1 : 0);
     if (!mState->mIdle.IsScreenSaver())
         mState->mSettings.WriteDWORD("InProgress", 0);

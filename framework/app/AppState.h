@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/AppDisplayLink.h"
 #include "app/AppLoopHost.h"
 #include "app/MainLoop.h"
 #include "app/OlvarnAppBase.h"
@@ -65,6 +66,7 @@ struct OlvarnAppBase::State {
     DemoRecorder mDemo{[this] { return mLoop.UpdateCount(); }};
     SettingsRegistry mSettings{mDemo};
     LoadingProgress mLoading;
+    DisplayLink mDisplayLink;
     DisplayController mDisplay;
     SoundControl mSound;
     WindowFocus mFocus;

@@ -62,7 +62,7 @@ void OlvarnAppBase::PumpPlatformEvents()
     // The desktop asks nothing before it blanks the screen, so the rule is applied up front: the
     // screen saver may start only once loading was handed over, in a window, with power-off allowed
     // (one switch covers both here).
-    VideoSystem::SetScreenSaverAllowed(mState->mLoading.Loaded() && mState->mDisplay.DisplayWindowed() &&
+    VideoSystem::SetScreenSaverAllowed(mState->mLoading.Loaded() && mState->mDisplay.Mode().mDisplayWindowed &&
                                        mState->mIdle.AllowMonitorPowersave());
     // The cursor thread only publishes the mouse position; the cursor is drawn here, on the main thread.
     if (mState->mDisplay.Device() && !mState->mLife.ShuttingDown())
@@ -170,12 +170,12 @@ void OlvarnAppBase::OpenOverlay(int key)
 
 bool OlvarnAppBase::CanSwitchWindowedMode()
 {
-    return !mState->mDisplay.WindowedUnavailable() && !mState->mDisplay.FullScreenUnavailable();
+    return !mState->mDisplay.Mode().mWindowedUnavailable && !mState->mDisplay.Mode().mFullScreenUnavailable;
 }
 
 void OlvarnAppBase::SwitchWindowedMode()
 {
-    ChangeWindowedMode(!mState->mDisplay.IsWindowed());
+    ChangeWindowedMode(!mState->mDisplay.Mode().mWindowed);
 }
 
 void OlvarnAppBase::CloseQueued()
@@ -208,7 +208,7 @@ void OlvarnAppBase::NoteActivation(bool active)
 
 void OlvarnAppBase::AfterActivation()
 {
-    if (mState->mFocus.HasFocus() && !mState->mDisplay.DisplayWindowed() && mState->mWidgetManager)
+    if (mState->mFocus.HasFocus() && !mState->mDisplay.Mode().mDisplayWindowed && mState->mWidgetManager)
         mState->mWidgetManager->InvalidateTree();
     if (mState->mUrlOpen.Opening() && !mState->mFocus.HasFocus())
         OnUrlOpenConfirmed(mState->mUrlOpen.Url());
@@ -228,12 +228,13 @@ void OlvarnAppBase::CaptureMouse(bool capture)
 void OlvarnAppBase::WindowMoved()
 {
     Window* window = mState->mDisplay.MainWindow();
-    if (!mState->mDisplay.IsWindowed() || !window || window->IsMinimized() || window->IsFullScreen())
+    if (!mState->mDisplay.Mode().mWindowed || !window || window->IsMinimized() || window->IsFullScreen())
         return;
     int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
     window->GetPosition(x, y);
     window->GetBorders(top, left, bottom, right);
-    mState->mDisplay.SetPreferredPosition(x - left, y - top);
+    mState->mDisplay.Mode().mPreferredX = x - left;
+    mState->mDisplay.Mode().mPreferredY = y - top;
 }
 
 void OlvarnAppBase::WindowTimer()
@@ -252,14 +253,14 @@ void OlvarnAppBase::WindowTimer()
 bool OlvarnAppBase::MouseInsideWindow()
 {
     const int x = mState->mEventPump->MouseX(), y = mState->mEventPump->MouseY();
-    return mState->mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mState->mDisplay.Width() &&
-           y < mState->mDisplay.Height();
+    return mState->mEventPump->MouseInWindow() && x >= 0 && y >= 0 && x < mState->mDisplay.Mode().mWidth &&
+           y < mState->mDisplay.Mode().mHeight;
 }
 
 void OlvarnAppBase::PlayDisplay(bool windowed, int refreshRate)
 {
-    mState->mDisplay.SetWindowed(windowed);
-    mState->mDisplay.SetRefreshRate(refreshRate);
+    mState->mDisplay.Mode().mWindowed = windowed;
+    mState->mDisplay.Mode().mRefreshRate = refreshRate;
 }
 
 // ---- Cursors ---------------------------------------------------------------------------------------

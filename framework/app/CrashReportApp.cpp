@@ -9,7 +9,8 @@ namespace Olvarn
 CrashReportApp::CrashReportApp()
 {
     Product().mTitle = "Fatal Error!";
-    DisplayControl().SetSize(400, 300);
+    DisplayControl().Mode().mWidth = 400;
+    DisplayControl().Mode().mHeight = 300;
     Sound().SetNoSound(true);
     Lifecycle().SetOnlyOneCopy(false);
     Lifecycle().SetCmdLineParsed(true);

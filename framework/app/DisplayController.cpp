@@ -6,19 +6,16 @@
 #include <algorithm>
 #include <string>
 
-#include "app/AppSteps.h"
-#include "app/OlvarnAppBase.h"
+#include "app/DisplayHost.h"
+#include "app/SettingsRegistry.h"
 #include "core/CriticalSection.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
-#include "platform/input/EventPump.h"
-#include "sound/DSoundManager.h"
-#include "widgets/WidgetManager.h"
 
 namespace Olvarn
 {
@@ -34,31 +31,15 @@ constexpr int kRestartIntervalMs = 1000;
 
 } // namespace
 
-DisplayController::DisplayController(OlvarnAppBase& app) : mApp(app) {}
+DisplayController::DisplayController(DisplayHost& host, SettingsRegistry& settings) : mHost(host), mSettings(settings)
+{
+}
 
 DisplayController::~DisplayController()
 {
     DestroyDevice();
     DestroyMainWindow();
     ReleaseVideo();
-}
-
-void DisplayController::SetSize(int width, int height)
-{
-    mWidth = width;
-    mHeight = height;
-}
-
-void DisplayController::SetPreferredPosition(int x, int y)
-{
-    mPreferredX = x;
-    mPreferredY = y;
-}
-
-void DisplayController::SetVideoMemory(int minimumMb, int recommendedMb)
-{
-    mMinVidMemory = minimumMb;
-    mRecommendedVidMemory = recommendedMb;
 }
 
 void DisplayController::SetDevice(DDInterface* device)
@@ -88,8 +69,7 @@ void DisplayController::AcquireVideo()
     std::string error;
     if (!mVideoAcquired) {
         if (!VideoSystem::Acquire(error)) {
-            mApp.ShowFatalMessage("Failed to start the display: " + error);
-            OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
+            mHost.FailFatally("Failed to start the display: " + error);
         }
         mVideoAcquired = true;
     }
@@ -106,10 +86,10 @@ void DisplayController::DecideFullScreen()
 {
     AcquireVideo();
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    if (mIsWindowed && !mDesktopFullScreen && Window::UsableDesktopArea(areaX, areaY, areaW, areaH) &&
-        (mWidth >= areaW || mHeight >= areaH)) {
-        mIsWindowed = false;
-        mFullScreenForced = true;
+    if (mMode.mWindowed && !mMode.mDesktopFullScreen && Window::UsableDesktopArea(areaX, areaY, areaW, areaH) &&
+        (mMode.mWidth >= areaW || mMode.mHeight >= areaH)) {
+        mMode.mWindowed = false;
+        mMode.mFullScreenForced = true;
     }
 }
 
@@ -122,28 +102,27 @@ void DisplayController::CreateMainWindow()
         if (mDevice)
             mDevice->ReleaseWindow();
         mMainWindow.reset();
-        if (mApp.GetWidgetManager())
-            mApp.GetWidgetManager()->mScreenImage = nullptr;
+        mHost.DropScreenImage();
     }
     // The device comes first: the stored 3D choice decides what kind of window is made.
     if (!mDevice) {
-        mDevice = std::make_unique<DDInterface>(&mApp, Options());
+        mDevice = std::make_unique<DDInterface>(&mHost.DeviceHost(), Options());
         uint32_t is3D = 0;
-        if (mApp.mState->mSettings.ReadDWORD("Is3D", is3D)) {
-            if (mAuto3D) {
-                mAuto3D = false;
-                mTest3D = true;
+        if (mSettings.ReadDWORD("Is3D", is3D)) {
+            if (mMode.mAuto3D) {
+                mMode.mAuto3D = false;
+                mMode.mTest3D = true;
             }
             if (is3D != 0)
-                mTest3D = true;
+                mMode.mTest3D = true;
             mDevice->Set3DEnabled(is3D != 0);
         }
     }
     // Only a start with something of 3D to do waits (a second pass, after a refused mode, keeps the
     // choice the first one put aside).
-    if (mHardware3DDeferred && !mDevice->Is3DEnabled() && !mDeferred3DOn && !mTest3D && !mAuto3D)
-        mHardware3DDeferred = false;
-    if (mHardware3DDeferred) {
+    if (mMode.mHardware3DDeferred && !mDevice->Is3DEnabled() && !mDeferred3DOn && !mMode.mTest3D && !mMode.mAuto3D)
+        mMode.mHardware3DDeferred = false;
+    if (mMode.mHardware3DDeferred) {
         mDeferred3DOn = mDeferred3DOn || mDevice->Is3DEnabled();
         mDevice->Set3DEnabled(false);
     }
@@ -156,22 +135,21 @@ void DisplayController::StartOnMainWindow()
     // The loading thread makes surfaces for the pictures it loads. One made between the release
     // below and the device's start belongs to the old device and would draw as nothing afterwards,
     // so the image set stays locked until every picture has been restored on the new one.
-    CriticalSectionLock imageSetLock(*mApp.mState->mImageSetLock);
-    mApp.OnBeforeDisplayInit();
-    mApp.ReleaseImageNativeData();
+    CriticalSectionLock imageSetLock(mHost.ImageSetLock());
+    mHost.BeforeDisplayStart(false);
     mInitResult = StartDevice();
     // A freshly run 3D acceptance test replaces the stored choice.
     if (mDevice->Get3DTester() && mDevice->Get3DTester()->mFreshResult)
-        mApp.mState->mSettings.Delete("Is3D");
+        mSettings.Delete("Is3D");
     if (HandleInitResult(mInitResult))
         OnStarted();
 }
 
 void DisplayController::StartDeferredHardware3D()
 {
-    if (!mHardware3DDeferred)
+    if (!mMode.mHardware3DDeferred)
         return;
-    mHardware3DDeferred = false;
+    mMode.mHardware3DDeferred = false;
     if (!mDevice || !mMainWindow)
         return;
     // A 3D start keeps the plain window the first frame went to: the device draws in a context of its
@@ -183,10 +161,10 @@ void DisplayController::StartDeferredHardware3D()
 void DisplayController::MakeMainWindow()
 {
     WindowSpec spec;
-    spec.mTitle = mApp.Product().mTitle;
-    spec.mWidth = mWidth;
-    spec.mHeight = mHeight;
-    const bool captioned = mApp.mState->mDemo.Playing() || (mIsWindowed && !mDesktopFullScreen);
+    spec.mTitle = mHost.WindowTitle();
+    spec.mWidth = mMode.mWidth;
+    spec.mHeight = mMode.mHeight;
+    const bool captioned = mHost.PlaysDemo() || (mMode.mWindowed && !mMode.mDesktopFullScreen);
     spec.mFullScreen = !captioned;
     spec.mShown = !captioned;
     spec.mOpenGL = WantsOpenGLWindow();
@@ -197,27 +175,27 @@ void DisplayController::MakeMainWindow()
     std::string error;
     mMainWindow = Window::Create(spec, error);
     if (!mMainWindow) {
-        mApp.ShowFatalMessage("Failed to create the main window: " + error);
-        OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
+        mHost.FailFatally("Failed to create the main window: " + error);
     }
-    mDisplayWindowed = captioned;
+    mMode.mDisplayWindowed = captioned;
     if (captioned) {
         int top = 0, left = 0, bottom = 0, right = 0;
         mMainWindow->GetBorders(top, left, bottom, right);
-        int outerWidth = mWidth + left + right;
-        int outerHeight = mHeight + top + bottom;
+        int outerWidth = mMode.mWidth + left + right;
+        int outerHeight = mMode.mHeight + top + bottom;
         int workX = 0, workY = 0, workWidth = 0, workHeight = 0;
         if (Window::UsableDesktopArea(workX, workY, workWidth, workHeight)) {
             int x = 0, y = 0;
-            if (mPreferredX == -1 && mPreferredY == -1) {
+            if (mMode.mPreferredX == -1 && mMode.mPreferredY == -1) {
                 x = workX + (workWidth - outerWidth) / 2;
                 y = workY + static_cast<int>(kGoldenRatioFraction * (workHeight - outerHeight));
             } else {
                 // The stored position may be any number: it is held inside the margins before the
                 // window's size is added to anything, the far margin winning for a window too big.
                 int workRight = workX + workWidth, workBottom = workY + workHeight;
-                x = std::min(std::max(mPreferredX, workX + kWorkAreaMargin), workRight - kWorkAreaMargin - outerWidth);
-                y = std::min(std::max(mPreferredY, workY + kWorkAreaMargin),
+                x = std::min(std::max(mMode.mPreferredX, workX + kWorkAreaMargin),
+                             workRight - kWorkAreaMargin - outerWidth);
+                y = std::min(std::max(mMode.mPreferredY, workY + kWorkAreaMargin),
                              workBottom - kWorkAreaMargin - outerHeight);
             }
             // The desktop places the client area; the frame lies around it.
@@ -225,7 +203,7 @@ void DisplayController::MakeMainWindow()
         }
     }
     // The window timer: one tick per update step.
-    mApp.mState->mEventPump->SetTimer(mApp.Loop().FrameTime(), mApp.GetClock().NowMs());
+    mHost.StartWindowTimer();
 }
 
 bool DisplayController::WantsOpenGLWindow() const
@@ -240,17 +218,15 @@ bool DisplayController::WantsOpenGLWindow() const
 DisplayOptions DisplayController::Options() const
 {
     DisplayOptions options;
-    options.mWidth = mWidth;
-    options.mHeight = mHeight;
-    options.mColorDepth = mColorDepth;
-    options.mWaitForVSync = mApp.Loop().WaitForVSync();
-    options.mSoftVSyncWait = mApp.Loop().SoftVSyncWait();
-    options.mRefreshWaits = mApp.Loop().RefreshWaits();
-    options.mUsePageFlipping = mUsePageFlipping;
-    options.mTest3D = mTest3D && !mHardware3DDeferred;
-    options.mAuto3D = mAuto3D && !mHardware3DDeferred;
-    options.mMinVidMemory = unsigned(std::max(mMinVidMemory, 0));
-    options.mRecVidMemory = unsigned(std::max(mRecommendedVidMemory, 0));
+    options.mWidth = mMode.mWidth;
+    options.mHeight = mMode.mHeight;
+    options.mColorDepth = mMode.mColorDepth;
+    mHost.AddPacing(options);
+    options.mUsePageFlipping = mMode.mUsePageFlipping;
+    options.mTest3D = mMode.mTest3D && !mMode.mHardware3DDeferred;
+    options.mAuto3D = mMode.mAuto3D && !mMode.mHardware3DDeferred;
+    options.mMinVidMemory = unsigned(std::max(mMode.mMinVidMemory, 0));
+    options.mRecVidMemory = unsigned(std::max(mMode.mRecommendedVidMemory, 0));
     return options;
 }
 
@@ -258,27 +234,26 @@ int DisplayController::StartDevice()
 {
     // Settings and screen-mode changes since the last start reach the device here.
     mDevice->mOptions = Options();
-    const int result = mDevice->Init(mMainWindow.get(), mDisplayWindowed);
-    mApp.UpdateDisplayState();
+    const int result = mDevice->Init(mMainWindow.get(), mMode.mDisplayWindowed);
+    mHost.DeviceStarted();
     return result;
 }
 
 bool DisplayController::HandleInitResult(int result)
 {
-    if (mIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
-        if (mFullScreenUnavailable) {
-            mApp.ShowFatalMessage("Please set your desktop color depth to 16 bit.");
-            OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
+    if (mMode.mWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+        if (mMode.mFullScreenUnavailable) {
+            mHost.FailFatally("Please set your desktop color depth to 16 bit.");
         }
-        mWindowedUnavailable = true;
-        mApp.ChangeWindowedMode(false);
-        mFullScreenForced = true;
+        mMode.mWindowedUnavailable = true;
+        mHost.ChangeWindowedMode(false);
+        mMode.mFullScreenForced = true;
         return false;
     }
-    if (!mIsWindowed &&
+    if (!mMode.mWindowed &&
         (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
-        mFullScreenUnavailable = true;
-        mApp.ChangeWindowedMode(true);
+        mMode.mFullScreenUnavailable = true;
+        mHost.ChangeWindowedMode(true);
         // A window may be just as impossible (its depth refused before); then nothing started and
         // there is nothing to go on with.
         if (!mDevice->IsInitialized())
@@ -296,71 +271,60 @@ bool DisplayController::HandleInitResult(int result)
 
 void DisplayController::FailStart(int result)
 {
-    mApp.ShowFatalMessage("Failed to initialize DirectDraw: " + DDInterface::GetResultName(result) + " " +
-                          mDevice->mErrorString);
-    OlvarnAppBase::Steps::ExitProcessClean(mApp, 1);
+    mHost.FailFatally("Failed to initialize DirectDraw: " + DDInterface::GetResultName(result) + " " +
+                      mDevice->mErrorString);
 }
 
 void DisplayController::OnStarted()
 {
-    if (mApp.mState->mFocus.Minimized()) {
-        mApp.mState->mFocus.SetMinimized(false);
-        if (mApp.mState->mSound.MuteOnLostFocus())
-            mApp.Unmute(true);
-        mApp.mState->mInput.UpdateFocusState();
-    }
-    mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.GetWidgetManager()) {
-        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
-        mApp.GetWidgetManager()->InvalidateTree();
-    }
+    if (mHost.Minimized())
+        mHost.LeaveMinimized();
+    mHost.DisplayRestored(mDevice->GetScreenImage(), false);
 }
 
 // ---- Screen modes ----------------------------------------------------------------------------------
 
 void DisplayController::ChangeScreenMode(bool windowed, bool is3D, bool force)
 {
-    if (mWindowedUnavailable && windowed) {
+    if (mMode.mWindowedUnavailable && windowed) {
         windowed = false;
-        mFullScreenForced = true;
-    } else if (windowed != mIsWindowed) {
+        mMode.mFullScreenForced = true;
+    } else if (windowed != mMode.mWindowed) {
         // A switch asked for is the user's choice from now on.
-        mFullScreenForced = false;
+        mMode.mFullScreenForced = false;
     }
-    if (windowed == mIsWindowed && !force) {
+    if (windowed == mMode.mWindowed && !force) {
         Set3DEnabled(is3D, true);
         return;
     }
     Set3DEnabled(is3D, false);
-    mIsWindowed = windowed;
-    mApp.CreateMainWindow();
+    mMode.mWindowed = windowed;
+    mHost.RemakeMainWindow();
     if (mMainWindow) {
-        if (mApp.mState->mUrlOpen.Opening()) {
+        if (mHost.OpensUrl()) {
             mMainWindow->ShowWithoutActivating();
         } else {
             mMainWindow->Show();
             mMainWindow->Raise();
         }
     }
-    if (mApp.mState->mSound.Manager())
-        mApp.mState->mSound.Manager()->SetWindow(mMainWindow.get(), mIsWindowed);
+    mHost.MoveSound(mMainWindow.get(), mMode.mWindowed);
 }
 
 void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
 {
     if (!mDevice || mDevice->Is3DEnabled() == on)
         return;
-    m3DSwitchedWhileRunning = true;
+    mMode.mSwitched3DWhileRunning = true;
     mDevice->Set3DEnabled(on);
     if (!restartDisplay)
         return;
     if (mMainWindow && mMainWindow->AskedForOpenGL() != WantsOpenGLWindow()) {
         // The window is of the wrong kind for the new mode: it is made anew, and the display with it.
-        mApp.ReapplyScreenMode();
+        mHost.ReapplyScreenMode();
         return;
     }
-    mApp.OnBeforeDisplayInit();
-    mApp.ReleaseImageDerivedData();
+    mHost.BeforeDisplayStart(true);
     int result = StartDevice();
     if (result != DDInterface::RESULT_OK) {
         if (on) {
@@ -369,34 +333,28 @@ void DisplayController::Set3DEnabled(bool on, bool restartDisplay)
         }
         FailStart(result);
     }
-    mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.GetWidgetManager()) {
-        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
-        mApp.GetWidgetManager()->InvalidateTree();
-    }
+    mHost.DisplayRestored(mDevice->GetScreenImage(), false);
 }
 
 // ---- A lost display ------------------------------------------------------------------------------
 
 void DisplayController::RestartLost()
 {
-    if (!mDevice || !mMainWindow || mApp.mState->mFocus.Minimized())
+    if (!mDevice || !mMainWindow || mHost.Minimized())
         return;
-    const int now = static_cast<int>(mApp.mState->mClock->TickCount());
-    bool due = mApp.mState->mFocus.HasFocus() || (mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
+    const int now = mHost.TickCount();
+    bool due = mHost.HasFocus() || (mMode.mDisplayWindowed && now - mLastRestartTick > kRestartIntervalMs);
     if (!due)
         return;
     mLastRestartTick = now;
-    if (mApp.GetWidgetManager())
-        mApp.GetWidgetManager()->mScreenImage = nullptr;
-    mApp.OnBeforeDisplayInit();
-    mApp.ReleaseImageNativeData();
+    mHost.DropScreenImage();
+    mHost.BeforeDisplayStart(false);
     int result = StartDevice();
-    if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mIsWindowed) {
-        if (mApp.mState->mFocus.HasFocus()) {
-            mApp.ChangeWindowedMode(false);
-            mWindowedUnavailable = true;
-            mFullScreenForced = true;
+    if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mMode.mWindowed) {
+        if (mHost.HasFocus()) {
+            mHost.ChangeWindowedMode(false);
+            mMode.mWindowedUnavailable = true;
+            mMode.mFullScreenForced = true;
         }
         return;
     }
@@ -406,12 +364,7 @@ void DisplayController::RestartLost()
     }
     if (result != DDInterface::RESULT_OK)
         return; // the next draw tries again
-    mApp.RestoreImagesAfterDisplayInit();
-    if (mApp.GetWidgetManager()) {
-        mApp.GetWidgetManager()->mScreenImage = mDevice->GetScreenImage();
-        mApp.GetWidgetManager()->InvalidateTree();
-    }
-    mApp.Loop().CountFlip();
+    mHost.DisplayRestored(mDevice->GetScreenImage(), true);
 }
 
 // ---- Hardware acceleration -------------------------------------------------------------------------
@@ -435,40 +388,39 @@ void DisplayController::ClearSceneFailure()
 
 int DisplayController::AskToKeepHardwareAcceleration(const std::string& why)
 {
-    return mApp.ShowMessageBox(why + "Would you like to keep Hardware Acceleration switched on?",
-                               mApp.mState->mPromptTitlePrefix + " Hardware Acceleration Confirmation",
-                               MB_YESNO | MB_ICONQUESTION);
+    return mHost.AskYesNo(why + "Would you like to keep Hardware Acceleration switched on?",
+                          "Hardware Acceleration Confirmation");
 }
 
 void DisplayController::ConfirmAfterSceneFailure()
 {
-    if (!D3DInterface::SceneFailed() || mApp.Idle().IsScreenSaver())
+    if (!D3DInterface::SceneFailed() || mHost.IsScreenSaver())
         return;
     const int answer = AskToKeepHardwareAcceleration(
         "Hardware Acceleration may not have been working correctly during this session.\r\n"
         "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n");
     if (answer == IDNO)
-        mApp.mState->mSettings.WriteDWORD("Is3D", 0);
+        mSettings.WriteDWORD("Is3D", 0);
 }
 
 void DisplayController::ConfirmHardwareAcceleration()
 {
     if (!mDevice)
         return;
-    if (m3DSwitchedWhileRunning) {
+    if (mMode.mSwitched3DWhileRunning) {
         const bool on = mDevice->Is3DEnabled();
         uint32_t stored = 0;
-        if (!mApp.mState->mSettings.ReadDWORD("Is3D", stored) && !Is3DRecommended()) {
+        if (!mSettings.ReadDWORD("Is3D", stored) && !Is3DRecommended()) {
             if (on) {
                 const int answer = AskToKeepHardwareAcceleration(
                     "Hardware Acceleration was switched on during this session.\r\n"
                     "If this resulted in slower performance, it should be switched off.\r\n");
                 if (answer == IDYES)
-                    mApp.mState->mSettings.WriteDWORD("Is3D", 1);
+                    mSettings.WriteDWORD("Is3D", 1);
                 return;
             }
         } else {
-            mApp.mState->mSettings.WriteDWORD("Is3D", on ? 1 : 0);
+            mSettings.WriteDWORD("Is3D", on ? 1 : 0);
         }
     }
     ConfirmAfterSceneFailure();

@@ -33,7 +33,8 @@ namespace Olvarn
 OlvarnAppBase* gOlvarnApp = nullptr;
 
 OlvarnAppBase::State::State(OlvarnAppBase& app)
-    : mDisplay(app), mLoopHost(app), mMainLoop(mLoopHost, mLoop, mLife, SystemClock::Instance()),
+    : mDisplayLink(app), mDisplay(mDisplayLink, mSettings), mLoopHost(app),
+      mMainLoop(mLoopHost, mLoop, mLife, SystemClock::Instance()),
       mInput(app, InputParts{mDemo, mFocus, mCursor, mIdle, mLoop, mLife, mLoading, mDeveloper})
 {
 }
@@ -141,7 +142,7 @@ std::string OlvarnAppBase::GetStringProperty(const std::string& name, const std:
 void OlvarnAppBase::Steps::ExitProcessClean(OlvarnAppBase& app, int code)
 {
     // A desktop display-mode change is the display device's; nothing was changed without it.
-    app.mState->mDisplay.SetDesktopFullScreen(false);
+    app.mState->mDisplay.Mode().mDesktopFullScreen = false;
     Process::Exit(code);
 }
 
@@ -189,10 +190,10 @@ void OlvarnAppBase::InitApp()
     mState->mDisplay.AcquireVideo();
     OnBeforeWindowCreation();
     if (mState->mWidgetManager)
-        mState->mWidgetManager->SetScreenSize(mState->mDisplay.Width(), mState->mDisplay.Height());
+        mState->mWidgetManager->SetScreenSize(mState->mDisplay.Mode().mWidth, mState->mDisplay.Mode().mHeight);
     mState->mDisplay.DecideFullScreen();
     // A demo replays the display as it was recorded: it starts whole.
-    mState->mDisplay.SetHardware3DDeferred(!mState->mDemo.Playing() && !mState->mDemo.Recording());
+    mState->mDisplay.Mode().mHardware3DDeferred = !mState->mDemo.Playing() && !mState->mDemo.Recording();
     CreateMainWindow();
     Steps::StartDemoDisplay(*this);
     if (mState->mIdle.IsScreenSaver()) {
@@ -272,7 +273,7 @@ void OlvarnAppBase::ChangeWindowedMode(bool windowed)
 
 void OlvarnAppBase::ReapplyScreenMode()
 {
-    ChangeScreenMode(mState->mDisplay.IsWindowed(),
+    ChangeScreenMode(mState->mDisplay.Mode().mWindowed,
                      mState->mDisplay.Device() && mState->mDisplay.Device()->Is3DEnabled(), true);
 }
 
@@ -299,7 +300,7 @@ void OlvarnAppBase::ShutDownApp()
         mState->mSound.Music()->StopAll();
     if (mState->mDisplay.MainWindow())
         mState->mDisplay.MainWindow()->Hide();
-    mState->mDisplay.SetDesktopFullScreen(false);
+    mState->mDisplay.Mode().mDesktopFullScreen = false;
     if (mState->mLife.LoadedSettings())
         SaveSettings();
 }

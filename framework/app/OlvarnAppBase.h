@@ -259,7 +259,8 @@ private:
     struct State;
     class AppLoopHost;
     std::unique_ptr<State> mState;
-    friend class DisplayController;
+    // The application as its display's host (AppDisplayLink.h).
+    struct DisplayLink;
 
     // What the lower layers reach the application through, their host interfaces only.
     void SetImageSetLock(CriticalSection* lock) override;

@@ -71,12 +71,13 @@ CGameApp::CGameApp()
     Product().mVersion = kVersion;
     Product().mTitle = Product().mName + "  " + Product().mVersion;
     Settings().SetKey(kRegistryKey);
-    DisplayControl().SetSize(1024, 768);
-    DisplayControl().SetColorDepth(16);
+    DisplayControl().Mode().mWidth = 1024;
+    DisplayControl().Mode().mHeight = 768;
+    DisplayControl().Mode().mColorDepth = 16;
     Lifecycle().SetOnlyOneCopy(true);
     Loop().SetVSyncUpdates(true);
     // Hardware drawing comes on by itself on a card its acceptance test recommends.
-    DisplayControl().SetAuto3D(true);
+    DisplayControl().Mode().mAuto3D = true;
     SetCursor(kCursorNone);
 
     ReadLoadingLayout();
@@ -131,7 +132,7 @@ void CGameApp::OnBeforeWindowCreation()
 {
     int x = 0, y = 0, width = 0, height = 0;
     if (Olvarn::Window::UsableDesktopArea(x, y, width, height) && DesktopForcesFullScreen(width, height))
-        DisplayControl().SetWindowedUnavailable(true);
+        DisplayControl().Mode().mWindowedUnavailable = true;
 }
 
 void CGameApp::OnInitDone()

@@ -133,12 +133,12 @@ Olvarn::MusicInterface* Music()
 
 int ScreenWidth()
 {
-    return gFramework ? gFramework->DisplayControl().Width() : kDefaultWidth;
+    return gFramework ? gFramework->DisplayControl().Mode().mWidth : kDefaultWidth;
 }
 
 int ScreenHeight()
 {
-    return gFramework ? gFramework->DisplayControl().Height() : kDefaultHeight;
+    return gFramework ? gFramework->DisplayControl().Mode().mHeight : kDefaultHeight;
 }
 
 bool Is3DEnabled()
@@ -273,18 +273,18 @@ void SaveOptionSettings()
     gFramework->Settings().WriteDWORD("SfxVolume", hundredths(gFramework->Sound().SfxVolume()));
     gFramework->Settings().WriteDWORD(
         "ScreenMode",
-        gFramework->DisplayControl().IsWindowed() || gFramework->DisplayControl().FullScreenForced() ? 0 : 1);
+        gFramework->DisplayControl().Mode().mWindowed || gFramework->DisplayControl().Mode().mFullScreenForced ? 0 : 1);
     gFramework->Settings().WriteDWORD("CustomCursors", gFramework->Cursors().CustomEnabled() ? 1 : 0);
 }
 
 bool IsWindowed()
 {
-    return gFramework ? gFramework->DisplayControl().IsWindowed() : true;
+    return gFramework ? gFramework->DisplayControl().Mode().mWindowed : true;
 }
 
 bool IsWindowedUnavailable()
 {
-    return gFramework && gFramework->DisplayControl().WindowedUnavailable();
+    return gFramework && gFramework->DisplayControl().Mode().mWindowedUnavailable;
 }
 
 bool CustomCursorsEnabled()

@@ -57,7 +57,8 @@ public:
     DisplayApp()
     {
         Settings().SetKey("Tests\\AppDisplay");
-        DisplayControl().SetSize(640, 480);
+        DisplayControl().Mode().mWidth = 640;
+        DisplayControl().Mode().mHeight = 480;
     }
     // The base destructor asks its exit question through the clock; this one's clock dies first.
     ~DisplayApp() override { SetClock(nullptr); }
@@ -112,14 +113,15 @@ TEST(MainWindow, PlacementCentresOrPullsTheStoredPositionIntoTheWorkArea)
     for (const Case& c : cases) {
         DisplayApp app;
         app.UseFakeDisplay();
-        app.DisplayControl().SetPreferredPosition(c.preferredX, c.preferredY);
+        app.DisplayControl().Mode().mPreferredX = c.preferredX;
+        app.DisplayControl().Mode().mPreferredY = c.preferredY;
         app.CreateMainWindow();
         ASSERT_TRUE(app.DisplayControl().MainWindow());
         int x = 0, y = 0;
         WindowOuterPosition(app, x, y);
         EXPECT_EQ(x, c.expectedX) << c.preferredX;
         EXPECT_EQ(y, c.expectedY) << c.preferredY;
-        EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
+        EXPECT_TRUE(app.DisplayControl().Mode().mDisplayWindowed);
         EXPECT_FALSE(app.DisplayControl().MainWindow()->IsFullScreen());
     }
 }
@@ -136,8 +138,8 @@ TEST(MainWindow, AMoveOfTheWindowBecomesThePreferredPosition)
     app.Input().DrainQueuedMessages(false);
     int top = 0, left = 0, bottom = 0, right = 0;
     app.DisplayControl().MainWindow()->GetBorders(top, left, bottom, right);
-    EXPECT_EQ(app.DisplayControl().PreferredX(), 300 - left);
-    EXPECT_EQ(app.DisplayControl().PreferredY(), 200 - top);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredX, 300 - left);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredY, 200 - top);
 }
 
 TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
@@ -151,7 +153,7 @@ TEST(DisplayStart, ASuccessfulStartHandsTheScreenImageToTheWidgets)
     EXPECT_EQ(app.mDisplayStarts, 1);
     EXPECT_NE(app.GetWidgetManager()->mScreenImage, nullptr);
     EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
-    EXPECT_EQ(app.DisplayControl().RefreshRate(), app.GetDisplayDevice()->mRefreshRate);
+    EXPECT_EQ(app.DisplayControl().Mode().mRefreshRate, app.GetDisplayDevice()->mRefreshRate);
     EXPECT_FALSE(app.Focus().Minimized());
     EXPECT_FALSE(app.Sound().IsMuted());
 }
@@ -175,13 +177,13 @@ TEST(DisplayStart, TheFallbackMatrix)
         if (c.refuseFullScreen)
             display->RefuseFullScreen();
         display->mRefuseWindowDepth = c.refuseWindowDepth;
-        app.DisplayControl().SetWindowed(c.windowed);
+        app.DisplayControl().Mode().mWindowed = c.windowed;
         app.CreateMainWindow();
         EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized()) << c.name;
-        EXPECT_EQ(app.DisplayControl().IsWindowed(), c.expectWindowed) << c.name;
-        EXPECT_EQ(app.DisplayControl().DisplayWindowed(), c.expectWindowed) << c.name;
-        EXPECT_EQ(app.DisplayControl().WindowedUnavailable(), c.expectWindowedUnavailable) << c.name;
-        EXPECT_EQ(app.DisplayControl().FullScreenUnavailable(), c.expectFullScreenUnavailable) << c.name;
+        EXPECT_EQ(app.DisplayControl().Mode().mWindowed, c.expectWindowed) << c.name;
+        EXPECT_EQ(app.DisplayControl().Mode().mDisplayWindowed, c.expectWindowed) << c.name;
+        EXPECT_EQ(app.DisplayControl().Mode().mWindowedUnavailable, c.expectWindowedUnavailable) << c.name;
+        EXPECT_EQ(app.DisplayControl().Mode().mFullScreenUnavailable, c.expectFullScreenUnavailable) << c.name;
         EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage()) << c.name;
     }
 }
@@ -193,7 +195,7 @@ TEST(DisplayStartDeathTest, NeitherModeStartingEndsTheProgramWithAMessage)
         {
             DisplayApp app;
             app.UseFakeDisplay()->mRefuseWindowDepth = true;
-            app.DisplayControl().SetFullScreenUnavailable(true);
+            app.DisplayControl().Mode().mFullScreenUnavailable = true;
             app.CreateMainWindow();
         },
         ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
@@ -227,21 +229,21 @@ TEST(ScreenMode, AltEnterTwiceReturnsToTheFirstModeAndWindowedUnavailableStaysFu
     altEnter.mKind = AppMessageKind::SysKeyDown;
     altEnter.mParam1 = VK_RETURN;
     app.WindowProc(altEnter);
-    EXPECT_FALSE(app.DisplayControl().IsWindowed());
-    EXPECT_FALSE(app.DisplayControl().DisplayWindowed());
+    EXPECT_FALSE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_FALSE(app.DisplayControl().Mode().mDisplayWindowed);
     EXPECT_TRUE(app.DisplayControl().MainWindow()->IsFullScreen());
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
     app.WindowProc(altEnter);
-    EXPECT_TRUE(app.DisplayControl().IsWindowed());
-    EXPECT_TRUE(app.DisplayControl().DisplayWindowed());
+    EXPECT_TRUE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_TRUE(app.DisplayControl().Mode().mDisplayWindowed);
     EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
     EXPECT_TRUE(app.Input().QueuedMessages().empty());
 
     app.ChangeWindowedMode(false);
-    app.DisplayControl().SetWindowedUnavailable(true);
+    app.DisplayControl().Mode().mWindowedUnavailable = true;
     app.ChangeWindowedMode(true);
-    EXPECT_FALSE(app.DisplayControl().IsWindowed());
-    EXPECT_FALSE(app.DisplayControl().DisplayWindowed());
+    EXPECT_FALSE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_FALSE(app.DisplayControl().Mode().mDisplayWindowed);
 }
 
 TEST(ScreenMode, ReapplyRestartsTheDisplayInTheSameMode)
@@ -251,7 +253,7 @@ TEST(ScreenMode, ReapplyRestartsTheDisplayInTheSameMode)
     app.CreateMainWindow();
     app.ReapplyScreenMode();
     EXPECT_EQ(app.mDisplayStarts, 2);
-    EXPECT_TRUE(app.DisplayControl().IsWindowed());
+    EXPECT_TRUE(app.DisplayControl().Mode().mWindowed);
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
 }
 
@@ -263,7 +265,7 @@ TEST(HardwareAcceleration, SwitchingOnWithoutARendererFallsBackAndKeepsTheDispla
     app.Set3DEnabled(true, true);
     EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
-    EXPECT_TRUE(app.DisplayControl().Switched3DWhileRunning());
+    EXPECT_TRUE(app.DisplayControl().Mode().mSwitched3DWhileRunning);
     EXPECT_EQ(app.GetWidgetManager()->mScreenImage, app.GetDisplayDevice()->GetScreenImage());
 }
 
@@ -274,10 +276,10 @@ TEST(HardwareAcceleration, AStored3DChoiceIsTriedAtStartAndFallsBack)
         writer.Settings().WriteDWORD("Is3D", 1);
     }
     DisplayApp app;
-    app.DisplayControl().SetAuto3D(true);
+    app.DisplayControl().Mode().mAuto3D = true;
     app.CreateMainWindow(); // the real display device on the dummy driver
-    EXPECT_TRUE(app.DisplayControl().Test3D());
-    EXPECT_FALSE(app.DisplayControl().Auto3D());
+    EXPECT_TRUE(app.DisplayControl().Mode().mTest3D);
+    EXPECT_FALSE(app.DisplayControl().Mode().mAuto3D);
     EXPECT_FALSE(app.GetDisplayDevice()->Is3DEnabled());
     EXPECT_TRUE(app.GetDisplayDevice()->IsInitialized());
     app.Settings().Delete("Is3D");
@@ -312,7 +314,7 @@ TEST(HardwareAcceleration, TheExitQuestionIsAskedOnlyWhenNothingWasStored)
         {
             DisplayApp app;
             app.UseFakeDisplay();
-            app.DisplayControl().SetSwitched3DWhileRunning(true);
+            app.DisplayControl().Mode().mSwitched3DWhileRunning = true;
             app.GetDisplayDevice()->Set3DEnabled(c.on);
         }
         std::string said = testing::internal::GetCapturedStderr();
@@ -424,16 +426,17 @@ TEST(FullScreenPacing, RefreshPacedUpdatesWaitForTheRefreshOfTheRealDisplay)
     DisplayApp app;
     app.SetClock(nullptr);
     app.RecordWidgets();
-    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().Mode().mWindowed = false;
     app.Loop().SetVSyncUpdates(true);
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
-    ASSERT_FALSE(app.DisplayControl().DisplayWindowed());
+    ASSERT_FALSE(app.DisplayControl().Mode().mDisplayWindowed);
     ASSERT_NE(dynamic_cast<DisplaySdl*>(app.GetDisplayDevice()->GetDisplay()), nullptr);
     int hz = 0;
     if (DisplayFailed(app.GetDisplayDevice()->GetDisplay()->GetMonitorFrequency(hz)) || hz <= 0)
         hz = 60;
-    app.DisplayControl().SetRefreshRate(hz); // as a monitor that tells its rate: 100 updates a second in refresh steps
+    app.DisplayControl().Mode().mRefreshRate =
+        hz; // as a monitor that tells its rate: 100 updates a second in refresh steps
     app.Loading().SetLoaded(true);
     const int updatesBefore = app.Loop().UpdateCount(), drawsBefore = app.Loop().DrawCount();
     const auto start = std::chrono::steady_clock::now();
@@ -460,12 +463,12 @@ TEST(FullScreenPacing, AFrameWithNothingNewWaitsForTheRefreshInsteadOfTheTimeAcc
     DisplayApp app;
     RefusingDisplay* display = app.UseFakeDisplay();
     auto* widgets = app.RecordWidgets();
-    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().Mode().mWindowed = false;
     app.Loop().SetVSyncUpdates(true);
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized()) << app.GetDisplayDevice()->mErrorString;
     ASSERT_FALSE(app.Loop().VSyncBroken());
-    app.DisplayControl().SetRefreshRate(60);
+    app.DisplayControl().Mode().mRefreshRate = 60;
     app.Loading().SetLoaded(true);
     const int updatesBefore = app.Loop().UpdateCount(), attemptsBefore = widgets->mDraws;
     const int sleepsBefore = app.mTestClock.mSleeps, waitsBefore = display->mVerticalBlankWaits;
@@ -510,13 +513,14 @@ TEST(ScreenMode, ADesktopSmallerThanTheProgramGetsAFullScreenCoveringItAndTheCho
         }
         DisplayApp app;
         app.Settings().SetKey("Tests\\SmallDesktop");
-        app.DisplayControl().SetSize(desktop.w + 256, desktop.h + 192);
+        app.DisplayControl().Mode().mWidth = desktop.w + 256;
+        app.DisplayControl().Mode().mHeight = desktop.h + 192;
         app.LoadSettings();
         app.DisplayControl().DecideFullScreen();
         app.UseFakeDisplay();
         app.CreateMainWindow();
         ASSERT_TRUE(app.DisplayControl().MainWindow());
-        EXPECT_FALSE(app.DisplayControl().IsWindowed());
+        EXPECT_FALSE(app.DisplayControl().Mode().mWindowed);
         EXPECT_TRUE(app.DisplayControl().MainWindow()->IsFullScreen());
         // The window covers the desktop from its corner, not the program's size centred over it.
         auto* window = static_cast<SDL_Window*>(app.DisplayControl().MainWindow()->Native());

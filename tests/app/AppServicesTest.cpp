@@ -129,7 +129,7 @@ TEST(MessageBoxes, ScreensaverModeLogsInsteadOfShowing)
 TEST(MessageBoxes, EndingAPopupForgetsKeysAndTheTimeItWasUp)
 {
     ServicesApp app;
-    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().Mode().mWindowed = false;
     app.GetWidgetManager()->mKeyDown[65] = true;
     ASSERT_TRUE(app.PumpUntil(100));
     app.mTestClock.Advance(5000);
@@ -197,12 +197,12 @@ TEST(MessageBoxes, FullScreenPopupShowsTheDesktopFirst)
     app.DisplayControl().SetDevice(new DDInterface(&app, app.DisplayControl().Options(), std::move(display)));
 
     // In a window the box sits beside the game; nothing is flipped and input keeps flowing.
-    app.DisplayControl().SetWindowed(true);
+    app.DisplayControl().Mode().mWindowed = true;
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 0);
     EXPECT_FALSE(app.Focus().InSystemPopup());
 
-    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().Mode().mWindowed = false;
     app.BeginSystemPopup();
     EXPECT_EQ(flips, 1);
     EXPECT_TRUE(app.Focus().InSystemPopup());
@@ -347,7 +347,7 @@ TEST(CrashReport, DescribesProductVersionUptimeScreenAndThread)
     EXPECT_EQ(app.DescribeForCrashReport(), std::string("Product: Tamberlo\r\nVersion: 1.2.3\r\nTime Loaded: "
                                                         "26:02:03\r\nFullscreen: No\r\nPrimary ThreadId: ") +
                                                 thread + "\r\n");
-    app.DisplayControl().SetWindowed(false);
+    app.DisplayControl().Mode().mWindowed = false;
     EXPECT_NE(app.DescribeForCrashReport().find("\r\nFullscreen: Yes\r\n"), std::string::npos);
     EXPECT_EQ(app.GetExtraCrashText(), "");
 }

@@ -101,8 +101,8 @@ TEST(Settings, AMissingFileKeepsTheDefaultsAndMarksTheRunInProgress)
     app.LoadSettings();
     EXPECT_TRUE(app.Lifecycle().LoadedSettings());
     EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
-    EXPECT_TRUE(app.DisplayControl().IsWindowed());
-    EXPECT_EQ(app.DisplayControl().PreferredX(), -1);
+    EXPECT_TRUE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredX, -1);
     EXPECT_TRUE(app.Lifecycle().LastShutdownWasGraceful());
     EXPECT_EQ(StoredDWord("Quendril\\Fresh", "InProgress"), 1u);
 }
@@ -118,9 +118,9 @@ TEST(Settings, StoredValuesAreReadWithTheirConversions)
     EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.29);
     EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 1.0); // clamped
     EXPECT_EQ(app.Sound().MuteCount(), 1);          // a flag, not a count
-    EXPECT_FALSE(app.DisplayControl().IsWindowed());
-    EXPECT_EQ(app.DisplayControl().PreferredX(), -10);
-    EXPECT_EQ(app.DisplayControl().PreferredY(), 40);
+    EXPECT_FALSE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredX, -10);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredY, 40);
     EXPECT_TRUE(app.Cursors().CustomEnabled());
     EXPECT_TRUE(app.Loop().WaitForVSync());
     EXPECT_FALSE(app.Lifecycle().LastShutdownWasGraceful());
@@ -178,8 +178,8 @@ TEST(Settings, ValuesOfTheWrongTypeOrDamagedKeepTheirDefaultsOneByOne)
     app.LoadSettings();
     EXPECT_DOUBLE_EQ(app.Sound().MusicVolume(), 0.85);
     EXPECT_DOUBLE_EQ(app.Sound().SfxVolume(), 0.85);
-    EXPECT_FALSE(app.DisplayControl().IsWindowed());
-    EXPECT_EQ(app.DisplayControl().PreferredX(), -1); // its line was cut
+    EXPECT_FALSE(app.DisplayControl().Mode().mWindowed);
+    EXPECT_EQ(app.DisplayControl().Mode().mPreferredX, -1); // its line was cut
     app.SaveSettings();
     // The next save writes a whole, clean file.
     std::ifstream in(SettingsFile("Quendril\\Mixed"), std::ios::binary);
@@ -209,8 +209,8 @@ TEST(Settings, SavedValuesFollowTheApplicationState)
     CountingApp app;
     app.Settings().SetKey("Quendril\\Save");
     app.LoadSettings();
-    app.DisplayControl().SetWindowed(false);
-    app.DisplayControl().SetPreferredPosition(120, app.DisplayControl().PreferredY());
+    app.DisplayControl().Mode().mWindowed = false;
+    app.DisplayControl().Mode().mPreferredX = 120;
     app.Loop().SetWaitForVSync(true);
     app.Mute(false);
     app.Mute(true); // automatic mutes are not saved

@@ -160,8 +160,8 @@ TEST(CrashReportWindowsTest, HelperApplicationRunsUntilThePagesAreDone)
     app.InitApp();
     app.Open(SampleUpload(""), transfer);
     ASSERT_NE(app.Windows(), nullptr);
-    EXPECT_EQ(app.DisplayControl().Width(), 400);
-    EXPECT_EQ(app.DisplayControl().Height(), 300);
+    EXPECT_EQ(app.DisplayControl().Mode().mWidth, 400);
+    EXPECT_EQ(app.DisplayControl().Mode().mHeight, 300);
     // The player's click arrives after a few frames; the main loop then ends by itself.
     std::atomic<bool> returned{false};
     std::thread clicker([&] {

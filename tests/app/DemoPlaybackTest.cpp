@@ -272,7 +272,7 @@ TEST(DemoPlayback, AReplayPassPlaysOneEventAndUpdatesOnlyAfterTheLastOneDueAsIts
     replay.PlayStreamOf(recorder);
     // Paced by a slow refresh, a pass runs three or four updates.
     replay.Loop().SetVSyncUpdates(true);
-    replay.DisplayControl().SetRefreshRate(30);
+    replay.DisplayControl().Mode().mRefreshRate = 30;
     std::vector<std::string>& log = replay.mWidgets->mLog;
     // Each pass that played an event: the event's update, and the update count the pass ended at.
     std::vector<std::pair<int, int>> passes;
@@ -328,7 +328,7 @@ TEST(DemoPlayback, ANestedLoopRunsOneUpdateAPassSoItsAnswerComesAfterTheSameUpda
     app.ReplaceWidgetManager(app.mWidgets = widgets);
     // Paced by a slow refresh, a top-level pass runs three or four updates.
     app.Loop().SetVSyncUpdates(true);
-    app.DisplayControl().SetRefreshRate(30);
+    app.DisplayControl().Mode().mRefreshRate = 30;
     app.PumpUntil(1000);
     ASSERT_EQ(widgets->mSteps.size(), 60u);
     EXPECT_EQ(*std::max_element(widgets->mSteps.begin(), widgets->mSteps.end()), 1);
@@ -374,7 +374,7 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     app.GetDisplayDevice()->mRefreshRate = 60;
     app.Demo().StartRecording();
     app.UpdateDisplayState();
-    EXPECT_EQ(app.DisplayControl().RefreshRate(), 60);
+    EXPECT_EQ(app.DisplayControl().Mode().mRefreshRate, 60);
     std::vector<DemoEvent> events = EventsOf(app);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].mKind, DemoEventKind::Display);
@@ -391,8 +391,8 @@ TEST(DemoDisplay, AReplayKeepsTheRecordedRefreshRateAndWindowMode)
     replay.Demo().StartPlaying();
     replay.Input().PlayEvent(display);
     replay.UpdateDisplayState();
-    EXPECT_EQ(replay.DisplayControl().RefreshRate(), 60);
-    EXPECT_FALSE(replay.DisplayControl().IsWindowed());
+    EXPECT_EQ(replay.DisplayControl().Mode().mRefreshRate, 60);
+    EXPECT_FALSE(replay.DisplayControl().Mode().mWindowed);
 }
 
 TEST(DemoStart, LoadingADemoSeedsTheGeneratorsFromIt)

@@ -49,7 +49,8 @@ public:
     DevApp()
     {
         Settings().SetKey("Tests\\DevTools");
-        DisplayControl().SetSize(640, 480);
+        DisplayControl().Mode().mWidth = 640;
+        DisplayControl().Mode().mHeight = 480;
     }
     ~DevApp() override { SetClock(nullptr); }
     int ShowMessageBox(const std::string& text, const std::string& title, int flags) override

@@ -69,7 +69,7 @@ TEST(IdleSuspension, OnlyAWindowWhoseDesktopHasAScreenSaverStopsAfterItsTimeOutL
         IdleApp app;
         app.mTells = c.tells;
         app.mActive = c.active;
-        app.DisplayControl().SetDisplayWindowed(c.windowed);
+        app.DisplayControl().Mode().mDisplayWindowed = c.windowed;
         app.Idle().SetScreenSaver(c.screensaverMode);
         // A time-out of 10 s gives a limit of 8 s without input; the check runs once a second.
         ASSERT_TRUE(app.PumpUntil(7990));

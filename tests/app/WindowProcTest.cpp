@@ -53,9 +53,9 @@ public:
     void ChangeScreenMode(bool windowed, bool is3D, bool force) override
     {
         mModeRequests.push_back(windowed);
-        if (DisplayControl().WindowedUnavailable())
+        if (DisplayControl().Mode().mWindowedUnavailable)
             windowed = false;
-        DisplayControl().SetWindowed(windowed);
+        DisplayControl().Mode().mWindowed = windowed;
     }
     void OnCloseQueued() override { ++mClosesQueued; }
     bool HandleDeveloperKey(int key) override
@@ -111,12 +111,12 @@ TEST(WindowProcQueue, AltEnterSwitchesTheModeUnlessAModeIsUnavailable)
     EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU)) << "the key table is cleared";
     app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
     EXPECT_EQ(app.mModeRequests, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(app.DisplayControl().IsWindowed()) << "twice returns to the first mode";
+    EXPECT_TRUE(app.DisplayControl().Mode().mWindowed) << "twice returns to the first mode";
 
     for (bool windowedUnavailable : {true, false}) {
         SCOPED_TRACE(windowedUnavailable ? "the window unavailable" : "the full screen unavailable");
-        app.DisplayControl().SetWindowedUnavailable(windowedUnavailable);
-        app.DisplayControl().SetFullScreenUnavailable(!windowedUnavailable);
+        app.DisplayControl().Mode().mWindowedUnavailable = windowedUnavailable;
+        app.DisplayControl().Mode().mFullScreenUnavailable = !windowedUnavailable;
         app.Input().ClearQueuedMessages();
         app.WindowProc(Msg(Kind::SysKeyDown, VK_RETURN));
         EXPECT_EQ(app.Input().QueuedMessages().size(), 1u) << "queued like any system key";

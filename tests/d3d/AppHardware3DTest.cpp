@@ -26,7 +26,8 @@ public:
     HardwareApp()
     {
         Settings().SetKey("Tests\\Hardware3D");
-        DisplayControl().SetSize(320, 240);
+        DisplayControl().Mode().mWidth = 320;
+        DisplayControl().Mode().mHeight = 240;
     }
     ~HardwareApp() override { SetClock(nullptr); }
     void UseFakeDisplay()
@@ -51,7 +52,7 @@ TEST(AppHardware3D, AFreshTestReplacesTheStoredChoiceAndASwitchOnIsKeptAtExit)
     {
         HardwareApp app;
         // As a stored choice leaves it: test the card, switch nothing on by itself.
-        app.DisplayControl().SetTest3D(true);
+        app.DisplayControl().Mode().mTest3D = true;
         app.UseFakeDisplay();
         app.CreateMainWindow();
         ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
@@ -91,9 +92,9 @@ TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
     app.UseFakeDisplay();
     app.RecordWidgets();
     // As a stored choice of 3D leaves it, at the program's start.
-    app.DisplayControl().SetTest3D(true);
+    app.DisplayControl().Mode().mTest3D = true;
     app.GetDisplayDevice()->Set3DEnabled(true);
-    app.DisplayControl().SetHardware3DDeferred(true);
+    app.DisplayControl().Mode().mHardware3DDeferred = true;
     app.CreateMainWindow();
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
     EXPECT_FALSE(app.Is3DEnabled());
@@ -104,7 +105,7 @@ TEST(AppHardware3D, TheAcceptanceTestAndAStored3DWaitForTheFirstFrame)
     EXPECT_EQ(app.mFreshTests, 1);
     EXPECT_TRUE(app.Is3DEnabled());
     ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
-    EXPECT_FALSE(app.DisplayControl().Hardware3DDeferred());
+    EXPECT_FALSE(app.DisplayControl().Mode().mHardware3DDeferred);
     EXPECT_FALSE(app.DisplayControl().MainWindow()->AskedForOpenGL()) << "the window the first frame went to stays";
     app.Settings().Delete("Is3D");
 }

@@ -34,7 +34,8 @@ class ShotApp : public Olvarn::OlvarnAppBase
 public:
     ShotApp()
     {
-        DisplayControl().SetSize(1024, 768);
+        DisplayControl().Mode().mWidth = 1024;
+        DisplayControl().Mode().mHeight = 768;
         testsupport::UseFakeDisplay(*this);
         tilvan::services::InstallFrameworkApp(this);
     }

@@ -54,7 +54,8 @@ protected:
     void SetUp() override
     {
         RecordsFolder::SetUp();
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);

@@ -92,7 +92,8 @@ class InfoPanelTest : public testing::Test
 protected:
     InfoPanelTest() : script(dir)
     {
-        app.DisplayControl().SetSize(1024, 768);
+        app.DisplayControl().Mode().mWidth = 1024;
+        app.DisplayControl().Mode().mHeight = 768;
         ownResources = app.GetResourceManager();
         app.SetResourceManager(&resources);
         resources.AddImage("IMAGE_GUI_INFO_PANEL", 147, 768);

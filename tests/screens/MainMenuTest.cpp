@@ -35,7 +35,8 @@ class Menu : public testing::Test
 protected:
     Menu()
     {
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_MENU_BUTTON", 240, 52);

@@ -104,7 +104,8 @@ class MenuRedraw : public testing::Test
 protected:
     MenuRedraw()
     {
-        mApp.DisplayControl().SetSize(kWidth, kHeight);
+        mApp.DisplayControl().Mode().mWidth = kWidth;
+        mApp.DisplayControl().Mode().mHeight = kHeight;
         mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         Paint(mResources.AddImage("IMAGE_BACKGROUND", kWidth, kHeight), 1, true);

@@ -71,7 +71,8 @@ class Options : public testing::Test
 protected:
     Options()
     {
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_TRACK", 48, 14, 3);
@@ -203,7 +204,7 @@ TEST_F(Options, DisplayChoicesTheMachineCannotHaveAreTakenBackWithAWord)
     COptionsDialog* dialog = Open(nullptr);
     dialog->HardwareAccelerateCheckbox()->SetChecked(true, true);
     EXPECT_FALSE(dialog->HardwareAccelerateCheckbox()->IsChecked());
-    mApp.DisplayControl().SetWindowedUnavailable(true);
+    mApp.DisplayControl().Mode().mWindowedUnavailable = true;
     dialog->FullscreenCheckbox()->mChecked = true;
     dialog->FullscreenCheckbox()->SetChecked(false, true);
     EXPECT_TRUE(dialog->FullscreenCheckbox()->IsChecked());
@@ -219,9 +220,9 @@ TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
 {
     for (bool storedWindowed : {true, false}) {
         SCOPED_TRACE(storedWindowed ? "stored windowed" : "stored full screen");
-        mApp.DisplayControl().SetWindowedUnavailable(true);
-        mApp.DisplayControl().SetWindowed(false);
-        mApp.DisplayControl().SetFullScreenForced(storedWindowed);
+        mApp.DisplayControl().Mode().mWindowedUnavailable = true;
+        mApp.DisplayControl().Mode().mWindowed = false;
+        mApp.DisplayControl().Mode().mFullScreenForced = storedWindowed;
         COptionsDialog* dialog = Open(nullptr);
         Olvarn::Checkbox* box = dialog->FullscreenCheckbox();
         ASSERT_NE(box, nullptr);
@@ -236,7 +237,7 @@ TEST_F(Options, WithoutAWindowTheFullScreenBoxIsTickedAndCannotBeChanged)
         EXPECT_TRUE(box->IsChecked());
         EXPECT_TRUE(mApp.mBoxes.empty());
         dialog->OnButtonRelease(dialog->MenuButton()->mId);
-        EXPECT_FALSE(mApp.DisplayControl().IsWindowed());
+        EXPECT_FALSE(mApp.DisplayControl().Mode().mWindowed);
         EXPECT_FALSE(IsOpen());
     }
 }

@@ -26,7 +26,8 @@ class Windows : public testing::Test
 protected:
     Windows()
     {
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mOwnResources = mApp.GetResourceManager();
         mApp.SetResourceManager(&mResources);
         mResources.AddImage("IMAGE_GUI_FRAME", 96, 96, 3, 3);
@@ -256,8 +257,7 @@ TEST_F(Windows, TheBalanceSplitsTheRowAndTheBoxIsCentredOnTheFixedScreen)
     EXPECT_EQ(half.RightButton()->blinkFlags, 0);
     EXPECT_EQ(half.mX, 312);
 
-    mApp.DisplayControl().SetSize(
-        640, mApp.DisplayControl().Height()); // the box is centred on 1024 x 768 whatever the window
+    mApp.DisplayControl().Mode().mWidth = 640; // the box is centred on 1024 x 768 whatever the window
     CDialogBuilder none("none", false);
     EXPECT_EQ(none.mX, 362);
     EXPECT_EQ(none.LeftButton()->mWidth, 0);

@@ -120,8 +120,8 @@ TEST_F(InFolder, IdentityAndWindowSettings)
     QuietGameApp app;
     EXPECT_EQ(app.Product().mTitle, "Tamberlo  1.01");
     EXPECT_EQ(app.Settings().Key(), "Quendril\\Tamberlo");
-    EXPECT_EQ(app.DisplayControl().Width(), 1024);
-    EXPECT_EQ(app.DisplayControl().Height(), 768);
+    EXPECT_EQ(app.DisplayControl().Mode().mWidth, 1024);
+    EXPECT_EQ(app.DisplayControl().Mode().mHeight, 768);
     EXPECT_TRUE(app.Lifecycle().OnlyOneCopy());
     EXPECT_TRUE(app.Loop().VSyncUpdates());
     EXPECT_EQ(app.GetCursor(), 5);

@@ -142,7 +142,8 @@ class HelpWindow : public shelltest::InFolder
 protected:
     HelpWindow()
     {
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mResources.AddImage("IMAGE_GUI_STANDARDBUTTON", 140, 40);
         mResources.AddImage("IMAGE_A", 10, 10);
         mResources.AddImage("IMAGE_B", 20, 20);

@@ -42,7 +42,8 @@ protected:
     Screens()
     {
         gLog = &mLog;
-        mApp.DisplayControl().SetSize(1024, 768);
+        mApp.DisplayControl().Mode().mWidth = 1024;
+        mApp.DisplayControl().Mode().mHeight = 768;
         mApp.GetWidgetManager()->AddWidget(&mHolder);
     }
     ~Screens() override

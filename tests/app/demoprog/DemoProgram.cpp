@@ -170,7 +170,8 @@ public:
         Product().mName = "DemoProgram";
         Product().mVersion = "DemoProgram 1";
         Settings().SetKey("Olvarn\\DemoProgram");
-        DisplayControl().SetSize(kWidth, kHeight);
+        DisplayControl().Mode().mWidth = kWidth;
+        DisplayControl().Mode().mHeight = kHeight;
         Sound().SetNoSound(true);
         Lifecycle().SetOnlyOneCopy(false);
         Lifecycle().SetCmdLineParsed(true);

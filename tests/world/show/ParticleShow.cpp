@@ -82,7 +82,8 @@ public:
         Product().mName = "ParticleShow";
         Product().mVersion = "ParticleShow 1";
         Settings().SetKey("Quendril\\ParticleShow");
-        DisplayControl().SetSize(kWidth, kHeight);
+        DisplayControl().Mode().mWidth = kWidth;
+        DisplayControl().Mode().mHeight = kHeight;
         Sound().SetNoSound(true);
         Lifecycle().SetOnlyOneCopy(false);
         Lifecycle().SetCmdLineParsed(true);
