@@ -171,6 +171,28 @@ void CPlay::Draw(Olvarn::Graphics& g)
     cursor->DrawElement(g);
 }
 
+bool CPlay::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
+{
+    const int width = services::ScreenWidth(), height = services::ScreenHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!mRecorder || mRecorder->GetWidth() != width || mRecorder->GetHeight() != height) {
+        mRecorder = std::make_unique<Olvarn::DrawRecorder>(width, height);
+        mDrawsKnown = false;
+    }
+    {
+        Olvarn::Graphics g(mRecorder.get());
+        Draw(g);
+    }
+    mRecorder->TakeMarks(mNewDraws);
+    const bool known = mDrawsKnown;
+    if (known)
+        Olvarn::AddChangedAreas(mLastDraws, mNewDraws, areas);
+    mLastDraws.swap(mNewDraws);
+    mDrawsKnown = true;
+    return known;
+}
+
 bool CPlay::CoversScreen(const Olvarn::Graphics& g, int width, int height) const
 {
     return CLayerRegistry::Instance().FirstCoversOpaquely(g, 0, 0, width, height);

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "graphics/DrawRecorder.h"
 #include "play/CCursor.h"
 #include "play/CLevel.h"
 #include "shell/CGameState.h"
@@ -87,6 +89,9 @@ public:
     // A level without a definition is never written: its save could not be continued.
     bool IsSaveable() const override { return mSaveable && level->Definition(); }
     void AddStateHash(CStateHash& hash) const override;
+    // The level's draws are noted, not made, every update: where they differ from the last update's
+    // the picture changed.
+    bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) override;
 
     void AddPause(float factor, float ms);
     float GetPause() const { return pause < 0 ? 0 : pause; }
@@ -129,6 +134,11 @@ private:
     unsigned mHeldTracks = 0;
     // The cap the level tracks are being lowered under while a loss's box waits, -1 when none is.
     double mLossCap = -1;
+    // The draws of the last update's picture, and the room the next ones are noted in.
+    std::unique_ptr<Olvarn::DrawRecorder> mRecorder;
+    std::vector<Olvarn::DrawRecorder::Mark> mLastDraws;
+    std::vector<Olvarn::DrawRecorder::Mark> mNewDraws;
+    bool mDrawsKnown = false;
 };
 
 } // namespace tilvan
