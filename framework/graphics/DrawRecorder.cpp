@@ -119,12 +119,12 @@ void DrawRecorder::TakeMarks(std::vector<Mark>& into)
     mMarks.clear();
 }
 
-void DrawRecorder::Note(const Rect& area, uint64_t look)
+void DrawRecorder::Note(const Rect& area, uint64_t look, bool whole)
 {
     const Rect inside = area.Intersection(Rect(0, 0, mWidth, mHeight));
     if (inside.mWidth <= 0 || inside.mHeight <= 0)
         return;
-    mMarks.push_back({inside, look});
+    mMarks.push_back({inside, look, whole});
 }
 
 bool DrawRecorder::FillPolygon(const int* points, int count, const Rect& clip, const Color& color, DrawMode mode,
@@ -187,7 +187,7 @@ void DrawRecorder::BlitImageAtFloat(Image* src, float x, float y, const Rect& sr
 {
     uint64_t look = MixRect(MixSource(Start(kBlitFloat, color, mode), src), srcRect);
     look = Mix(MixRect(look, clip), Bits(x) << 32 | Bits(y));
-    Note(Around(x, y, double(x) + srcRect.mWidth, double(y) + srcRect.mHeight, 2).Intersection(clip), look);
+    Note(Around(x, y, double(x) + srcRect.mWidth, double(y) + srcRect.mHeight, 2).Intersection(clip), look, true);
 }
 
 void DrawRecorder::BlitImageRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
@@ -200,7 +200,7 @@ void DrawRecorder::BlitImageRotated(Image* src, float x, float y, const Rect& sr
     const Rect everywhere(-(1 << 29), -(1 << 29), 1 << 30, 1 << 30);
     if (!MemoryImage::GetRotationBox(srcRect, x, y, angle, centerX, centerY, everywhere, box))
         return;
-    Note(Around(box.mX, box.mY, box.mX + box.mWidth, box.mY + box.mHeight, 2).Intersection(clip), look);
+    Note(Around(box.mX, box.mY, box.mX + box.mWidth, box.mY + box.mHeight, 2).Intersection(clip), look, true);
 }
 
 void DrawRecorder::BlitImageScaled(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
@@ -208,7 +208,7 @@ void DrawRecorder::BlitImageScaled(Image* src, const Rect& destRect, const Rect&
 {
     uint64_t look = MixRect(MixRect(MixSource(Start(kScaled, color, mode), src), srcRect), destRect);
     look = Mix(MixRect(look, clip), uint64_t(fastScaling));
-    Note(destRect.Intersection(clip), look);
+    Note(destRect.Intersection(clip), look, true);
 }
 
 void DrawRecorder::BlitImageMatrix(Image* src, float x, float y, const Matrix3& matrix, const Rect& clip,
@@ -230,7 +230,7 @@ void DrawRecorder::BlitImageMatrix(Image* src, float x, float y, const Matrix3& 
         left = i == 0 ? px : std::min(left, px), right = i == 0 ? px : std::max(right, px);
         top = i == 0 ? py : std::min(top, py), bottom = i == 0 ? py : std::max(bottom, py);
     }
-    Note(Around(left, top, right, bottom, 2).Intersection(clip), look);
+    Note(Around(left, top, right, bottom, 2).Intersection(clip), look, true);
 }
 
 void DrawRecorder::BlitTexturedTriangles(Image* src, const TriVertex* vertices, int numTriangles, const Rect& clip,
@@ -250,7 +250,7 @@ void DrawRecorder::BlitTexturedTriangles(Image* src, const TriVertex* vertices, 
         left = first ? px : std::min(left, px), right = first ? px : std::max(right, px);
         top = first ? py : std::min(top, py), bottom = first ? py : std::max(bottom, py);
     }
-    Note(Around(left, top, right, bottom, 2).Intersection(clip), look);
+    Note(Around(left, top, right, bottom, 2).Intersection(clip), look, true);
 }
 
 void DrawRecorder::BlitImageMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
@@ -264,7 +264,7 @@ void DrawRecorder::BlitImageScaledMirrored(Image* src, const Rect& destRect, con
 {
     uint64_t look = MixRect(MixRect(MixSource(Start(kScaledMirrored, color, mode), src), srcRect), destRect);
     look = Mix(MixRect(look, clip), uint64_t(fastScaling));
-    Note(destRect.Intersection(clip), look);
+    Note(destRect.Intersection(clip), look, true);
 }
 
 namespace
@@ -314,6 +314,20 @@ void AddChangedAreas(const std::vector<DrawRecorder::Mark>& before, const std::v
         changed.push_back(before[i].mArea);
     for (; j < after.size(); ++j)
         changed.push_back(after[j].mArea);
+    // A whole draw added may reach another: until none is left that reaches an area without its own.
+    std::vector<bool> added(after.size(), false);
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t k = 0; k < after.size(); ++k) {
+            if (!after[k].mWhole || added[k])
+                continue;
+            const Rect& area = after[k].mArea;
+            if (std::any_of(changed.begin(), changed.end(), [&](const Rect& r) { return r.Overlaps(area); })) {
+                changed.push_back(area);
+                added[k] = more = true;
+            }
+        }
+    }
 }
 
 } // namespace Olvarn

@@ -18,6 +18,9 @@ public:
     struct Mark {
         Rect mArea;
         uint64_t mLook = 0;
+        // A stretched, turned or shifted draw may sample its source otherwise when a clip cuts it: it
+        // is drawn again whole wherever any of it is.
+        bool mWhole = false;
         bool operator==(const Mark& o) const { return mLook == o.mLook && mArea == o.mArea; }
         bool operator!=(const Mark& o) const { return !(*this == o); }
     };
@@ -53,14 +56,15 @@ public:
 
 private:
     // Notes a draw that can touch only `area` (cut to the picture); one that touches nothing is left out.
-    void Note(const Rect& area, uint64_t look);
+    void Note(const Rect& area, uint64_t look, bool whole = false);
 
     std::vector<Mark> mMarks;
 };
 
 // Adds to `changed` every area where two frames' draws can leave different pixels: the areas of the
 // draws of one frame that are not matched, in the same order, by an equal draw of the other. Pixels
-// outside them see the same draws in the same order in both frames, so they are the same.
+// outside them see the same draws in the same order in both frames, so they are the same. A draw of
+// the later frame that must be drawn whole and reaches a changed area adds its whole area.
 void AddChangedAreas(const std::vector<DrawRecorder::Mark>& before, const std::vector<DrawRecorder::Mark>& after,
                      std::vector<Rect>& changed);
 
