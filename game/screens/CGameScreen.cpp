@@ -218,7 +218,8 @@ void CGameScreen::InvalidateStateAreas()
     mChangedAreas.clear();
     // The state is asked every update, so its next answer starts from the picture of this one.
     const bool known = state && state->TakeChangedAreas(mChangedAreas);
-    if (!known || state.get() != mAreasState || IsPaused()) {
+    mAreasKnown = known && state.get() == mAreasState && !IsPaused();
+    if (!mAreasKnown) {
         mAreasState = state.get();
         Invalidate();
         return;

@@ -50,6 +50,12 @@ public:
 
     CGameState* State() const { return state.get(); }
     CGameState* PendingState() const { return pendingState.get(); }
+    // The areas the last update marked for drawing again; false when it marked the whole screen.
+    bool LastChangedAreas(std::vector<Olvarn::Rect>& areas) const
+    {
+        areas = mChangedAreas;
+        return mAreasKnown;
+    }
 
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void Update() override;
@@ -97,6 +103,7 @@ private:
     // The state whose areas the last update took; another one is drawn whole first.
     const CGameState* mAreasState = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
+    bool mAreasKnown = false;
 };
 
 } // namespace tilvan

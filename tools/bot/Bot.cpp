@@ -23,6 +23,7 @@
 #include "shell/CGameApp.h"
 #include "shell/CGameButton.h"
 #include "shell/GameTiming.h"
+#include "widgets/WidgetManager.h"
 
 namespace tilvan::bot
 {
@@ -176,6 +177,21 @@ void Bot::MeasureBench()
     const bool inPlay = state == CLevel::normal || state == CLevel::danger;
     meter.Step(app, inPlay, updates - levelStartUpdate, playing ? playing->Level().get_number() : 0,
                query.GameScreen());
+}
+
+bool Bot::CheckAreas(CGameScreen* screen)
+{
+    Olvarn::WidgetManager* manager = app.GetWidgetManager();
+    if (!screen || !manager || !screen->IsLoaded())
+        return true;
+    // What the screen's update of this cycle marked is checked only once that update ran.
+    if (manager->IsBelow(this, screen)) {
+        manager->BringToFront(this);
+        // The walk of the widgets reaches the bot again in this cycle.
+        return false;
+    }
+    areaCheck.Step(*screen, updates);
+    return true;
 }
 
 bool Bot::IdleOnMap()
@@ -392,6 +408,8 @@ void Bot::Update()
         CaptureSound();
     if (opt.bench)
         MeasureBench();
+    if (opt.checkAreas && !CheckAreas(query.GameScreen()))
+        return;
     // The bot's messages are the user's input: the game never counts as left alone.
     app.Idle().NoteUserInput(app.GetClock().NowMs());
     if (quitting || StopWhenAsked())

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AreaCheck.h"
 #include "BenchMeter.h"
 #include "BotOptions.h"
 #include "platform/input/AppMessage.h"
@@ -44,6 +45,8 @@ public:
     bool EndedSession() const { return sessionEnded; }
     // The level in play measured (bench runs only).
     BenchMeter meter;
+    // The pictures drawn by areas checked against whole ones (--check-areas).
+    AreaCheck areaCheck;
 
 private:
     void Post(Olvarn::AppMessageKind kind, int x, int y, int64_t buttons = 0);
@@ -55,6 +58,8 @@ private:
     // The steps of an update, in order.
     void CaptureSound();
     void MeasureBench();
+    // False when the bot moved itself above the game screen, to be updated after it from now on.
+    bool CheckAreas(CGameScreen* screen);
     // On the map with nothing more to do (--idle-on-map): true once the bot lets the game be.
     bool IdleOnMap();
     // At a level's end with its box open (--end-session): true once the session is ended.

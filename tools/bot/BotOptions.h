@@ -32,6 +32,9 @@ struct Options {
     // termination signal, as a logout sends) instead of answering: the game must end and keep
     // the game for "continue".
     bool endSession = false;
+    // After every update the game screen is drawn by the areas its state said changed and whole,
+    // and the two pictures compared.
+    bool checkAreas = false;
 };
 
 // The bot's switches; 2 (and a usage line) for one it does not know, -1 when all were taken.

@@ -64,6 +64,8 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
     app.RemoveScreen();
     if (opt.bench)
         bot.meter.Print();
+    if (opt.checkAreas)
+        bot.areaCheck.Print();
     if (capture && !capture->Write()) {
         std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
         return 1;
