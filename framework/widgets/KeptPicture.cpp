@@ -1,6 +1,8 @@
 // The kept picture: made like the screen, copied from it once, drawn on, and copied back by rows.
 #include "widgets/KeptPicture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -32,6 +34,60 @@ void CopyRect(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, cons
 {
     Surface::CopyRows(At(to, toPitch, area, bytesPerPixel), toPitch, At(from, fromPitch, area, bytesPerPixel),
                       fromPitch, size_t(area.mWidth) * size_t(bytesPerPixel), area.mHeight);
+}
+
+// Where two rows of bytes differ, in whole pixels: [first, end), empty (first == end) when nowhere.
+// Most rows of an area drawn again are the same, and most of a row that is not: whole blocks are
+// compared first, so only the two ends' blocks are walked byte by byte.
+void DifferingRun(const uint8_t* a, const uint8_t* b, size_t bytes, int bytesPerPixel, int& first, int& end)
+{
+    constexpr size_t kBlock = 64;
+    first = end = 0;
+    if (std::memcmp(a, b, bytes) == 0)
+        return;
+    size_t lo = 0;
+    while (std::memcmp(a + lo, b + lo, std::min(kBlock, bytes - lo)) == 0)
+        lo += kBlock;
+    while (a[lo] == b[lo])
+        ++lo;
+    size_t hi = bytes;
+    for (size_t from = hi > kBlock ? hi - kBlock : 0; from > lo && std::memcmp(a + from, b + from, hi - from) == 0;
+         from = from > kBlock ? from - kBlock : 0)
+        hi = from;
+    while (a[hi - 1] == b[hi - 1])
+        --hi;
+    first = int(lo / size_t(bytesPerPixel));
+    end = int((hi + size_t(bytesPerPixel) - 1) / size_t(bytesPerPixel));
+}
+
+// The rectangles of area where two pictures laid out alike differ. A row's run joins the rectangle
+// above it while both its ends lie within a few pixels of the rectangle's: a round shape then costs a
+// few rectangles, each wider than its rows by little.
+void AddDifferingRects(const uint8_t* a, int aPitch, const uint8_t* b, int bPitch, const Rect& area, int bytesPerPixel,
+                       std::vector<Rect>& out)
+{
+    constexpr int kSlack = 32;
+    Rect open;
+    const size_t bytes = size_t(area.mWidth) * size_t(bytesPerPixel);
+    for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
+        const Rect row(area.mX, y, area.mWidth, 1);
+        int first = 0, end = 0;
+        DifferingRun(At(a, aPitch, row, bytesPerPixel), At(b, bPitch, row, bytesPerPixel), bytes, bytesPerPixel, first,
+                     end);
+        const int left = area.mX + first, right = area.mX + end;
+        const bool joins = open.mWidth > 0 && first < end && std::abs(left - open.mX) <= kSlack &&
+                           std::abs(right - (open.mX + open.mWidth)) <= kSlack;
+        if (joins) {
+            const int x = std::min(left, open.mX);
+            open = Rect(x, open.mY, std::max(right, open.mX + open.mWidth) - x, open.mHeight + 1);
+            continue;
+        }
+        if (open.mWidth > 0)
+            out.push_back(open);
+        open = first < end ? Rect(left, y, right - left, 1) : Rect();
+    }
+    if (open.mWidth > 0)
+        out.push_back(open);
 }
 
 // Draws on a memory image choose their path by its flags; the kept one must choose the same.
@@ -152,6 +208,43 @@ void KeptPicture::CopyTo(Image* screen, const std::vector<Rect>& areas)
 {
     if (mImage && screen == mScreen)
         CopyArea(static_cast<MemoryImage&>(*screen), *mImage, areas);
+}
+
+bool KeptPicture::AddDifferences(Image* screen, const Rect& area, std::vector<Rect>& out)
+{
+    if (!mImage || screen != mScreen)
+        return false;
+    auto& to = static_cast<MemoryImage&>(*screen);
+    const Rect r =
+        area.Intersection(Rect(0, 0, mImage->mWidth, mImage->mHeight)).Intersection(Rect(0, 0, to.mWidth, to.mHeight));
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return true;
+    auto* toDisplay = dynamic_cast<DDImage*>(&to);
+    auto* keptDisplay = dynamic_cast<DDImage*>(mImage.get());
+    if (!toDisplay != !keptDisplay)
+        return false;
+    if (!toDisplay) {
+        const auto* keptBits = reinterpret_cast<const uint8_t*>(mImage->GetBits());
+        const auto* toBits = reinterpret_cast<const uint8_t*>(to.GetBits());
+        if (!keptBits || !toBits)
+            return false;
+        AddDifferingRects(keptBits, mImage->mWidth * 4, toBits, to.mWidth * 4, r, 4, out);
+        return true;
+    }
+    if (!toDisplay->LockSurface())
+        return false;
+    const bool locked = keptDisplay->LockSurface();
+    if (locked) {
+        const SurfaceLock& k = keptDisplay->mLockedDesc;
+        const SurfaceLock& t = toDisplay->mLockedDesc;
+        if (k.mFormat == t.mFormat)
+            AddDifferingRects(k.mBits, k.mPitch, t.mBits, t.mPitch, r, k.mFormat.BytesPerPixel(), out);
+        else
+            out.push_back(r);
+        keptDisplay->UnlockSurface();
+    }
+    toDisplay->UnlockSurface();
+    return locked;
 }
 
 // Both pictures are locked once for all the areas: a frame shows the picture again in hundreds of them.

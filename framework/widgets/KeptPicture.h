@@ -37,6 +37,10 @@ public:
     void Unlock();
     // Copies the area (clipped to the picture) to the same place on the screen it was matched to.
     void CopyTo(Image* screen, const std::vector<Rect>& areas);
+    // Adds where the picture and the screen it was matched to differ inside area (clipped to them):
+    // each row's run from its first differing pixel to its last, the runs of neighbouring rows whose
+    // ends lie close joined in one rectangle. False, adding nothing, when the two cannot be read.
+    bool AddDifferences(Image* screen, const Rect& area, std::vector<Rect>& out);
     void Release();
 
 private:

@@ -151,6 +151,8 @@ private:
         bool mLastFrame;
     };
     void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const;
+    // What of the areas drawn into the kept picture shows otherwise than the screen, as changed pieces.
+    void AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces) const;
     // A widget over the picture that stands as it was drawn and hides what lies under part of it: its
     // level in this frame and in the last.
     struct Hider {

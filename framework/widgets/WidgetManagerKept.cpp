@@ -1,5 +1,7 @@
 // The kept picture under the top widgets: the widget manager's frames drawn over it.
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 
 #include "graphics/Graphics.h"
 #include "widgets/KeptPicture.h"
@@ -214,6 +216,45 @@ void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std
                  pieces.end());
 }
 
+// The screen shows the picture as it was wherever nothing over it painted in the last frame: there an
+// area drawn again into it need be shown only where its pixels differ from the screen's. A moving part
+// redrawn whole every frame (a turning disc, the cels of a wave) then sends only what it changed.
+// Where a widget over the picture was, equal pixels tell nothing, and the area is shown whole; where
+// one that paints anywhere was is shown again anyway. An area that changed nearly all over is shown
+// whole, as one piece.
+void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces) const
+{
+    // A widget drawn piece by piece names every piece again.
+    std::sort(drawn.begin(), drawn.end(), [](const Rect& a, const Rect& b) {
+        return std::tie(a.mY, a.mX, a.mWidth, a.mHeight) < std::tie(b.mY, b.mX, b.mWidth, b.mHeight);
+    });
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    std::vector<Rect> differing;
+    for (const Rect& area : drawn) {
+        differing.clear();
+        if (!mKeptPicture->AddDifferences(mScreenImage, area, differing)) {
+            pieces.push_back({area, -1, false});
+            continue;
+        }
+        int64_t changed = 0;
+        for (const Rect& r : differing)
+            changed += int64_t(r.mWidth) * r.mHeight;
+        if (4 * changed >= 3 * int64_t(area.mWidth) * area.mHeight) {
+            pieces.push_back({area, -1, false});
+            continue;
+        }
+        for (const Rect& r : differing)
+            pieces.push_back({r, -1, false});
+        for (const OverlayPart& last : mOverlay) {
+            if (!last.mWidget)
+                continue;
+            const Rect under = area.Intersection(last.mArea);
+            if (under.mWidth > 0 && under.mHeight > 0)
+                pieces.push_back({under, -1, false});
+        }
+    }
+}
+
 // A widget hides what changed under it only where the last frame drew it whole and it is the same now:
 // the screen there still shows its own pixels.
 std::vector<WidgetManager::Hider> WidgetManager::StillOpaqueParts(const std::vector<OverlayPart>& parts) const
@@ -244,10 +285,9 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         DrawTopLevel(mod, kept, mKeepBelow);
         mDrawnPieces = nullptr;
     }
-    mKeptPicture->Unlock();
     std::vector<ChangedPiece> changes;
-    for (const Rect& area : drawnBelow)
-        changes.push_back({area, -1, false});
+    AddChangesBelow(std::move(drawnBelow), changes);
+    mKeptPicture->Unlock();
     std::vector<OverlayPart> parts = OverlayParts();
     AddOverlayChanges(parts, changes);
     const std::vector<Hider> hiders = StillOpaqueParts(parts);

@@ -343,3 +343,105 @@ TEST(SavedPixels, PutBackWritesWhatLiesInsideTheAreaOnAScreenOfTheSameLayoutOnly
     EXPECT_FALSE(saved.PutBack(screen, Rect(0, 0, 8, 6)));
     EXPECT_EQ(ScreenPixels(*screen), before);
 }
+
+namespace
+{
+
+// A widget that fills its bounds in one colour and draws a spot where its state puts it, asking to be
+// drawn whole at every step, as a turning picture does though most of it stays the same.
+class SpotPicture : public Widget
+{
+public:
+    SpotPicture() { Resize(0, 0, kWidth, kHeight); }
+    void Draw(Graphics& g) override
+    {
+        g.SetColor(mFill);
+        g.FillRect(0, 0, mWidth, mHeight);
+        g.SetColor(mSpotColor);
+        g.FillRect(mSpot);
+    }
+    void Set(const Rect& spot, const Color& color = Color(250, 200, 20, 255))
+    {
+        mSpot = spot;
+        mSpotColor = color;
+        Invalidate();
+    }
+
+private:
+    Color mFill = Color(30, 60, 90, 255);
+    Rect mSpot = Rect(10, 10, 6, 5);
+    Color mSpotColor = Color(250, 200, 20, 255);
+};
+
+// Paints nothing anywhere: the widget the picture is kept below.
+class PaintsNothing : public Widget
+{
+public:
+    PaintsNothing()
+    {
+        Resize(0, 0, 1, 1);
+        mClipToBounds = false;
+    }
+    void Draw(Graphics&) override {}
+    bool AddPaintReach(std::vector<Rect>&) const override { return true; }
+};
+
+struct SpotScreen {
+    explicit SpotScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
+    {
+        manager.mScreenImage = device.dd->GetScreenImage();
+        manager.SetScreenSize(kWidth, kHeight);
+        manager.AddWidget(&board);
+        manager.AddWidget(&nothing);
+        manager.AddWidget(&glass);
+        if (kept)
+            manager.KeepPictureBelow(&nothing);
+    }
+    ~SpotScreen() { manager.RemoveAllChildren(); }
+    std::vector<uint32_t> Draw()
+    {
+        manager.UpdateWidgets();
+        manager.DrawWidgets();
+        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
+    }
+    Device device;
+    SpotPicture board;
+    PaintsNothing nothing;
+    Panel glass;
+    WidgetManager manager{nullptr};
+};
+
+int PiecesArea(const std::vector<Rect>& pieces)
+{
+    int area = 0;
+    for (const Rect& r : pieces)
+        area += r.mWidth * r.mHeight;
+    return area;
+}
+
+} // namespace
+
+// A widget below the picture drawn whole again is shown only where its pixels changed, and under the
+// glass above, where the screen shows a blend; every frame equals a whole redraw.
+TEST(KeptPicture, AWidgetDrawnWholeAgainIsShownOnlyWhereItChanged)
+{
+    SpotScreen whole(false), kept(true);
+    ASSERT_TRUE(whole.device.started && kept.device.started);
+    const struct {
+        const char* what;
+        Rect spot;
+        int mostShown;
+    } steps[] = {
+        {"the spot moves right by two", Rect(12, 10, 6, 5), 8 * 5},
+        {"nothing changes", Rect(12, 10, 6, 5), 0},
+        {"the spot jumps down the left edge", Rect(0, 50, 6, 5), 6 * 5 + 6 * 5},
+    };
+    EXPECT_EQ(whole.Draw(), kept.Draw());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (SpotScreen* b : {&whole, &kept})
+            b->board.Set(step.spot);
+        EXPECT_EQ(whole.Draw(), kept.Draw());
+        EXPECT_LE(PiecesArea(kept.manager.DrawnPieces()), step.mostShown + 30 * 30);
+    }
+}
