@@ -1,8 +1,9 @@
 # Helpers that give every folder of the tree the same shape of target.
 
-# olvarn_library(NAME [DEPENDS lib...] [PACKAGES pkg-config-module...])
+# olvarn_library(NAME [DEPENDS lib...] [PACKAGES pkg-config-module...] [SEPARATE file...])
 # One static library from the .cpp files of the calling folder and its sub-folders; header-only
-# folders become interface libraries. Includes are written from the top of framework/ or game/
+# folders become interface libraries. The SEPARATE files are compiled on their own in a unity build
+# (see olvarn_unity). Includes are written from the top of framework/ or game/
 # ("graphics/Color.h", "core/Random.h", "board/CGrid.h", "world/scenery/CSun.h").
 #
 # A library sees only its own folder and, through what it links, the folders below it: its
@@ -10,11 +11,12 @@
 # A header of a higher layer is then not found at all, instead of quietly turning the order
 # of the libraries around.
 function(olvarn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PACKAGES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PACKAGES;SEPARATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   olvarn_include_root(${name} root)
   if(sources)
     add_library(${name} STATIC ${sources})
+    olvarn_unity(${name} ${ARG_SEPARATE})
     target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} Threads::Threads)
     foreach(pkg ${ARG_PACKAGES})
@@ -26,6 +28,18 @@ function(olvarn_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# olvarn_unity(TARGET [file...]): under TAMBERLO_UNITY, compiles TARGET's files a batch at a time in one
+# unit, so a header that most of them include is parsed once a batch instead of once a file. The given
+# files are compiled on their own: their file-local names clash with another file's of the target.
+function(olvarn_unity target)
+  if(TAMBERLO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(ARGN)
+      set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
 endfunction()
 
@@ -105,12 +119,7 @@ function(olvarn_test name)
   else()
     olvarn_precompile_own(${name} <gtest/gtest.h>)
   endif()
-  if(TAMBERLO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(ARG_SEPARATE)
-      set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endif()
+  olvarn_unity(${name} ${ARG_SEPARATE})
   # The shared test main sets the headless drivers and scratch folders itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
