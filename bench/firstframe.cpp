@@ -3,6 +3,9 @@
 // program (a fresh process: SDL, the window and the display start from nothing); the table gives the
 // median of the runs. In a run, the times are taken from the start of main: the application's
 // start-up (window and display), and the first present.
+// usage: bench_firstframe [runs (9)]; given Google Benchmark's --benchmark_min_time (as the test script
+// does), one run and one short idle run.
+#include "ProgramArgs.h"
 #include "RunTimes.h"
 
 #include <algorithm>
@@ -133,8 +136,9 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], std::atoi(argv[3]));
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const int idleRuns = 3, idleMs = 3000;
+    const ProgramArgs args = ParseProgramArgs(argc, argv);
+    const int runs = !args.numbers.empty() ? std::max(1, args.numbers[0]) : args.brief ? 1 : 9;
+    const int idleRuns = args.brief ? 1 : 3, idleMs = args.brief ? 1000 : 3000;
     const std::string out = benchsupport::TempPath("firstframe.txt");
     std::vector<double> constructed, init, first, exit, wall, cpu, idle;
     for (int i = 0; i < runs + idleRuns; ++i) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Random.h"
@@ -28,7 +29,9 @@ using namespace tilvan;
 namespace
 {
 
-constexpr int kFrames = 10000;
+// A measured run steps and draws this many frames, three times; given Google Benchmark's
+// --benchmark_min_time (as the test script does), one short run instead.
+constexpr int kFrames = 10000, kBriefFrames = 500;
 constexpr int kRepetitions = 3;
 
 // The level's script is not part of what is measured.
@@ -185,7 +188,6 @@ void BM_WorldFrame(benchmark::State& state)
     state.counters["creatures"] = double(scene.aquarium.Animals().size());
     state.counters["birds"] = double(scene.birds.Birds().size());
 }
-BENCHMARK(BM_WorldFrame)->Iterations(kFrames)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
 // Stepping alone, without drawing: what the world costs a frame before any pixel.
 void BM_WorldStepOnly(benchmark::State& state)
@@ -194,7 +196,6 @@ void BM_WorldStepOnly(benchmark::State& state)
     for (auto _ : state)
         scene.Step();
 }
-BENCHMARK(BM_WorldStepOnly)->Iterations(kFrames)->Repetitions(kRepetitions)->Unit(benchmark::kMicrosecond);
 
 // As many bytes as one frame of the scene draws, copied: what blending those pixels cannot beat.
 void BM_DrawnBytesMemcpy(benchmark::State& state)
@@ -213,7 +214,6 @@ void BM_DrawnBytesMemcpy(benchmark::State& state)
     }
     state.counters["pixels"] = double(pixels);
 }
-BENCHMARK(BM_DrawnBytesMemcpy)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
 void BM_FrameMemcpy(benchmark::State& state)
 {
@@ -223,26 +223,44 @@ void BM_FrameMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(to[0]);
     }
 }
-BENCHMARK(BM_FrameMemcpy)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bool brief = false;
+    for (int i = 1; i < argc; ++i)
+        brief = brief || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    const int frames = brief ? kBriefFrames : kFrames, repetitions = brief ? 1 : kRepetitions;
+    // Google Benchmark names a run by its fixed counts: "BM_WorldFrame/iterations:10000/repeats:3".
+    const std::string runs = "/repeats:" + std::to_string(repetitions);
+    const std::string frameName = "BM_WorldFrame/iterations:" + std::to_string(frames) + runs;
+    benchmark::RegisterBenchmark("BM_WorldFrame", BM_WorldFrame)
+        ->Iterations(frames)
+        ->Repetitions(repetitions)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WorldStepOnly", BM_WorldStepOnly)
+        ->Iterations(frames)
+        ->Repetitions(repetitions)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DrawnBytesMemcpy", BM_DrawnBytesMemcpy)
+        ->Repetitions(repetitions)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FrameMemcpy", BM_FrameMemcpy)
+        ->Repetitions(repetitions)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchsupport::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto* frame = reporter.Find("BM_WorldFrame/iterations:10000/repeats:3");
-    const auto* floor = reporter.Find("BM_DrawnBytesMemcpy/repeats:3");
+    const auto* frame = reporter.Find(frameName);
+    const auto* floor = reporter.Find("BM_DrawnBytesMemcpy" + runs);
     if (frame)
-        std::printf("world frame: %.3f ms per frame, median of %d runs (goal under 0.5 ms)\n",
-                    frame->cpuSeconds * 1000.0, kRepetitions);
+        std::printf("world frame: %.3f ms per frame, median of %d run%s of %d frames (goal under 0.5 ms)\n",
+                    frame->cpuSeconds * 1000.0, repetitions, repetitions == 1 ? "" : "s", frames);
     if (floor)
         std::printf("copying the bytes a frame draws (%.0f pixels): %.3f ms\n", floor->counters.at("pixels"),
                     floor->cpuSeconds * 1000.0);
-    reporter.PrintSpeedRatio("world frame against copying its bytes", "BM_WorldFrame/iterations:10000/repeats:3",
-                             "BM_DrawnBytesMemcpy/repeats:3");
-    reporter.PrintSpeedRatio("world frame against a whole frame copy", "BM_WorldFrame/iterations:10000/repeats:3",
-                             "BM_FrameMemcpy/repeats:3");
+    reporter.PrintSpeedRatio("world frame against copying its bytes", frameName, "BM_DrawnBytesMemcpy" + runs);
+    reporter.PrintSpeedRatio("world frame against a whole frame copy", frameName, "BM_FrameMemcpy" + runs);
     return 0;
 }
