@@ -42,24 +42,27 @@ run_config() {
   echo "stage: $dir tested in $((SECONDS - start)) s"
 }
 
-# Test programs are compiled a few files to a unit: on two cores that parses GoogleTest and the
-# game's headers far fewer times.
+# The libraries, tools and test programs are compiled a few files to a unit: on two cores that parses
+# GoogleTest, luabind and the game's headers far fewer times.
 run_config build -DTAMBERLO_UNITY=ON
 start=$SECONDS
-# Benchmarks run briefly so they stay working; their figures are read by people, never asserted.
+# Benchmarks run briefly, once each, so they stay working; their figures are read by people, never
+# asserted.
 for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
   # It samples what a real X server shows while the game starts, from a reference picture a person
   # has looked at: there is nothing for it to measure headless. It is still built, so it compiles.
   [ "${b##*/}" = bench_firstpicture ] && continue
-  "$b" --benchmark_min_time=0.01 >"$b.out" 2>&1 || { cat "$b.out"; exit 1; }
+  "$b" --benchmark_min_time=0.01 --benchmark_repetitions=1 >"$b.out" 2>&1 || { cat "$b.out"; exit 1; }
 done
 echo "stage: benchmarks ran in $((SECONDS - start)) s"
 
 # One clang tree under AddressSanitizer and UndefinedBehaviorSanitizer runs every test again and
-# holds the fuzz targets, so the code is compiled twice in all, not three times.
+# holds the fuzz targets, so the code is compiled twice in all, not three times. Its data set is made
+# by the plain tree's generator: sanitised, the same set took four times as long (the generator
+# itself is still tested sanitised there).
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON
+  run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON -DTAMBERLO_DATA_GENERATOR="$(pwd)/build/tools/datagen/tamberlo-datagen"
 
 # The fixed fuzz run: each target's kept and made seeds, then the same number of runs from the same seed
 # every time, so the stage's outcome depends on the tree alone (tools/fuzz.sh --long is the random run).
