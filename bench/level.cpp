@@ -13,9 +13,7 @@
 // The headline is the paced run's share of a core, the table the frame times of levels 1, 16, 30 and 32.
 //
 // usage: bench_level [level (0: 1, 16, 30 and 32)] [runs (5)] [updates per run (3000; 0: the whole level)]
-// Given Google Benchmark's --benchmark_min_time (as the test script does), it makes one short run a level
-// and plays the levels side by side: the figures are each process's own CPU time, and most of the wall
-// time is the paced runs waiting for the refresh.
+// Given Google Benchmark's --benchmark_min_time (as the test script does), it makes one short run a level.
 #include <SDL.h>
 
 #include <algorithm>
@@ -147,8 +145,7 @@ void ReadLine(const char* line, Run& run)
 // has open does not turn it away as a second instance; false when it reported no frames.
 bool PlayOnce(const fs::path& bot, int level, int seed, int updates, bool paced, Run& run)
 {
-    const fs::path home =
-        benchsupport::TempPath("home-" + std::to_string(level) + "-" + std::to_string(seed) + (paced ? "-paced" : ""));
+    const fs::path home = benchsupport::TempPath("home-" + std::to_string(seed) + (paced ? "-paced" : ""));
     fs::create_directories(home);
     const std::string command =
         "cd '" + bot.parent_path().string() + "' && HOME='" + home.string() + "' XDG_RUNTIME_DIR='" + home.string() +
@@ -169,7 +166,7 @@ bool PlayOnce(const fs::path& bot, int level, int seed, int updates, bool paced,
 }
 
 // Whether the paced run reached the same state as the unpaced one at every point of play both saw.
-bool SamePlay(int level, const Run& fast, const Run& paced)
+bool SamePlay(const Run& fast, const Run& paced)
 {
     int same = 0;
     const State* last = nullptr;
@@ -178,21 +175,21 @@ bool SamePlay(int level, const Run& fast, const Run& paced)
             if (a.update != b.update)
                 continue;
             if (a.score != b.score || a.hash != b.hash) {
-                std::printf("level %d: NOT the same game: at update %d of play the unpaced run has score %d, "
-                            "state %s, the paced one score %d, state %s\n",
-                            level, a.update, a.score, a.hash.c_str(), b.score, b.hash.c_str());
+                std::printf("NOT the same game: at update %d of play the unpaced run has score %d, state %s, the "
+                            "paced one score %d, state %s\n",
+                            a.update, a.score, a.hash.c_str(), b.score, b.hash.c_str());
                 return false;
             }
             ++same;
             last = &a;
         }
     if (!last) {
-        std::printf("level %d: NOT checked: the unpaced and paced runs share no point of play\n", level);
+        std::printf("NOT checked: the unpaced and paced runs share no point of play\n");
         return false;
     }
-    std::printf("level %d, same game at any pace: the unpaced and paced runs of seed 1 agree at all %d points of "
-                "play both reached (every %d updates, up to update %d: score %d, state %s)\n",
-                level, same, fast.states.size() > 1 ? fast.states[1].update - fast.states[0].update : last->update,
+    std::printf("same game at any pace: the unpaced and paced runs of seed 1 agree at all %d points of play both "
+                "reached (every %d updates, up to update %d: score %d, state %s)\n",
+                same, fast.states.size() > 1 ? fast.states[1].update - fast.states[0].update : last->update,
                 last->update, last->score, last->hash.c_str());
     return true;
 }
@@ -241,7 +238,7 @@ bool MeasureLevel(const fs::path& bot, int level, int runs, int updates, bool br
                 "%.1f%% of a core; CPU per drawn frame: median %.3f ms, 99th percentile %.3f ms\n",
                 level, out.paced.updates, out.paced.seconds, 100 * out.paced.CoreShare(), out.paced.cpuMedianMs,
                 out.paced.cpuP99Ms);
-    out.same = SamePlay(level, out.runs.front(), out.paced);
+    out.same = SamePlay(out.runs.front(), out.paced);
     return true;
 }
 
@@ -264,26 +261,14 @@ int main(int argc, char** argv)
         std::printf("needs %s (build the tamberlo-bot and tamberlo_data targets)\n", bot.c_str());
         return 1;
     }
-    std::vector<LevelResult> results(levels.size());
-    std::vector<char> measured(levels.size(), 0);
-    std::vector<std::thread> sideBySide;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        auto measure = [&, i] { measured[i] = MeasureLevel(bot, levels[i], runs, updates, brief, results[i]); };
-        if (brief) {
-            sideBySide.emplace_back(measure);
-            continue;
-        }
-        measure();
-        if (!measured[i])
-            return 1;
-    }
-    for (std::thread& t : sideBySide)
-        t.join();
+    std::vector<LevelResult> results;
     bool same = true;
-    for (size_t i = 0; i < levels.size(); ++i) {
-        if (!measured[i])
+    for (int level : levels) {
+        LevelResult result;
+        if (!MeasureLevel(bot, level, runs, updates, brief, result))
             return 1;
-        same = same && results[i].same;
+        same = same && result.same;
+        results.push_back(std::move(result));
     }
 
     // The headline is what a player's machine does: the paced run's share of a core. The unpaced
