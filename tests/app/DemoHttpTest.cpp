@@ -15,12 +15,12 @@
 
 #include "AppTestSupport.h"
 #include "DemoTestApp.h"
-#include "LoopbackServer.h"
 #include "core/MTRand.h"
 #include "demo/DemoOverlay.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDInterface.h"
 #include "net/HTTPTransfer.h"
+#include "net/LoopbackServer.h"
 #include "platform/display/DisplayFake.h"
 #include "platform/display/Window.h"
 #include "platform/files/SettingsStore.h"
