@@ -90,11 +90,6 @@ public:
     virtual void InitApp();
     virtual void RunApp();
     virtual void ShutDownApp();
-    virtual void ParseProcessCommandLine();
-    virtual void SplitCommandLine(const std::string& text);
-    virtual void ApplyCommandLineSwitch(const std::string& name, const std::string& value);
-    virtual void LoadSettings();
-    virtual void SaveSettings();
     virtual void CreateMainWindow();
     void ShowFirstPicture();
     // Passes of the main loop until one updated (true) or nested loops must be left (false).
@@ -132,108 +127,116 @@ public:
     // Screen modes, hardware acceleration, cursors (0 pointer, 1 hand, 2 dragging, 3 text, 4 no,
     // 5 none), the clipboard (Windows-1252) and the desktop's message boxes.
     virtual void ChangeScreenMode(bool windowed, bool is3D, bool force);
-    virtual void ChangeWindowedMode(bool windowed);
-    virtual void ReapplyScreenMode();
     void Set3DEnabled(bool on, bool restartDisplay);
     bool Is3DEnabled() override;
-    virtual void On3DTestRun() {}
     DDInterface* GetDisplayDevice() override;
     bool InSystemPopup() override;
-    virtual void HideAppWindow();
-    virtual void ApplyCursor();
     void SetCursor(int number) override;
     int GetCursor() const;
-    void SetCursorImage(int index, DDImage* image);
     void SetCustomCursorsEnabled(bool enabled);
     void CopyToClipboard(const std::string& text) override;
     std::string GetClipboardText() override;
     virtual int ShowMessageBox(const std::string& text, const std::string& title, int flags);
     void ShowFatalMessage(const std::string& text) override;
-    virtual void BeginSystemPopup();
-    virtual void EndSystemPopup();
-    virtual void AppendErrorLog(const std::string& text);
 
-    // Sound: volumes, mutes, the system mixer and the players.
+    // Sound: the volumes and a sound played once.
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
-    virtual void Mute(bool automatic);
-    virtual void Unmute(bool automatic);
     virtual void PlaySoundOnce(int soundId);
-    virtual void PlaySoundPanned(int soundId, int pan);
-    virtual double GetSystemVolume();
-    virtual void SetSystemVolume(double volume);
-    virtual MusicInterface* NewMusicInterface(Window* window);
 
     // Dialogs by id. Button 1000 of dialog n becomes button n + 2000 of the application's button
     // operations, button 1001 becomes n + 3000.
-    virtual Dialog* CreateDialogWidget(int id, bool modal, const std::string& header, const std::string& lines,
-                                       const std::string& footer, int buttonMode);
     virtual Dialog* ShowDialog(int id, bool modal, const std::string& header, const std::string& lines,
                                const std::string& footer, int buttonMode);
     virtual void RegisterDialog(int id, Dialog* dialog);
     virtual void AddDialogOwnId(Dialog* dialog);
     virtual Dialog* FindDialog(int id);
-    virtual int CountDialogs();
     bool CloseDialog(int id) override;
     virtual void CloseDialogOf(Dialog* dialog);
-    virtual void OnModalDialogOpened() {}
-    virtual void OnModalDialogClosed() {}
     void OnDialogButtonPress(int dialogId, int buttonId) override;
     void OnDialogButtonRelease(int dialogId, int buttonId) override;
 
     // Opening a URL with the desktop's browser; the window timer confirms or fails it.
     virtual bool OpenUrl(const std::string& url, bool quitAfterwards);
-    virtual void OnUrlOpenConfirmed(const std::string& url);
-    virtual void OnUrlOpenFailed(const std::string& url);
 
     // Demos: every outside value that can change a run's course is recorded while recording and taken
     // from the stream while playing; live input (recorded first) and played events share the input
     // router's player.
-    void UpdateDisplayState();
-    bool SaveDemoFile();
-    bool LoadDemoFile(std::string& error);
-    void SetDemoJumpTarget(int target, bool forceOneDraw);
     // What the determinism check compares after every update; a game adds its own state.
     virtual uint64_t DemoStateHash();
 
-    // Resources, images and widgets. The manifest tells where the data set lies; a manifest that
-    // fails to load ends the process (non-zero), as ReportResourceError(true) does. The application
-    // owns its resource and widget managers; a test lends a resource manager and takes it back.
-    void LoadResourceManifest();
-    void ReportResourceError(bool exit);
+    // Resources, images and widgets. The application owns its resource and widget managers; a test
+    // lends a resource manager and takes it back.
     ResourceManager* GetResourceManager() const;
     void SetResourceManager(ResourceManager* manager);
     WidgetManager* GetWidgetManager() const;
     void ReplaceWidgetManager(WidgetManager* manager);
     DDImage* LoadImageFile(const std::string& path) override;
     DDImage* DuplicateImage(MemoryImage* image) override;
-    virtual DDImage* CopyImageRect(MemoryImage* image, const Rect& rect);
     void RegisterImage(MemoryImage* image) override;
     void UnregisterImage(MemoryImage* image) override;
     void ReleaseImageTextures(MemoryImage* image) override;
+    const unsigned char* GetSaturationTable() override;
+    virtual void DeleteWidgetLater(Widget* widget);
+
+    // The facts of a crash report.
+    std::string DescribeForCrashReport() override;
+
+protected:
+    // Operations of the application's own files, open to a derived application and its tests: the
+    // command line and the settings, display and cursor steps, the system's boxes, sound, dialogs by
+    // id, a URL's answer, demo files, the manifest (a manifest that fails to load ends the process,
+    // non-zero, as ReportResourceError(true) does), images and deferred deletions, named texts, the
+    // random seed (the start time, or a replayed demo's) and the developer tools (AppDevTools.cpp;
+    // the screenshot answers the file written, "" when none was).
+    virtual void ParseProcessCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void ApplyCommandLineSwitch(const std::string& name, const std::string& value);
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    virtual void ChangeWindowedMode(bool windowed);
+    virtual void ReapplyScreenMode();
+    virtual void On3DTestRun() {}
+    virtual void HideAppWindow();
+    virtual void ApplyCursor();
+    void SetCursorImage(int index, DDImage* image);
+    virtual void BeginSystemPopup();
+    virtual void EndSystemPopup();
+    virtual void AppendErrorLog(const std::string& text);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual void PlaySoundPanned(int soundId, int pan);
+    virtual double GetSystemVolume();
+    virtual void SetSystemVolume(double volume);
+    virtual MusicInterface* NewMusicInterface(Window* window);
+    virtual Dialog* CreateDialogWidget(int id, bool modal, const std::string& header, const std::string& lines,
+                                       const std::string& footer, int buttonMode);
+    virtual int CountDialogs();
+    virtual void OnModalDialogOpened() {}
+    virtual void OnModalDialogClosed() {}
+    virtual void OnUrlOpenConfirmed(const std::string& url);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    void UpdateDisplayState();
+    bool SaveDemoFile();
+    bool LoadDemoFile(std::string& error);
+    void SetDemoJumpTarget(int target, bool forceOneDraw);
+    void LoadResourceManifest();
+    void ReportResourceError(bool exit);
+    virtual DDImage* CopyImageRect(MemoryImage* image, const Rect& rect);
     virtual void ReleaseImageNativeData();
     virtual void ReleaseImageDerivedData();
-    const unsigned char* GetSaturationTable() override;
     const std::set<MemoryImage*>& RegisteredImages() const;
-    virtual void DeleteWidgetLater(Widget* widget);
     void PerformDeferredDeletions();
     const std::list<std::pair<int, Widget*>>& DeferredDeletions() const;
-
-    // Identity, named texts, the random seed (the start time, or a replayed demo's) and the facts of
-    // a crash report.
     void SetStringProperty(const std::string& name, const std::string& value);
     std::string GetStringProperty(const std::string& name, const std::string& defaultValue) const;
     int RandSeed() const;
     virtual std::string ReadProductVersion(const std::string& path);
-    std::string DescribeForCrashReport() override;
     virtual std::string GetExtraCrashText() { return std::string(); }
-
-    // Developer tools (DevTools.cpp). The screenshot answers the file written ("" when none was).
     virtual std::string TakeScreenshot();
     virtual bool DumpImages();
     virtual void ShowVideoStats();
 
-protected:
     // Hooks of the start, the end and a loaded demo; a file the crash window attaches in place of
     // the recorded demo (empty: the demo, if any).
     virtual void OnShutdownBegin() {}

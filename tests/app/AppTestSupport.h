@@ -75,6 +75,44 @@ public:
 class CountingApp : public Olvarn::OlvarnAppBase
 {
 public:
+    // The application's own operations these tests drive directly.
+    using Olvarn::OlvarnAppBase::AppendErrorLog;
+    using Olvarn::OlvarnAppBase::ApplyCommandLineSwitch;
+    using Olvarn::OlvarnAppBase::ApplyCursor;
+    using Olvarn::OlvarnAppBase::BeginSystemPopup;
+    using Olvarn::OlvarnAppBase::ChangeWindowedMode;
+    using Olvarn::OlvarnAppBase::CopyImageRect;
+    using Olvarn::OlvarnAppBase::CountDialogs;
+    using Olvarn::OlvarnAppBase::CreateDialogWidget;
+    using Olvarn::OlvarnAppBase::DeferredDeletions;
+    using Olvarn::OlvarnAppBase::DumpImages;
+    using Olvarn::OlvarnAppBase::EndSystemPopup;
+    using Olvarn::OlvarnAppBase::GetExtraCrashText;
+    using Olvarn::OlvarnAppBase::GetSystemVolume;
+    using Olvarn::OlvarnAppBase::HideAppWindow;
+    using Olvarn::OlvarnAppBase::LoadDemoFile;
+    using Olvarn::OlvarnAppBase::LoadResourceManifest;
+    using Olvarn::OlvarnAppBase::LoadSettings;
+    using Olvarn::OlvarnAppBase::Mute;
+    using Olvarn::OlvarnAppBase::OnUrlOpenConfirmed;
+    using Olvarn::OlvarnAppBase::ParseProcessCommandLine;
+    using Olvarn::OlvarnAppBase::PerformDeferredDeletions;
+    using Olvarn::OlvarnAppBase::PlaySoundPanned;
+    using Olvarn::OlvarnAppBase::RandSeed;
+    using Olvarn::OlvarnAppBase::ReadProductVersion;
+    using Olvarn::OlvarnAppBase::ReapplyScreenMode;
+    using Olvarn::OlvarnAppBase::RegisteredImages;
+    using Olvarn::OlvarnAppBase::SaveDemoFile;
+    using Olvarn::OlvarnAppBase::SaveSettings;
+    using Olvarn::OlvarnAppBase::SetCursorImage;
+    using Olvarn::OlvarnAppBase::SetDemoJumpTarget;
+    using Olvarn::OlvarnAppBase::SetStringProperty;
+    using Olvarn::OlvarnAppBase::SetSystemVolume;
+    using Olvarn::OlvarnAppBase::ShowVideoStats;
+    using Olvarn::OlvarnAppBase::SplitCommandLine;
+    using Olvarn::OlvarnAppBase::TakeScreenshot;
+    using Olvarn::OlvarnAppBase::Unmute;
+    using Olvarn::OlvarnAppBase::UpdateDisplayState;
     CountingApp() { SetClock(&mTestClock); }
     // The test clock goes before the base destructor runs, which may still read the time.
     ~CountingApp() override { SetClock(nullptr); }

@@ -20,6 +20,8 @@ namespace fuzzsupport
 class FuzzApp : public Olvarn::OlvarnAppBase
 {
 public:
+    // The application's own operations these tests drive directly.
+    using Olvarn::OlvarnAppBase::SplitCommandLine;
     FuzzApp() { testsupport::UseFakeDisplay(*this); }
     void ShowFatalMessage(const std::string&) override { ++mFatalMessages; }
     int mFatalMessages = 0;

@@ -9,9 +9,22 @@
 using namespace Olvarn;
 using namespace graphicstest;
 
+namespace
+{
+
+// The application with the image operations these tests look at.
+class ImageApp : public OlvarnAppBase
+{
+public:
+    using OlvarnAppBase::RegisteredImages;
+    using OlvarnAppBase::ReleaseImageDerivedData;
+};
+
+} // namespace
+
 TEST(MemoryImageApplication, RegisteredFromConstructionToDestruction)
 {
-    OlvarnAppBase app;
+    ImageApp app;
     {
         MemoryImage image(&app);
         EXPECT_EQ(app.RegisteredImages().count(&image), 1u);
@@ -25,7 +38,7 @@ TEST(MemoryImageApplication, RegisteredFromConstructionToDestruction)
 
 TEST(MemoryImageApplication, ReleasingDerivedDataKeepsEveryPicture)
 {
-    OlvarnAppBase app;
+    ImageApp app;
     MemoryImage image(&app);
     uint32_t pixels[2] = {Argb(255, 1, 2, 3), Argb(128, 4, 5, 6)};
     image.SetBits(pixels, 2, 1);

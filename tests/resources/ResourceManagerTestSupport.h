@@ -61,6 +61,8 @@ public:
 class TestApp : public Olvarn::OlvarnAppBase
 {
 public:
+    // The application's own operations these tests drive directly.
+    using Olvarn::OlvarnAppBase::ReleaseImageNativeData;
     TestApp()
     {
         testsupport::UseFakeDisplay(*this);

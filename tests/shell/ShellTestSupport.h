@@ -31,6 +31,8 @@ namespace shelltest
 class TestApp : public Olvarn::OlvarnAppBase
 {
 public:
+    // The application's own operations these tests drive directly.
+    using Olvarn::OlvarnAppBase::PerformDeferredDeletions;
     TestApp()
     {
         testsupport::UseFakeDisplay(*this);

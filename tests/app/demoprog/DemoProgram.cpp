@@ -164,6 +164,8 @@ private:
 class DemoProgram : public OlvarnAppBase
 {
 public:
+    // The application's own operations these tests drive directly.
+    using Olvarn::OlvarnAppBase::ApplyCommandLineSwitch;
     explicit DemoProgram(uint32_t script) : mScript(script)
     {
         SetClock(&mFastClock);
