@@ -97,7 +97,7 @@ struct RouterRig {
 
     apptest::ManualClock clock;
     MainLoopClock loop;
-    DemoRecorder demo{loop};
+    DemoRecorder demo{[this] { return loop.UpdateCount(); }};
     WindowFocus focus;
     CursorControl cursor;
     IdleWatch idle;
