@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/HashMix.h"
 #include "graphics/Matrix3.h"
 #include "graphics/MemoryImage.h"
 #include "swtri/TriVertex.h"
@@ -15,21 +16,8 @@ namespace Olvarn
 namespace
 {
 
-// A 64-bit multiply-xor step: enough to tell two draws apart.
-uint64_t Mix(uint64_t hash, uint64_t value)
-{
-    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-    return hash * 0xff51afd7ed558ccdull;
-}
-
-uint64_t Bits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint64_t Bits(double value)
+// A double's bits, as FloatBits gives a float's.
+uint64_t FloatBits(double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -42,36 +30,36 @@ uint64_t MixBytes(uint64_t hash, const void* data, size_t size)
     for (size_t i = 0; i < size; i += 8) {
         uint64_t word = 0;
         std::memcpy(&word, bytes + i, std::min<size_t>(8, size - i));
-        hash = Mix(hash, word);
+        hash = HashMix(hash, word);
     }
     return hash;
 }
 
 uint64_t MixRect(uint64_t hash, const Rect& r)
 {
-    hash = Mix(hash, uint64_t(uint32_t(r.mX)) << 32 | uint32_t(r.mY));
-    return Mix(hash, uint64_t(uint32_t(r.mWidth)) << 32 | uint32_t(r.mHeight));
+    hash = HashMix(hash, uint64_t(uint32_t(r.mX)) << 32 | uint32_t(r.mY));
+    return HashMix(hash, uint64_t(uint32_t(r.mWidth)) << 32 | uint32_t(r.mHeight));
 }
 
 // The kind of draw, its colour and mode: what every draw shares.
 uint64_t Start(int kind, const Color& color, Image::DrawMode mode)
 {
-    return Mix(Mix(uint64_t(kind), color.ToInt()), uint64_t(mode));
+    return HashMix(HashMix(uint64_t(kind), color.ToInt()), uint64_t(mode));
 }
 
 // What decides the pixels a source gives: the picture itself and, for a picture in memory, the
 // version of its pixels and how they blend.
 uint64_t MixSource(uint64_t hash, const Image* src)
 {
-    hash = Mix(hash, reinterpret_cast<uintptr_t>(src));
+    hash = HashMix(hash, reinterpret_cast<uintptr_t>(src));
     if (!src)
         return hash;
-    hash = Mix(hash, uint64_t(uint32_t(src->mWidth)) << 32 | uint32_t(src->mHeight));
+    hash = HashMix(hash, uint64_t(uint32_t(src->mWidth)) << 32 | uint32_t(src->mHeight));
     if (const auto* memory = dynamic_cast<const MemoryImage*>(src)) {
-        hash = Mix(hash, memory->mIdentity);
-        hash = Mix(hash, uint64_t(uint32_t(memory->mBitsChangedCount)));
-        hash = Mix(hash, uint64_t(memory->mHasAlpha) | uint64_t(memory->mHasTrans) << 1 |
-                             uint64_t(memory->IsPalettized()) << 2);
+        hash = HashMix(hash, memory->mIdentity);
+        hash = HashMix(hash, uint64_t(uint32_t(memory->mBitsChangedCount)));
+        hash = HashMix(hash, uint64_t(memory->mHasAlpha) | uint64_t(memory->mHasTrans) << 1 |
+                                 uint64_t(memory->IsPalettized()) << 2);
     }
     return hash;
 }
@@ -138,7 +126,7 @@ bool DrawRecorder::FillPolygon(const int* points, int count, const Rect& clip, c
         top = std::min<double>(top, points[2 * i + 1]), bottom = std::max<double>(bottom, points[2 * i + 1]);
     }
     uint64_t look = MixBytes(Start(kPolygon, color, mode), points, sizeof(int) * 2 * size_t(count));
-    look = Mix(MixRect(look, clip), uint64_t(uint32_t(offsetX)) << 32 | uint32_t(offsetY));
+    look = HashMix(MixRect(look, clip), uint64_t(uint32_t(offsetX)) << 32 | uint32_t(offsetY));
     Note(Around(left + offsetX, top + offsetY, right + offsetX, bottom + offsetY, 1).Intersection(clip), look);
     return true;
 }
@@ -161,8 +149,8 @@ void DrawRecorder::ClearRect(const Rect& rect)
 
 void DrawRecorder::DrawLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode)
 {
-    uint64_t look = Mix(Mix(Start(kLine, color, mode), Bits(x1)), Bits(y1));
-    look = Mix(Mix(look, Bits(x2)), Bits(y2));
+    uint64_t look = HashMix(HashMix(Start(kLine, color, mode), FloatBits(x1)), FloatBits(y1));
+    look = HashMix(HashMix(look, FloatBits(x2)), FloatBits(y2));
     Note(Around(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), 2), look);
 }
 
@@ -179,14 +167,14 @@ void DrawRecorder::FillSpans(const int* spans, int count, const Color& color, Dr
 void DrawRecorder::BlitImage(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
 {
     const uint64_t look = MixRect(MixSource(Start(kBlit, color, mode), src), srcRect);
-    Note(Rect(x, y, srcRect.mWidth, srcRect.mHeight), Mix(look, uint64_t(uint32_t(x)) << 32 | uint32_t(y)));
+    Note(Rect(x, y, srcRect.mWidth, srcRect.mHeight), HashMix(look, uint64_t(uint32_t(x)) << 32 | uint32_t(y)));
 }
 
 void DrawRecorder::BlitImageAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                                     const Color& color, DrawMode mode)
 {
     uint64_t look = MixRect(MixSource(Start(kBlitFloat, color, mode), src), srcRect);
-    look = Mix(MixRect(look, clip), Bits(x) << 32 | Bits(y));
+    look = HashMix(MixRect(look, clip), FloatBits(x) << 32 | FloatBits(y));
     Note(Around(x, y, double(x) + srcRect.mWidth, double(y) + srcRect.mHeight, 2).Intersection(clip), look, true);
 }
 
@@ -194,8 +182,8 @@ void DrawRecorder::BlitImageRotated(Image* src, float x, float y, const Rect& sr
                                     const Color& color, DrawMode mode, double angle, float centerX, float centerY)
 {
     uint64_t look = MixRect(MixSource(Start(kRotated, color, mode), src), srcRect);
-    look = Mix(MixRect(look, clip), Bits(x) << 32 | Bits(y));
-    look = Mix(Mix(look, Bits(angle)), Bits(centerX) << 32 | Bits(centerY));
+    look = HashMix(MixRect(look, clip), FloatBits(x) << 32 | FloatBits(y));
+    look = HashMix(HashMix(look, FloatBits(angle)), FloatBits(centerX) << 32 | FloatBits(centerY));
     FRect box;
     const Rect everywhere(-(1 << 29), -(1 << 29), 1 << 30, 1 << 30);
     if (!MemoryImage::GetRotationBox(srcRect, x, y, angle, centerX, centerY, everywhere, box))
@@ -207,7 +195,7 @@ void DrawRecorder::BlitImageScaled(Image* src, const Rect& destRect, const Rect&
                                    const Color& color, DrawMode mode, bool fastScaling)
 {
     uint64_t look = MixRect(MixRect(MixSource(Start(kScaled, color, mode), src), srcRect), destRect);
-    look = Mix(MixRect(look, clip), uint64_t(fastScaling));
+    look = HashMix(MixRect(look, clip), uint64_t(fastScaling));
     Note(destRect.Intersection(clip), look, true);
 }
 
@@ -215,8 +203,8 @@ void DrawRecorder::BlitImageMatrix(Image* src, float x, float y, const Matrix3& 
                                    const Color& color, DrawMode mode, const Rect& srcRect, bool bilinear)
 {
     uint64_t look = MixRect(MixSource(Start(kMatrix, color, mode), src), srcRect);
-    look = Mix(MixRect(look, clip), Bits(x) << 32 | Bits(y));
-    look = Mix(MixBytes(look, matrix.m, sizeof matrix.m), uint64_t(bilinear));
+    look = HashMix(MixRect(look, clip), FloatBits(x) << 32 | FloatBits(y));
+    look = HashMix(MixBytes(look, matrix.m, sizeof matrix.m), uint64_t(bilinear));
     // The source's middle is the matrix's origin, as the rasterisers place it.
     const float hw = float(srcRect.mWidth) / 2, hh = float(srcRect.mHeight) / 2;
     const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
@@ -239,8 +227,8 @@ void DrawRecorder::BlitTexturedTriangles(Image* src, const TriVertex* vertices, 
     if (!vertices || numTriangles <= 0)
         return;
     uint64_t look = MixSource(Start(kTriangles, color, mode), src);
-    look = Mix(MixRect(look, clip), Bits(offsetX) << 32 | Bits(offsetY));
-    look = Mix(MixBytes(look, vertices, sizeof(TriVertex) * 3 * size_t(numTriangles)), uint64_t(bilinear));
+    look = HashMix(MixRect(look, clip), FloatBits(offsetX) << 32 | FloatBits(offsetY));
+    look = HashMix(MixBytes(look, vertices, sizeof(TriVertex) * 3 * size_t(numTriangles)), uint64_t(bilinear));
     double left = 0, top = 0, right = 0, bottom = 0;
     for (int i = 0; i < 3 * numTriangles; ++i) {
         const double px = double(vertices[i].x) + offsetX, py = double(vertices[i].y) + offsetY;
@@ -256,14 +244,14 @@ void DrawRecorder::BlitTexturedTriangles(Image* src, const TriVertex* vertices, 
 void DrawRecorder::BlitImageMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode)
 {
     const uint64_t look = MixRect(MixSource(Start(kMirrored, color, mode), src), srcRect);
-    Note(Rect(x, y, srcRect.mWidth, srcRect.mHeight), Mix(look, uint64_t(uint32_t(x)) << 32 | uint32_t(y)));
+    Note(Rect(x, y, srcRect.mWidth, srcRect.mHeight), HashMix(look, uint64_t(uint32_t(x)) << 32 | uint32_t(y)));
 }
 
 void DrawRecorder::BlitImageScaledMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                            const Color& color, DrawMode mode, bool fastScaling)
 {
     uint64_t look = MixRect(MixRect(MixSource(Start(kScaledMirrored, color, mode), src), srcRect), destRect);
-    look = Mix(MixRect(look, clip), uint64_t(fastScaling));
+    look = HashMix(MixRect(look, clip), uint64_t(fastScaling));
     Note(destRect.Intersection(clip), look, true);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/HashMix.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
 #include "shell/CImage.h"
@@ -13,24 +14,8 @@
 namespace tilvan
 {
 
-namespace
-{
-
-uint64_t Mix(uint64_t hash, uint64_t value)
-{
-    // A 64-bit multiply-xor step: enough to tell two looks of one part apart.
-    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-    return hash * 0xff51afd7ed558ccdull;
-}
-
-uint64_t FloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-} // namespace
+using Olvarn::FloatBits;
+using Olvarn::HashMix;
 
 namespace
 {
@@ -156,12 +141,12 @@ Olvarn::Rect ImageRect(const CImage& image, int x, int y)
 
 uint64_t ImageLook(const CImage& image)
 {
-    uint64_t look = Mix(image.Appearance(), reinterpret_cast<uintptr_t>(image.GetImage()));
-    look = Mix(look, FloatBits(image.GetScale()));
-    look = Mix(look, FloatBits(image.SizeOverride().x) << 32 | FloatBits(image.SizeOverride().y));
+    uint64_t look = HashMix(image.Appearance(), reinterpret_cast<uintptr_t>(image.GetImage()));
+    look = HashMix(look, FloatBits(image.GetScale()));
+    look = HashMix(look, FloatBits(image.SizeOverride().x) << 32 | FloatBits(image.SizeOverride().y));
     const Olvarn::OlvarnVector2 position = image.GetPosition();
-    look = Mix(look, FloatBits(position.x) << 32 | FloatBits(position.y));
-    return Mix(look, uint64_t(uint32_t(image.GetFlags())));
+    look = HashMix(look, FloatBits(position.x) << 32 | FloatBits(position.y));
+    return HashMix(look, uint64_t(uint32_t(image.GetFlags())));
 }
 
 bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)

@@ -6,22 +6,12 @@
 
 #include "core/Buffer.h"
 #include "demo/DemoRecorder.h"
+#include "support/DemoReplayOf.h"
 #include "support/TempDir.h"
 
 using namespace Olvarn;
 
-namespace
-{
-
-// A replay of the recording's stream from its start.
-void PlayStreamOf(DemoRecorder& replay, DemoRecorder& recording)
-{
-    Buffer& recorded = recording.State().mBuffer;
-    replay.StartPlaying();
-    replay.State().mBuffer.SetData(recorded.GetData(), recorded.ByteLength());
-}
-
-} // namespace
+using testsupport::PlayStreamOf;
 
 TEST(DemoRecorder, AReplayTakesTheRecordedValuesWhateverThisMachineHolds)
 {
