@@ -60,9 +60,11 @@ echo "stage: benchmarks ran in $((SECONDS - start)) s"
 # One clang tree under AddressSanitizer and UndefinedBehaviorSanitizer runs every test again and
 # holds the fuzz targets, so the code is compiled twice in all, not three times. Its data set is made
 # by the plain tree's generator: sanitised, the same set took four times as long (the generator
-# itself is still tested sanitised there).
+# itself is still tested sanitised there). Benchmarks are only run from the plain tree, so this one
+# does not build them.
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON -DTAMBERLO_DATA_GENERATOR="$(pwd)/build/tools/datagen/tamberlo-datagen"
+  run_config build-asan -DTAMBERLO_FUZZ=ON -DTAMBERLO_UNITY=ON -DTAMBERLO_BENCH=OFF \
+  -DTAMBERLO_DATA_GENERATOR="$(pwd)/build/tools/datagen/tamberlo-datagen"
 
 # The fixed fuzz run: each target's kept and made seeds, then the same number of runs from the same seed
 # every time, so the stage's outcome depends on the tree alone (tools/fuzz.sh --long is the random run).

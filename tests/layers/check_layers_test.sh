@@ -77,19 +77,22 @@ cases=(
   "tests/app/AppDisplayTest.cpp|app/AppState.h|1"
 )
 
+# One scratch repository for every case: each plants its file, is judged, and takes the file away.
+repo=$(mktemp -d)
+trap 'rm -rf "$repo"' EXIT
+mkdir -p "$repo/tools"
+cp "$script" "$repo/tools/check-layers.sh"
+git -C "$repo" init -q
 for row in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$row"
-  repo=$(mktemp -d)
-  mkdir -p "$repo/tools" "$repo/$(dirname "$file")"
-  cp "$script" "$repo/tools/check-layers.sh"
+  mkdir -p "$repo/$(dirname "$file")"
   printf '// planted\n#include "%s"\n' "$include" >"$repo/$file"
-  git -C "$repo" init -q
   git -C "$repo" add -A
   set +e
   out=$(bash "$repo/tools/check-layers.sh" 2>&1)
   got=$?
   set -e
-  rm -rf "$repo"
+  git -C "$repo" rm -q -f "$file"
   if [ "$got" -ne "$expected" ]; then
     echo "FAIL: $file including \"$include\": exit $got, expected $expected"
     echo "$out" | sed 's/^/    /'
