@@ -19,40 +19,11 @@
 #include "play/SaveClasses.h"
 #include "play/TestWater.h"
 #include "screens/CGameScreen.h"
+#include "support/SavedGameLevels.h"
 #include "world/creatures/AnimalConfig.h"
 
 namespace fuzzsupport
 {
-
-inline void MakeSavedGameLevels()
-{
-    using namespace tilvan;
-    CLevelDefinitions& defs = CLevelDefinitions::Instance();
-    defs.Clear();
-    CLocationInfo& location = defs.mLocations.emplace_back();
-    location.mNumber = 1;
-    location.fire_pos = CFloatPair{820, 520};
-    CDropTable& drops = defs.mDrops.emplace_back();
-    drops.mRanges = {{1, 0, 9}, {2, 10, 19}};
-    drops.total = 20;
-    drops.filter_max_repeat = 2;
-    for (int i = 0; i < 3; ++i) {
-        CLevelInfo& level = defs.mLevels.emplace_back();
-        level.mNumber = i + 1;
-        level.mBonus = i == 1;
-        level.time = 20;
-        level.mOffx = 100;
-        level.mOffy = 100;
-        level.speed = 0.5f;
-        level.mGravity = 0.001f;
-        level.creation_time = 300;
-        level.location = &defs.mLocations[0];
-        level.drop_table = &drops;
-        for (int c = 0; c < 6; ++c)
-            for (int r = 0; r < 5; ++r)
-                level.grid[c * kGridRows + r] = true;
-    }
-}
 
 inline void LoadSavedGameAnimals()
 {
@@ -77,7 +48,8 @@ inline void EnterSavedGameWorld()
         SetPlayHooksEnabled(false);
         boardtest::LoadTestTypes();
         playtest::RegisterSavedGameClasses();
-        MakeSavedGameLevels();
+        // Twenty seconds a level and pieces every 300 ms: a fuzzed save plays on long enough to matter.
+        testsupport::MakeSavedGameLevels({20, 300, 6, 5});
         FireConfig().delay[0] = 4000;
         LoadSavedGameAnimals();
         static TestWater water;

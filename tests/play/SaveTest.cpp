@@ -36,6 +36,7 @@
 #include "screens/ScreensSave.h"
 #include "shell/CImage.h"
 #include "shell/ShellTestSupport.h"
+#include "support/SavedGameLevels.h"
 #include "support/TempDir.h"
 #include "world/WorldRegistrations.h"
 
@@ -44,37 +45,12 @@ using namespace tilvan;
 namespace
 {
 
-constexpr float kOffset = 100;
+constexpr float kOffset = testsupport::kSavedGameLevelOffset;
 
-// Three levels on one location with a fire: an ordinary level, a bonus level of one second and the
-// last level. Each grid is the first columns of its first rows.
+// Levels of one second, a piece every 600 ms.
 void MakeLevels(int columns = 3, int rows = 5)
 {
-    CLevelDefinitions& defs = CLevelDefinitions::Instance();
-    defs.Clear();
-    CLocationInfo& location = defs.mLocations.emplace_back();
-    location.mNumber = 1;
-    location.fire_pos = CFloatPair{820, 520};
-    CDropTable& drops = defs.mDrops.emplace_back();
-    drops.mRanges = {{1, 0, 9}, {2, 10, 19}};
-    drops.total = 20;
-    drops.filter_max_repeat = 2;
-    for (int i = 0; i < 3; ++i) {
-        CLevelInfo& level = defs.mLevels.emplace_back();
-        level.mNumber = i + 1;
-        level.mBonus = i == 1;
-        level.time = 1;
-        level.mOffx = kOffset;
-        level.mOffy = kOffset;
-        level.speed = 0.5f;
-        level.mGravity = 0.001f;
-        level.creation_time = 600;
-        level.location = &defs.mLocations[0];
-        level.drop_table = &drops;
-        for (int c = 0; c < columns; ++c)
-            for (int r = 0; r < rows; ++r)
-                level.grid[c * kGridRows + r] = true;
-    }
+    testsupport::MakeSavedGameLevels({1, 600, columns, rows});
 }
 
 void ForgetProfiles()

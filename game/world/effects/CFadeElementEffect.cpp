@@ -4,8 +4,7 @@
 namespace tilvan::level_effects
 {
 
-CFadeElementEffect::CFadeElementEffect(const CElement& source, int ms)
-    : element(source), remaining(float(ms)), total(float(ms))
+CFadeElementEffect::CFadeElementEffect(const CElement& source, int ms) : element(source), remaining(float(ms))
 {
     // The fade also drops the copy's sparkles and glows.
     element.FadeOut(ms);

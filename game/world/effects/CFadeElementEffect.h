@@ -20,7 +20,6 @@ public:
 private:
     CElement element;
     float remaining;
-    float total;
 };
 
 } // namespace tilvan::level_effects
