@@ -37,6 +37,11 @@ endfunction()
 function(olvarn_unity target)
   if(TAMBERLO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batched file for a header and warns of every fixture its anonymous namespace holds;
+    # compiled alone, each file is its own unit and the warning has nothing to say.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(ARGN)
       set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()

@@ -141,8 +141,9 @@ TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
         SCOPED_TRACE(c.text);
         bool value = false;
         EXPECT_EQ(ParseStrictBool(c.text, value), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
     struct ListCase {
         const char* text;

@@ -188,8 +188,9 @@ TEST(DDInterfaceTest, AFrameChangedInPiecesPresentsThePieces)
         DDImage cursor(dev.dd.get());
         std::vector<uint32_t> red(16, 0xFFFF0000);
         cursor.SetBits(red.data(), 4, 4);
-        if (c.cursor)
+        if (c.cursor) {
             ASSERT_TRUE(dev.dd->SetCursorImage(&cursor));
+        }
         dev.dd->GetScreenImage()->FillRect(Rect(0, 0, 64, 48), Color(0, 0, 255), Graphics::DRAWMODE_NORMAL);
         ASSERT_TRUE(dev.dd->Redraw(nullptr));
         const Rect changed(0, 0, 60, 40);

@@ -251,8 +251,9 @@ TEST(MemoryImageNativeAlpha, AnOpaquePictureBecomesItsOwnTableAndComesBackWhole)
         const uint32_t* bits = image.GetBits();
         const uint32_t* table = image.BuildNativeAlpha(c.format);
         EXPECT_EQ(table == bits, c.handedOver);
-        if (c.pixels == translucent)
+        if (c.pixels == translucent) {
             EXPECT_EQ(table[1], Argb(128, 128, 0, 0)) << "premultiplied";
+        }
         EXPECT_EQ(Pixels(image), (std::vector<uint32_t>{c.pixels, c.pixels + 3}));
         EXPECT_EQ(image.GetBits()[3], MemoryImage::kGuardWord);
     }

@@ -256,8 +256,9 @@ TEST(Mixer, ASumAtFullScalePassesAndOnePastIsHeldThere)
         for (int16_t s : mixer.Render(100))
             ASSERT_EQ(s, c.out);
         b->Stop();
-        if (c.atRest)
+        if (c.atRest) {
             EXPECT_EQ(mixer.Render(4)[0], c.a);
+        }
     }
 }
 

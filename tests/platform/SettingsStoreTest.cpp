@@ -151,8 +151,9 @@ TEST(SettingsStore, AFileReadAsNoSettingsIsKeptAsideBeforeTheFirstWrite)
         store.Set("B", SettingsStore::kString, b.data(), b.size());
         ASSERT_TRUE(store.Save()) << store.LastError();
         EXPECT_EQ(std::filesystem::exists(path + ".damaged"), c.keptAside);
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_EQ(dir.ReadFile("settings.damaged"), c.bytes) << "kept as it was";
+        }
         // Written once aside: a later save replaces the settings it wrote itself.
         store.Set("C", SettingsStore::kString, b.data(), b.size());
         ASSERT_TRUE(store.Save());

@@ -342,7 +342,8 @@ TEST_F(PlayTest, AnUpdateAdvancesTheLevelsPartsInOrderAndThenChecksTheEnd)
         level.MeltScenery(1000);
         level.AddEffect(std::make_shared<RecordingEffect>(recorder));
 
-        recorder = UpdateRecorder{&level};
+        recorder = UpdateRecorder{};
+        recorder.level = &level;
         const int gridPiece = level.Grid().GetElements().front()->element.GetControlId();
         const int pipelinePiece = level.Pipeline().GetElements().front()->element.GetControlId();
         recorder.partOfControl = {

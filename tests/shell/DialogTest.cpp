@@ -227,8 +227,9 @@ TEST_F(Windows, MessageBoxButtonsAndTheirKeys)
         EXPECT_EQ(box.RightButton() != nullptr, c.right);
         EXPECT_EQ(box.CenterButton() != nullptr, c.center);
         for (const auto* button : {box.LeftButton(), box.RightButton(), box.CenterButton()})
-            if (button)
+            if (button) {
                 EXPECT_TRUE(button->mShowsHandCursor);
+            }
         box.OnKeyDown(13);
         EXPECT_EQ(box.mResult, c.enterResult == -1 ? Olvarn::Dialog::kNoResult : c.enterResult);
         box.mResult = Olvarn::Dialog::kNoResult;
