@@ -21,6 +21,7 @@ public:
     void UpdateFraction(float fraction) override;
     bool Draw() override;
     bool WaitForRefresh() override;
+    void WaitForInput(int ms) override;
     void DeleteDeferred() override;
     bool FastForward(double perStep) override;
     LoopFacts Facts() const override;

@@ -119,6 +119,16 @@ bool OlvarnAppBase::AppLoopHost::WaitForRefresh()
     return true;
 }
 
+void OlvarnAppBase::AppLoopHost::WaitForInput(int ms)
+{
+    // Waiting on the desktop's events only on the real clock: an injected clock's time passes by
+    // its own sleeps.
+    State& state = *mApp.mState;
+    if (state.mClock == &SystemClock::Instance() && state.mEventPump && state.mEventPump->WaitForEvent(ms))
+        return;
+    state.mClock->SleepMs(ms);
+}
+
 void OlvarnAppBase::AppLoopHost::DeleteDeferred()
 {
     mApp.PerformDeferredDeletions();

@@ -66,4 +66,15 @@ int FramePacer::MsUntilNextUpdate(double step) const
     return std::max(static_cast<int>(std::ceil(step - mTimeAcc)), 0);
 }
 
+int FramePacer::MsUntilNextFrame(double step, double frameMs) const
+{
+    const int untilUpdate = MsUntilNextUpdate(step);
+    if (frameMs <= step || !mHaveLastTimeCheck)
+        return untilUpdate;
+    // On whole milliseconds, so a frame's time read back from the clock falls in that frame.
+    const double update = double(mLastTimeCheck) + untilUpdate;
+    const double frame = std::ceil(std::ceil(update / frameMs - 1e-9) * frameMs - 1e-9);
+    return std::max(static_cast<int>(frame) - mLastTimeCheck, untilUpdate);
+}
+
 } // namespace Olvarn

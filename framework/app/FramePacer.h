@@ -53,6 +53,11 @@ public:
     void PayStep(double step, bool vsyncPacing);
     // Milliseconds to sleep until the next update is due (0 when it is due now).
     int MsUntilNextUpdate(double step) const;
+    // Milliseconds to sleep until the first frame at or after the next update's time, frames being
+    // frameMs apart from the start of the clock: the loop wakes once a frame, runs the updates due
+    // by then and draws them, where a wake per update would draw a picture no refresh shows. With
+    // frames no longer than a step, or before the account has a time, the next update's time.
+    int MsUntilNextFrame(double step, double frameMs) const;
 
     // Whole fixed steps owed beyond the first by refresh pacing: added per refresh-paced step,
     // paid one update at a time; the part of a step left over is owed at the next.

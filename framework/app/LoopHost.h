@@ -44,6 +44,8 @@ public:
     // Waits for the display's next refresh in place of a present; false when there is no display
     // to wait on.
     virtual bool WaitForRefresh() = 0;
+    // Waits ms for the next update, or less when input arrives for the program before then.
+    virtual void WaitForInput(int ms) = 0;
     // Deletes the widgets whose deletion waited for the pump to leave their depth.
     virtual void DeleteDeferred() = 0;
     // A replay jumping ahead runs this pass's updates itself; false when no jump is on or nothing

@@ -126,12 +126,23 @@ bool MainLoop::RunFrameStep(bool allowSleep)
         drawDecision = !UpdatePhase(now, step, vsyncPacing);
     else if (mPacer.CurrentPhase() == Phase::Fraction)
         FractionPhase(step, perStep, vsyncPacing);
-    if (drawDecision && !DrawDecision(step, vsyncPacing, allowSleep, slept))
+    const double frameMs = WakeFrameMs(facts, vsyncPacing || refreshPaced);
+    if (drawDecision && !DrawDecision(step, frameMs, vsyncPacing, allowSleep, slept))
         return false;
     if (!YieldToLoader(now, slept, allowSleep))
         return false;
     mHost.DeleteDeferred();
     return true;
+}
+
+// The display's refresh period, which the loop wakes once in when nothing waits to be drawn, or 0
+// for a wake per update. A replay keeps a wake per update, as it was recorded; refresh pacing has
+// its own frames.
+double MainLoop::WakeFrameMs(const LoopFacts& facts, bool paced)
+{
+    if (paced || facts.mPlayingDemo || facts.mRefreshRate <= 0)
+        return 0;
+    return 1000.0 / facts.mRefreshRate;
 }
 
 void MainLoop::StandStill(bool allowSleep)
@@ -141,7 +152,7 @@ void MainLoop::StandStill(bool allowSleep)
     // Nothing runs while paused, but the loop must not spin: wait one step for messages.
     if (allowSleep) {
         mCounters.CountSleep();
-        Sleep(mCounters.FrameTime());
+        mHost.WaitForInput(mCounters.FrameTime());
     }
 }
 
@@ -204,7 +215,7 @@ void MainLoop::FractionPhase(double step, double perStep, bool vsyncPacing)
 }
 
 // Draws what waits to be drawn, or sleeps until the next update is due.
-bool MainLoop::DrawDecision(double step, bool vsyncPacing, bool allowSleep, int& slept)
+bool MainLoop::DrawDecision(double step, double frameMs, bool vsyncPacing, bool allowSleep, int& slept)
 {
     mPacer.MoveTo(Phase::Draw);
     mPacer.StartDrawDecision();
@@ -219,13 +230,15 @@ bool MainLoop::DrawDecision(double step, bool vsyncPacing, bool allowSleep, int&
             mCounters.CountSleep();
         return true;
     }
-    const int wait = mPacer.MsUntilNextUpdate(step);
+    const int wait = mPacer.MsUntilNextFrame(step, frameMs);
     if (wait >= 1) {
         if (!allowSleep)
             return false;
         mCounters.CountSleep();
-        Sleep(wait);
-        slept = wait;
+        // Input that arrives meanwhile is taken at once; the updates keep to the account's time.
+        const int before = mClock->NowMs();
+        mHost.WaitForInput(wait);
+        slept = std::max(mClock->NowMs() - before, 0);
     }
     return true;
 }

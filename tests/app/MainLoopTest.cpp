@@ -1,6 +1,7 @@
 // The main loop over a fake host on a manual clock: updates a second at each speed, catch-up after a
-// stall, refresh pacing with fractions, pause and single steps, the refresh health check, a shutdown
-// from another thread and a replay's fast-forward.
+// stall, a wake a frame at the display's refresh, input that ends a wait, refresh pacing with
+// fractions, pause and single steps, the refresh health check, a shutdown from another thread and a
+// replay's fast-forward.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,12 +55,25 @@ public:
     bool Draw() override
     {
         mDrawsAt.push_back(mCounters.UpdateCount());
+        mDrawTimes.push_back(mClock.NowMs());
         const int now = mClock.NowMs();
         mCounters.NoteFrameDrawn(now, now);
         mLoop.NoteFramePresented(now, now, now, false);
         return true;
     }
     bool WaitForRefresh() override { return false; }
+    // Sleeps as told, or wakes when the input set to arrive comes first.
+    void WaitForInput(int ms) override
+    {
+        mWaits.push_back(ms);
+        if (mInputArrivesAt > mClock.mNow && mInputArrivesAt < mClock.mNow + ms) {
+            mClock.SleepMs(mInputArrivesAt - mClock.mNow);
+            mInputArrivesAt = -1;
+            mQueued = 1;
+            return;
+        }
+        mClock.SleepMs(ms);
+    }
     void DeleteDeferred() override {}
     bool FastForward(double perStep) override
     {
@@ -101,7 +115,8 @@ public:
     bool mBlocked = false;
     int mFastForwardPasses = 0;
     std::function<void()> mOnUpdate;
-    std::vector<int> mInputAt, mDrawsAt;
+    int mInputArrivesAt = -1;
+    std::vector<int> mInputAt, mDrawsAt, mDrawTimes, mWaits;
     std::vector<float> mFractions;
 };
 
@@ -146,6 +161,54 @@ TEST(MainLoop, AStallIsCaughtUpByTwentyUpdatesWithADrawEveryTenOnceLoaded)
             drawsAfter.push_back(at - before);
         EXPECT_EQ(drawsAfter, c.drawsAfter);
     }
+}
+
+TEST(MainLoop, TheLoopWakesOnceAFrameAtTheRefreshAndEachDrawShowsEveryUpdateDueByThen)
+{
+    struct Case {
+        int refreshRate;
+        bool playingDemo;
+        int wakes; // in a second
+    };
+    // Without a known refresh, at a refresh no slower than the updates, and in a replay (which keeps
+    // its recording's wakes), a wake per update.
+    const Case cases[] = {{0, false, 100},   {60, false, 60},   {50, false, 50}, {75, false, 75},
+                          {100, false, 100}, {144, false, 100}, {60, true, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refreshRate << " Hz, replay " << c.playingDemo);
+        FakeHost host;
+        host.mFacts.mRefreshRate = c.refreshRate;
+        host.mFacts.mPlayingDemo = c.playingDemo;
+        ASSERT_TRUE(host.PumpUntil(1000));
+        const int sleeps = host.mClock.mSleeps;
+        const int updates = host.Updates();
+        host.mDrawsAt.clear();
+        host.mDrawTimes.clear();
+        ASSERT_TRUE(host.PumpUntil(2000));
+        EXPECT_EQ(host.Updates() - updates, 100) << "the updates keep their pace";
+        EXPECT_NEAR(host.mClock.mSleeps - sleeps, c.wakes, 1);
+        ASSERT_FALSE(host.mDrawTimes.empty());
+        for (size_t i = 0; i < host.mDrawTimes.size(); ++i)
+            ASSERT_EQ(host.mDrawsAt[i], host.mDrawTimes[i] / 10) << "draw at " << host.mDrawTimes[i] << " ms";
+    }
+}
+
+TEST(MainLoop, InputEndsTheWaitForTheNextFrameAndTheUpdatesKeepTheirTimes)
+{
+    FakeHost host;
+    host.mFacts.mRefreshRate = 60;
+    ASSERT_TRUE(host.PumpUntil(1000));
+    host.mDrawsAt.clear();
+    host.mDrawTimes.clear();
+    host.mInputArrivesAt = 1005;
+    ASSERT_TRUE(host.PumpUntil(1500));
+    ASSERT_EQ(host.mInputAt.size(), 1u);
+    EXPECT_EQ(host.mInputAt[0], 100) << "taken when it came, before the update due at 1010 ms";
+    ASSERT_FALSE(host.mDrawTimes.empty());
+    for (size_t i = 0; i < host.mDrawTimes.size(); ++i)
+        ASSERT_EQ(host.mDrawsAt[i], host.mDrawTimes[i] / 10) << "draw at " << host.mDrawTimes[i] << " ms";
+    for (int wait : host.mWaits)
+        EXPECT_LE(wait, 34) << "no wait goes past the frame of the next update";
 }
 
 TEST(MainLoop, RefreshPacingAt60HzKeepsOneHundredUpdatesASecondWithAFractionPerFrame)

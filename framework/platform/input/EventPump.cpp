@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Process.h"
 #include "platform/TextEncoding.h"
@@ -157,6 +158,22 @@ void EventPump::Poll(const Window* mainWindow, int nowMs, std::vector<AppMessage
         mTimerLast = nowMs;
         out.push_back(Record(AppMessageKind::Timer, 100));
     }
+}
+
+bool EventPump::WaitForEvent(int ms)
+{
+    if (ms <= 0 || !VideoSystem::IsRunning())
+        return false;
+    // Only the desktop drivers block on their connection; elsewhere SDL's wait polls every
+    // millisecond, a thousand wake-ups a second where a plain sleep makes one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))
+        return false;
+    // The event is left in the queue: Poll translates it with the rest.
+    SDL_WaitEventTimeout(nullptr, ms);
+    mPumped = true;
+    mLastPump = std::chrono::steady_clock::now();
+    return true;
 }
 
 void EventPump::Translate(const SDL_Event& event, const Window* mainWindow, std::vector<AppMessage>& out)

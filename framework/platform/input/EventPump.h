@@ -24,6 +24,9 @@ public:
     void Poll(const Window* mainWindow, int nowMs, std::vector<AppMessage>& out);
     // The same without the window timer.
     void Poll(const Window* mainWindow, std::vector<AppMessage>& out) { Poll(mainWindow, mTimerLast, out); }
+    // Waits up to ms for the desktop's next event, which stays queued for the next Poll; false at
+    // once when the video driver cannot wait for its events (headless), and the caller sleeps.
+    bool WaitForEvent(int ms);
 
     // The window timer: a timer record at most every periodMs (0 stops it). Like a Windows timer it
     // never piles up: a late poll gets one record.
