@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/Process.h"
 #include "platform/TextEncoding.h"
@@ -170,9 +171,14 @@ bool EventPump::WaitForEvent(int ms)
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))
         return false;
     // The event is left in the queue: Poll translates it with the rest.
-    SDL_WaitEventTimeout(nullptr, ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const bool arrived = SDL_WaitEventTimeout(nullptr, ms) != 0;
     mPumped = true;
     mLastPump = std::chrono::steady_clock::now();
+    // SDL's wait may end a little early, or on desktop traffic that brings no event; the rest is
+    // slept, or the loop would wake again only to wait out the last millisecond.
+    if (!arrived && mLastPump < end)
+        std::this_thread::sleep_until(end);
     return true;
 }
 
