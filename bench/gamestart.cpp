@@ -3,8 +3,8 @@
 // names an X server, on that server; every run a fresh process with a fresh profile. Then the program
 // left alone on the first screen a new player meets once loading is done (the animated main menu with
 // its new-player box), and on the level map the bot (tamberlo-bot --show --idle-on-map) drives the
-// game to on the real clock: CPU, wake-ups (context switches of all its threads), threads and
-// resident memory over a stretch, read from /proc. The first present is noted by a probe
+// game to on the real clock: CPU, wake-ups (context switches of all its threads, and of each),
+// threads and resident memory over a stretch, read from /proc. The first present is noted by a probe
 // preloaded into the program (libtamberlo_present_probe.so beside this benchmark), so the program is
 // the one players run, unchanged.
 //
@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,6 +168,9 @@ struct Sample {
     long long switches = 0;
     int threads = 0;
     long rssKb = 0;
+    // Each thread's switches by its id, with its name ("main" for the main thread): which thread
+    // wakes how often.
+    std::map<std::string, std::pair<std::string, long long>> byThread;
 };
 
 Sample Read(pid_t pid)
@@ -183,11 +187,19 @@ Sample Read(pid_t pid)
     std::error_code error;
     for (const auto& task : fs::directory_iterator(proc / "task", error)) {
         ++s.threads;
+        const std::string id = task.path().filename().string();
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        auto& thread = s.byThread[id];
+        thread.first = id == std::to_string(pid) ? "main" : name;
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                s.switches += std::atoll(line.c_str() + line.find(':') + 1);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                const long long n = std::atoll(line.c_str() + line.find(':') + 1);
+                s.switches += n;
+                thread.second += n;
+            }
     }
     std::ifstream status(proc / "status");
     std::string line;
@@ -211,6 +223,18 @@ void LeftAlone(GameRun& run, const Mode& mode, const char* where, double cpuGoal
                 100 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds, cpuGoalPercent,
                 double(after.switches - before.switches) / idleSeconds, after.threads, after.rssKb / 1024.0,
                 mode.headless ? "" : " (goal under 100 MB with 3D off)");
+    // Threads that lived through the stretch, busiest first.
+    std::vector<std::pair<double, std::string>> threads;
+    for (const auto& [id, thread] : after.byThread) {
+        const auto was = before.byThread.find(id);
+        if (was != before.byThread.end())
+            threads.emplace_back(double(thread.second - was->second.second) / idleSeconds, thread.first);
+    }
+    std::sort(threads.rbegin(), threads.rend());
+    std::printf("  wake-ups/s by thread:");
+    for (const auto& [rate, name] : threads)
+        std::printf(" %s %.0f", name.c_str(), rate);
+    std::printf("\n");
 }
 
 } // namespace

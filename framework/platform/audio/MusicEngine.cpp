@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/Thread.h"
 #include "platform/audio/MusicDecoder.h"
 #include "platform/audio/SoundBuffer.h"
 
@@ -88,6 +89,7 @@ MusicEngine::~MusicEngine()
 
 void MusicEngine::FeederLoop()
 {
+    NameCurrentThread("music");
     std::unique_lock<std::mutex> lock(mFeederMutex);
     while (!mStopFeeder) {
         mFeederKicked = false;
