@@ -165,4 +165,25 @@ bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>
     return comparable;
 }
 
+bool CAreaWatch::TakeComingAndGoing(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)
+{
+    const bool known = mKnown;
+    if (known) {
+        const size_t both = std::min(parts.size(), mLast.size());
+        for (size_t i = 0; i < both; ++i) {
+            if (parts[i].mLook == mLast[i].mLook && parts[i].mArea == mLast[i].mArea)
+                continue;
+            changed.push_back(mLast[i].mArea);
+            changed.push_back(parts[i].mArea);
+        }
+        for (size_t i = both; i < mLast.size(); ++i)
+            changed.push_back(mLast[i].mArea);
+        for (size_t i = both; i < parts.size(); ++i)
+            changed.push_back(parts[i].mArea);
+    }
+    mLast = std::move(parts);
+    mKnown = true;
+    return known;
+}
+
 } // namespace tilvan

@@ -228,6 +228,7 @@ void CMainMenuScene::Build()
     // A new set of pictures is drawn whole before areas are told again.
     mReachKnown = false;
     mPictureWatch.Forget();
+    mParticleWatch.Forget();
     if (manager)
         manager->AddWidget(snowWidget.get());
 }
@@ -247,7 +248,7 @@ void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
     water.DrawFront(g);
 }
 
-bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
+bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas, bool withParticles) const
 {
     // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
     // more than one step of its fall, so where it is drawn next is already in it.
@@ -257,10 +258,23 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas) const
     for (size_t i = firstFlake; i < areas.size(); ++i)
         areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,
                                 areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
-    if (particles && !particles->AddReach(areas))
+    if (withParticles && particles && !particles->AddReach(areas))
         return false;
     // The sun's pictures are centred on it and turn about their middles.
     areas.push_back(SunReach());
+    return true;
+}
+
+bool CMainMenuScene::TakeParticleChanges(std::vector<Olvarn::Rect>& areas)
+{
+    std::vector<CWatchedPart> parts;
+    if (!particles || !particles->AddParts(parts)) {
+        mParticleWatch.Forget();
+        return false;
+    }
+    // The first parts told have nothing to compare with: the picture is drawn whole.
+    if (!mParticleWatch.TakeComingAndGoing(std::move(parts), areas))
+        mReachKnown = false;
     return true;
 }
 
@@ -388,14 +402,20 @@ bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
         mWaterLook = look;
         mWaterBand = band;
     }
+    std::vector<Olvarn::Rect> particleChanges;
+    const bool particlesWatched = TakeParticleChanges(particleChanges);
     std::vector<Olvarn::Rect> reach;
-    const bool known = CollectReach(reach);
+    const bool known = CollectReach(reach, !particlesWatched);
     std::vector<CWatchedPart> parts;
     for (const auto& picture : layerImages)
         parts.push_back(
             {ImageRect(picture->image, int(picture->position.x), int(picture->position.y)), ImageLook(picture->image)});
-    const bool answer = mPictureWatch.Take(std::move(parts), areas) && known && mReachKnown;
+    // Particles told by their parts one update and by their reach the next leave no areas to compare.
+    const bool answer =
+        mPictureWatch.Take(std::move(parts), areas) && known && mReachKnown && particlesWatched == mParticlePartsKnown;
+    mParticlePartsKnown = particlesWatched;
     if (answer) {
+        areas.insert(areas.end(), particleChanges.begin(), particleChanges.end());
         // The moving parts are drawn again where they were and where they are.
         areas.insert(areas.end(), mLastReach.begin(), mLastReach.end());
         areas.insert(areas.end(), reach.begin(), reach.end());

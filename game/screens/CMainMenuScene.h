@@ -70,6 +70,9 @@ public:
     virtual void Draw(Olvarn::Graphics& g) = 0;
     // Adds the areas a draw now touches; false when the effect cannot tell, so it may touch anything.
     virtual bool AddReach(std::vector<Olvarn::Rect>& areas) const { return false; }
+    // Adds each thing a draw now draws, in the order drawn: where it can touch and a number that
+    // changes when what it shows does. False when the effect cannot tell; then only its reach is known.
+    virtual bool AddParts(std::vector<CWatchedPart>& parts) const { return false; }
 };
 
 // How the scene gets the world's snow and particle system. The world installs them; while a maker
@@ -191,8 +194,12 @@ private:
     // The water's back rows over what lies under them: from the kept band of the same look where there
     // is one, else drawn (and kept, when the whole band was drawn).
     void DrawWaterBack(Olvarn::Graphics& g);
-    // Where the moving parts draw now; false when one cannot tell.
-    bool CollectReach(std::vector<Olvarn::Rect>& areas) const;
+    // Where the moving parts draw now, but for the particles when they tell their parts; false when one
+    // cannot tell.
+    bool CollectReach(std::vector<Olvarn::Rect>& areas, bool withParticles) const;
+    // Adds where the particles' parts changed since the last call; false when that is not known, and
+    // the particles are then among the moving parts.
+    bool TakeParticleChanges(std::vector<Olvarn::Rect>& areas);
     // Where the water's rows draw; empty without a wave picture.
     Olvarn::Rect WaterBand() const;
     // Where the sun's disc and halo can change pixels; they are drawn cut to it.
@@ -213,6 +220,10 @@ private:
     std::vector<Olvarn::Rect> mLastReach;
     bool mReachKnown = false;
     CAreaWatch mPictureWatch;
+    // The particles, when they tell their parts: most glint in place for many updates, and only those
+    // that changed are drawn again.
+    CAreaWatch mParticleWatch;
+    bool mParticlePartsKnown = false;
     // What the water showed, and where, when its band was last told.
     CWater::Look mWaterLook;
     Olvarn::Rect mWaterBand;

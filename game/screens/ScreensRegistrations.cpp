@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/HashMix.h"
 #include "data/CPropertyLoader.h"
 #include "data/StartupRegistrations.h"
 #include "records/CCreateProfileDialog.h"
@@ -52,6 +53,18 @@ void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
                                                         : ImageReach(flake.image, int(flake.x), int(flake.y)));
 }
 
+// Where a particle's draw can touch: unturned, its own rectangle; turned about its centre (a centred
+// picture turns about it at any scale), half its diagonal about it; else its whole diagonal.
+Olvarn::Rect ParticleReach(const CParticle& p)
+{
+    const int x = int(p.x + p.tremble_offset), y = int(p.y);
+    if (p.angle == 0 && p.image.GetScale() >= 0)
+        return ImageRect(p.image, x, y);
+    if (p.image.GetFlags() & CImage::CENTER_POS)
+        return CentredImageReach(p.image, x, y);
+    return ImageReach(p.image, x, y);
+}
+
 void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)
 {
     ReserveReach(
@@ -59,7 +72,28 @@ void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& ar
     for (const auto& group : system.Groups())
         for (const CParticle& p : group.second.mParticles)
             if (p.color.mAlpha != 0)
-                areas.push_back(ImageReach(p.image, int(p.x + p.tremble_offset), int(p.y)));
+                areas.push_back(ParticleReach(p));
+}
+
+// The flakes are told by their reach alone: nearly all of them move every update.
+bool AddEffectParts(const CSnowEffect&, std::vector<CWatchedPart>&)
+{
+    return false;
+}
+
+// A particle shows the same while its picture, its place, its turn and its tint do.
+bool AddEffectParts(const CParticleSystem& system, std::vector<CWatchedPart>& parts)
+{
+    for (const auto& group : system.Groups())
+        for (const CParticle& p : group.second.mParticles) {
+            if (p.color.mAlpha == 0)
+                continue;
+            const int x = int(p.x + p.tremble_offset), y = int(p.y);
+            uint64_t look = Olvarn::HashMix(ImageLook(p.image), uint64_t(uint32_t(x)) << 32 | uint32_t(y));
+            look = Olvarn::HashMix(look, Olvarn::FloatBits(p.angle) << 32 | p.color.ToInt());
+            parts.push_back({ParticleReach(p), look});
+        }
+    return true;
 }
 
 // The world's snow and particle system, seen by the main menu's scene as its effects.
@@ -74,6 +108,7 @@ public:
         AddEffectReach(*mEffect, areas);
         return true;
     }
+    bool AddParts(std::vector<CWatchedPart>& parts) const override { return AddEffectParts(*mEffect, parts); }
 
 private:
     std::unique_ptr<Effect> mEffect;
