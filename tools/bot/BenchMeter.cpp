@@ -29,7 +29,9 @@ void BenchMeter::Step(CGameApp& app, bool inPlay, int playUpdates, int levelNumb
         (app.Loop().DrawCount() != mLastDraws ? mDrawnCpuMs : mUpdateCpuMs).push_back(cpuMs);
         // Which updates were slow, to line them up with what the level showed then.
         if (std::getenv("BENCH_SLOW") && cpuMs > 2.5)
-            std::fprintf(stderr, "slow: update of play %d, %.3f ms\n", playUpdates, cpuMs);
+            std::fprintf(stderr, "slow: update of play %d, %.3f ms, from %.6f to %.6f s of the steady clock\n",
+                         playUpdates, cpuMs, std::chrono::duration<double>(mLast.time_since_epoch()).count(),
+                         std::chrono::duration<double>(now.time_since_epoch()).count());
     }
     // Counted from the start of play, not from the program's start: how many updates the loading
     // took depends on the machine, the game from the level's start on does not.
