@@ -507,10 +507,16 @@ template <typename Texel>
 void RotateRowAdditive32(uint32_t* row, int first, int last, int32_t u, int32_t v, int32_t du, int32_t dv,
                          const Texel& texel, size_t stride, const uint32_t (&cm)[3], std::vector<AdditiveSum>* keep)
 {
+    // The row's room is made once: the sums are written in place, not appended pixel by pixel.
+    AdditiveSum* kept = nullptr;
+    if (keep) {
+        keep->resize(keep->size() + size_t(last - first + 1));
+        kept = keep->data() + keep->size() - size_t(last - first + 1);
+    }
     for (int i = first; i <= last; ++i, u += du, v += dv) {
         const AdditiveSum s = FilterTaps(texel, stride, u, v);
-        if (keep)
-            keep->push_back(s);
+        if (kept)
+            *kept++ = s;
         if (s.blue != kClearTaps)
             row[i] = AddSum(row[i], s, cm);
     }
@@ -546,17 +552,17 @@ struct KeptRotation {
     uint64_t lastUse = 0;
     std::vector<Row> rows;
     std::vector<AdditiveSum> sums;
-
-    size_t Bytes() const { return sizeof(*this) + rows.size() * sizeof(Row) + sums.size() * sizeof(AdditiveSum); }
 };
 
 // The sums of the last rotations drawn, kept as they are drawn: the two lights of a ring that share a
 // cell draw it twice in one frame. The least recently drawn go first past a few megabytes or a few
-// dozen, so pieces that move every frame push out only each other. One list a drawing thread.
+// dozen, so pieces that move every frame push out only each other. The room of the one pushed out
+// takes the new sums: a moving piece draws new rotations every frame, and fresh buffers for them
+// would cost allocations and new pages in every one. One list a drawing thread.
 class KeptRotations
 {
 public:
-    // The rotation drawn with `key`: its sums when they are kept, or else a new entry to keep them in.
+    // The rotation drawn with `key`: its sums when they are kept, or else an empty entry to keep them in.
     KeptRotation* Find(const RotationKey& key)
     {
         ++mUses;
@@ -565,25 +571,49 @@ public:
                 r.lastUse = mUses;
                 return &r;
             }
-        Trim();
-        mList.push_back(KeptRotation{key, false, mUses, {}, {}});
-        return &mList.back();
+        KeptRotation* entry = Room();
+        entry->key = key;
+        entry->kept = false;
+        entry->lastUse = mUses;
+        entry->rows.clear();
+        entry->sums.clear();
+        return entry;
     }
 
 private:
     static constexpr size_t kBudget = 4 << 20;
-    void Trim()
+    static constexpr size_t kMaxKept = 64;
+
+    static size_t Bytes(const KeptRotation& r)
+    {
+        return sizeof(r) + r.rows.capacity() * sizeof(KeptRotation::Row) + r.sums.capacity() * sizeof(AdditiveSum);
+    }
+    std::vector<KeptRotation>::iterator Oldest()
+    {
+        return std::min_element(mList.begin(), mList.end(),
+                                [](const KeptRotation& a, const KeptRotation& b) { return a.lastUse < b.lastUse; });
+    }
+    // An entry for new sums: a new one while there is room, else the least recently drawn, with the
+    // buffers it has. Past the budget the oldest go with theirs.
+    KeptRotation* Room()
     {
         size_t bytes = 0;
         for (const KeptRotation& r : mList)
-            bytes += r.Bytes();
-        while (!mList.empty() && (bytes > kBudget || mList.size() >= 64)) {
-            auto oldest =
-                std::min_element(mList.begin(), mList.end(),
-                                 [](const KeptRotation& a, const KeptRotation& b) { return a.lastUse < b.lastUse; });
-            bytes -= oldest->Bytes();
+            bytes += Bytes(r);
+        while (mList.size() > 1 && bytes > kBudget) {
+            auto oldest = Oldest();
+            bytes -= Bytes(*oldest);
             mList.erase(oldest);
         }
+        if (mList.size() < kMaxKept && bytes <= kBudget) {
+            mList.emplace_back();
+            return &mList.back();
+        }
+        KeptRotation& oldest = *Oldest();
+        // One rotation alone past the budget leaves nothing of its size behind.
+        if (bytes > kBudget)
+            oldest = KeptRotation{};
+        return &oldest;
     }
 
     std::vector<KeptRotation> mList;
