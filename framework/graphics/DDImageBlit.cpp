@@ -84,6 +84,20 @@ public:
         return mRow.data();
     }
 
+    // A row whose palette look-ups are made run by run (Fill), for runs that are drawn.
+    uint32_t* Room(int width)
+    {
+        mRow.resize(size_t(width));
+        return mRow.data();
+    }
+    void Fill(const BlitJob& job, size_t rowStart, int col, int count)
+    {
+        const unsigned char* indices = job.indices + rowStart + size_t(col);
+        uint32_t* to = mRow.data() + col;
+        for (int k = 0; k < count; ++k)
+            to[k] = job.native[indices[k]];
+    }
+
 private:
     std::vector<uint32_t> mRow;
 };
@@ -101,23 +115,37 @@ inline int InOrder(const BlitJob& job, int col, int count)
 }
 
 // Walks every row in runs with the row's source in the destination's order: body(d, s, count, first)
-// draws count pixels of s onto d, first being the run's first source pixel.
-template <typename Pixel, typename Body> void WalkRunsInOrder(const BlitJob& job, Body body)
+// draws count pixels of s onto d, first being the run's first source pixel. Runs for which
+// leftOut(first) holds are not drawn, and a palette picture's look-ups are made for the drawn runs
+// only: the pieces' lights are palette pictures mostly clear, drawn many times a frame.
+template <typename Pixel, typename Body, typename LeftOut>
+void WalkRunsInOrder(const BlitJob& job, Body body, LeftOut leftOut)
 {
     RowSource source;
     const int width = job.src.mWidth;
+    const bool byRun = job.indices && !job.mirrored;
     for (int row = 0; row < job.src.mHeight; ++row) {
         const size_t rowStart = size_t(job.src.mY + row) * size_t(job.srcWidth) + size_t(job.src.mX);
-        const uint32_t* s = source.Row(job, rowStart);
+        const uint32_t* s = byRun ? source.Room(width) : source.Row(job, rowStart);
         Pixel* d = DestLeft<Pixel>(job, row);
         int col = 0;
         while (col < width) {
             const int run = std::min<int>(std::max<int>(job.runs[rowStart + size_t(col)], 1), width - col);
-            const int at = InOrder(job, col, run);
-            body(d + at, s + at, run, job.S(rowStart + size_t(col)));
+            const uint32_t first = job.S(rowStart + size_t(col));
+            if (!leftOut(first)) {
+                if (byRun)
+                    source.Fill(job, rowStart, col, run);
+                const int at = InOrder(job, col, run);
+                body(d + at, s + at, run, first);
+            }
             col += run;
         }
     }
+}
+
+template <typename Pixel, typename Body> void WalkRunsInOrder(const BlitJob& job, Body body)
+{
+    WalkRunsInOrder<Pixel>(job, body, [](uint32_t) { return false; });
 }
 
 // Destination part of a blend: each channel kept by keep / 256.
@@ -266,15 +294,16 @@ template <typename Pixel> void GeneralBlit(const BlitJob& job)
     const kernels::Table& kernel = kernels::Active();
     const kernels::Format16 format = Format16Of(job);
     if (vector && !job.white) {
-        WalkRunsInOrder<Pixel>(job, [&](Pixel* d, const uint32_t* s, int run, uint32_t first) {
-            if ((first >> 24) == 0)
-                return;
-            const bool tintOnly = (first >> 24) == 255 && job.alpha == 255;
-            if constexpr (sizeof(Pixel) == 4)
-                kernel.tint32(reinterpret_cast<uint32_t*>(d), s, run, job.alpha, job.cm, tintOnly);
-            else
-                kernel.tint16(reinterpret_cast<uint16_t*>(d), s, run, job.alpha, job.cm, tintOnly, format);
-        });
+        WalkRunsInOrder<Pixel>(
+            job,
+            [&](Pixel* d, const uint32_t* s, int run, uint32_t first) {
+                const bool tintOnly = (first >> 24) == 255 && job.alpha == 255;
+                if constexpr (sizeof(Pixel) == 4)
+                    kernel.tint32(reinterpret_cast<uint32_t*>(d), s, run, job.alpha, job.cm, tintOnly);
+                else
+                    kernel.tint16(reinterpret_cast<uint16_t*>(d), s, run, job.alpha, job.cm, tintOnly, format);
+            },
+            [](uint32_t first) { return (first >> 24) == 0; });
         return;
     }
     WalkRuns<Pixel>(job, [&](Pixel* d, int step, size_t si, int run) {
@@ -339,14 +368,15 @@ template <typename Pixel> void AdditiveBlit(const BlitJob& job)
         }
     }
     if (ShiftsMatchMasks(job) && (sizeof(Pixel) == 2 || IsX8888(job))) {
-        WalkRunsInOrder<Pixel>(job, [&](Pixel* d, const uint32_t* s, int run, uint32_t first) {
-            if ((first & 0xFFFFFF) == 0)
-                return;
-            if constexpr (sizeof(Pixel) == 4)
-                kernel.add32(reinterpret_cast<uint32_t*>(d), s, run, job.white, job.cm);
-            else
-                kernel.add16(reinterpret_cast<uint16_t*>(d), s, run, job.white, job.cm, format);
-        });
+        WalkRunsInOrder<Pixel>(
+            job,
+            [&](Pixel* d, const uint32_t* s, int run, uint32_t) {
+                if constexpr (sizeof(Pixel) == 4)
+                    kernel.add32(reinterpret_cast<uint32_t*>(d), s, run, job.white, job.cm);
+                else
+                    kernel.add16(reinterpret_cast<uint16_t*>(d), s, run, job.white, job.cm, format);
+            },
+            [](uint32_t first) { return (first & 0xFFFFFF) == 0; });
         return;
     }
     WalkRuns<Pixel>(job, [&](Pixel* d, int step, size_t si, int run) {
