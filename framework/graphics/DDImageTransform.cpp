@@ -712,6 +712,17 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
     const int x0 = int(box.mX), y0 = int(box.mY);
+    // The room for the sums is made once: grown row by row, they would be copied over and over.
+    if (kept) {
+        size_t count = 0;
+        for (int r = 0; r < box.mHeight; ++r) {
+            RotateSpan part;
+            if (y0 + r >= 0 && y0 + r < lock.mHeight &&
+                SpanOfRow(box, y0 + r, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
+                count += size_t(part.last - part.first + 1);
+        }
+        kept->sums.reserve(count);
+    }
     for (int r = 0; r < box.mHeight; ++r) {
         const int yRow = y0 + r;
         RotateSpan part;
