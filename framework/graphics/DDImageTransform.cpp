@@ -665,6 +665,21 @@ bool IsXrgb8888(const RotateConsts& k)
            k.shift[2] == 0 && k.bits[0] == 8 && k.bits[1] == 8 && k.bits[2] == 8;
 }
 
+// How many pixels the rows of a rotation's box visit.
+size_t SpannedPixels(const FRect& box, const SurfaceLock& lock, float x, float y, double cosA, double sinA,
+                     float centerX, float centerY, const Rect& srcRect, const Rect& opaque)
+{
+    size_t count = 0;
+    const int y0 = int(box.mY);
+    for (int r = 0; r < box.mHeight; ++r) {
+        RotateSpan part;
+        if (y0 + r >= 0 && y0 + r < lock.mHeight &&
+            SpanOfRow(box, y0 + r, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
+            count += size_t(part.last - part.first + 1);
+    }
+    return count;
+}
+
 } // namespace
 
 void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect,
@@ -713,16 +728,8 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
     const int x0 = int(box.mX), y0 = int(box.mY);
     // The room for the sums is made once: grown row by row, they would be copied over and over.
-    if (kept) {
-        size_t count = 0;
-        for (int r = 0; r < box.mHeight; ++r) {
-            RotateSpan part;
-            if (y0 + r >= 0 && y0 + r < lock.mHeight &&
-                SpanOfRow(box, y0 + r, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
-                count += size_t(part.last - part.first + 1);
-        }
-        kept->sums.reserve(count);
-    }
+    if (kept)
+        kept->sums.reserve(SpannedPixels(box, lock, x, y, cosA, sinA, centerX, centerY, srcRect, opaque));
     for (int r = 0; r < box.mHeight; ++r) {
         const int yRow = y0 + r;
         RotateSpan part;
