@@ -197,8 +197,13 @@ void ResourceManager::ApplyImageOptions(ImageRes& res, DDImage& image)
     }
     image.mNumRows = res.mRows;
     image.mNumCols = res.mCols;
-    if (image.mPurgeBits)
+    if (image.mPurgeBits) {
         image.PurgeBits();
+    } else if (!Is3DOn() && mApp->GetDisplayDevice() && mApp->GetDisplayDevice()->mRGBBits != 0) {
+        // Drawn in software, a picture's first draw would build its table in the screen's format in
+        // the middle of a frame, milliseconds for a large animation strip: it is built here instead.
+        image.BuildNativeAlpha(*mApp->GetDisplayDevice());
+    }
 }
 
 bool ResourceManager::LoadImageResource(ImageRes* res)
