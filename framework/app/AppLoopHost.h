@@ -22,6 +22,7 @@ public:
     bool Draw() override;
     bool WaitForRefresh() override;
     void WaitForInput(int ms) override;
+    int QuietUpdates() const override;
     void DeleteDeferred() override;
     bool FastForward(double perStep) override;
     LoopFacts Facts() const override;

@@ -129,6 +129,17 @@ void OlvarnAppBase::AppLoopHost::WaitForInput(int ms)
     state.mClock->SleepMs(ms);
 }
 
+int OlvarnAppBase::AppLoopHost::QuietUpdates() const
+{
+    const State& state = *mApp.mState;
+    // Until the hand-over any update may bring it; the overlays show figures of every frame; a
+    // fading song changes its volume every update.
+    if (!state.mLoading.Loaded() || state.mFocus.Minimized() || !state.mWidgetManager ||
+        state.mDeveloper.OverlaysOn() || (state.mSound.Music() && state.mSound.Music()->Fading()))
+        return 0;
+    return state.mWidgetManager->QuietUpdates();
+}
+
 void OlvarnAppBase::AppLoopHost::DeleteDeferred()
 {
     mApp.PerformDeferredDeletions();

@@ -66,9 +66,12 @@ int FramePacer::MsUntilNextUpdate(double step) const
     return std::max(static_cast<int>(std::ceil(step - mTimeAcc)), 0);
 }
 
-int FramePacer::MsUntilNextFrame(double step, double frameMs) const
+int FramePacer::MsUntilNextFrame(double step, double frameMs, double quietMs) const
 {
-    const int untilUpdate = MsUntilNextUpdate(step);
+    const int plain = MsUntilNextUpdate(step);
+    const int untilUpdate =
+        quietMs > 0 ? std::max(std::min(static_cast<int>(std::ceil(step + quietMs - mTimeAcc)), kMaxQuietWaitMs), plain)
+                    : plain;
     if (frameMs <= step || !mHaveLastTimeCheck)
         return untilUpdate;
     // On whole milliseconds, so a frame's time read back from the clock falls in that frame.

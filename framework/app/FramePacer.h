@@ -57,7 +57,9 @@ public:
     // frameMs apart from the start of the clock: the loop wakes once a frame, runs the updates due
     // by then and draws them, where a wake per update would draw a picture no refresh shows. With
     // frames no longer than a step, or before the account has a time, the next update's time.
-    int MsUntilNextFrame(double step, double frameMs) const;
+    // quietMs: time the updates may run without changing the picture, so none needs a wake of its
+    // own; added to the next update's time, and the wait that adds is bounded by kMaxQuietWaitMs.
+    int MsUntilNextFrame(double step, double frameMs, double quietMs = 0) const;
 
     // Whole fixed steps owed beyond the first by refresh pacing: added per refresh-paced step,
     // paid one update at a time; the part of a step left over is owed at the next.
@@ -73,6 +75,9 @@ public:
     void StartDrawDecision() { mUpdatesSinceDraw = 0; }
 
     static constexpr int kMaxTimeDebtMs = 200;
+    // Bounds a wait over quiet updates: the updates it owes run in one burst on waking, and a
+    // longer one would hold the logic's own time (and what it hands to music and sound) further back.
+    static constexpr int kMaxQuietWaitMs = 100;
 
 private:
     Phase mPhase = Phase::Messages;

@@ -46,6 +46,9 @@ public:
     virtual bool WaitForRefresh() = 0;
     // Waits ms for the next update, or less when input arrives for the program before then.
     virtual void WaitForInput(int ms) = 0;
+    // How many updates may run before the picture next changes (0: the next may change it). Only
+    // what updates change by themselves counts: input ends a wait at once.
+    virtual int QuietUpdates() const = 0;
     // Deletes the widgets whose deletion waited for the pump to leave their depth.
     virtual void DeleteDeferred() = 0;
     // A replay jumping ahead runs this pass's updates itself; false when no jump is on or nothing

@@ -127,7 +127,9 @@ bool MainLoop::RunFrameStep(bool allowSleep)
     else if (mPacer.CurrentPhase() == Phase::Fraction)
         FractionPhase(step, perStep, vsyncPacing);
     const double frameMs = WakeFrameMs(facts, vsyncPacing || refreshPaced);
-    if (drawDecision && !DrawDecision(step, frameMs, vsyncPacing, allowSleep, slept))
+    // A replay keeps a wake per update, as it was recorded; refresh pacing has its own frames.
+    const bool mayRest = !vsyncPacing && !facts.mPlayingDemo;
+    if (drawDecision && !DrawDecision(step, frameMs, vsyncPacing, mayRest, allowSleep, slept))
         return false;
     if (!YieldToLoader(now, slept, allowSleep))
         return false;
@@ -215,7 +217,7 @@ void MainLoop::FractionPhase(double step, double perStep, bool vsyncPacing)
 }
 
 // Draws what waits to be drawn, or sleeps until the next update is due.
-bool MainLoop::DrawDecision(double step, double frameMs, bool vsyncPacing, bool allowSleep, int& slept)
+bool MainLoop::DrawDecision(double step, double frameMs, bool vsyncPacing, bool mayRest, bool allowSleep, int& slept)
 {
     mPacer.MoveTo(Phase::Draw);
     mPacer.StartDrawDecision();
@@ -230,7 +232,7 @@ bool MainLoop::DrawDecision(double step, double frameMs, bool vsyncPacing, bool 
             mCounters.CountSleep();
         return true;
     }
-    const int wait = mPacer.MsUntilNextFrame(step, frameMs);
+    const int wait = mPacer.MsUntilNextFrame(step, frameMs, mayRest ? QuietMs() : 0);
     if (wait >= 1) {
         if (!allowSleep)
             return false;
@@ -241,6 +243,18 @@ bool MainLoop::DrawDecision(double step, double frameMs, bool vsyncPacing, bool 
         slept = std::max(mClock->NowMs() - before, 0);
     }
     return true;
+}
+
+// The time the updates after the next may run without changing the picture: the loop need not wake
+// for them, and runs them in one burst when it does. Every update still runs, at its own place in
+// the account; only the wake-ups are saved.
+double MainLoop::QuietMs() const
+{
+    const int quiet = mHost.QuietUpdates();
+    if (quiet <= 0 || mCounters.UpdateMultiplier() <= 0)
+        return 0;
+    const double updateMs = mCounters.FrameTime() / mCounters.UpdateMultiplier();
+    return std::min(double(quiet), double(FramePacer::kMaxQuietWaitMs)) * updateMs;
 }
 
 // While resources load the main thread sleeps at least as long as it worked (up to 250 ms).

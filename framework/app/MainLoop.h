@@ -55,7 +55,8 @@ private:
     // decision; DrawDecision and YieldToLoader false when they wanted to sleep and could not.
     bool UpdatePhase(int now, double step, bool vsyncPacing);
     void FractionPhase(double step, double perStep, bool vsyncPacing);
-    bool DrawDecision(double step, double frameMs, bool vsyncPacing, bool allowSleep, int& slept);
+    bool DrawDecision(double step, double frameMs, bool vsyncPacing, bool mayRest, bool allowSleep, int& slept);
+    double QuietMs() const;
     static double WakeFrameMs(const LoopFacts& facts, bool paced);
     bool YieldToLoader(int now, int slept, bool allowSleep);
     // Paused or at zero speed: nothing runs, but the loop waits a step for input.

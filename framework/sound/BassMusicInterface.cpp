@@ -258,6 +258,14 @@ void BassMusicInterface::SetAmplification(int id, double amplification)
         mLibrary->Engine().SetAmplify(Channel(*info), VolumePercent(amplification));
 }
 
+bool BassMusicInterface::Fading() const
+{
+    for (const auto& entry : mMusicMap)
+        if (entry.second.mFadeStep != 0.0)
+            return true;
+    return false;
+}
+
 void BassMusicInterface::Update()
 {
     for (auto& entry : mMusicMap) {

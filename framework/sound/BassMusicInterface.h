@@ -43,6 +43,7 @@ public:
     void SetVolume(double volume) override;
     void SetAmplification(int id, double amplification) override;
     void Update() override;
+    bool Fading() const override;
 
     // The song record of an id, null when not registered.
     const MusicInfo* FindSong(int id) const;

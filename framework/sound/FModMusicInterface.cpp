@@ -312,6 +312,14 @@ void FModMusicInterface::SetVolume(double volume)
         ApplyVolume(entry.second);
 }
 
+bool FModMusicInterface::Fading() const
+{
+    for (const auto& entry : mMusicMap)
+        if (entry.second.mFadeStep != 0.0)
+            return true;
+    return false;
+}
+
 void FModMusicInterface::Update()
 {
     for (auto& entry : mMusicMap) {

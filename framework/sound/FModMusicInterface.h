@@ -36,6 +36,7 @@ public:
     bool IsPlaying(int id) override;
     void SetVolume(double volume) override;
     void Update() override;
+    bool Fading() const override;
 
     // Plays `second` after `first` and then repeats `second` when `loop` is set. Names come without
     // extension. Both sounds must have the same rate and format.

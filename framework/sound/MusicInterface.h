@@ -35,6 +35,8 @@ public:
     virtual void SetAmplification(int id, double amplification) {}
     // Advances fades; called once per application update.
     virtual void Update() {}
+    // Whether Update changes a song's volume: a fade is running.
+    virtual bool Fading() const { return false; }
 };
 
 } // namespace Olvarn

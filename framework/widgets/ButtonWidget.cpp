@@ -137,6 +137,16 @@ void ButtonWidget::Update()
     }
 }
 
+int ButtonWidget::QuietUpdates() const
+{
+    // Held, it tells its listener every update; its highlight fades by steps.
+    if (mIsPressed && mIsHovered && mButtonListener)
+        return 0;
+    if (!mIsPressed && !mIsHovered)
+        return mOverAlpha > 0 ? 0 : kQuietForever;
+    return mIsHovered && mOverAlphaFadeInSpeed > 0 && mOverAlpha < 1 ? 0 : kQuietForever;
+}
+
 // ---- Drawing ----
 
 void ButtonWidget::DrawStateImage(Graphics& g, Image* image, const Rect& rect, int x, int y)

@@ -21,6 +21,7 @@ public:
     ~ButtonWidget() override;
 
     void Update() override;
+    int QuietUpdates() const override;
     void Draw(Graphics& g) override;
     void SetDisabled(bool disabled) override;
     void OnMouseEnter() override;

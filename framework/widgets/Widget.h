@@ -26,6 +26,11 @@ public:
     // outside a tree.
     WidgetHost* GetHost() const;
 
+    // How many updates may run before the widget's update next changes what is seen or heard (its
+    // picture, a sound); 0 when the next one may. Input is not counted: it ends any wait at once.
+    virtual int QuietUpdates() const { return 0; }
+    static constexpr int kQuietForever = 1 << 30;
+
     virtual void OnZOrderChanged() {}
     virtual void SetVisible(bool visible);
     // Each row is r, g, b, a.

@@ -425,6 +425,47 @@ bool WidgetManager::UpdateWidgets()
     return mDirty;
 }
 
+namespace
+{
+
+// Walks as UpdateTree does: only widgets that the flag word lets update are asked, and the modal
+// widget, once passed, stays passed for the rest of the walk.
+int QuietTree(const WidgetContainer& node, FlagsMod& mod, const Widget* modal)
+{
+    const int savedFlags = mod.mFlags, savedBelowModal = mod.mBelowModalFlags;
+    mod.mFlags = (mod.mFlags | node.mFlagsAdd) & ~node.mFlagsRemove;
+    mod.mBelowModalFlags = (mod.mBelowModalFlags | node.mFlagsAdd) & ~node.mFlagsRemove;
+    const int flags = mod.Applicable();
+    int quiet = Widget::kQuietForever;
+    if (flags & FlagUpdate) {
+        const Widget* widget = dynamic_cast<const Widget*>(&node);
+        if (widget)
+            quiet = widget->QuietUpdates();
+    }
+    for (const Widget* child : node.mChildren) {
+        if (quiet <= 0)
+            break;
+        if (child == modal)
+            mod.mIsAboveModal = true;
+        quiet = std::min(quiet, QuietTree(*child, mod, modal));
+    }
+    mod.mFlags = savedFlags;
+    mod.mBelowModalFlags = savedBelowModal;
+    return (flags & FlagRedraw) ? 0 : quiet;
+}
+
+} // namespace
+
+int WidgetManager::QuietUpdates() const
+{
+    // As DrawWidgets tells whether anything waits to be drawn.
+    for (const Widget* child : mChildren)
+        if (child->mDirty)
+            return 0;
+    FlagsMod mod = MakeFlagsMod();
+    return QuietTree(*this, mod, mModalWidget);
+}
+
 bool WidgetManager::UpdateWidgetsFraction(float fraction)
 {
     FlagsMod mod = MakeFlagsMod();

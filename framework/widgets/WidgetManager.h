@@ -62,6 +62,9 @@ public:
 
     virtual bool UpdateWidgets();
     virtual bool UpdateWidgetsFraction(float fraction);
+    // The fewest quiet updates of the widgets that update (see Widget::QuietUpdates); 0 while a
+    // widget waits to be drawn or is marked to be drawn every update.
+    virtual int QuietUpdates() const;
     virtual bool DrawWidgets();
     // The screen area the last DrawWidgets drew, clipped to the screen: all a present needs to show.
     const Rect& DrawnArea() const { return mDrawnArea; }

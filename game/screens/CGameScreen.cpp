@@ -213,6 +213,15 @@ void CGameScreen::Update()
     InvalidateStateAreas();
 }
 
+int CGameScreen::QuietUpdates() const
+{
+    // A paused state is drawn again whole every update; the loader's end, a swap or a return to the
+    // menu come in an update.
+    if (!loaded || !state || pendingState || mainMenuPending || IsPaused() || mLeft)
+        return 0;
+    return state->QuietUpdates();
+}
+
 void CGameScreen::InvalidateStateAreas()
 {
     mChangedAreas.clear();

@@ -59,6 +59,7 @@ public:
 
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void Update() override;
+    int QuietUpdates() const override;
     void Draw(Olvarn::Graphics& g) override;
     void OnMouseDown(int x, int y, int clickCode) override;
     void OnMouseUp(int x, int y, int clickCode) override;

@@ -24,6 +24,7 @@
 #include "shell/CGameButton.h"
 #include "shell/CGuiWindow.h"
 #include "shell/GameServices.h"
+#include "shell/GameTiming.h"
 #include "widgets/WidgetManager.h"
 
 namespace tilvan
@@ -369,6 +370,61 @@ bool CMapWindow::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
     std::hash<std::string> hashText;
     parts.push_back({CaptionArea(), hashText(caption)});
     return mAreaWatch.Take(std::move(parts), areas);
+}
+
+namespace
+{
+
+// Looks no further: the loop does not wait longer than this many updates anyway.
+constexpr int kQuietLookAhead = 16;
+
+// The updates before the image's own update next changes what a draw of it shows.
+int ImageQuietUpdates(const CImage& image, float ms)
+{
+    const Olvarn::Rect area = ImageRect(image, int(image.GetPosition().x), int(image.GetPosition().y));
+    const uint64_t look = ImageLook(image);
+    CImage ahead(image);
+    for (int n = 0; n < kQuietLookAhead; ++n) {
+        ahead.Update(ms);
+        if (ImageLook(ahead) != look ||
+            !(ImageRect(ahead, int(ahead.GetPosition().x), int(ahead.GetPosition().y)) == area))
+            return n;
+    }
+    return kQuietLookAhead;
+}
+
+int DotQuietUpdates(const CMapWindow::Dot& dot, float ms)
+{
+    if (dot.showTime == 0)
+        return kQuietLookAhead;
+    const uint64_t look = DotLook(dot);
+    CMapWindow::Dot ahead = dot;
+    for (int n = 0; n < kQuietLookAhead; ++n) {
+        ahead.showRemaining -= ms;
+        if (ahead.showRemaining <= 0)
+            ahead.showRemaining = ahead.showTime = 0;
+        if (DotLook(ahead) != look)
+            return n;
+    }
+    return kQuietLookAhead;
+}
+
+} // namespace
+
+int CMapWindow::QuietUpdates() const
+{
+    if (meltTime != 0)
+        return 0;
+    const float ms = kUpdateStepMs;
+    int quiet = kQuietLookAhead;
+    for (const CImage& image : images)
+        quiet = std::min(quiet, ImageQuietUpdates(image, ms));
+    if (mWindow)
+        for (const CImage& image : static_cast<const CMapGui&>(*mWindow).Images())
+            quiet = std::min(quiet, ImageQuietUpdates(image, ms));
+    for (const Dot& dot : dots)
+        quiet = std::min(quiet, DotQuietUpdates(dot, ms));
+    return quiet;
 }
 
 void CMapWindow::StartLevel()

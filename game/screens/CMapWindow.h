@@ -76,6 +76,8 @@ public:
     void KeyDown(int key) override;
     bool IsSaveable() const override { return !newGame; }
     bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) override;
+    // From the animations' frame times and the dots' show timers; none while the melt runs.
+    int QuietUpdates() const override;
 
     const std::vector<Dot>& Dots() const { return dots; }
     const std::vector<CImage>& Images() const { return images; }

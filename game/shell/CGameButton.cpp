@@ -37,6 +37,23 @@ void CGameButton::Update()
         Invalidate();
 }
 
+int CGameButton::QuietUpdates() const
+{
+    const int quiet = Olvarn::ButtonWidget::QuietUpdates();
+    // The layers' pictures are not drawn again when they advance, only the blink is.
+    if (quiet <= 0 || !(blinkFlags & 1) || mIsHovered || mIsPressed)
+        return quiet;
+    int timer = blinkTimer;
+    for (int n = 0; n < quiet && n < 1000; ++n) {
+        timer -= 10;
+        if (timer < 0)
+            timer += 1000;
+        if ((timer < 500) != lit)
+            return n;
+    }
+    return quiet;
+}
+
 void CGameButton::DrawStateImage(Olvarn::Graphics& g, Olvarn::Image* image, const Olvarn::Rect& rect, int x, int y)
 {
     if (rect.mWidth != 0) {

@@ -61,6 +61,9 @@ public:
     // Adds the areas whose picture changed since the last call; false when the state cannot tell,
     // and its whole picture must be drawn again. Asked once an update.
     virtual bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) { return false; }
+    // How many updates may run before the state's picture next changes, or it does anything else
+    // seen or heard; 0 when the next one may. Input is not counted: it ends any wait.
+    virtual int QuietUpdates() const { return 0; }
 
     void SetOwner(CGameStateHost* host) { owner = host; }
     CGameStateHost* GetOwner() const { return owner; }

@@ -21,6 +21,8 @@ public:
     // Takes the current screen out of the widget manager and keeps `next` for the next update.
     void SetScreen(CScreen* next);
     void Update() override;
+    // Quiet while no screen waits to be put in place.
+    int QuietUpdates() const override { return pending ? 0 : kQuietForever; }
     // Puts a screen set with SetScreen in place now instead of at the next update.
     void TakePending();
     // Removes the holder and the current screen from the widget manager; it and a screen still

@@ -61,6 +61,8 @@ public:
         ++mDraws;
         return mDrawSomething;
     }
+    // Without widgets to ask, its updates are taken to change the picture unless told otherwise.
+    int QuietUpdates() const override { return mQuiet; }
     void OnAppActivated() override { ++mActivations; }
     void OnAppDeactivated() override { ++mDeactivations; }
     void ReleaseMouseButtons() override { ++mReleases; }
@@ -68,6 +70,7 @@ public:
     int mWidth = 0, mHeight = 0, mUpdates = 0, mDraws = 0;
     int mActivations = 0, mDeactivations = 0, mReleases = 0;
     bool mDrawSomething = true;
+    int mQuiet = 0;
     std::vector<float> mFractions;
 };
 

@@ -37,6 +37,7 @@ public:
         if (mQueued > 0) {
             --mQueued;
             mInputAt.push_back(mCounters.UpdateCount());
+            mInputTimes.push_back(mClock.NowMs());
         }
         input.mMoreDue = mQueued > 0;
         return input;
@@ -74,6 +75,7 @@ public:
         }
         mClock.SleepMs(ms);
     }
+    int QuietUpdates() const override { return mQuiet; }
     void DeleteDeferred() override {}
     bool FastForward(double perStep) override
     {
@@ -114,9 +116,10 @@ public:
     int mQueued = 0;
     bool mBlocked = false;
     int mFastForwardPasses = 0;
+    int mQuiet = 0;
     std::function<void()> mOnUpdate;
     int mInputArrivesAt = -1;
-    std::vector<int> mInputAt, mDrawsAt, mDrawTimes, mWaits;
+    std::vector<int> mInputAt, mInputTimes, mDrawsAt, mDrawTimes, mWaits;
     std::vector<float> mFractions;
 };
 
@@ -209,6 +212,59 @@ TEST(MainLoop, InputEndsTheWaitForTheNextFrameAndTheUpdatesKeepTheirTimes)
         ASSERT_EQ(host.mDrawsAt[i], host.mDrawTimes[i] / 10) << "draw at " << host.mDrawTimes[i] << " ms";
     for (int wait : host.mWaits)
         EXPECT_LE(wait, 34) << "no wait goes past the frame of the next update";
+}
+
+TEST(MainLoop, WhileTheUpdatesChangeNothingTheLoopWakesOnlyForTheOneThatMayAndRunsTheRestInABurst)
+{
+    struct Case {
+        int quiet; // what the host answers every time
+        int refreshRate;
+        bool playingDemo;
+        double multiplier;
+        int wakes; // in a second
+    };
+    // A wake for the update after the quiet ones, at most 100 ms apart, on the refresh's frames
+    // when it is known; a replay keeps a wake per update.
+    const Case cases[] = {{0, 0, false, 1.0, 100}, {1, 0, false, 1.0, 50},  {4, 0, false, 1.0, 20},
+                          {9, 0, false, 1.0, 10},  {50, 0, false, 1.0, 10}, {4, 60, false, 1.0, 20},
+                          {2, 60, false, 1.0, 30}, {9, 0, true, 1.0, 100},  {4, 0, false, 2.0, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quiet " << c.quiet << ", " << c.refreshRate << " Hz, replay "
+                                        << c.playingDemo << ", speed " << c.multiplier);
+        FakeHost host;
+        host.mQuiet = c.quiet;
+        host.mFacts.mRefreshRate = c.refreshRate;
+        host.mFacts.mPlayingDemo = c.playingDemo;
+        host.mCounters.SetUpdateMultiplier(c.multiplier);
+        ASSERT_TRUE(host.PumpUntil(1000));
+        const int sleeps = host.mClock.mSleeps;
+        const int updates = host.Updates();
+        host.mDrawsAt.clear();
+        host.mDrawTimes.clear();
+        host.mWaits.clear();
+        ASSERT_TRUE(host.PumpUntil(2000));
+        EXPECT_NEAR(host.Updates() - updates, 100 * c.multiplier, 1) << "every update still runs";
+        EXPECT_NEAR(host.mClock.mSleeps - sleeps, c.wakes, 1);
+        ASSERT_FALSE(host.mDrawTimes.empty());
+        for (size_t i = 0; i < host.mDrawTimes.size(); ++i)
+            ASSERT_EQ(host.mDrawsAt[i], int(host.mDrawTimes[i] * c.multiplier) / 10)
+                << "the draw at " << host.mDrawTimes[i] << " ms shows every update due by then";
+        for (int wait : host.mWaits)
+            EXPECT_LE(wait, 100 + 17);
+    }
+}
+
+TEST(MainLoop, InputEndsAWaitOverQuietUpdatesAtOnce)
+{
+    FakeHost host;
+    host.mQuiet = 50;
+    ASSERT_TRUE(host.PumpUntil(1000));
+    host.mInputArrivesAt = host.mClock.mNow + 3;
+    const int arrives = host.mInputArrivesAt;
+    ASSERT_TRUE(host.PumpUntil(1500));
+    ASSERT_EQ(host.mInputTimes.size(), 1u);
+    EXPECT_EQ(host.mInputTimes[0], arrives) << "taken when it came, not at the end of the wait";
+    EXPECT_EQ(host.mInputAt[0], arrives / 10) << "after every update due by then and before the next";
 }
 
 TEST(MainLoop, RefreshPacingAt60HzKeepsOneHundredUpdatesASecondWithAFractionPerFrame)

@@ -106,7 +106,9 @@ TEST(IdleSuspension, InputResumesWithoutACatchUpBurstButNotWhileTheScreenSaverRu
     }
     ASSERT_FALSE(app.Idle().Suspended());
     EXPECT_LE(app.mTestClock.mNow, 13600); // within a second of the input
+    // Over a second: with nothing on the screen to change the loop wakes only every 100 ms and runs
+    // that time's updates then, while a catch-up burst would add 20.
     int updates = app.Loop().UpdateCount();
-    ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 100));
-    EXPECT_NEAR(app.Loop().UpdateCount() - updates, 10, 1);
+    ASSERT_TRUE(app.PumpUntil(app.mTestClock.mNow + 1000));
+    EXPECT_NEAR(app.Loop().UpdateCount() - updates, 100, 10);
 }

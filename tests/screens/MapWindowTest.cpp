@@ -282,3 +282,48 @@ TEST_F(MapTest, DrawnWhereItSaysItChangedTheMapShowsWhatAWholeDrawShows)
     }
     EXPECT_LT(byArea.second * 2, whole.second) << "most updates change little of the map";
 }
+
+TEST_F(MapTest, TheQuietUpdatesItAnswersEndExactlyAtItsPicturesNextChange)
+{
+    struct Case {
+        int level; // 4: the section ends, it melts and new dots fade in
+        int frameDelay;
+    };
+    const Case cases[] = {{2, 70}, {2, 35}, {2, 0}, {4, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", frames of " << c.frameDelay << " ms");
+        Olvarn::DDImage* everywhere = resources.AddImage("IMAGE_EVERYWHERE", 50, 50, 4, 1);
+        if (c.frameDelay > 0)
+            resources.Animate(everywhere, 4, c.frameDelay);
+        CPlayerInfo::Instance().level = c.level;
+        CMapWindow map(&host, false);
+        map.Activate();
+        std::vector<int> quiet;
+        std::vector<bool> changed;
+        for (int update = 0; update < 300; ++update) {
+            quiet.push_back(map.QuietUpdates());
+            map.UpdateF(10);
+            std::vector<Olvarn::Rect> areas;
+            changed.push_back(!map.TakeChangedAreas(areas) || !areas.empty());
+        }
+        map.Deactivate();
+        // quiet[u] is asked before update u: updates u .. u + q - 1 change nothing, update u + q may.
+        int sleeps = 0;
+        for (size_t u = 1; u + 20 < quiet.size(); ++u) {
+            SCOPED_TRACE(testing::Message() << "update " << u << " answered " << quiet[u]);
+            size_t next = u;
+            while (next < changed.size() && !changed[next])
+                ++next;
+            if (quiet[u] < 16)
+                ASSERT_EQ(next, u + size_t(quiet[u])) << "the answer is the next change, no earlier or later";
+            else
+                ASSERT_GE(next, u + 16);
+            sleeps += quiet[u] > 0;
+        }
+        if (c.frameDelay == 0 && c.level == 2)
+            EXPECT_EQ(quiet[150], 16) << "a still map answers as far as it looks";
+        if (c.level == 4)
+            EXPECT_EQ(quiet[50], 0) << "not while it melts";
+        EXPECT_GT(sleeps, 0);
+    }
+}

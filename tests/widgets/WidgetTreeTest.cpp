@@ -724,3 +724,43 @@ TEST(WidgetTreeTest, DigitStripShowsOneCellPerDigit)
         EXPECT_EQ(At(*canvas, 1 + static_cast<int>(c.cells.size()) * 12, 1), 0u);
     }
 }
+
+TEST(WidgetTreeTest, TheQuietUpdatesOfTheTreeAreTheFewestOfTheWidgetsThatUpdate)
+{
+    struct QuietWidget : LogWidget {
+        QuietWidget(const std::string& name, Log* log, int quiet) : LogWidget(name, log), mQuiet(quiet) {}
+        int QuietUpdates() const override { return mQuiet; }
+        int mQuiet;
+    };
+    Tree t;
+    auto add = [&t](WidgetContainer* parent, int quiet) {
+        t.owned.push_back(std::make_unique<QuietWidget>("q", &t.log, quiet));
+        parent->AddWidget(t.owned.back().get());
+        return t.owned.back().get();
+    };
+    EXPECT_EQ(t.manager.QuietUpdates(), Widget::kQuietForever) << "nothing updates";
+    LogWidget* low = add(&t.manager, 0);
+    LogWidget* panel = add(&t.manager, 30);
+    LogWidget* child = add(panel, 7);
+    LogWidget* top = add(&t.manager, 12);
+    t.ClearDirty();
+    EXPECT_EQ(t.manager.QuietUpdates(), 0) << "a widget that answers nothing keeps a wake an update";
+
+    low->mFlagsRemove = FlagUpdate;
+    EXPECT_EQ(t.manager.QuietUpdates(), 7) << "a child counts; a widget that does not update does not";
+    child->mFlagsAdd = FlagRedraw;
+    EXPECT_EQ(t.manager.QuietUpdates(), 0) << "drawn again every update";
+    child->mFlagsAdd = 0;
+    top->mDirty = true;
+    EXPECT_EQ(t.manager.QuietUpdates(), 0) << "something waits to be drawn";
+    top->mDirty = false;
+
+    // Below a modal widget that stops their updates, only the modal one and what lies above count.
+    low->mFlagsRemove = 0;
+    t.manager.AddBaseModal(top, 0, FlagUpdate);
+    t.ClearDirty();
+    EXPECT_EQ(t.manager.QuietUpdates(), 12);
+    t.manager.RemoveBaseModal(top);
+    t.ClearDirty();
+    EXPECT_EQ(t.manager.QuietUpdates(), 0);
+}

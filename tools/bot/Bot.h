@@ -34,6 +34,8 @@ public:
     Bot(CGameApp& app, Options options);
 
     void Update() override;
+    // Left alone on the map it does nothing more: the game's own answer stands.
+    int QuietUpdates() const override { return idle ? kQuietForever : 0; }
 
     bool allWon = true;
     int played = 0;
