@@ -320,10 +320,12 @@ TEST_F(MapTest, TheQuietUpdatesItAnswersEndExactlyAtItsPicturesNextChange)
                 ASSERT_GE(next, u + 16);
             sleeps += quiet[u] > 0;
         }
-        if (c.frameDelay == 0 && c.level == 2)
+        if (c.frameDelay == 0 && c.level == 2) {
             EXPECT_EQ(quiet[150], 16) << "a still map answers as far as it looks";
-        if (c.level == 4)
+        }
+        if (c.level == 4) {
             EXPECT_EQ(quiet[50], 0) << "not while it melts";
+        }
         EXPECT_GT(sleeps, 0);
     }
 }

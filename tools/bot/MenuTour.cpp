@@ -197,13 +197,13 @@ void Tour::Build()
                          oldMusic = services::MusicVolume();
                          Drag(Options()->MusicSlider(), kNewMusicVolume);
                      },
-                     [this] { return std::abs(services::MusicVolume() - kNewMusicVolume) < 0.011; }});
+                     [] { return std::abs(services::MusicVolume() - kNewMusicVolume) < 0.011; }});
     steps.push_back({"cancel puts the old volume back", [this] { Click(Options()->ContinueButton()); },
                      [this] { return MenuShown() && services::MusicVolume() == oldMusic; }});
     steps.push_back(
         {"options again", [this] { Click(MenuButton(CMainMenu::kOptions)); }, [this] { return Options() != nullptr; }});
     steps.push_back({"the new music volume is kept by OK", [this] { Drag(Options()->MusicSlider(), kNewMusicVolume); },
-                     [this] { return services::MusicVolume() == services::StoredVolume(services::MusicVolume()); }});
+                     [] { return services::MusicVolume() == services::StoredVolume(services::MusicVolume()); }});
     steps.push_back({"OK closes the options", [this] { Click(Options()->MenuButton()); },
                      [this] { return MenuShown() && std::abs(services::MusicVolume() - kNewMusicVolume) < 0.011; }});
     AddAbsentWindowStep("high scores", CMainMenu::kHighscores, bool(MainMenuWindows().mRecords));
