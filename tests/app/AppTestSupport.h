@@ -150,6 +150,16 @@ public:
     std::vector<int> mDrawAttempts;
 };
 
+// A fake's log of calls as one line, "a, b, c"; the log starts again.
+inline std::string TakeLog(std::vector<std::string>& log)
+{
+    std::string text;
+    for (const std::string& entry : log)
+        text += (text.empty() ? "" : ", ") + entry;
+    log.clear();
+    return text;
+}
+
 // A window message as the platform's event pump hands it over.
 inline Olvarn::AppMessage Msg(Olvarn::AppMessageKind kind, int64_t param1 = 0, int64_t param2 = 0,
                               Olvarn::AppWindowRole window = Olvarn::AppWindowRole::Main)
@@ -201,14 +211,7 @@ public:
     void OnAppDeactivated() override { Note("deactivated"); }
 
     // The log so far as one line; the log starts again.
-    std::string Take()
-    {
-        std::string text;
-        for (const std::string& entry : mLog)
-            text += (text.empty() ? "" : ", ") + entry;
-        mLog.clear();
-        return text;
-    }
+    std::string Take() { return TakeLog(mLog); }
     std::vector<std::string> mLog;
 
 protected:

@@ -52,14 +52,7 @@ public:
     bool MouseInsideWindow() override { return true; }
     void PlayDisplay(bool windowed, int refreshRate) override {}
 
-    std::string Take()
-    {
-        std::string text;
-        for (const std::string& entry : mLog)
-            text += (text.empty() ? "" : ", ") + entry;
-        mLog.clear();
-        return text;
-    }
+    std::string Take() { return apptest::TakeLog(mLog); }
 
 private:
     static std::string Name(Kind kind)
