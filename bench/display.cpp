@@ -436,6 +436,52 @@ void PresentMemcpy(benchmark::State& state)
     CopyMemcpy(state);
 }
 
+// A 1024x768 frame shown in full screen on a larger desktop: the picture scaled into its letterbox
+// (range 0 and 1: the window's size). Each present names 48 scattered parts of 96x64 of which a
+// 40x30 patch changed, as the menu's snow and sun name theirs: the present cuts the parts to what
+// changed, scales that and sends it.
+void PresentScaledParts(benchmark::State& state)
+{
+    DisplaySdlWindow window(int(state.range(0)), int(state.range(1)));
+    DisplaySdl display;
+    if (!window.IsOpen() || DisplayFailed(display.SetCooperativeLevel(&window, false))) {
+        state.SkipWithError("no SDL window");
+        return;
+    }
+    Surface primary(kWidth, kHeight, FormatOf(32), SurfaceCaps::Primary);
+    std::vector<SurfaceRect> parts;
+    for (int i = 0; i < 48; ++i) {
+        const int x = (i % 8) * 124 + (i / 8) * 9, y = (i / 8) * 124 + (i % 8) * 5;
+        parts.push_back({x, y, x + 96, y + 64});
+    }
+    auto paint = [&](uint8_t seed) {
+        SurfaceLock lock;
+        if (DisplayFailed(primary.Lock(lock)))
+            std::abort();
+        for (const SurfaceRect& p : parts)
+            for (int y = p.mTop + 17; y < p.mTop + 47; ++y)
+                for (int x = p.mLeft + 23; x < p.mLeft + 63; ++x)
+                    reinterpret_cast<uint32_t*>(lock.mBits + ptrdiff_t(y) * lock.mPitch)[x] =
+                        uint32_t(x * 7 + y) ^ seed;
+        primary.Unlock();
+    };
+    paint(0);
+    if (DisplayFailed(display.Present(primary))) {
+        state.SkipWithError("present failed");
+        return;
+    }
+    uint8_t seed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        paint(++seed);
+        state.ResumeTiming();
+        if (DisplayFailed(display.PresentAreas(primary, parts))) {
+            state.SkipWithError("present failed");
+            break;
+        }
+    }
+}
+
 // Twenty round 64x64 sprites turned to twenty angles, as a board of turning pieces draws them onto the
 // screen (SDL has no rotated blit of surfaces; the floor copies the same sprites' rows unturned).
 constexpr int kTurned = 20;
@@ -498,6 +544,7 @@ BENCHMARK(RotatedMemcpy)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 // Presenting hands the frame to the renderer (and, with a real driver, to another process): wall time.
 BENCHMARK(Present)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PresentMemcpy)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PresentScaledParts)->Args({1280, 1024})->Args({1600, 1200})->Unit(benchmark::kMicrosecond);
 
 // The screens both copies leave, compared in channel units; a same-format copy must be exact, a
 // conversion may round one step apart.
@@ -603,6 +650,10 @@ int main(int argc, char** argv)
             PrintRow(reporter, "present 16, 32-bit floor", "Present/16/real_time", "", "PresentMemcpy/32/real_time",
                      true);
     }
+    for (const char* size : {"1280/1024", "1600/1200"})
+        if (const auto* t = reporter.Find(std::string("PresentScaledParts/") + size))
+            std::printf("%-24s %11.2f us (48 parts of 96x64, 40x30 of each changed)\n",
+                        (std::string("scaled parts to ") + size).c_str(), t->cpuSeconds * 1e6);
     benchmark::Shutdown();
     SDL_Quit();
     return 0;
