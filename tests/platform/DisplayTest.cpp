@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -403,6 +404,7 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
         {"larger window, bands above and below", 100, 90, 64, 48, false},
         {"smaller window, bands at the sides", 50, 30, 64, 48, false},
         {"16-bit full screen", 90, 80, 64, 40, true},
+        {"5:4 desktop, rows of several cache lines", 160, 128, 128, 96, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +462,72 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
 
         ASSERT_NO_FATAL_FAILURE(ExpectLetterboxed(
             *picture, c.fullScreen16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, whole, screen->w, screen->h));
+    }
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+}
+
+// Scaled, a part is cut to the pixels that differ from the picture shown: a change of a single pixel,
+// or of a single byte of one, is found wherever it lies in the row (its ends, the edges of the
+// compare's steps) and shown exactly as a whole present shows it.
+TEST(DisplaySdlTest, ScaledPartsShowEverySinglePixelChange)
+{
+    const char* old = getenv("SDL_VIDEODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    struct Case {
+        const char* name;
+        bool sixteen;
+        std::vector<std::pair<int, int>> pixels;
+        uint32_t flip;
+    };
+    const Case cases[] = {
+        {"first and last pixel of a row", false, {{0, 3}, {95, 3}}, 0x010101},
+        {"at the ends of 16 and 64 bytes", false, {{3, 8}, {4, 9}, {15, 10}, {16, 10}, {63, 11}, {64, 12}}, 0x000100},
+        {"two far apart in one row", false, {{17, 20}, {80, 20}}, 0x800000},
+        {"the last row", false, {{47, 39}}, 0x000001},
+        {"the lowest byte alone", false, {{8, 4}, {40, 5}, {44, 5}}, 0x000001},
+        {"16-bit, low byte only", true, {{0, 1}, {31, 2}, {32, 2}, {95, 7}}, 0x0001},
+        {"16-bit, high byte only", true, {{8, 5}, {56, 6}, {95, 39}}, 0x0100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pictureW = 96, pictureH = 40;
+        DisplaySdlWindow window(120, 60);
+        DisplaySdl display;
+        ASSERT_TRUE(window.IsOpen());
+        display.SetRefreshWaits(false);
+        ASSERT_EQ(display.SetCooperativeLevel(&window, c.sixteen), DisplayError::Ok);
+        if (c.sixteen) {
+            ASSERT_EQ(display.SetDisplayMode(pictureW, pictureH, 16), DisplayError::Ok);
+        }
+        SDL_PumpEvents();
+        std::shared_ptr<Surface> picture;
+        ASSERT_EQ(display.CreateSurface({pictureW, pictureH, SurfaceCaps::OffscreenPlain, 0}, picture),
+                  DisplayError::Ok);
+        Paint(*picture, 0, 0, pictureW, pictureH, 1);
+        ASSERT_EQ(display.Present(*picture), DisplayError::Ok);
+        {
+            SurfaceLock lock;
+            ASSERT_EQ(picture->Lock(lock), DisplayError::Ok);
+            for (const auto& [x, y] : c.pixels) {
+                uint8_t* at = lock.mBits + y * lock.mPitch + x * (c.sixteen ? 2 : 4);
+                if (c.sixteen)
+                    *reinterpret_cast<uint16_t*>(at) ^= uint16_t(c.flip);
+                else
+                    *reinterpret_cast<uint32_t*>(at) ^= c.flip;
+            }
+            picture->Unlock();
+        }
+        // Two halves: the whole picture as one part would be presented whole.
+        ASSERT_EQ(display.PresentAreas(*picture, {{0, 0, pictureW, 20}, {0, 20, pictureW, pictureH}}),
+                  DisplayError::Ok);
+        const std::vector<uint32_t> partly = WindowPixels(window.GetSdlWindow());
+        ASSERT_EQ(display.Present(*picture), DisplayError::Ok);
+        const std::vector<uint32_t> whole = WindowPixels(window.GetSdlWindow());
+        ASSERT_EQ(partly.size(), whole.size());
+        const auto differ = std::mismatch(partly.begin(), partly.end(), whole.begin());
+        EXPECT_TRUE(differ.first == partly.end()) << "window pixel " << (differ.first - partly.begin()) % 120 << ","
+                                                  << (differ.first - partly.begin()) / 120 << " not shown";
     }
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }

@@ -1,11 +1,13 @@
 // The SDL2 display: screen formats from the desktop or the chosen mode, presenting by texture upload.
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/Letterbox.h"
+#include "platform/display/ScaleRow.h"
 #include "platform/display/SdlMemory.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/WidenPixels.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,24 +58,60 @@ std::pair<int, int> ShownRun(const std::vector<int>& samples, int from, int to)
     return {int(first - samples.begin()), int(end - samples.begin())};
 }
 
+// Where a row's bytes first differ from the copy's, scanning from the start; n when they are equal.
+// Most of what a part names is unchanged: the equal stretches are passed a cache line at a time.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    auto equal16 = [&](size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
+    size_t i = 0;
+    while (i + 64 <= n && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal16(i), equal16(i + 16)),
+                                                          _mm_and_si128(equal16(i + 32), equal16(i + 48)))) == 0xFFFF)
+        i += 64;
+    for (; i + 16 <= n; i += 16) {
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(equal16(i))) & 0xFFFFu;
+        if (differ != 0)
+            return i + size_t(__builtin_ctz(differ));
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// One past the last byte at which a row differs from the copy; 0 when they are equal.
+size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    auto equal16 = [&](size_t end) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + end - 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + end - 16)));
+    };
+    size_t end = n;
+    while (end >= 64 && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal16(end), equal16(end - 16)),
+                                                        _mm_and_si128(equal16(end - 32), equal16(end - 48)))) == 0xFFFF)
+        end -= 64;
+    for (; end >= 16; end -= 16) {
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(equal16(end))) & 0xFFFFu;
+        if (differ != 0)
+            return end - 16 + size_t(32 - __builtin_clz(differ));
+    }
+    while (end > 0 && a[end - 1] == b[end - 1])
+        --end;
+    return end;
+}
+
 // The first and one past the last pixel at which two rows of count pixels differ; equal rows give
 // an empty run.
 std::pair<int, int> DifferingRun(const uint8_t* a, const uint8_t* b, int count, int bytes)
 {
-    constexpr int kChunk = 16;
-    int first = 0, end = count;
-    while (first + kChunk <= count && std::memcmp(a + first * bytes, b + first * bytes, size_t(kChunk * bytes)) == 0)
-        first += kChunk;
-    while (first < count && std::memcmp(a + first * bytes, b + first * bytes, size_t(bytes)) == 0)
-        ++first;
-    if (first == count)
+    const size_t n = size_t(count) * size_t(bytes);
+    const size_t first = FirstDifference(a, b, n);
+    if (first == n)
         return {0, 0};
-    while (end - kChunk > first &&
-           std::memcmp(a + (end - kChunk) * bytes, b + (end - kChunk) * bytes, size_t(kChunk * bytes)) == 0)
-        end -= kChunk;
-    while (std::memcmp(a + (end - 1) * bytes, b + (end - 1) * bytes, size_t(bytes)) == 0)
-        --end;
-    return {first, end};
+    // The end is looked for only past the first difference, which the row holds.
+    const size_t end = first + DifferenceEnd(a + first, b + first, n - first);
+    return {int(first / size_t(bytes)), int((end + size_t(bytes) - 1) / size_t(bytes))};
 }
 
 // Adds what of part differs between the picture (rows from part's top) and the copy of the one shown
@@ -544,52 +582,58 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
     mScaledFromH = lock.mHeight;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
         return false;
-    if (!partly) {
+    if (partly) {
+        ScaleChangedParts(lock, target, box, parts, from565);
+    } else {
         // The bands are filled here, once for each new window surface or box: parts never reach them.
         FillBands(target, box);
         mBandsTarget = target;
+        KeepWholePicture(lock);
+        const SDL_Rect all{0, 0, box.mWidth, box.mHeight};
+        ScaleRun(lock, target, box, all, from565);
+        parts.assign(1, SDL_Rect{box.mX, box.mY, box.mWidth, box.mHeight});
     }
-    KeepShownPicture(lock, parts, partly);
-    // Each part becomes the window pixels whose samples lie in it: drawn from the same samples as a
-    // whole present, they show what a whole present would.
-    std::vector<SDL_Rect> shown;
-    shown.reserve(parts.size());
-    for (const SDL_Rect& part : parts) {
-        const std::pair<int, int> xs = ShownRun(mSamplesX, part.x, part.x + part.w);
-        const std::pair<int, int> ys = ShownRun(mSamplesY, part.y, part.y + part.h);
-        if (xs.second > xs.first && ys.second > ys.first)
-            shown.push_back(SDL_Rect{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first});
-    }
-    for (const SDL_Rect& run : shown)
-        ScaleRun(lock, target, box, run, from565);
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
-    for (SDL_Rect& run : shown) {
-        run.x += box.mX;
-        run.y += box.mY;
-    }
-    parts = std::move(shown);
     return true;
 }
 
-void DisplaySdl::KeepShownPicture(const SurfaceLock& lock, std::vector<SDL_Rect>& parts, bool partly)
+void DisplaySdl::KeepWholePicture(const SurfaceLock& lock)
+{
+    const size_t rowBytes = size_t(lock.mWidth) * size_t(lock.mFormat.mBitsPerPixel / 8);
+    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
+    mShownPicture.resize(rowBytes * size_t(lock.mHeight));
+    for (int y = 0; y < lock.mHeight; ++y)
+        std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
+}
+
+void DisplaySdl::ScaleChangedParts(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box,
+                                   std::vector<SDL_Rect>& parts, bool from565)
 {
     const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
     const size_t rowBytes = size_t(lock.mWidth) * size_t(srcBytes);
     const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
-    if (!partly) {
-        mShownPicture.resize(rowBytes * size_t(lock.mHeight));
-        for (int y = 0; y < lock.mHeight; ++y)
-            std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
-        return;
-    }
-    // Scaling costs several times a look at the picture's own pixels: a part is cut to what
-    // differs from the picture shown.
+    // Scaling costs several times a look at the picture's own pixels: each part is cut to what differs
+    // from the picture shown, band by band, and each band is scaled while its rows are still in the
+    // cache. The window pixels a band shows are those whose samples lie in it: drawn from the same
+    // samples as a whole present, they show what a whole present would.
+    std::vector<SDL_Rect> shown;
     std::vector<SDL_Rect> changed;
-    for (const SDL_Rect& part : parts)
+    for (const SDL_Rect& part : parts) {
+        changed.clear();
         AddChangedRuns(bits + size_t(part.y) * size_t(lock.mPitch), lock.mPitch,
                        mShownPicture.data() + size_t(part.y) * rowBytes, rowBytes, srcBytes, part, changed);
-    parts = std::move(changed);
+        for (const SDL_Rect& c : changed) {
+            const std::pair<int, int> xs = ShownRun(mSamplesX, c.x, c.x + c.w);
+            const std::pair<int, int> ys = ShownRun(mSamplesY, c.y, c.y + c.h);
+            if (xs.second <= xs.first || ys.second <= ys.first)
+                continue;
+            const SDL_Rect run{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first};
+            ScaleRun(lock, target, box, run, from565);
+            shown.push_back(SDL_Rect{box.mX + run.x, box.mY + run.y, run.w, run.h});
+        }
+    }
+    parts = std::move(shown);
 }
 
 void DisplaySdl::ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
@@ -611,15 +655,14 @@ void DisplaySdl::ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const Le
             continue;
         }
         const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
-        const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + firstX;
         if (srcBytes == 2) {
             mWidenedRow.resize(size_t(lastX - firstX + 1));
             widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0, lastX - firstX + 1,
                            1, from565);
-            in = mWidenedRow.data();
+            scalerow::Row(out, mWidenedRow.data(), firstX, lastX - firstX + 1, samples, run.w);
+        } else {
+            scalerow::Row(out, reinterpret_cast<const uint32_t*>(row), 0, lock.mWidth, samples, run.w);
         }
-        for (int i = 0; i < run.w; ++i)
-            out[i] = in[samples[i] - firstX] | 0xFF000000u;
         last = out;
         lastY = sy;
     }

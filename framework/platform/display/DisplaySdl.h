@@ -78,9 +78,12 @@ private:
     // around the box are filled too; partly, parts (in the picture's pixels) become the window pixels
     // that show them, which are all that change.
     bool PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly);
-    // Whole, keeps a copy of the picture shown; partly, cuts the parts to what differs from that copy
-    // and brings it up to date.
-    void KeepShownPicture(const SurfaceLock& lock, std::vector<SDL_Rect>& parts, bool partly);
+    // Keeps a copy of the picture a whole present shows.
+    void KeepWholePicture(const SurfaceLock& lock);
+    // Cuts the parts to what differs from the copy of the picture shown, brings the copy up to date,
+    // and scales what differs; parts become the window pixels drawn.
+    void ScaleChangedParts(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box,
+                           std::vector<SDL_Rect>& parts, bool from565);
     // Draws one run of window pixels (from the box's corner) from their samples of the picture.
     void ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
                   bool from565);
