@@ -8,6 +8,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DifferingBytes.h"
 #include "graphics/MemoryImage.h"
 #include "platform/display/Surface.h"
 
@@ -36,44 +37,22 @@ void CopyRect(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, cons
                       fromPitch, size_t(area.mWidth) * size_t(bytesPerPixel), area.mHeight);
 }
 
-// Where two rows of bytes differ, in whole pixels: [first, end), empty (first == end) when nowhere.
-// Most rows of an area drawn again are the same, and most of a row that is not: whole blocks are
-// compared first, so only the two ends' blocks are walked byte by byte.
-void DifferingRun(const uint8_t* a, const uint8_t* b, size_t bytes, int bytesPerPixel, int& first, int& end)
-{
-    constexpr size_t kBlock = 64;
-    first = end = 0;
-    if (std::memcmp(a, b, bytes) == 0)
-        return;
-    size_t lo = 0;
-    while (std::memcmp(a + lo, b + lo, std::min(kBlock, bytes - lo)) == 0)
-        lo += kBlock;
-    while (a[lo] == b[lo])
-        ++lo;
-    size_t hi = bytes;
-    for (size_t from = hi > kBlock ? hi - kBlock : 0; from > lo && std::memcmp(a + from, b + from, hi - from) == 0;
-         from = from > kBlock ? from - kBlock : 0)
-        hi = from;
-    while (a[hi - 1] == b[hi - 1])
-        --hi;
-    first = int(lo / size_t(bytesPerPixel));
-    end = int((hi + size_t(bytesPerPixel) - 1) / size_t(bytesPerPixel));
-}
-
-// The rectangles of area where two pictures laid out alike differ. A row's run joins the rectangle
-// above it while both its ends lie within a few pixels of the rectangle's: a round shape then costs a
-// few rectangles, each wider than its rows by little.
-void AddDifferingRects(const uint8_t* a, int aPitch, const uint8_t* b, int bPitch, const Rect& area, int bytesPerPixel,
-                       std::vector<Rect>& out)
+// The rectangles of area where the screen differs from the picture, each row mended on the way (see
+// CopyDifferingBytes). A row's run joins the rectangle above it while both its ends lie within a few
+// pixels of the rectangle's: a round shape then costs a few rectangles, each wider than its rows by
+// little.
+void MendDifferingRects(uint8_t* screen, int screenPitch, const uint8_t* kept, int keptPitch, const Rect& area,
+                        int bytesPerPixel, std::vector<Rect>& out)
 {
     constexpr int kSlack = 32;
     Rect open;
     const size_t bytes = size_t(area.mWidth) * size_t(bytesPerPixel);
     for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
         const Rect row(area.mX, y, area.mWidth, 1);
-        int first = 0, end = 0;
-        DifferingRun(At(a, aPitch, row, bytesPerPixel), At(b, bPitch, row, bytesPerPixel), bytes, bytesPerPixel, first,
-                     end);
+        const ByteSpan span = CopyDifferingBytes(At(screen, screenPitch, row, bytesPerPixel),
+                                                 At(kept, keptPitch, row, bytesPerPixel), bytes);
+        const int first = int(span.first / size_t(bytesPerPixel));
+        const int end = int((span.end + size_t(bytesPerPixel) - 1) / size_t(bytesPerPixel));
         const int left = area.mX + first, right = area.mX + end;
         const bool joins = open.mWidth > 0 && first < end && std::abs(left - open.mX) <= kSlack &&
                            std::abs(right - (open.mX + open.mWidth)) <= kSlack;
@@ -210,7 +189,7 @@ void KeptPicture::CopyTo(Image* screen, const std::vector<Rect>& areas)
         CopyArea(static_cast<MemoryImage&>(*screen), *mImage, areas);
 }
 
-bool KeptPicture::AddDifferences(Image* screen, const Rect& area, std::vector<Rect>& out)
+bool KeptPicture::CopyDifferences(Image* screen, const Rect& area, std::vector<Rect>& out)
 {
     if (!mImage || screen != mScreen)
         return false;
@@ -225,26 +204,33 @@ bool KeptPicture::AddDifferences(Image* screen, const Rect& area, std::vector<Re
         return false;
     if (!toDisplay) {
         const auto* keptBits = reinterpret_cast<const uint8_t*>(mImage->GetBits());
-        const auto* toBits = reinterpret_cast<const uint8_t*>(to.GetBits());
+        auto* toBits = reinterpret_cast<uint8_t*>(to.GetBits());
         if (!keptBits || !toBits)
             return false;
-        AddDifferingRects(keptBits, mImage->mWidth * 4, toBits, to.mWidth * 4, r, 4, out);
+        const size_t before = out.size();
+        MendDifferingRects(toBits, to.mWidth * 4, keptBits, mImage->mWidth * 4, r, 4, out);
+        if (out.size() != before)
+            to.BitsChanged();
         return true;
     }
     if (!toDisplay->LockSurface())
         return false;
     const bool locked = keptDisplay->LockSurface();
+    bool same = locked;
     if (locked) {
         const SurfaceLock& k = keptDisplay->mLockedDesc;
         const SurfaceLock& t = toDisplay->mLockedDesc;
-        if (k.mFormat == t.mFormat)
-            AddDifferingRects(k.mBits, k.mPitch, t.mBits, t.mPitch, r, k.mFormat.BytesPerPixel(), out);
-        else
-            out.push_back(r);
+        same = k.mFormat == t.mFormat;
+        const size_t before = out.size();
+        if (same)
+            MendDifferingRects(t.mBits, t.mPitch, k.mBits, k.mPitch, r, k.mFormat.BytesPerPixel(), out);
+        // As after any draw on the surface: a memory copy of the picture is out of date.
+        if (out.size() != before)
+            toDisplay->DiscardMemoryBits();
         keptDisplay->UnlockSurface();
     }
     toDisplay->UnlockSurface();
-    return locked;
+    return same;
 }
 
 // Both pictures are locked once for all the areas: a frame shows the picture again in hundreds of them.

@@ -35,12 +35,13 @@ public:
     // Holds the picture's surface locked across many draws; false when it cannot be drawn on now.
     bool Lock();
     void Unlock();
-    // Copies the area (clipped to the picture) to the same place on the screen it was matched to.
+    // Copies the areas (clipped to the picture) to the same place on the screen it was matched to.
     void CopyTo(Image* screen, const std::vector<Rect>& areas);
-    // Adds where the picture and the screen it was matched to differ inside area (clipped to them):
-    // each row's run from its first differing pixel to its last, the runs of neighbouring rows whose
-    // ends lie close joined in one rectangle. False, adding nothing, when the two cannot be read.
-    bool AddDifferences(Image* screen, const Rect& area, std::vector<Rect>& out);
+    // Makes the screen it was matched to show the picture inside area (clipped to them), writing only
+    // where the two differ, and adds where that was: each row's run from its first differing pixel to
+    // its last, the runs of neighbouring rows whose ends lie close joined in one rectangle. False when
+    // the two cannot be read (then it changes nothing and adds nothing).
+    bool CopyDifferences(Image* screen, const Rect& area, std::vector<Rect>& out);
     void Release();
 
 private:

@@ -73,6 +73,26 @@ std::vector<Rect> Outside(const Rect& area, const std::vector<Rect>& holes)
     return left;
 }
 
+// What of the pieces lies outside every hole; a piece that meets none stays whole.
+std::vector<Rect> Outside(const std::vector<Rect>& pieces, const std::vector<Rect>& holes)
+{
+    std::vector<Rect> left, meets;
+    for (const Rect& piece : pieces) {
+        meets.clear();
+        for (const Rect& hole : holes)
+            if (hole.Overlaps(piece))
+                meets.push_back(hole);
+        if (meets.empty()) {
+            left.push_back(piece);
+            continue;
+        }
+        for (const Rect& r : Outside(piece, meets))
+            if (r.mWidth > 0 && r.mHeight > 0)
+                left.push_back(r);
+    }
+    return left;
+}
+
 // The bounding box of what of the first count pieces lies in the area.
 Rect UnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& area)
 {
@@ -206,8 +226,10 @@ void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std
             pieces.push_back({part.mArea, part.mLevel, false});
     }
     for (const OverlayPart& last : mOverlay) {
-        const bool kept = last.mWidget && std::any_of(parts.begin(), parts.end(),
-                                                      [&](const OverlayPart& p) { return SamePart(last, p); });
+        // Where one that paints anywhere was is mended with what was drawn below.
+        const bool kept =
+            last.mPainter || (last.mWidget && std::any_of(parts.begin(), parts.end(),
+                                                          [&](const OverlayPart& p) { return SamePart(last, p); }));
         if (!kept)
             pieces.push_back({last.mArea, last.mLevel, true});
     }
@@ -216,43 +238,56 @@ void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std
                  pieces.end());
 }
 
-// The screen shows the picture as it was wherever nothing over it painted in the last frame: there an
-// area drawn again into it need be shown only where its pixels differ from the screen's. A moving part
-// redrawn whole every frame (a turning disc, the cels of a wave) then sends only what it changed.
-// Where a widget over the picture was, equal pixels tell nothing, and the area is shown whole; where
-// one that paints anywhere was is shown again anyway. An area that changed nearly all over is shown
-// whole, as one piece.
-void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces) const
+// The screen shows the picture as it was wherever no widget within its bounds stood over it in the
+// last frame, but where one that paints anywhere did: there an area is compared with the picture and
+// mended where it differs, in one pass while the rows are in cache, and need be shown only there. A
+// moving part redrawn whole every frame (a turning disc, the cels of a wave) then sends only what it
+// changed, and a flake gone from a place only the pixels it covered. Where a widget within its bounds
+// was, equal pixels tell nothing, and the area is shown whole. An area that changed nearly all over is
+// shown whole, as one piece. Mended gets where the screen now shows the picture.
+void WidgetManager::AddMendedArea(const ChangedPiece& area, std::vector<ChangedPiece>& pieces,
+                                  std::vector<Rect>& mended)
+{
+    std::vector<Rect> differing, under;
+    for (const OverlayPart& last : mOverlay) {
+        const Rect in = area.mArea.Intersection(last.mArea);
+        if (last.mWidget && in.mWidth > 0 && in.mHeight > 0)
+            under.push_back(in);
+    }
+    bool read = true;
+    for (const Rect& open : under.empty() ? std::vector<Rect>{area.mArea} : Outside(area.mArea, under)) {
+        if (mKeptPicture->CopyDifferences(mScreenImage, open, differing))
+            mended.push_back(open);
+        else
+            read = false;
+    }
+    int64_t changed = 0;
+    for (const std::vector<Rect>* rects : {&differing, &under})
+        for (const Rect& r : *rects)
+            changed += int64_t(r.mWidth) * r.mHeight;
+    if (!read || 4 * changed >= 3 * int64_t(area.mArea.mWidth) * area.mArea.mHeight) {
+        pieces.push_back(area);
+        return;
+    }
+    for (const std::vector<Rect>* rects : {&differing, &under})
+        for (const Rect& r : *rects)
+            pieces.push_back({r, area.mLevel, area.mLastFrame});
+}
+
+// What was drawn into the picture, and where the widgets that paint anywhere were, mended.
+void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces,
+                                    std::vector<Rect>& mended)
 {
     // A widget drawn piece by piece names every piece again.
     std::sort(drawn.begin(), drawn.end(), [](const Rect& a, const Rect& b) {
         return std::tie(a.mY, a.mX, a.mWidth, a.mHeight) < std::tie(b.mY, b.mX, b.mWidth, b.mHeight);
     });
     drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
-    std::vector<Rect> differing;
-    for (const Rect& area : drawn) {
-        differing.clear();
-        if (!mKeptPicture->AddDifferences(mScreenImage, area, differing)) {
-            pieces.push_back({area, -1, false});
-            continue;
-        }
-        int64_t changed = 0;
-        for (const Rect& r : differing)
-            changed += int64_t(r.mWidth) * r.mHeight;
-        if (4 * changed >= 3 * int64_t(area.mWidth) * area.mHeight) {
-            pieces.push_back({area, -1, false});
-            continue;
-        }
-        for (const Rect& r : differing)
-            pieces.push_back({r, -1, false});
-        for (const OverlayPart& last : mOverlay) {
-            if (!last.mWidget)
-                continue;
-            const Rect under = area.Intersection(last.mArea);
-            if (under.mWidth > 0 && under.mHeight > 0)
-                pieces.push_back({under, -1, false});
-        }
-    }
+    for (const Rect& area : drawn)
+        AddMendedArea({area, -1, false}, pieces, mended);
+    for (const OverlayPart& last : mOverlay)
+        if (last.mPainter && last.mArea.mWidth > 0 && last.mArea.mHeight > 0)
+            AddMendedArea({last.mArea, last.mLevel, true}, pieces, mended);
 }
 
 // A widget hides what changed under it only where the last frame drew it whole and it is the same now:
@@ -286,7 +321,8 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         mDrawnPieces = nullptr;
     }
     std::vector<ChangedPiece> changes;
-    AddChangesBelow(std::move(drawnBelow), changes);
+    std::vector<Rect> mended;
+    AddChangesBelow(std::move(drawnBelow), changes, mended);
     mKeptPicture->Unlock();
     std::vector<OverlayPart> parts = OverlayParts();
     AddOverlayChanges(parts, changes);
@@ -337,7 +373,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     MakeDisjoint(pieces);
     // The pieces are what the present shows: kept as they are, not copied.
     mShownPieces = std::move(pieces);
-    mKeptPicture->CopyTo(mScreenImage, mShownPieces);
+    mKeptPicture->CopyTo(mScreenImage, Outside(mShownPieces, mended));
     for (const Rect& piece : mShownPieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
     DrawOverlay(mod, screen, mShownPieces, hiders);

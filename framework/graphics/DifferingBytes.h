@@ -1,0 +1,21 @@
+// Brings one row of pixels in line with another in a single pass: the kept picture's compare with the
+// screen copies what differs while both rows are still in cache, and tells where that was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Olvarn
+{
+
+// Where two rows of bytes differed: [first, end), empty (first == end) when nowhere.
+struct ByteSpan {
+    size_t first = 0, end = 0;
+};
+
+// Writes from's bytes over to's where they differ, and gives the span from the first differing byte
+// to the last. Only blocks holding a difference are written: a row that is the same stays untouched,
+// so its cache lines are not made dirty for nothing.
+ByteSpan CopyDifferingBytes(uint8_t* to, const uint8_t* from, size_t bytes);
+
+} // namespace Olvarn
