@@ -48,7 +48,9 @@ inline void Mend16(uint8_t* to, __m128i from, __m128i equal, size_t at, ByteSpan
     Widen(span, at, differing);
 }
 
-ByteSpan CopySse2(uint8_t* to, const uint8_t* from, size_t bytes)
+} // namespace
+
+ByteSpan differing::CopySse2(uint8_t* to, const uint8_t* from, size_t bytes)
 {
     ByteSpan span;
     size_t at = 0;
@@ -75,6 +77,9 @@ ByteSpan CopySse2(uint8_t* to, const uint8_t* from, size_t bytes)
 
 OLVARN_AVX2_BEGIN
 
+namespace
+{
+
 inline __m256i Load32(const uint8_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -89,7 +94,9 @@ inline void Mend32(uint8_t* to, __m256i from, __m256i equal, size_t at, ByteSpan
     Widen(span, at, differing);
 }
 
-ByteSpan CopyAvx2(uint8_t* to, const uint8_t* from, size_t bytes)
+} // namespace
+
+ByteSpan differing::CopyAvx2(uint8_t* to, const uint8_t* from, size_t bytes)
 {
     ByteSpan span;
     size_t at = 0;
@@ -116,12 +123,10 @@ ByteSpan CopyAvx2(uint8_t* to, const uint8_t* from, size_t bytes)
 
 OLVARN_AVX2_END
 
-} // namespace
-
 ByteSpan CopyDifferingBytes(uint8_t* to, const uint8_t* from, size_t bytes)
 {
     static const bool avx2 = CpuHasAvx2();
-    return avx2 ? CopyAvx2(to, from, bytes) : CopySse2(to, from, bytes);
+    return avx2 ? differing::CopyAvx2(to, from, bytes) : differing::CopySse2(to, from, bytes);
 }
 
 } // namespace Olvarn

@@ -18,4 +18,12 @@ struct ByteSpan {
 // so its cache lines are not made dirty for nothing.
 ByteSpan CopyDifferingBytes(uint8_t* to, const uint8_t* from, size_t bytes);
 
+// Its two forms, which the tests hold to each other: SSE2 (every x86-64 processor) and AVX2 (only
+// where CpuHasAvx2).
+namespace differing
+{
+ByteSpan CopySse2(uint8_t* to, const uint8_t* from, size_t bytes);
+ByteSpan CopyAvx2(uint8_t* to, const uint8_t* from, size_t bytes);
+} // namespace differing
+
 } // namespace Olvarn

@@ -445,3 +445,103 @@ TEST(KeptPicture, AWidgetDrawnWholeAgainIsShownOnlyWhereItChanged)
         EXPECT_LE(PiecesArea(kept.manager.DrawnPieces()), step.mostShown + 30 * 30);
     }
 }
+
+namespace
+{
+
+// A dot that paints anywhere and says it may paint in a box much larger than itself, as a turning
+// sprite gives its bounds; moved, it asks to be drawn again as the flakes do.
+class Dot : public Widget
+{
+public:
+    Dot()
+    {
+        Resize(0, 0, 1, 1);
+        mClipToBounds = false;
+        mAcceptsMouse = false;
+    }
+    void MoveTo(int x, int y)
+    {
+        mAt = Rect(x, y, 2, 2);
+        if (mManager->KeepsPictureBelow(this))
+            Invalidate();
+        else
+            mManager->InvalidateTree();
+    }
+    void Draw(Graphics& g) override
+    {
+        g.SetColor(Color(255, 240, 200, 200));
+        g.FillRect(mAt);
+    }
+    bool AddPaintReach(std::vector<Rect>& areas) const override
+    {
+        areas.push_back(Box());
+        return true;
+    }
+    Rect Box() const { return Rect(mAt.mX - 5, mAt.mY - 5, 12, 12); }
+
+private:
+    Rect mAt = Rect(10, 40, 2, 2);
+};
+
+struct DotScreen {
+    explicit DotScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
+    {
+        manager.mScreenImage = device.dd->GetScreenImage();
+        manager.SetScreenSize(kWidth, kHeight);
+        manager.AddWidget(&board);
+        manager.AddWidget(&dot);
+        manager.AddWidget(&glass);
+        if (kept)
+            manager.KeepPictureBelow(&dot);
+    }
+    ~DotScreen() { manager.RemoveAllChildren(); }
+    std::vector<uint32_t> Draw()
+    {
+        manager.UpdateWidgets();
+        manager.DrawWidgets();
+        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
+    }
+    Device device;
+    SpotPicture board;
+    Dot dot;
+    Panel glass;
+    WidgetManager manager{nullptr};
+};
+
+} // namespace
+
+// Where a widget that paints anywhere was, the screen is shown again only where it painted, unless a
+// widget above stood there (then all of what lies under that widget); every frame equals a whole
+// redraw, also when the picture below changed where the dot was.
+TEST(KeptPicture, WhereADotWasOnlyThePixelsItPaintedAreShownAgain)
+{
+    DotScreen whole(false), kept(true);
+    ASSERT_TRUE(whole.device.started && kept.device.started);
+    const struct {
+        const char* what;
+        int x, y;
+        Rect spot;
+        int mostShown;
+    } steps[] = {
+        {"the dot moves in the open", 20, 40, Rect(10, 10, 6, 5), 2 * 2 + 12 * 12},
+        // The board is drawn whole again: under the glass it is shown whole.
+        {"the dot moves and the spot below moves where it was", 30, 40, Rect(18, 38, 6, 5),
+         2 * 6 * 5 + 2 * 2 + 12 * 12 + 30 * 30},
+        {"the dot moves under the glass", 50, 30, Rect(18, 38, 6, 5), 2 * 2 + 12 * 12 + 12 * 12},
+        {"the dot leaves the glass", 20, 10, Rect(18, 38, 6, 5), 12 * 12 + 12 * 12},
+    };
+    EXPECT_EQ(whole.Draw(), kept.Draw());
+    Rect spot(10, 10, 6, 5);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (DotScreen* s : {&whole, &kept}) {
+            s->dot.MoveTo(step.x, step.y);
+            if (!(step.spot == spot))
+                s->board.Set(step.spot);
+        }
+        spot = step.spot;
+        EXPECT_EQ(whole.Draw(), kept.Draw());
+        EXPECT_LE(PiecesArea(kept.manager.DrawnPieces()), step.mostShown);
+    }
+}

@@ -1,0 +1,61 @@
+// The one-pass compare and copy of two rows: the row written ends equal to the one read, and the span
+// given runs exactly from the first differing byte to the last, in either vector form, for rows that
+// end inside a block or on its edge and differences that sit at a block's edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/DifferingBytes.h"
+#include "platform/CpuFeatures.h"
+
+using namespace Olvarn;
+
+TEST(DifferingBytes, CopiesWhatDiffersAndSpansFromTheFirstDifferenceToTheLast)
+{
+    struct Form {
+        const char* name;
+        ByteSpan (*copy)(uint8_t*, const uint8_t*, size_t);
+    };
+    std::vector<Form> forms = {{"sse2", differing::CopySse2}};
+    if (CpuHasAvx2())
+        forms.push_back({"avx2", differing::CopyAvx2});
+    struct Case {
+        size_t bytes;
+        std::vector<size_t> differing;
+    } cases[] = {
+        {0, {}},
+        {3, {1}},
+        {16, {}},
+        {64, {0}},
+        {64, {63}},
+        {65, {64}},
+        {100, {15, 16}},
+        {100, {31, 32, 95}},
+        {200, {47, 48, 130}},
+        {200, {0, 199}},
+        {203, {201}},
+        {4096, {2048}},
+    };
+    for (const Form& form : forms)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << form.name << ", " << c.bytes << " bytes");
+            // A guard byte past the row shows nothing is written beyond it.
+            std::vector<uint8_t> from(c.bytes + 1), to(c.bytes + 1);
+            for (size_t i = 0; i < from.size(); ++i)
+                from[i] = to[i] = uint8_t(i * 7 + 3);
+            to[c.bytes] = uint8_t(from[c.bytes] + 1);
+            for (size_t at : c.differing)
+                to[at] ^= 0x5A;
+            const ByteSpan span = form.copy(to.data(), from.data(), c.bytes);
+            EXPECT_TRUE(std::equal(from.begin(), from.begin() + long(c.bytes), to.begin()));
+            EXPECT_NE(to[c.bytes], from[c.bytes]);
+            if (c.differing.empty()) {
+                EXPECT_EQ(span.first, span.end);
+            } else {
+                EXPECT_EQ(span.first, c.differing.front());
+                EXPECT_EQ(span.end, c.differing.back() + 1);
+            }
+        }
+}
