@@ -78,6 +78,33 @@ bool AreasFillWindow(const std::vector<Olvarn::Rect>& areas, const Olvarn::Rect&
     return windowSize > 0 && sum >= windowSize && reach == window;
 }
 
+bool Inside(const Olvarn::Rect& inner, const Olvarn::Rect& outer)
+{
+    return inner.mX >= outer.mX && inner.mY >= outer.mY && inner.mX + inner.mWidth <= outer.mX + outer.mWidth &&
+           inner.mY + inner.mHeight <= outer.mY + outer.mHeight;
+}
+
+// Drops the empty areas and each that lies inside another: a part that stood still names the same
+// area where it was and where it is, and every area marked walks the widgets above the menu.
+void DropCoveredAreas(std::vector<Olvarn::Rect>& areas)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        const Olvarn::Rect& area = areas[i];
+        if (area.mWidth <= 0 || area.mHeight <= 0)
+            continue;
+        // Of two equal areas the first is kept: it is inside the later one, not the other way round.
+        bool covered = false;
+        for (size_t j = 0; j < kept && !covered; ++j)
+            covered = Inside(area, areas[j]);
+        for (size_t j = i + 1; j < areas.size() && !covered; ++j)
+            covered = areas[j] != area && Inside(area, areas[j]);
+        if (!covered)
+            areas[kept++] = area;
+    }
+    areas.resize(kept);
+}
+
 // A window of another folder that this build lacks: the menu opens nothing and says so.
 Olvarn::Dialog* Missing(const char* window)
 {
@@ -348,6 +375,7 @@ void CMainMenu::InvalidateChangedAreas(bool whole)
         Invalidate();
         return;
     }
+    DropCoveredAreas(mChangedAreas);
     for (const Olvarn::Rect& area : mChangedAreas)
         InvalidateRect(area);
 }
