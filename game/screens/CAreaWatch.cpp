@@ -77,11 +77,11 @@ float VisibleRadius(Olvarn::Image* picture)
     return radius;
 }
 
-// A square of half-side reach about x, y; two pixels more on each side cover rounding and filtering
-// at the picture's edges.
-Olvarn::Rect SquareAbout(int x, int y, float halfSide, const CImage& image)
+// A square of half-side reach about x, y, the side scaled by the picture's scale; two pixels more on
+// each side cover rounding and filtering at the picture's edges.
+Olvarn::Rect SquareAbout(int x, int y, float halfSide, float scale)
 {
-    const int reach = int(std::ceil(halfSide * std::max(std::fabs(image.GetScale()), 1.0f))) + 2;
+    const int reach = int(std::ceil(halfSide * scale)) + 2;
     return Olvarn::Rect(x - reach, y - reach, 2 * reach, 2 * reach);
 }
 
@@ -92,8 +92,9 @@ Olvarn::Rect ImageReach(const CImage& image, int x, int y)
     float w = 0, h = 0;
     if (!DrawnSize(image, w, h))
         return Olvarn::Rect();
-    // The diagonal bounds any turn of the picture about any of its points.
-    return SquareAbout(x, y, std::hypot(w, h), image);
+    // The diagonal bounds any turn of the picture about any of its points. Scaled down, the point may
+    // still lie half a picture of its own size away from the middle: the side does not shrink.
+    return SquareAbout(x, y, std::hypot(w, h), std::max(std::fabs(image.GetScale()), 1.0f));
 }
 
 Olvarn::Rect CentredImageReach(const CImage& image, int x, int y)
@@ -112,7 +113,23 @@ Olvarn::Rect CentredImageReach(const CImage& image, int x, int y)
     const float visible = VisibleRadius(image.GetImage());
     if (visible >= 0)
         halfSide = std::min(halfSide, visible + 1.0f);
-    return SquareAbout(x, y, halfSide, image);
+    // Scaled either way, the picture turns about its middle, and so does its reach.
+    return SquareAbout(x, y, halfSide, std::fabs(image.GetScale()));
+}
+
+Olvarn::Rect TurnedImageReach(const CImage& image, int x, int y)
+{
+    const Olvarn::Image* picture = image.GetImage();
+    if (image.GetFlags() & CImage::CENTER_POS)
+        return CentredImageReach(image, x, y);
+    const Olvarn::OlvarnVector2& size = image.SizeOverride();
+    // At its own scale the picture turns about its corner; stretched by a size of the draw's own, its
+    // middle is not where the cell's is.
+    if (!picture || image.GetScale() == 1.0f || (size.x != 0 && size.y != 0))
+        return ImageReach(image, x, y);
+    // Scaled, it is drawn turned about the middle of its cell, at x, y's corner.
+    const Olvarn::Rect cell = picture->GetCellRect(0);
+    return CentredImageReach(image, x + cell.mWidth / 2, y + cell.mHeight / 2);
 }
 
 Olvarn::Rect ImageRect(const CImage& image, int x, int y)

@@ -18,6 +18,9 @@ Olvarn::Rect ImageReach(const CImage& image, int x, int y);
 // of what ImageReach allows, as no corner swings further than half the diagonal, and less for a
 // blended picture whose outer texels are clear.
 Olvarn::Rect CentredImageReach(const CImage& image, int x, int y);
+// All the image's turned draw (CImage::DrawRotated about its own middle) at x, y can touch, at any
+// angle: a scaled picture turns about the middle of its cell wherever x, y lies.
+Olvarn::Rect TurnedImageReach(const CImage& image, int x, int y);
 // What a draw of the image unturned at x, y (its top-left, or its centre) covers.
 Olvarn::Rect ImageRect(const CImage& image, int x, int y);
 // A number that stays the same while a draw of the image at its own position shows the same.

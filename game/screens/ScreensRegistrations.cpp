@@ -53,16 +53,13 @@ void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
                                                         : ImageReach(flake.image, int(flake.x), int(flake.y)));
 }
 
-// Where a particle's draw can touch: unturned, its own rectangle; turned about its centre (a centred
-// picture turns about it at any scale), half its diagonal about it; else its whole diagonal.
+// Where a particle's draw can touch: unturned, its own rectangle; turned, what a turn can reach.
 Olvarn::Rect ParticleReach(const CParticle& p)
 {
     const int x = int(p.x + p.tremble_offset), y = int(p.y);
     if (p.angle == 0 && p.image.GetScale() >= 0)
         return ImageRect(p.image, x, y);
-    if (p.image.GetFlags() & CImage::CENTER_POS)
-        return CentredImageReach(p.image, x, y);
-    return ImageReach(p.image, x, y);
+    return TurnedImageReach(p.image, x, y);
 }
 
 void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& areas)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../graphics/DDTestSupport.h"
 #include "PatternPaint.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
@@ -78,38 +79,55 @@ protected:
 
 } // namespace
 
+// Turned step by step on a memory canvas and on a display surface (the kept picture's own kind, drawn
+// by the software rasteriser), the picture never changes a pixel outside its reach.
 TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
 {
     const ReachCase& c = GetParam();
     CImage image = Picture(c);
-    const Olvarn::Rect reach =
-        c.centred ? CentredImageReach(image, kReachAt, kReachAt) : ImageReach(image, kReachAt, kReachAt);
-    std::unique_ptr<Olvarn::MemoryImage> canvas(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
-    for (int step = 1; step < 72; ++step) {
-        const double angle = step * 0.0873 + 0.01;
-        {
-            Olvarn::Graphics g(canvas.get());
-            image.DrawRotated(g, kReachAt, kReachAt, angle, -1, -1);
+    const Olvarn::Rect reach = TurnedImageReach(image, kReachAt, kReachAt);
+    if (c.centred)
+        EXPECT_EQ(reach, CentredImageReach(image, kReachAt, kReachAt));
+    ddtest::FakeDevice device;
+    ASSERT_EQ(device.Start(), Olvarn::DDInterface::RESULT_OK);
+    std::unique_ptr<Olvarn::MemoryImage> memory(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
+    auto surface = std::make_unique<Olvarn::DDImage>(device.dd.get());
+    surface->SetBits(memory->GetBits(), kReachSide, kReachSide);
+    ASSERT_TRUE(surface->CreateSurfaceFromBits());
+    for (Olvarn::MemoryImage* canvas : {memory.get(), static_cast<Olvarn::MemoryImage*>(surface.get())}) {
+        for (int step = 1; step < 72; ++step) {
+            const double angle = step * 0.0873 + 0.01;
+            {
+                Olvarn::Graphics g(canvas);
+                image.DrawRotated(g, kReachAt, kReachAt, angle, -1, -1);
+            }
+            const uint32_t* bits = canvas->GetBits();
+            int outside = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < kReachSide; ++y)
+                for (int x = 0; x < kReachSide; ++x)
+                    if ((bits[y * kReachSide + x] | 0xFF000000u) != kReachEmpty && !reach.Contains(x, y) &&
+                        outside++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+            ASSERT_EQ(outside, 0) << (canvas == memory.get() ? "memory" : "surface") << ", angle " << angle
+                                  << ": first at " << firstX << "," << firstY << " outside " << reach.mX << ","
+                                  << reach.mY << " " << reach.mWidth << "x" << reach.mHeight;
         }
-        const uint32_t* bits = canvas->GetBits();
-        int outside = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < kReachSide; ++y)
-            for (int x = 0; x < kReachSide; ++x)
-                if (bits[y * kReachSide + x] != kReachEmpty && !reach.Contains(x, y) && outside++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-        ASSERT_EQ(outside, 0) << "angle " << angle << ": first at " << firstX << "," << firstY << " outside "
-                              << reach.mX << "," << reach.mY << " " << reach.mWidth << "x" << reach.mHeight;
     }
     // A glow's reach is its visible middle's, well inside half the diagonal.
     if (c.glowRadius > 0) {
         EXPECT_LT(reach.mWidth, int(std::hypot(c.width, c.height) * std::max(c.scale, 1.0f)) - 8);
     }
+    // Scaled down, a picture turned about its middle reaches no further than its own scaled diagonal.
+    if (c.scale < 1 && !c.sizeW) {
+        EXPECT_LE(reach.mWidth, int(std::ceil(std::hypot(c.width, c.height) * c.scale)) + 6);
+    }
 }
 
 // Even and odd sizes (an odd one turns half a pixel off its middle), scaled up and down, sized by the
-// draw, and a picture turned by its corner, which only the whole diagonal bounds.
+// draw; placed by its corner: at its own scale it turns about that corner, which only the whole
+// diagonal bounds, scaled about its cell's middle.
 INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
                          testing::Values(ReachCase{"IMAGE_EVEN", 96, 96, true, 1.0f, 0, 0},
                                          ReachCase{"IMAGE_ODD", 57, 31, true, 1.0f, 0, 0},
@@ -117,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ImageReachTest,
                                          ReachCase{"IMAGE_DOWN", 64, 40, true, 0.6f, 0, 0},
                                          ReachCase{"IMAGE_SIZED", 32, 32, true, 1.1f, 90, 50},
                                          ReachCase{"IMAGE_CORNER", 50, 30, false, 1.3f, 0, 0},
+                                         ReachCase{"IMAGE_CORNERONE", 50, 30, false, 1.0f, 0, 0},
+                                         ReachCase{"IMAGE_CORNERDOWN", 24, 24, false, 0.2f, 0, 0},
+                                         ReachCase{"IMAGE_CORNERHALF", 25, 17, false, 0.5f, 0, 0},
+                                         ReachCase{"IMAGE_CORNERSIZED", 24, 24, false, 0.7f, 40, 20},
                                          ReachCase{"IMAGE_GLOW", 80, 80, true, 1.2f, 0, 0, 30.0f},
                                          ReachCase{"IMAGE_GLOWODD", 61, 47, true, 0.8f, 0, 0, 20.0f}),
                          [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.id + 6); });
