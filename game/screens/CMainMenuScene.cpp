@@ -245,6 +245,12 @@ void CMainMenuScene::Update(float ms)
 
 void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
 {
+    // Only a changed area that meets the rows of the water's band draws any of its front row.
+    const Olvarn::Rect band = WaterBand();
+    const Olvarn::Rect& clip = g.GetClipRect();
+    const int top = band.mY + int(g.GetTranslateY()) - 1;
+    if (band.mHeight <= 0 || clip.mWidth <= 0 || clip.mY >= top + band.mHeight + 2 || clip.mY + clip.mHeight <= top)
+        return;
     water.DrawFront(g);
 }
 
@@ -292,6 +298,9 @@ void CMainMenuScene::DrawSun(Olvarn::Graphics& g)
     const Olvarn::Rect reach = SunReach();
     Olvarn::Graphics clipped(g);
     clipped.IntersectClip(reach.mX, reach.mY, reach.mWidth, reach.mHeight);
+    // Most changed areas lie elsewhere: there the turned pictures need not be set up at all.
+    if (clipped.GetClipRect().mWidth <= 0 || clipped.GetClipRect().mHeight <= 0)
+        return;
     sun.Draw(clipped);
 }
 

@@ -53,12 +53,13 @@ void AddEffectReach(const CSnowEffect& snow, std::vector<Olvarn::Rect>& areas)
                                                         : ImageReach(flake.image, int(flake.x), int(flake.y)));
 }
 
-// Where a particle's draw can touch: unturned, its own rectangle; turned, what a turn can reach.
+// Where a particle's draw can touch: unturned, its own rectangle (a picture flipped by a negative scale
+// is left the whole reach); turned, what a turn can reach.
 Olvarn::Rect ParticleReach(const CParticle& p)
 {
     const int x = int(p.x + p.tremble_offset), y = int(p.y);
-    if (p.angle == 0 && p.image.GetScale() >= 0)
-        return ImageRect(p.image, x, y);
+    if (p.angle == 0)
+        return p.image.GetScale() >= 0 ? ImageRect(p.image, x, y) : ImageReach(p.image, x, y);
     return TurnedImageReach(p.image, x, y);
 }
 
@@ -70,6 +71,24 @@ void AddEffectReach(const CParticleSystem& system, std::vector<Olvarn::Rect>& ar
         for (const CParticle& p : group.second.mParticles)
             if (p.color.mAlpha != 0)
                 areas.push_back(ParticleReach(p));
+}
+
+void DrawEffect(CSnowEffect& snow, Olvarn::Graphics& g)
+{
+    snow.Draw(g);
+}
+
+// The scene draws by changed areas, and most particles lie outside any one of them: those are left out
+// before their turned draw is set up.
+void DrawEffect(CParticleSystem& system, Olvarn::Graphics& g)
+{
+    const Olvarn::Rect clip = g.GetClipRect();
+    // A draw's place is truncated after the translation: a pixel more on each side takes that.
+    const int dx = int(g.GetTranslateX()), dy = int(g.GetTranslateY());
+    system.DrawWhere(g, [&](const CParticle& p) {
+        const Olvarn::Rect reach = ParticleReach(p);
+        return Olvarn::Rect(reach.mX + dx - 1, reach.mY + dy - 1, reach.mWidth + 2, reach.mHeight + 2).Overlaps(clip);
+    });
 }
 
 // The flakes are told by their reach alone: nearly all of them move every update.
@@ -99,7 +118,7 @@ template <typename Effect> class CWorldSceneEffect : public CSceneEffect
 public:
     explicit CWorldSceneEffect(std::unique_ptr<Effect> effect) : mEffect(std::move(effect)) {}
     void Update(float ms) override { mEffect->Update(ms); }
-    void Draw(Olvarn::Graphics& g) override { mEffect->Draw(g); }
+    void Draw(Olvarn::Graphics& g) override { DrawEffect(*mEffect, g); }
     bool AddReach(std::vector<Olvarn::Rect>& areas) const override
     {
         AddEffectReach(*mEffect, areas);

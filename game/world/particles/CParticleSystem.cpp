@@ -175,6 +175,14 @@ void CParticleSystem::Draw(Olvarn::Graphics& g)
             p.Draw(g);
 }
 
+void CParticleSystem::DrawWhere(Olvarn::Graphics& g, const std::function<bool(const CParticle&)>& drawn)
+{
+    for (auto& entry : mGroups)
+        for (CParticle& p : entry.second.mParticles)
+            if (drawn(p))
+                p.Draw(g);
+}
+
 void CParticleSystem::RegisterLuaClass(lua_State* L)
 {
     using namespace luabind;

@@ -4,6 +4,7 @@
 // "particle_system_class" and the global "add_..._action" functions.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -61,6 +62,8 @@ public:
     int EnumAllParticles() const { return EnumParticles(-1); }
 
     const std::map<int, CParticleGroup>& Groups() const { return mGroups; }
+    // Draws, in the order Draw does, the particles the test passes.
+    void DrawWhere(Olvarn::Graphics& g, const std::function<bool(const CParticle&)>& drawn);
     const std::vector<ParticleActionPtr>& Actions() const { return actions; }
     void SetHost(CScript* value) { mHost = value; }
     CScript* Host() const { return mHost; }
