@@ -435,16 +435,19 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
         for (const SurfaceRect& r : parts)
             Paint(*picture, r.mLeft, r.mTop, std::min(r.mRight, c.pictureW) - r.mLeft,
                   std::min(r.mBottom, c.pictureH) - r.mTop, 2);
-        // Marks where nothing changed: in a band, and in the picture away from the parts, under a part
-        // named as changed that holds what it held.
+        // Marks where nothing is to be written: in a band, and in the picture away from the parts. A
+        // window pixel gone wrong under a part named as changed that holds what it held is shown as
+        // the picture says again (the check against the whole present below).
         const int bandX = box.mX > 0 ? 0 : screen->w / 2, bandY = box.mY > 0 ? 0 : screen->h / 2;
         const int stillX = box.mX + box.mWidth / 2, stillY = box.mY + box.mHeight - 1 - box.mHeight / 3;
-        int stillPictureX = stillX, stillPictureY = stillY;
-        WindowToPicture(box, c.pictureW, c.pictureH, stillPictureX, stillPictureY);
-        parts.push_back({stillPictureX - 2, stillPictureY - 2, stillPictureX + 3, stillPictureY + 3});
+        const int heldX = box.mX + box.mWidth / 4, heldY = box.mY + box.mHeight / 2;
+        int heldPictureX = heldX, heldPictureY = heldY;
+        WindowToPicture(box, c.pictureW, c.pictureH, heldPictureX, heldPictureY);
+        parts.push_back({heldPictureX - 2, heldPictureY - 2, heldPictureX + 3, heldPictureY + 3});
         const uint32_t bandWas = WindowPixel(sdl, bandX, bandY), stillWas = WindowPixel(sdl, stillX, stillY);
         WindowPixel(sdl, bandX, bandY) = 0x123456;
         WindowPixel(sdl, stillX, stillY) = 0x654321;
+        WindowPixel(sdl, heldX, heldY) ^= 0x010101;
         ASSERT_EQ(display.PresentAreas(*picture, parts), DisplayError::Ok);
         EXPECT_EQ(WindowPixel(sdl, bandX, bandY), 0x123456u) << "a band was filled again";
         EXPECT_EQ(WindowPixel(sdl, stillX, stillY), 0x654321u) << "a pixel of no part was written";

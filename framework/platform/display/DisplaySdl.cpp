@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,8 +59,8 @@ std::pair<int, int> ShownRun(const std::vector<int>& samples, int from, int to)
     return {int(first - samples.begin()), int(end - samples.begin())};
 }
 
-// Where a row's bytes first differ from the copy's, scanning from the start; n when they are equal.
-// Most of what a part names is unchanged: the equal stretches are passed a cache line at a time.
+// Where two rows' bytes first differ, scanning from the start; n when they are equal. Where a part
+// holds what the window shows, the equal stretches are passed a cache line at a time.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     auto equal16 = [&](size_t at) {
@@ -80,7 +81,7 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
     return i;
 }
 
-// One past the last byte at which a row differs from the copy; 0 when they are equal.
+// One past the last byte at which two rows differ; 0 when they are equal.
 size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t n)
 {
     auto equal16 = [&](size_t end) {
@@ -112,36 +113,6 @@ std::pair<int, int> DifferingRun(const uint8_t* a, const uint8_t* b, int count, 
     // The end is looked for only past the first difference, which the row holds.
     const size_t end = first + DifferenceEnd(a + first, b + first, n - first);
     return {int(first / size_t(bytes)), int((end + size_t(bytes) - 1) / size_t(bytes))};
-}
-
-// Adds what of part differs between the picture (rows from part's top) and the copy of the one shown
-// (the same), a box for each band of a few rows, and brings the copy up to date there.
-void AddChangedRuns(const uint8_t* picture, int pitch, uint8_t* shown, size_t shownPitch, int bytes,
-                    const SDL_Rect& part, std::vector<SDL_Rect>& out)
-{
-    // Short bands follow a round or slanted change closely; each box is a request to the desktop.
-    constexpr int kBand = 8;
-    for (int top = 0; top < part.h; top += kBand) {
-        int left = part.w, right = 0;
-        for (int y = top; y < std::min(top + kBand, part.h); ++y) {
-            const uint8_t* now = picture + size_t(y) * size_t(pitch) + size_t(part.x) * size_t(bytes);
-            uint8_t* was = shown + size_t(y) * shownPitch + size_t(part.x) * size_t(bytes);
-            const std::pair<int, int> run = DifferingRun(now, was, part.w, bytes);
-            if (run.second <= run.first)
-                continue;
-            std::memcpy(was + run.first * bytes, now + run.first * bytes, size_t((run.second - run.first) * bytes));
-            left = std::min(left, run.first);
-            right = std::max(right, run.second);
-        }
-        if (right <= left)
-            continue;
-        // Rows of the band that did not change are sent again with it: fewer, larger boxes.
-        SDL_Rect box{part.x + left, part.y + top, right - left, std::min(kBand, part.h - top)};
-        if (!out.empty() && out.back().x == box.x && out.back().w == box.w && out.back().y + out.back().h == box.y)
-            out.back().h += box.h;
-        else
-            out.push_back(box);
-    }
 }
 
 const uint8_t* PixelOf(const SurfaceLock& lock, const SDL_Rect& part)
@@ -210,6 +181,23 @@ void FillBands(SDL_Surface* target, const LetterboxRect& box)
         std::fill(row, row + box.mX, 0xFF000000u);
         std::fill(row + right, row + target->w, 0xFF000000u);
     }
+}
+
+// Asks for the cache lines of bytes at p to be loaded.
+void Prefetch(const void* p, size_t bytes)
+{
+    const uint8_t* const at = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < bytes; i += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(at + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at + bytes - 1), _MM_HINT_T0);
+}
+
+// The first window pixel of a row of the box, counted from the box's top.
+uint32_t* WindowRow(SDL_Surface* target, const LetterboxRect& box, int dy)
+{
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                       size_t(box.mY + dy) * size_t(target->pitch)) +
+           box.mX;
 }
 
 } // namespace
@@ -588,9 +576,13 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
         // The bands are filled here, once for each new window surface or box: parts never reach them.
         FillBands(target, box);
         mBandsTarget = target;
-        KeepWholePicture(lock);
-        const SDL_Rect all{0, 0, box.mWidth, box.mHeight};
-        ScaleRun(lock, target, box, all, from565);
+        for (int dy = 0; dy < box.mHeight; ++dy) {
+            uint32_t* out = WindowRow(target, box, dy);
+            if (dy > 0 && mSamplesY[size_t(dy)] == mSamplesY[size_t(dy) - 1])
+                std::memcpy(out, WindowRow(target, box, dy - 1), size_t(box.mWidth) * 4);
+            else
+                ScaleRow(lock, mSamplesY[size_t(dy)], 0, box.mWidth, out, from565);
+        }
         parts.assign(1, SDL_Rect{box.mX, box.mY, box.mWidth, box.mHeight});
     }
     if (SDL_MUSTLOCK(target))
@@ -598,73 +590,77 @@ bool DisplaySdl::PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std
     return true;
 }
 
-void DisplaySdl::KeepWholePicture(const SurfaceLock& lock)
-{
-    const size_t rowBytes = size_t(lock.mWidth) * size_t(lock.mFormat.mBitsPerPixel / 8);
-    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
-    mShownPicture.resize(rowBytes * size_t(lock.mHeight));
-    for (int y = 0; y < lock.mHeight; ++y)
-        std::memcpy(mShownPicture.data() + size_t(y) * rowBytes, bits + size_t(y) * size_t(lock.mPitch), rowBytes);
-}
-
 void DisplaySdl::ScaleChangedParts(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box,
                                    std::vector<SDL_Rect>& parts, bool from565)
 {
-    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
-    const size_t rowBytes = size_t(lock.mWidth) * size_t(srcBytes);
-    const uint8_t* const bits = static_cast<const uint8_t*>(lock.mBits);
-    // Scaling costs several times a look at the picture's own pixels: each part is cut to what differs
-    // from the picture shown, band by band, and each band is scaled while its rows are still in the
-    // cache. The window pixels a band shows are those whose samples lie in it: drawn from the same
-    // samples as a whole present, they show what a whole present would.
-    std::vector<SDL_Rect> shown;
-    std::vector<SDL_Rect> changed;
+    // Scaling costs little next to the memory it writes and the desktop copies: each part's window
+    // pixels are scaled into a row of their own and compared with what the window shows, and only the
+    // runs that differ are written and sent. The window pixels a part shows are those whose samples
+    // lie in it; drawn from the same samples as a whole present, they show what a whole present would.
+    // Short bands follow a round or slanted change closely; each box is a request to the desktop.
+    constexpr int kBand = 8;
+    constexpr int kAhead = 2;
+    std::vector<SDL_Rect> sent;
     for (const SDL_Rect& part : parts) {
-        changed.clear();
-        AddChangedRuns(bits + size_t(part.y) * size_t(lock.mPitch), lock.mPitch,
-                       mShownPicture.data() + size_t(part.y) * rowBytes, rowBytes, srcBytes, part, changed);
-        for (const SDL_Rect& c : changed) {
-            const std::pair<int, int> xs = ShownRun(mSamplesX, c.x, c.x + c.w);
-            const std::pair<int, int> ys = ShownRun(mSamplesY, c.y, c.y + c.h);
-            if (xs.second <= xs.first || ys.second <= ys.first)
+        const std::pair<int, int> xs = ShownRun(mSamplesX, part.x, part.x + part.w);
+        const std::pair<int, int> ys = ShownRun(mSamplesY, part.y, part.y + part.h);
+        const int count = xs.second - xs.first;
+        if (count <= 0 || ys.second <= ys.first)
+            continue;
+        mScaledRow.resize(size_t(count));
+        const int bytes = lock.mFormat.mBitsPerPixel / 8;
+        const uint8_t* const picture =
+            static_cast<const uint8_t*>(lock.mBits) + size_t(mSamplesX[size_t(xs.first)]) * size_t(bytes);
+        const size_t pictureBytes =
+            size_t(mSamplesX[size_t(xs.second - 1)] - mSamplesX[size_t(xs.first)] + 1) * size_t(bytes);
+        for (int top = ys.first; top < ys.second; top += kBand) {
+            const int bottom = std::min(top + kBand, ys.second);
+            int left = count, right = 0;
+            for (int dy = top; dy < bottom; ++dy) {
+                uint32_t* out = WindowRow(target, box, dy) + xs.first;
+                // The window's rows lie far apart, and were last read by the desktop: the row after
+                // next, and the picture's row it shows, are asked for now, to be in the cache when
+                // they are scaled and compared.
+                if (dy + kAhead < ys.second) {
+                    Prefetch(WindowRow(target, box, dy + kAhead) + xs.first, size_t(count) * 4);
+                    Prefetch(picture + size_t(mSamplesY[size_t(dy + kAhead)]) * size_t(lock.mPitch), pictureBytes);
+                }
+                // A row shown twice is scaled once; each window row is compared.
+                if (dy == ys.first || mSamplesY[size_t(dy)] != mSamplesY[size_t(dy) - 1])
+                    ScaleRow(lock, mSamplesY[size_t(dy)], xs.first, count, mScaledRow.data(), from565);
+                const std::pair<int, int> run = DifferingRun(reinterpret_cast<const uint8_t*>(mScaledRow.data()),
+                                                             reinterpret_cast<const uint8_t*>(out), count, 4);
+                if (run.second <= run.first)
+                    continue;
+                std::memcpy(out + run.first, mScaledRow.data() + run.first, size_t(run.second - run.first) * 4);
+                left = std::min(left, run.first);
+                right = std::max(right, run.second);
+            }
+            if (right <= left)
                 continue;
-            const SDL_Rect run{xs.first, ys.first, xs.second - xs.first, ys.second - ys.first};
-            ScaleRun(lock, target, box, run, from565);
-            shown.push_back(SDL_Rect{box.mX + run.x, box.mY + run.y, run.w, run.h});
+            // Rows of the band that did not change are sent again with it: fewer, larger boxes.
+            const SDL_Rect r{box.mX + xs.first + left, box.mY + top, right - left, bottom - top};
+            if (!sent.empty() && sent.back().x == r.x && sent.back().w == r.w && sent.back().y + sent.back().h == r.y)
+                sent.back().h += r.h;
+            else
+                sent.push_back(r);
         }
     }
-    parts = std::move(shown);
+    parts = std::move(sent);
 }
 
-void DisplaySdl::ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
-                          bool from565)
+void DisplaySdl::ScaleRow(const SurfaceLock& lock, int sy, int from, int count, uint32_t* out, bool from565)
 {
-    const int srcBytes = lock.mFormat.mBitsPerPixel / 8;
-    uint8_t* const pixels = static_cast<uint8_t*>(target->pixels);
-    const int firstX = mSamplesX[size_t(run.x)], lastX = mSamplesX[size_t(run.x + run.w - 1)];
-    const int* samples = mSamplesX.data() + run.x;
-    const uint32_t* last = nullptr;
-    int lastY = -1;
-    for (int dy = run.y; dy < run.y + run.h; ++dy) {
-        uint32_t* out =
-            reinterpret_cast<uint32_t*>(pixels + size_t(box.mY + dy) * size_t(target->pitch)) + box.mX + run.x;
-        const int sy = mSamplesY[size_t(dy)];
-        if (sy == lastY) {
-            // A row shown twice is the one above it again.
-            std::memcpy(out, last, size_t(run.w) * 4);
-            continue;
-        }
-        const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
-        if (srcBytes == 2) {
-            mWidenedRow.resize(size_t(lastX - firstX + 1));
-            widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0, lastX - firstX + 1,
-                           1, from565);
-            scalerow::Row(out, mWidenedRow.data(), firstX, lastX - firstX + 1, samples, run.w);
-        } else {
-            scalerow::Row(out, reinterpret_cast<const uint32_t*>(row), 0, lock.mWidth, samples, run.w);
-        }
-        last = out;
-        lastY = sy;
+    const int* samples = mSamplesX.data() + from;
+    const int firstX = samples[0], lastX = samples[count - 1];
+    const uint8_t* row = static_cast<const uint8_t*>(lock.mBits) + size_t(sy) * size_t(lock.mPitch);
+    if (lock.mFormat.mBitsPerPixel == 16) {
+        mWidenedRow.resize(size_t(lastX - firstX + 1));
+        widen::Picture(reinterpret_cast<uint8_t*>(mWidenedRow.data()), 0, row + firstX * 2, 0, lastX - firstX + 1, 1,
+                       from565);
+        scalerow::Row(out, mWidenedRow.data(), firstX, lastX - firstX + 1, samples, count);
+    } else {
+        scalerow::Row(out, reinterpret_cast<const uint32_t*>(row), 0, lock.mWidth, samples, count);
     }
 }
 

@@ -78,15 +78,12 @@ private:
     // around the box are filled too; partly, parts (in the picture's pixels) become the window pixels
     // that show them, which are all that change.
     bool PresentScaled(const SurfaceLock& lock, SDL_Surface* target, std::vector<SDL_Rect>& parts, bool partly);
-    // Keeps a copy of the picture a whole present shows.
-    void KeepWholePicture(const SurfaceLock& lock);
-    // Cuts the parts to what differs from the copy of the picture shown, brings the copy up to date,
-    // and scales what differs; parts become the window pixels drawn.
+    // Scales each part's window pixels and writes those that differ from what the window shows;
+    // parts become the window pixels written.
     void ScaleChangedParts(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box,
                            std::vector<SDL_Rect>& parts, bool from565);
-    // Draws one run of window pixels (from the box's corner) from their samples of the picture.
-    void ScaleRun(const SurfaceLock& lock, SDL_Surface* target, const LetterboxRect& box, const SDL_Rect& run,
-                  bool from565);
+    // Window pixels from..from+count of the box's rows that show picture row sy, into out.
+    void ScaleRow(const SurfaceLock& lock, int sy, int from, int count, uint32_t* out, bool from565);
     void DestroyRenderer();
     // Called before SDL is asked for the window's surface, which frees the old one when the window
     // changed size since: the lent frame must come back while its memory is still there.
@@ -126,8 +123,7 @@ private:
     std::vector<int> mSamplesX;
     std::vector<int> mSamplesY;
     std::vector<uint32_t> mWidenedRow;
-    // The picture as the scaled present last showed it, rows packed.
-    std::vector<uint8_t> mShownPicture;
+    std::vector<uint32_t> mScaledRow;
     SDL_Surface* mBandsTarget = nullptr;
 };
 
