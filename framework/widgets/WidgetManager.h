@@ -154,11 +154,15 @@ private:
         bool mLastFrame;
     };
     void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const;
-    // What of the areas drawn into the kept picture, and of those the widgets that paint anywhere
-    // painted in the last frame, shows otherwise than the screen, as changed pieces; the screen is
-    // mended on the way where it can be, and mended gets where it now shows the picture.
+    // What of the areas drawn into the kept picture shows otherwise than the screen, as changed pieces;
+    // the screen is mended on the way where it can be, and mended gets where it now shows the picture.
     void AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces, std::vector<Rect>& mended);
-    void AddMendedArea(const ChangedPiece& area, std::vector<ChangedPiece>& pieces, std::vector<Rect>& mended);
+    // Where widgets within their bounds stood in the last frame, and room for one area's rectangles.
+    struct MendScratch {
+        std::vector<Rect> mWidgetAreas, mDiffering, mUnder;
+    };
+    void AddMendedArea(const ChangedPiece& area, MendScratch& scratch, std::vector<ChangedPiece>& pieces,
+                       std::vector<Rect>& mended);
     // A widget over the picture that stands as it was drawn and hides what lies under part of it: its
     // level in this frame and in the last.
     struct Hider {

@@ -73,15 +73,28 @@ std::vector<Rect> Outside(const Rect& area, const std::vector<Rect>& holes)
     return left;
 }
 
-// What of the pieces lies outside every hole; a piece that meets none stays whole.
+// What of the pieces lies outside every hole; a piece that meets none stays whole. The holes are
+// filed by the bands of rows they cross, so a piece looks only at those near it: a frame has a hundred
+// or more of each.
 std::vector<Rect> Outside(const std::vector<Rect>& pieces, const std::vector<Rect>& holes)
 {
+    constexpr int kBand = 64;
+    int bottom = 0;
+    for (const Rect& hole : holes)
+        bottom = std::max(bottom, hole.mY + hole.mHeight);
+    std::vector<std::vector<const Rect*>> bands(size_t(std::max(bottom, 0) / kBand + 1));
+    for (const Rect& hole : holes)
+        if (hole.mWidth > 0 && hole.mHeight > 0)
+            for (int b = std::max(hole.mY, 0) / kBand; b <= (hole.mY + hole.mHeight - 1) / kBand; ++b)
+                bands[size_t(b)].push_back(&hole);
     std::vector<Rect> left, meets;
     for (const Rect& piece : pieces) {
         meets.clear();
-        for (const Rect& hole : holes)
-            if (hole.Overlaps(piece))
-                meets.push_back(hole);
+        const int last = std::min((piece.mY + piece.mHeight - 1) / kBand, int(bands.size()) - 1);
+        for (int b = std::max(piece.mY, 0) / kBand; b <= last; ++b)
+            for (const Rect* hole : bands[size_t(b)])
+                if (hole->Overlaps(piece) && std::find(meets.begin(), meets.end(), *hole) == meets.end())
+                    meets.push_back(*hole);
         if (meets.empty()) {
             left.push_back(piece);
             continue;
@@ -226,10 +239,8 @@ void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std
             pieces.push_back({part.mArea, part.mLevel, false});
     }
     for (const OverlayPart& last : mOverlay) {
-        // Where one that paints anywhere was is mended with what was drawn below.
-        const bool kept =
-            last.mPainter || (last.mWidget && std::any_of(parts.begin(), parts.end(),
-                                                          [&](const OverlayPart& p) { return SamePart(last, p); }));
+        const bool kept = last.mWidget && std::any_of(parts.begin(), parts.end(),
+                                                      [&](const OverlayPart& p) { return SamePart(last, p); });
         if (!kept)
             pieces.push_back({last.mArea, last.mLevel, true});
     }
@@ -238,29 +249,36 @@ void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std
                  pieces.end());
 }
 
-// The screen shows the picture as it was wherever no widget within its bounds stood over it in the
-// last frame, but where one that paints anywhere did: there an area is compared with the picture and
-// mended where it differs, in one pass while the rows are in cache, and need be shown only there. A
-// moving part redrawn whole every frame (a turning disc, the cels of a wave) then sends only what it
-// changed, and a flake gone from a place only the pixels it covered. Where a widget within its bounds
-// was, equal pixels tell nothing, and the area is shown whole. An area that changed nearly all over is
+// The screen shows the picture as it was wherever nothing over it painted in the last frame: there an
+// area drawn again into it is compared with the screen and mended where it differs, in one pass while
+// the rows are in cache, and need be shown only there. A moving part redrawn whole every frame (a
+// turning disc, the cels of a wave) then sends only what it changed. Where a widget within its bounds
+// was, equal pixels tell nothing, and the area is shown whole; where one that paints anywhere was,
+// mending leaves the picture, as showing it again would. An area that changed nearly all over is
 // shown whole, as one piece. Mended gets where the screen now shows the picture.
-void WidgetManager::AddMendedArea(const ChangedPiece& area, std::vector<ChangedPiece>& pieces,
+void WidgetManager::AddMendedArea(const ChangedPiece& area, MendScratch& scratch, std::vector<ChangedPiece>& pieces,
                                   std::vector<Rect>& mended)
 {
-    std::vector<Rect> differing, under;
-    for (const OverlayPart& last : mOverlay) {
-        const Rect in = area.mArea.Intersection(last.mArea);
-        if (last.mWidget && in.mWidth > 0 && in.mHeight > 0)
+    std::vector<Rect>&differing = scratch.mDiffering, &under = scratch.mUnder;
+    differing.clear();
+    under.clear();
+    for (const Rect& widget : scratch.mWidgetAreas) {
+        const Rect in = area.mArea.Intersection(widget);
+        if (in.mWidth > 0 && in.mHeight > 0)
             under.push_back(in);
     }
     bool read = true;
-    for (const Rect& open : under.empty() ? std::vector<Rect>{area.mArea} : Outside(area.mArea, under)) {
+    auto mend = [&](const Rect& open) {
         if (mKeptPicture->CopyDifferences(mScreenImage, open, differing))
             mended.push_back(open);
         else
             read = false;
-    }
+    };
+    if (under.empty())
+        mend(area.mArea);
+    else
+        for (const Rect& open : Outside(area.mArea, under))
+            mend(open);
     int64_t changed = 0;
     for (const std::vector<Rect>* rects : {&differing, &under})
         for (const Rect& r : *rects)
@@ -274,7 +292,7 @@ void WidgetManager::AddMendedArea(const ChangedPiece& area, std::vector<ChangedP
             pieces.push_back({r, area.mLevel, area.mLastFrame});
 }
 
-// What was drawn into the picture, and where the widgets that paint anywhere were, mended.
+// What was drawn into the picture, mended.
 void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces,
                                     std::vector<Rect>& mended)
 {
@@ -283,11 +301,12 @@ void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<Changed
         return std::tie(a.mY, a.mX, a.mWidth, a.mHeight) < std::tie(b.mY, b.mX, b.mWidth, b.mHeight);
     });
     drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
-    for (const Rect& area : drawn)
-        AddMendedArea({area, -1, false}, pieces, mended);
+    MendScratch scratch;
     for (const OverlayPart& last : mOverlay)
-        if (last.mPainter && last.mArea.mWidth > 0 && last.mArea.mHeight > 0)
-            AddMendedArea({last.mArea, last.mLevel, true}, pieces, mended);
+        if (last.mWidget && last.mArea.mWidth > 0 && last.mArea.mHeight > 0)
+            scratch.mWidgetAreas.push_back(last.mArea);
+    for (const Rect& area : drawn)
+        AddMendedArea({area, -1, false}, scratch, pieces, mended);
 }
 
 // A widget hides what changed under it only where the last frame drew it whole and it is the same now:

@@ -511,10 +511,11 @@ struct DotScreen {
 
 } // namespace
 
-// Where a widget that paints anywhere was, the screen is shown again only where it painted, unless a
-// widget above stood there (then all of what lies under that widget); every frame equals a whole
-// redraw, also when the picture below changed where the dot was.
-TEST(KeptPicture, WhereADotWasOnlyThePixelsItPaintedAreShownAgain)
+// A widget that paints anywhere, in a box larger than what it paints, moves over the picture while
+// the picture changes where it was and a widget above stands in its way: every frame equals a whole
+// redraw, and what is shown stays within the boxes it left and took, what changed below, and what
+// lies under the widget above.
+TEST(KeptPicture, ADotThatPaintsAnywhereMovesAsAWholeRedrawShowsIt)
 {
     DotScreen whole(false), kept(true);
     ASSERT_TRUE(whole.device.started && kept.device.started);
@@ -524,12 +525,12 @@ TEST(KeptPicture, WhereADotWasOnlyThePixelsItPaintedAreShownAgain)
         Rect spot;
         int mostShown;
     } steps[] = {
-        {"the dot moves in the open", 20, 40, Rect(10, 10, 6, 5), 2 * 2 + 12 * 12},
+        {"the dot moves in the open", 20, 40, Rect(10, 10, 6, 5), 2 * 12 * 12},
         // The board is drawn whole again: under the glass it is shown whole.
         {"the dot moves and the spot below moves where it was", 30, 40, Rect(18, 38, 6, 5),
-         2 * 6 * 5 + 2 * 2 + 12 * 12 + 30 * 30},
-        {"the dot moves under the glass", 50, 30, Rect(18, 38, 6, 5), 2 * 2 + 12 * 12 + 12 * 12},
-        {"the dot leaves the glass", 20, 10, Rect(18, 38, 6, 5), 12 * 12 + 12 * 12},
+         2 * 6 * 5 + 2 * 12 * 12 + 30 * 30},
+        {"the dot moves under the glass", 50, 30, Rect(18, 38, 6, 5), 3 * 12 * 12},
+        {"the dot leaves the glass", 20, 10, Rect(18, 38, 6, 5), 3 * 12 * 12},
     };
     EXPECT_EQ(whole.Draw(), kept.Draw());
     Rect spot(10, 10, 6, 5);
