@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include <lua.hpp>
 #include <luabind/luabind.hpp>
 
 #include "core/Random.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "shell/GameLog.h"
 #include "shell/script/ScriptApi.h"
 #include "world/SafeMath.h"
@@ -21,8 +25,88 @@ namespace
 
 // The last second of a flake's life is its fade.
 constexpr float kFadeMs = 1000.0f;
+// Two pictures at a few dozen sizes make the cels of a snowfall; more means sizes keep changing.
+constexpr size_t kMaxFlakeCels = 512;
+
+// Whether a stretch onto the image blends a row of gathered texels as a plain blit blends a cel's row:
+// a 32-bit display surface drawn in software.
+bool StretchesAsBlits(Olvarn::Image* dest)
+{
+    auto* screen = dynamic_cast<Olvarn::DDImage*>(dest);
+    if (!screen || !screen->HasSurface() || screen->Is3DDrawSurface() || screen->mNoSoftwareDraw)
+        return false;
+    const Olvarn::DDInterface* format = screen->mDDInterface;
+    return format && format->mRGBBits == 32 && format->mRedMask == 0xFF0000 && format->mGreenMask == 0xFF00 &&
+           format->mBlueMask == 0xFF;
+}
 
 } // namespace
+
+CFlakeCels::CFlakeCels() = default;
+CFlakeCels::~CFlakeCels() = default;
+
+Olvarn::MemoryImage* CFlakeCels::Get(Olvarn::MemoryImage& picture, const Olvarn::Rect& source, int w, int h)
+{
+    const Key key{
+        picture.mIdentity, picture.mBitsChangedCount, source.mX, source.mY, source.mWidth, source.mHeight, w, h};
+    const auto found = mCels.find(key);
+    if (found != mCels.end())
+        return found->second.get();
+    const uint32_t* bits = picture.GetBits();
+    const int pw = picture.GetWidth(), ph = picture.GetHeight();
+    if (!bits || pw <= 0 || ph <= 0)
+        return nullptr;
+    if (mCels.size() >= kMaxFlakeCels)
+        mCels.clear();
+    // The stretch's own stepping in 16.16: each row and column of the mirrored draw takes the texel
+    // its position falls in, the columns counted from the right.
+    const int32_t stepX = int32_t(double(source.mWidth) * 65536 / w);
+    const int32_t stepY = int32_t(double(source.mHeight) * 65536 / h);
+    auto cel = std::make_unique<Olvarn::MemoryImage>();
+    cel->Create(w, h);
+    uint32_t* out = cel->GetBits();
+    int32_t v = int32_t(source.mY * 65536);
+    for (int row = 0; row < h; ++row, v += stepY) {
+        const int srcRow = std::clamp(v >> 16, 0, ph - 1);
+        for (int x = 0; x < w; ++x) {
+            const int32_t u = int32_t(uint32_t(source.mX * 65536) + uint32_t(w - 1 - x) * uint32_t(stepX));
+            out[size_t(row) * size_t(w) + size_t(x)] =
+                bits[size_t(srcRow) * size_t(pw) + size_t(std::clamp(u >> 16, 0, pw - 1))];
+        }
+    }
+    cel->BitsChanged();
+    return mCels.emplace(key, std::move(cel)).first->second.get();
+}
+
+bool CFlakeCels::Draw(Olvarn::Graphics& g, const CImage& image, int x, int y)
+{
+    auto* picture = dynamic_cast<Olvarn::MemoryImage*>(image.GetImage());
+    const int flags = image.GetFlags();
+    if (!picture || !(flags & CImage::MIRRORED) || (flags & CImage::BOX_IMAGE) || image.GetAlpha() != 255 ||
+        (picture->mAnimation && (flags & CImage::SMOOTH_ANIMATION)) || image.SizeOverride().x != 0 ||
+        image.SizeOverride().y != 0 || g.GetModulateImages() || g.GetDrawMode() != Olvarn::Graphics::DRAWMODE_NORMAL ||
+        g.GetTranslateX() != 0 || g.GetTranslateY() != 0 || !StretchesAsBlits(g.GetDestImage()))
+        return false;
+    const Olvarn::Rect source = picture->GetCellRect(image.CurrentCell());
+    int w = source.mWidth, h = source.mHeight;
+    if (image.GetScale() != 1.0f) {
+        w = int(std::floor(float(w) * image.GetScale()));
+        h = int(std::floor(float(h) * image.GetScale()));
+    }
+    if (flags & CImage::CENTER_POS) {
+        x -= w / 2;
+        y -= h / 2;
+    }
+    const Olvarn::Rect dest(x, y, w, h);
+    // A stretch cut by the clip steps from the cut edge: only a whole one takes the cel's texels.
+    if (w <= 0 || h <= 0 || dest.Intersection(g.GetClipRect()) != dest)
+        return false;
+    Olvarn::MemoryImage* cel = Get(*picture, source, w, h);
+    if (!cel)
+        return false;
+    g.DrawImage(cel, x, y);
+    return true;
+}
 
 CSnowflake::CSnowflake(const CImage& image_, const Olvarn::OlvarnVector2& pos, const Olvarn::OlvarnVector2& vel_,
                        const Olvarn::OlvarnVector2& acc_, float scale, int lifetime_)
@@ -57,7 +141,7 @@ void CSnowflake::Advance(int ms)
     vel.y += t * acc.y;
 }
 
-void CSnowflake::Draw(Olvarn::Graphics& g)
+void CSnowflake::Draw(Olvarn::Graphics& g, CFlakeCels* cels)
 {
     if (float(mLifetime) - kFadeMs < mAge) {
         Olvarn::GraphicsStateSaver saver(g);
@@ -67,7 +151,8 @@ void CSnowflake::Draw(Olvarn::Graphics& g)
         image.DrawAt(g, int(x), int(y));
         return;
     }
-    image.DrawAt(g, int(x), int(y));
+    if (!cels || !cels->Draw(g, image, int(x), int(y)))
+        image.DrawAt(g, int(x), int(y));
 }
 
 void CSnowEffect::CSnowScript::RegisterBindings(lua_State* state)
@@ -143,7 +228,7 @@ void CSnowEffect::Draw(Olvarn::Graphics& g)
 {
     for (auto& entry : mGroups)
         for (CSnowflake& flake : entry.second)
-            flake.Draw(g);
+            flake.Draw(g, &mCels);
 }
 
 void CSnowEffect::Emit(int group, const std::string& imageName, const Olvarn::OlvarnVector2& pos,

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
+#include "core/Rect.h"
 #include "core/Vector2.h"
 #include "shell/CImage.h"
 #include "shell/script/CScript.h"
@@ -18,10 +20,33 @@ struct lua_State;
 namespace Olvarn
 {
 class Graphics;
-}
+class MemoryImage;
+} // namespace Olvarn
 
 namespace tilvan
 {
+
+// Each flake picture stretched, mirrored, to each size a flake is drawn at: the texel every pixel of
+// the stretched draw takes, kept, so a plain blit of it blends what the stretch would, without the
+// resampling in every frame.
+class CFlakeCels
+{
+public:
+    CFlakeCels();
+    ~CFlakeCels();
+    // Draws the image at x, y as its own mirrored stretch does; false (nothing drawn) where that
+    // stretch takes another path than the plain blit of a cel: another screen kind or depth, a tint, a
+    // cut by the clip, an animation blended between cels or a picture that cannot be read.
+    bool Draw(Olvarn::Graphics& g, const CImage& image, int x, int y);
+    size_t Size() const { return mCels.size(); }
+
+private:
+    Olvarn::MemoryImage* Get(Olvarn::MemoryImage& picture, const Olvarn::Rect& source, int w, int h);
+
+    // The picture's identity and its change count, the cel's place in it and the drawn size.
+    using Key = std::tuple<uint64_t, int, int, int, int, int, int, int>;
+    std::map<Key, std::unique_ptr<Olvarn::MemoryImage>> mCels;
+};
 
 class CSnowflake
 {
@@ -34,7 +59,8 @@ public:
     void Update(float ms);
     // Moves along its path at once, with the motion integrated exactly; it neither dies nor animates.
     void Advance(int ms);
-    void Draw(Olvarn::Graphics& g);
+    // With cels, a flake that is not fading is drawn from its stretched cel where that shows the same.
+    void Draw(Olvarn::Graphics& g, CFlakeCels* cels = nullptr);
 
     CImage image;
     float x = 0;
@@ -95,6 +121,7 @@ private:
     void PreSpread();
 
     std::map<int, Flakes> mGroups;
+    CFlakeCels mCels;
     std::unique_ptr<CSnowScript> mScript;
     bool mReportedScale = false;
 };
