@@ -86,8 +86,9 @@ TEST_P(ImageReachTest, EveryTurnDrawsInsideTheReach)
     const ReachCase& c = GetParam();
     CImage image = Picture(c);
     const Olvarn::Rect reach = TurnedImageReach(image, kReachAt, kReachAt);
-    if (c.centred)
+    if (c.centred) {
         EXPECT_EQ(reach, CentredImageReach(image, kReachAt, kReachAt));
+    }
     ddtest::FakeDevice device;
     ASSERT_EQ(device.Start(), Olvarn::DDInterface::RESULT_OK);
     std::unique_ptr<Olvarn::MemoryImage> memory(widgettest::NewCanvas(kReachSide, kReachSide, kReachEmpty));
