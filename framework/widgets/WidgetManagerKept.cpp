@@ -392,6 +392,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     MakeDisjoint(pieces);
     // The pieces are what the present shows: kept as they are, not copied.
     mShownPieces = std::move(pieces);
+    // Where the compare mended the screen, it shows the picture already.
     mKeptPicture->CopyTo(mScreenImage, Outside(mShownPieces, mended));
     for (const Rect& piece : mShownPieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
