@@ -100,6 +100,13 @@ ByteSpan differing::CopyAvx2(uint8_t* to, const uint8_t* from, size_t bytes)
 {
     ByteSpan span;
     size_t at = 0;
+    // One block unaligned, then on the written row's 32-byte boundaries (both rows lie alike in
+    // pictures of one pitch): a load across two cache lines costs two.
+    if (const size_t head = (32 - (reinterpret_cast<uintptr_t>(to) & 31)) & 31; head && bytes >= 32 + head) {
+        const __m256i f = Load32(from);
+        Mend32(to, f, _mm256_cmpeq_epi8(f, Load32(to)), 0, span);
+        at = head;
+    }
     for (; at + 64 <= bytes; at += 64) {
         const __m256i f0 = Load32(from + at), f1 = Load32(from + at + 32);
         const __m256i e0 = _mm256_cmpeq_epi8(f0, Load32(to + at)), e1 = _mm256_cmpeq_epi8(f1, Load32(to + at + 32));

@@ -38,24 +38,27 @@ TEST(DifferingBytes, CopiesWhatDiffersAndSpansFromTheFirstDifferenceToTheLast)
         {203, {201}},
         {4096, {2048}},
     };
+    // Rows that start off a vector's boundary, as a rectangle's rows do, as well as on one.
     for (const Form& form : forms)
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << form.name << ", " << c.bytes << " bytes");
-            // A guard byte past the row shows nothing is written beyond it.
-            std::vector<uint8_t> from(c.bytes + 1), to(c.bytes + 1);
-            for (size_t i = 0; i < from.size(); ++i)
-                from[i] = to[i] = uint8_t(i * 7 + 3);
-            to[c.bytes] = uint8_t(from[c.bytes] + 1);
-            for (size_t at : c.differing)
-                to[at] ^= 0x5A;
-            const ByteSpan span = form.copy(to.data(), from.data(), c.bytes);
-            EXPECT_TRUE(std::equal(from.begin(), from.begin() + long(c.bytes), to.begin()));
-            EXPECT_NE(to[c.bytes], from[c.bytes]);
-            if (c.differing.empty()) {
-                EXPECT_EQ(span.first, span.end);
-            } else {
-                EXPECT_EQ(span.first, c.differing.front());
-                EXPECT_EQ(span.end, c.differing.back() + 1);
+        for (const size_t shift : {size_t(0), size_t(4), size_t(20)})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << form.name << ", " << c.bytes << " bytes from " << shift);
+                // A guard byte past the row shows nothing is written beyond it.
+                std::vector<uint8_t> fromBuffer(shift + c.bytes + 1), toBuffer(shift + c.bytes + 1);
+                uint8_t *from = fromBuffer.data() + shift, *to = toBuffer.data() + shift;
+                for (size_t i = 0; i <= c.bytes; ++i)
+                    from[i] = to[i] = uint8_t(i * 7 + 3);
+                to[c.bytes] = uint8_t(from[c.bytes] + 1);
+                for (size_t at : c.differing)
+                    to[at] ^= 0x5A;
+                const ByteSpan span = form.copy(to, from, c.bytes);
+                EXPECT_TRUE(std::equal(from, from + c.bytes, to));
+                EXPECT_NE(to[c.bytes], from[c.bytes]);
+                if (c.differing.empty()) {
+                    EXPECT_EQ(span.first, span.end);
+                } else {
+                    EXPECT_EQ(span.first, c.differing.front());
+                    EXPECT_EQ(span.end, c.differing.back() + 1);
+                }
             }
-        }
 }
