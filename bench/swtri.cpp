@@ -1,13 +1,15 @@
 // Our software triangle rasteriser against SDL2's software renderer, drawing the same vertices, UVs
 // and colours into a 1024x768 ARGB8888 surface; bilinear rows have no SDL counterpart. Then the main
 // menu's sun on a 16-bit and on an X8R8G8B8 screen: its span loops against the scan converter's own
-// per-pixel loop (the reference they replace), with memcpy of the bytes drawn as the floor.
+// per-pixel loop (the reference they replace), with memcpy of the bytes drawn as the floor, and each
+// frame drawn again out of emptied caches, as the game draws it after its pause between two frames.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "RunTimes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -513,6 +515,39 @@ void SunBenchmark(benchmark::State& state, int screen, Olvarn::texelspan::Level 
     state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels(screen)));
 }
 
+// Writes a buffer larger than a processor's caches: the frame's texels and pixels then come from memory.
+void EmptyCaches()
+{
+    static std::vector<unsigned char> buffer(size_t(64) << 20);
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i] = static_cast<unsigned char>(buffer[i] + 1);
+}
+
+// As SunBenchmark, each frame out of emptied caches; only the draws are timed.
+void SunColdBenchmark(benchmark::State& state, int screen, Olvarn::texelspan::Level level)
+{
+    const Olvarn::texelspan::Level best = Olvarn::texelspan::Active().level;
+    if (!Olvarn::texelspan::UseLevel(level)) {
+        state.SkipWithError("this processor cannot run the level");
+        return;
+    }
+    SunScene& sun = Sun(screen);
+    sun.Fill(true);
+    for (auto _ : state) {
+        std::chrono::duration<double> drawing{0};
+        for (const SunFrame& f : sun.Frames()) {
+            EmptyCaches();
+            const auto start = std::chrono::steady_clock::now();
+            sun.Draw(f);
+            benchmark::ClobberMemory();
+            drawing += std::chrono::steady_clock::now() - start;
+        }
+        state.SetIterationTime(drawing.count());
+    }
+    Olvarn::texelspan::UseLevel(best);
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * SunPixels(screen)));
+}
+
 // The floor: the bytes of as many pixels as the frames' quads cover, copied.
 void SunMemcpy(benchmark::State& state, int screen)
 {
@@ -582,6 +617,10 @@ void RegisterSun()
             benchmark::RegisterBenchmark((prefix + LevelName(level)).c_str(), SunBenchmark, screen, level)
                 ->Unit(benchmark::kMicrosecond);
         }
+        const Level best = Olvarn::texelspan::Active().level;
+        benchmark::RegisterBenchmark((prefix + LevelName(best) + "_cold").c_str(), SunColdBenchmark, screen, best)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), SunMemcpy, screen)->Unit(benchmark::kMicrosecond);
     }
 }
@@ -597,13 +636,16 @@ void PrintSunTable(const benchsupport::RunTimes& times, int screen)
                 kSunFrames, kSunScreens[screen].layout, Sun(screen).Generated() ? "stand-in" : "generated",
                 SunPixels(screen) / kSunFrames);
     std::printf("%-12s %12s %14s %14s %12s\n", "span loop", "us/frame", "Mpix/s", "vs reference", "vs memcpy");
-    for (const char* name : {"reference", "sse2", "avx2", "memcpy"}) {
-        const auto* t = times.Find(prefix + name);
-        if (!t || t->cpuSeconds <= 0)
+    const std::string cold = std::string(LevelName(Olvarn::texelspan::Active().level)) + "_cold";
+    for (const std::string& name :
+         {std::string("reference"), std::string("sse2"), std::string("avx2"), cold, std::string("memcpy")}) {
+        const auto* t = times.Find(prefix + name + (name == cold ? "/manual_time" : ""));
+        // The cold row times its draws by the clock: the emptying of the caches is no part of them.
+        const double seconds = !t ? 0 : (name == cold ? t->realSeconds : t->cpuSeconds);
+        if (seconds <= 0)
             continue;
-        std::printf("%-12s %12.1f %14.1f %13.2fx %11.2fx\n", name, t->cpuSeconds / kSunFrames * 1e6,
-                    SunPixels(screen) / t->cpuSeconds / 1e6, reference->cpuSeconds / t->cpuSeconds,
-                    t->cpuSeconds / floor->cpuSeconds);
+        std::printf("%-12s %12.1f %14.1f %13.2fx %11.2fx\n", name.c_str(), seconds / kSunFrames * 1e6,
+                    SunPixels(screen) / seconds / 1e6, reference->cpuSeconds / seconds, seconds / floor->cpuSeconds);
     }
 }
 
