@@ -386,18 +386,20 @@ public:
     bool AddPaintReach(std::vector<Rect>&) const override { return true; }
 };
 
-struct SpotScreen {
-    explicit SpotScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
+// The board, a widget that draws in the middle, and a glass panel over both; with the picture kept
+// below the middle one when kept.
+template <class Middle> struct GlassScreen {
+    explicit GlassScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
     {
         manager.mScreenImage = device.dd->GetScreenImage();
         manager.SetScreenSize(kWidth, kHeight);
         manager.AddWidget(&board);
-        manager.AddWidget(&nothing);
+        manager.AddWidget(&middle);
         manager.AddWidget(&glass);
         if (kept)
-            manager.KeepPictureBelow(&nothing);
+            manager.KeepPictureBelow(&middle);
     }
-    ~SpotScreen() { manager.RemoveAllChildren(); }
+    ~GlassScreen() { manager.RemoveAllChildren(); }
     std::vector<uint32_t> Draw()
     {
         manager.UpdateWidgets();
@@ -406,10 +408,12 @@ struct SpotScreen {
     }
     Device device;
     SpotPicture board;
-    PaintsNothing nothing;
+    Middle middle;
     Panel glass;
     WidgetManager manager{nullptr};
 };
+
+using SpotScreen = GlassScreen<PaintsNothing>;
 
 int PiecesArea(const std::vector<Rect>& pieces)
 {
@@ -484,30 +488,7 @@ private:
     Rect mAt = Rect(10, 40, 2, 2);
 };
 
-struct DotScreen {
-    explicit DotScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
-    {
-        manager.mScreenImage = device.dd->GetScreenImage();
-        manager.SetScreenSize(kWidth, kHeight);
-        manager.AddWidget(&board);
-        manager.AddWidget(&dot);
-        manager.AddWidget(&glass);
-        if (kept)
-            manager.KeepPictureBelow(&dot);
-    }
-    ~DotScreen() { manager.RemoveAllChildren(); }
-    std::vector<uint32_t> Draw()
-    {
-        manager.UpdateWidgets();
-        manager.DrawWidgets();
-        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
-    }
-    Device device;
-    SpotPicture board;
-    Dot dot;
-    Panel glass;
-    WidgetManager manager{nullptr};
-};
+using DotScreen = GlassScreen<Dot>;
 
 } // namespace
 
@@ -537,7 +518,7 @@ TEST(KeptPicture, ADotThatPaintsAnywhereMovesAsAWholeRedrawShowsIt)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         for (DotScreen* s : {&whole, &kept}) {
-            s->dot.MoveTo(step.x, step.y);
+            s->middle.MoveTo(step.x, step.y);
             if (!(step.spot == spot))
                 s->board.Set(step.spot);
         }
