@@ -8,7 +8,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "graphics/DifferingBytes.h"
+#include "platform/display/DifferingBytes.h"
 #include "graphics/MemoryImage.h"
 #include "platform/display/Surface.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/DifferingBytes.h"
+#include "platform/display/DifferingBytes.h"
 #include "platform/CpuFeatures.h"
 
 using namespace Olvarn;

@@ -1,5 +1,6 @@
 // The SDL2 display: screen formats from the desktop or the chosen mode, presenting by texture upload.
 #include "platform/display/DisplaySdl.h"
+#include "platform/display/DifferingBytes.h"
 #include "platform/display/Letterbox.h"
 #include "platform/display/ScaleRow.h"
 #include "platform/display/SdlMemory.h"
@@ -7,7 +8,6 @@
 #include "platform/display/WidenPixels.h"
 
 #include <SDL.h>
-#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -57,62 +57,6 @@ std::pair<int, int> ShownRun(const std::vector<int>& samples, int from, int to)
     const auto first = std::lower_bound(samples.begin(), samples.end(), from);
     const auto end = std::lower_bound(first, samples.end(), to);
     return {int(first - samples.begin()), int(end - samples.begin())};
-}
-
-// Where two rows' bytes first differ, scanning from the start; n when they are equal. Where a part
-// holds what the window shows, the equal stretches are passed a cache line at a time.
-size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
-{
-    auto equal16 = [&](size_t at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-    };
-    size_t i = 0;
-    while (i + 64 <= n && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal16(i), equal16(i + 16)),
-                                                          _mm_and_si128(equal16(i + 32), equal16(i + 48)))) == 0xFFFF)
-        i += 64;
-    for (; i + 16 <= n; i += 16) {
-        const unsigned differ = ~unsigned(_mm_movemask_epi8(equal16(i))) & 0xFFFFu;
-        if (differ != 0)
-            return i + size_t(__builtin_ctz(differ));
-    }
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
-// One past the last byte at which two rows differ; 0 when they are equal.
-size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t n)
-{
-    auto equal16 = [&](size_t end) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + end - 16)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + end - 16)));
-    };
-    size_t end = n;
-    while (end >= 64 && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal16(end), equal16(end - 16)),
-                                                        _mm_and_si128(equal16(end - 32), equal16(end - 48)))) == 0xFFFF)
-        end -= 64;
-    for (; end >= 16; end -= 16) {
-        const unsigned differ = ~unsigned(_mm_movemask_epi8(equal16(end))) & 0xFFFFu;
-        if (differ != 0)
-            return end - 16 + size_t(32 - __builtin_clz(differ));
-    }
-    while (end > 0 && a[end - 1] == b[end - 1])
-        --end;
-    return end;
-}
-
-// The first and one past the last pixel at which two rows of count pixels differ; equal rows give
-// an empty run.
-std::pair<int, int> DifferingRun(const uint8_t* a, const uint8_t* b, int count, int bytes)
-{
-    const size_t n = size_t(count) * size_t(bytes);
-    const size_t first = FirstDifference(a, b, n);
-    if (first == n)
-        return {0, 0};
-    // The end is looked for only past the first difference, which the row holds.
-    const size_t end = first + DifferenceEnd(a + first, b + first, n - first);
-    return {int(first / size_t(bytes)), int((end + size_t(bytes) - 1) / size_t(bytes))};
 }
 
 const uint8_t* PixelOf(const SurfaceLock& lock, const SDL_Rect& part)
@@ -628,13 +572,13 @@ void DisplaySdl::ScaleChangedParts(const SurfaceLock& lock, SDL_Surface* target,
                 // A row shown twice is scaled once; each window row is compared.
                 if (dy == ys.first || mSamplesY[size_t(dy)] != mSamplesY[size_t(dy) - 1])
                     ScaleRow(lock, mSamplesY[size_t(dy)], xs.first, count, mScaledRow.data(), from565);
-                const std::pair<int, int> run = DifferingRun(reinterpret_cast<const uint8_t*>(mScaledRow.data()),
-                                                             reinterpret_cast<const uint8_t*>(out), count, 4);
-                if (run.second <= run.first)
+                const ByteSpan run =
+                    CopyDifferingBytes(reinterpret_cast<uint8_t*>(out),
+                                       reinterpret_cast<const uint8_t*>(mScaledRow.data()), size_t(count) * 4);
+                if (run.first == run.end)
                     continue;
-                std::memcpy(out + run.first, mScaledRow.data() + run.first, size_t(run.second - run.first) * 4);
-                left = std::min(left, run.first);
-                right = std::max(right, run.second);
+                left = std::min(left, int(run.first / 4));
+                right = std::max(right, int((run.end + 3) / 4));
             }
             if (right <= left)
                 continue;

@@ -1,5 +1,6 @@
-// Brings one row of pixels in line with another in a single pass: the kept picture's compare with the
-// screen copies what differs while both rows are still in cache, and tells where that was.
+// Brings one row of pixels in line with another in a single pass, copying what differs while both rows
+// are still in cache and telling where that was: the kept picture's compare with the screen, and the
+// scaled present's with the window.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The one-pass compare and copy of two rows, walked a cache line at a time: in AVX2 blocks of 32 bytes
 // where the processor has them, else in SSE2 blocks of 16.
-#include "graphics/DifferingBytes.h"
+#include "platform/display/DifferingBytes.h"
 
 #include <immintrin.h>
 
