@@ -29,6 +29,11 @@ public:
     }
 
     constexpr bool Contains(T x, T y) const { return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight; }
+    // Whether o lies wholly within this rectangle (its edges may touch ours).
+    constexpr bool Contains(const TRect& o) const
+    {
+        return o.mX >= mX && o.mY >= mY && o.mX + o.mWidth <= mX + mWidth && o.mY + o.mHeight <= mY + mHeight;
+    }
     // Whether the two share a pixel: rectangles that only touch do not.
     constexpr bool Overlaps(const TRect& o) const
     {

@@ -78,12 +78,6 @@ bool AreasFillWindow(const std::vector<Olvarn::Rect>& areas, const Olvarn::Rect&
     return windowSize > 0 && sum >= windowSize && reach == window;
 }
 
-bool Inside(const Olvarn::Rect& inner, const Olvarn::Rect& outer)
-{
-    return inner.mX >= outer.mX && inner.mY >= outer.mY && inner.mX + inner.mWidth <= outer.mX + outer.mWidth &&
-           inner.mY + inner.mHeight <= outer.mY + outer.mHeight;
-}
-
 // Drops the empty areas and each that lies inside another: a part that stood still names the same
 // area where it was and where it is, and every area marked walks the widgets above the menu.
 void DropCoveredAreas(std::vector<Olvarn::Rect>& areas)
@@ -96,9 +90,9 @@ void DropCoveredAreas(std::vector<Olvarn::Rect>& areas)
         // Of two equal areas the first is kept: it is inside the later one, not the other way round.
         bool covered = false;
         for (size_t j = 0; j < kept && !covered; ++j)
-            covered = Inside(area, areas[j]);
+            covered = areas[j].Contains(area);
         for (size_t j = i + 1; j < areas.size() && !covered; ++j)
-            covered = areas[j] != area && Inside(area, areas[j]);
+            covered = areas[j] != area && areas[j].Contains(area);
         if (!covered)
             areas[kept++] = area;
     }

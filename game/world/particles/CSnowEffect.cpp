@@ -99,7 +99,7 @@ bool CFlakeCels::Draw(Olvarn::Graphics& g, const CImage& image, int x, int y)
     }
     const Olvarn::Rect dest(x, y, w, h);
     // A stretch cut by the clip steps from the cut edge: only a whole one takes the cel's texels.
-    if (w <= 0 || h <= 0 || dest.Intersection(g.GetClipRect()) != dest)
+    if (w <= 0 || h <= 0 || !g.GetClipRect().Contains(dest))
         return false;
     Olvarn::MemoryImage* cel = Get(*picture, source, w, h);
     if (!cel)
