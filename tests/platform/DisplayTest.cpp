@@ -19,6 +19,7 @@
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
 #include "support/Sanitizers.h"
+#include "support/ScopedEnv.h"
 
 using namespace Olvarn;
 
@@ -190,15 +191,12 @@ void PresentWholeAndParts(DisplaySdl& display, Surface& primary)
 // Runs one present of a known picture through SDL on the named video driver and reads it back.
 void PresentAndReadBack(const char* driver, int bits)
 {
-    const char* old = getenv("SDL_VIDEODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", driver, 1);
+    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", driver);
     {
         // The window outlives the display, as the application's main window does.
         DisplaySdlWindow window(64, 48);
         DisplaySdl display;
         if (!window.IsOpen()) {
-            setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
             GTEST_SKIP() << "no SDL window on driver " << driver;
         }
         ASSERT_EQ(display.GetDeviceIdentity().mDescription.rfind(std::string("SDL ") + driver, 0), 0u)
@@ -212,7 +210,6 @@ void PresentAndReadBack(const char* driver, int bits)
         ASSERT_EQ(primary->GetFormat().mBitsPerPixel, bits);
         PresentWholeAndParts(display, *primary);
     }
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 } // namespace
@@ -264,9 +261,7 @@ uint8_t* DrawnAt(Surface& surface)
 // or SDL has freed, and the picture survives the change.
 TEST(DisplaySdlTest, FrameDrawnInTheWindowSurfaceFollowsItThroughResizes)
 {
-    const char* old = getenv("SDL_VIDEODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "dummy");
     {
         DisplaySdlWindow window(64, 48);
         DisplaySdl display;
@@ -317,7 +312,6 @@ TEST(DisplaySdlTest, FrameDrawnInTheWindowSurfaceFollowsItThroughResizes)
         EXPECT_EQ(frame->GetOutsidePixels(), nullptr);
         EXPECT_EQ(reinterpret_cast<const uint32_t*>(DrawnAt(*frame))[0] & 0xFFFFFF, 0x00FF00u);
     }
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 namespace
@@ -392,9 +386,7 @@ void ExpectLetterboxed(Surface& picture, uint32_t pictureFormat, const std::vect
 // is mapped back through, and nothing outside them is written, not even the bands.
 TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
 {
-    const char* old = getenv("SDL_VIDEODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "dummy");
     struct Case {
         const char* name;
         int windowW, windowH, pictureW, pictureH;
@@ -466,7 +458,6 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
         ASSERT_NO_FATAL_FAILURE(ExpectLetterboxed(
             *picture, c.fullScreen16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888, whole, screen->w, screen->h));
     }
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 // Scaled, a part is cut to the pixels that differ from the picture shown: a change of a single pixel,
@@ -474,9 +465,7 @@ TEST(DisplaySdlTest, ScaledPartsShowWhatTheWholePictureWould)
 // compare's steps) and shown exactly as a whole present shows it.
 TEST(DisplaySdlTest, ScaledPartsShowEverySinglePixelChange)
 {
-    const char* old = getenv("SDL_VIDEODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "dummy");
     struct Case {
         const char* name;
         bool sixteen;
@@ -532,7 +521,6 @@ TEST(DisplaySdlTest, ScaledPartsShowEverySinglePixelChange)
         EXPECT_TRUE(differ.first == partly.end()) << "window pixel " << (differ.first - partly.begin()) % 120 << ","
                                                   << (differ.first - partly.begin()) / 120 << " not shown";
     }
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 TEST(DisplaySdlTest, ScanLineIsUnsupportedAndRefreshFallsBack)

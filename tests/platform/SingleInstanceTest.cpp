@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/SingleInstance.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 using Olvarn::SingleInstance;
@@ -73,34 +74,7 @@ TEST(SingleInstance, AChildProcessSeesTheParentsLockAndReachesIt)
 namespace
 {
 
-// Sets (or, with null, unsets) an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name)
-    {
-        const char* old = std::getenv(name);
-        mHad = old != nullptr;
-        if (mHad)
-            mOld = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            setenv(mName, mOld.c_str(), 1);
-        else
-            unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::string mOld;
-    bool mHad = false;
-};
+using testsupport::ScopedEnv;
 
 mode_t ModeOf(const std::string& path)
 {
