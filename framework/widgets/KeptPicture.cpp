@@ -8,8 +8,8 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "platform/display/DifferingBytes.h"
 #include "graphics/MemoryImage.h"
+#include "platform/display/DifferingBytes.h"
 #include "platform/display/Surface.h"
 
 namespace Olvarn

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/DifferingBytes.h"
 #include "platform/CpuFeatures.h"
+#include "platform/display/DifferingBytes.h"
 
 using namespace Olvarn;
 
