@@ -8,6 +8,8 @@
 // probe counting, for each present, the window pixels sent and those of them that changed; the
 // probe's own copying is why that run's CPU is not the one printed. Full screen is set the way a player's choice is
 // kept, in the settings file. Pin the benchmark to a core (taskset -c N) to pin the game: it inherits the affinity.
+// Beside each case stands what the sound's threads take (they mix and decode whatever is drawn) and, last,
+// the floor a program pays on this machine only for waking as often as the menu's threads do, doing nothing.
 //
 // usage: bench_menuscreen [idle seconds (20)] [settle seconds (8)]
 // X servers: TAMBERLO_BENCH_DISPLAYS=":17,:19" (a comma-separated list), else DISPLAY when set.
@@ -18,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +58,32 @@ struct Figures {
     double sentPerFrame = -1;
     double changedPerFrame = -1;
     double cpuMsPerPresent = -1;
+    double soundPercent = -1;
 };
+
+// The CPU seconds of the threads named for the sound (SDL's mixer and the music feeder).
+double SoundThreadsSeconds(pid_t pid)
+{
+    double seconds = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        if (comm != "music" && comm.rfind("SDLAudio", 0) != 0)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        if (f.size() > 13)
+            seconds += double(std::stoll(f[11]) + std::stoll(f[12])) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
 
 // The program's CPU seconds (all threads) and context switches now.
 void ReadProc(pid_t pid, double& cpuSeconds, long long& switches)
@@ -132,15 +161,18 @@ Figures RunCase(const fs::path& game, const fs::path& counter, const Case& c, bo
     double cpu0 = 0, cpu1 = 0;
     long long sw0 = 0, sw1 = 0, t0[3] = {}, t1[3] = {};
     ReadProc(pid, cpu0, sw0);
+    const double sound0 = SoundThreadsSeconds(pid);
     const bool counting = ReadCounter(counts, t0);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idle));
     ReadProc(pid, cpu1, sw1);
+    const double sound1 = SoundThreadsSeconds(pid);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
     if (alive && !counted) {
         f.cpuPercent = 100 * (cpu1 - cpu0) / seconds;
         f.wakeups = double(sw1 - sw0) / seconds;
+        f.soundPercent = 100 * (sound1 - sound0) / seconds;
         if (counting && ReadCounter(counts, t1) && t1[0] > t0[0])
             f.cpuMsPerPresent = 1000 * (cpu1 - cpu0) / double(t1[0] - t0[0]);
     }
@@ -155,6 +187,40 @@ Figures RunCase(const fs::path& game, const fs::path& counter, const Case& c, bo
     std::error_code ignored;
     fs::remove_all(profile, ignored);
     return f;
+}
+
+// What a process doing no work takes of a core when its threads wake as often as the menu's: the
+// drawing thread once a frame, the mixer once a buffer (1024 samples at 44.1 kHz), the music feeder
+// ten times a second, and one more thread for whatever else the case woke for (the X connection).
+double WakeFloorPercent(double wakeupsPerSecond, int idle)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto wake = [](double perSecond) {
+            const auto period = std::chrono::duration<double>(1.0 / perSecond);
+            for (;;)
+                std::this_thread::sleep_for(period);
+        };
+        const double rest = wakeupsPerSecond - 60 - 43 - 10;
+        if (rest >= 1)
+            std::thread(wake, rest).detach();
+        std::thread(wake, 43.0).detach();
+        std::thread(wake, 10.0).detach();
+        wake(60.0);
+    }
+    if (pid < 0)
+        return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    double cpu0 = 0, cpu1 = 0;
+    long long sw0 = 0, sw1 = 0;
+    ReadProc(pid, cpu0, sw0);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idle));
+    ReadProc(pid, cpu1, sw1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return 100 * (cpu1 - cpu0) / seconds;
 }
 
 } // namespace
@@ -191,6 +257,7 @@ int main(int argc, char** argv)
                 "window's\n",
                 idle, settle);
     double windowedCpu = -1, windowedMs = -1;
+    std::vector<double> wakeRates;
     for (const Case& c : cases) {
         const Figures plain = RunCase(game, counter, c, false, settle, idle);
         const Figures counted = RunCase(game, counter, c, true, settle, idle);
@@ -198,8 +265,11 @@ int main(int argc, char** argv)
             std::printf("%s: the program ended before the idle stretch did\n", c.Name().c_str());
             return 1;
         }
-        std::printf("%-22s CPU %5.2f%% of a core, %5.2f ms a present, %4.0f wake-ups/s", c.Name().c_str(),
-                    plain.cpuPercent, plain.cpuMsPerPresent, plain.wakeups);
+        std::printf("%-22s CPU %5.2f%% of a core (sound %4.2f%%), %5.2f ms a present, %4.0f wake-ups/s",
+                    c.Name().c_str(), plain.cpuPercent, plain.soundPercent, plain.cpuMsPerPresent, plain.wakeups);
+        if (!c.fullScreen && std::none_of(wakeRates.begin(), wakeRates.end(),
+                                          [&](double r) { return std::abs(r - plain.wakeups) < 10; }))
+            wakeRates.push_back(plain.wakeups);
         if (counted.framesPerSecond >= 0)
             std::printf("; %4.1f presents/s, sent %7.0f px a present for %6.0f changed (%.1fx)",
                         counted.framesPerSecond, counted.sentPerFrame, counted.changedPerFrame,
@@ -216,5 +286,8 @@ int main(int argc, char** argv)
         std::printf("\n");
         std::fflush(stdout);
     }
+    for (const double wakeups : wakeRates)
+        std::printf("floor: a process that does nothing but wake %4.0f times a second takes %5.2f%% of a core\n",
+                    wakeups, WakeFloorPercent(wakeups, idle));
     return 0;
 }
