@@ -130,11 +130,11 @@ if private_hits=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"ap
   status=1
 fi
 
-# Only the platform layer speaks to SDL and POSIX.
-if leaks=$(git grep -nE '#[[:space:]]*include[[:space:]]*[<"](SDL|sys/|unistd\.h|pthread\.h|dlfcn\.h|signal\.h|fcntl\.h|netdb\.h|arpa/|netinet/|poll\.h|execinfo\.h)' \
+# Only the platform layer speaks to SDL, X and POSIX.
+if leaks=$(git grep -nE '#[[:space:]]*include[[:space:]]*[<"](SDL|X11/|sys/|unistd\.h|pthread\.h|dlfcn\.h|signal\.h|fcntl\.h|netdb\.h|arpa/|netinet/|poll\.h|execinfo\.h)' \
   -- 'framework/*' 'game/*' ':!framework/platform'); then
   while IFS= read -r leak; do
-    echo "$leak  (SDL or POSIX above the platform layer)" >&2
+    echo "$leak  (SDL, X or POSIX above the platform layer)" >&2
   done <<<"$leaks"
   status=1
 fi

@@ -14,6 +14,7 @@ packages=(
   libunwind-dev
   libsqlite3-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 libgl1
+  libx11-dev libxext-dev
   xvfb x11-apps
   desktop-file-utils appstream
 )

@@ -6,6 +6,7 @@
 #include "platform/display/SdlMemory.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/WidenPixels.h"
+#include "platform/display/XShmPicture.h"
 
 #include <SDL.h>
 #include <xmmintrin.h>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <thread>
 #include <utility>
+
+#include "platform/Log.h"
 
 namespace Olvarn
 {
@@ -199,7 +202,7 @@ bool DisplaySdl::LendWindowPixels(const std::shared_ptr<Surface>& surface)
     TakeBackIfSurfaceMayGo(window);
     if (!surface || !window || !mUseWindowSurface || !mPresented || mSurfaceMayChange)
         return false;
-    SDL_Surface* target = SDL_GetWindowSurface(window);
+    SDL_Surface* target = WindowTarget(window);
     if (mLentTarget == target && mBorrower.lock() == surface)
         return true;
     TakeBackWindowPixels();
@@ -207,7 +210,14 @@ bool DisplaySdl::LendWindowPixels(const std::shared_ptr<Surface>& surface)
         target->h != surface->GetHeight() || target->format->format != TextureFormatFor(surface->GetFormat()) ||
         surface->IsLocked())
         return false;
-    surface->UseOutsidePixels(static_cast<uint8_t*>(target->pixels), target->pitch);
+    // The server may still be reading the frame just sent from the shared picture.
+    std::function<void()> beforeWrite;
+    if (mXPicture)
+        beforeWrite = [this] {
+            if (mXPicture)
+                mXPicture->WaitUntilRead();
+        };
+    surface->UseOutsidePixels(static_cast<uint8_t*>(target->pixels), target->pitch, std::move(beforeWrite));
     mBorrower = surface;
     mLentTarget = target;
     return true;
@@ -216,6 +226,52 @@ bool DisplaySdl::LendWindowPixels(const std::shared_ptr<Surface>& surface)
 SDL_Window* DisplaySdl::CurrentWindow() const
 {
     return mWindowId ? SDL_GetWindowFromID(mWindowId) : nullptr;
+}
+
+SDL_Surface* DisplaySdl::WindowTarget(SDL_Window* window)
+{
+    if (!window)
+        return nullptr;
+    if (mXPicture) {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window, &w, &h);
+        SDL_Surface* const before = mXPicture->GetSurface();
+        if (mXPicture->Fit(w, h)) {
+            // A picture made anew holds nothing yet, wherever it lies.
+            if (mXPicture->GetSurface() != before) {
+                mLastTarget = nullptr;
+                mBandsTarget = nullptr;
+            }
+            return mXPicture->GetSurface();
+        }
+        DropXPicture();
+    }
+    return SDL_GetWindowSurface(window);
+}
+
+bool DisplaySdl::ShowWindowTarget(SDL_Window* window, SDL_Surface* target, const std::vector<SDL_Rect>& parts,
+                                  bool partly)
+{
+    if (mXPicture) {
+        const SDL_Rect whole{0, 0, target->w, target->h};
+        return partly ? mXPicture->Show(parts.data(), int(parts.size())) : mXPicture->Show(&whole, 1);
+    }
+    // The desktop copies only what is named: one box around parts far apart would have it copy
+    // everything between them as well.
+    return partly ? parts.empty() || SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size())) == 0
+                  : SDL_UpdateWindowSurface(window) == 0;
+}
+
+void DisplaySdl::DropXPicture()
+{
+    if (!mXPicture)
+        return;
+    TakeBackWindowPixels();
+    mXPicture.reset();
+    mXPictureRefused = true;
+    mLastTarget = nullptr;
+    mBandsTarget = nullptr;
+    LogWrite(LogLevel::Warning, "the X server refused the shared picture; frames go through SDL's window surface");
 }
 
 void DisplaySdl::DetachWindow()
@@ -227,6 +283,8 @@ void DisplaySdl::DetachWindow()
 void DisplaySdl::DestroyRenderer()
 {
     TakeBackWindowPixels();
+    mXPicture.reset();
+    mXPictureRefused = false;
     // A renderer whose window is already gone cannot be freed safely any more; it is dropped.
     SDL_Window* window = CurrentWindow();
     if (mRenderer && window && SDL_GetRenderer(window) == mRenderer) {
@@ -379,7 +437,12 @@ bool DisplaySdl::EnsureRenderer()
         if (mRenderer)
             return true;
     }
-    mUseWindowSurface = SDL_GetWindowSurface(window) != nullptr;
+    // Under X the window's picture is one shared with the server where it can be: SDL's present of its
+    // own waits for the server every frame.
+    if (!mXPictureRefused)
+        mXPicture = XShmPicture::Open(window);
+    mXPictureRefused = !mXPicture;
+    mUseWindowSurface = mXPicture || SDL_GetWindowSurface(window) != nullptr;
     return mUseWindowSurface;
 }
 
@@ -437,9 +500,12 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     TakeBackIfSurfaceMayGo(window);
     // A surface made anew may sit where the old one was: only the event tells them apart.
     const bool mayBeNew = mSurfaceMayChange.exchange(false);
-    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* target = WindowTarget(window);
     if (!target)
         return DisplayError::Generic;
+    // Nothing is written into the shared picture while the server may still read the last frame.
+    if (mXPicture)
+        mXPicture->WaitUntilRead();
     SurfaceLock lock;
     DisplayResult result = primary.Lock(lock);
     if (DisplayFailed(result))
@@ -454,12 +520,15 @@ DisplayResult DisplaySdl::PresentToWindowSurface(Surface& primary, const SDL_Rec
     // the window surface never does. The first frame paces nothing yet: it is shown at once.
     if (failed == 0 && mFullScreen && mPresented && PresentPacesTheLoop(*this))
         WaitForVerticalBlank();
-    // The desktop copies only what is named: one box around parts far apart would have it copy
-    // everything between them as well.
-    if (failed != 0 ||
-        (partly ? !parts.empty() && SDL_UpdateWindowSurfaceRects(window, parts.data(), int(parts.size())) != 0
-                : SDL_UpdateWindowSurface(window) != 0))
+    if (failed != 0)
         return DisplayError::Generic;
+    if (!ShowWindowTarget(window, target, parts, partly)) {
+        if (!mXPicture)
+            return DisplayError::Generic;
+        // The whole frame again, through SDL.
+        DropXPicture();
+        return PresentToWindowSurface(primary);
+    }
     mLastTarget = target;
     mTextureWidth = lock.mWidth;
     mTextureHeight = lock.mHeight;
@@ -677,7 +746,7 @@ bool DisplaySdl::ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int
     if (mPresented && mUseWindowSurface) {
         SDL_Window* window = CurrentWindow();
         TakeBackIfSurfaceMayGo(window);
-        SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+        SDL_Surface* target = WindowTarget(window);
         if (!target)
             return false;
         width = mTextureWidth;

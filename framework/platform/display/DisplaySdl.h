@@ -1,5 +1,6 @@
 // The real display over SDL2: surfaces in memory, each frame uploaded to one streaming texture and
-// presented with the window's renderer; full screen is desktop full screen at a logical size.
+// presented with the window's renderer, or put on the window's own picture (under X, one shared with
+// the server); full screen is desktop full screen at a logical size.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,8 @@ union SDL_Event;
 
 namespace Olvarn
 {
+
+class XShmPicture;
 
 class DisplaySdl : public Display
 {
@@ -58,6 +61,8 @@ public:
     bool ReadPresentedFrame(std::vector<uint32_t>& argb, int& width, int& height) override;
     bool LendWindowPixels(const std::shared_ptr<Surface>& surface) override;
     void TakeBackWindowPixels() override;
+    // Frames go to the window through memory shared with the X server, without waiting for it.
+    bool PresentsThroughSharedMemory() const { return mXPicture != nullptr; }
 
 private:
     bool EnsureRenderer();
@@ -91,6 +96,13 @@ private:
     static int WatchWindowEvents(void* self, SDL_Event* event);
     // The window presented into, looked up by id so that a destroyed window is noticed.
     SDL_Window* CurrentWindow() const;
+    // The picture the window shows, of the window's size: ours shared with the X server where there is
+    // one, else SDL's window surface.
+    SDL_Surface* WindowTarget(SDL_Window* window);
+    // Shows the parts of the window's picture (none: all of it); false on failure.
+    bool ShowWindowTarget(SDL_Window* window, SDL_Surface* target, const std::vector<SDL_Rect>& parts, bool partly);
+    // After the X server refused something: SDL's window surface from here on for this window.
+    void DropXPicture();
 
     bool mVideoReady = false;
     bool mForce555 = false;
@@ -125,6 +137,9 @@ private:
     std::vector<uint32_t> mWidenedRow;
     std::vector<uint32_t> mScaledRow;
     SDL_Surface* mBandsTarget = nullptr;
+    // The window's picture in memory shared with the X server; refused: not tried again for this window.
+    std::unique_ptr<XShmPicture> mXPicture;
+    bool mXPictureRefused = false;
 };
 
 } // namespace Olvarn

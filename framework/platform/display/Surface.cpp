@@ -132,7 +132,7 @@ DisplayResult Surface::Lock(SurfaceLock& out)
         return mFailLockResult;
     }
     mLocked = true;
-    out.mBits = Bits();
+    out.mBits = BitsToWrite();
     out.mPitch = GetPitch();
     out.mWidth = mWidth;
     out.mHeight = mHeight;
@@ -193,7 +193,7 @@ DisplayResult Surface::Blit(const SurfaceRect* dst, Surface& src, const SurfaceR
         snapshot.assign(from, from + size_t(fromPitch) * size_t(mHeight));
         from = snapshot.data();
     }
-    uint8_t* to = Bits();
+    uint8_t* to = BitsToWrite();
     const int toPitch = GetPitch();
     const bool keyed = (flags & BlitFlags::KeySource) != 0 && src.mHasColorKey;
     const bool stretch = d.Width() != s.Width() || d.Height() != s.Height();
@@ -233,11 +233,21 @@ void Surface::CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPi
         std::memcpy(to + ptrdiff_t(y) * toPitch, from + ptrdiff_t(y) * fromPitch, rowBytes);
 }
 
-void Surface::UseOutsidePixels(uint8_t* bits, int pitch)
+uint8_t* Surface::BitsToWrite()
+{
+    if (mOutside && mBeforeOutsideWrite)
+        mBeforeOutsideWrite();
+    return Bits();
+}
+
+void Surface::UseOutsidePixels(uint8_t* bits, int pitch, std::function<void()> beforeWrite)
 {
     if (bits == mOutside)
         return;
+    mBeforeOutsideWrite = std::move(beforeWrite);
     const size_t rowBytes = size_t(mWidth) * size_t(mFormat.BytesPerPixel());
+    if (mBeforeOutsideWrite)
+        mBeforeOutsideWrite();
     CopyRows(bits, pitch, Bits(), GetPitch(), rowBytes, mHeight);
     mOutside = bits;
     mOutsidePitch = pitch;
@@ -251,6 +261,7 @@ void Surface::UseOwnPixels()
     CopyRows(mPixels.data(), mPitch, mOutside, mOutsidePitch, rowBytes, mHeight);
     mOutside = nullptr;
     mOutsidePitch = 0;
+    mBeforeOutsideWrite = nullptr;
 }
 
 DisplayResult Surface::Restore()

@@ -95,8 +95,10 @@ public:
 
     // Draws into memory owned elsewhere (the window's own frame, which is then shown without a copy),
     // rows pitch bytes apart, taking the picture along. The owner calls UseOwnPixels before that memory
-    // goes; a lock taken before either call still points where it did.
-    void UseOutsidePixels(uint8_t* bits, int pitch);
+    // goes; a lock taken before either call still points where it did. beforeWrite, when given, runs
+    // before each lock or blit into that memory: its owner waits there until another reader (the
+    // window system) is done with the last frame.
+    void UseOutsidePixels(uint8_t* bits, int pitch, std::function<void()> beforeWrite = {});
     // Back to the surface's own pixels, bringing the picture back.
     void UseOwnPixels();
     const uint8_t* GetOutsidePixels() const { return mOutside; }
@@ -111,6 +113,8 @@ private:
     DisplayResult CheckBlit(const SurfaceRect& dst, const Surface& src, const SurfaceRect& srcRect) const;
     bool Inside(const SurfaceRect& r) const;
     uint8_t* Bits() { return mOutside ? mOutside : mPixels.data(); }
+    // Bits, once the outside memory's owner lets them be written.
+    uint8_t* BitsToWrite();
 
     int mWidth = 0;
     int mHeight = 0;
@@ -120,6 +124,7 @@ private:
     std::vector<uint8_t, PixelAllocator<uint8_t>> mPixels;
     uint8_t* mOutside = nullptr;
     int mOutsidePitch = 0;
+    std::function<void()> mBeforeOutsideWrite;
     bool mLocked = false;
     bool mLost = false;
     bool mHasColorKey = false;
