@@ -150,10 +150,12 @@ std::unique_ptr<XShmPicture> XShmPicture::Open(SDL_Window* window)
         return nullptr;
     XSetIOErrorExitHandler(x->display, OnConnectionLost, &x->lost);
     WatchErrors(x->display, &x->failed);
-    int major = 0, minor = 0;
+    // Asked plainly first: Xlib complains on stderr when the extension's own query finds none.
+    int opcode = 0, firstEvent = 0, firstError = 0, major = 0, minor = 0;
     Bool pixmaps = False;
     XWindowAttributes attributes = {};
-    if (!XShmQueryVersion(x->display, &major, &minor, &pixmaps) ||
+    if (!XQueryExtension(x->display, "MIT-SHM", &opcode, &firstEvent, &firstError) ||
+        !XShmQueryVersion(x->display, &major, &minor, &pixmaps) ||
         !XGetWindowAttributes(x->display, xWindow, &attributes) || x->failed ||
         !IsX8R8G8B8(attributes.visual, attributes.depth))
         return nullptr;

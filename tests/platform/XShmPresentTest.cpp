@@ -1,0 +1,205 @@
+// Presents on a real X server: frames reach the window through memory shared with the server where
+// it offers that, and through SDL's window surface where it does not, and the window shows each frame
+// whole either way, drawn in place or scaled onto a resized window. Each case starts an Xvfb of its
+// own and skips without one.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/display/DisplayAppWindow.h"
+#include "platform/display/DisplaySdl.h"
+#include "platform/display/Window.h"
+#include "support/ScopedEnv.h"
+
+// Last: Xlib's macros (Complex, None, Status) would rename the platform's own names.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+
+// An Xvfb started with the given arguments, and a connection of the test's own to read windows back.
+class OwnXServer
+{
+public:
+    explicit OwnXServer(std::vector<std::string> arguments) : mArguments(std::move(arguments)) {}
+    ~OwnXServer()
+    {
+        if (mConnection)
+            XCloseDisplay(mConnection);
+        if (mServer > 0) {
+            kill(mServer, SIGTERM);
+            waitpid(mServer, nullptr, 0);
+        }
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    bool Start(const std::string& number)
+    {
+        mServer = fork();
+        if (mServer < 0)
+            return false;
+        if (mServer == 0) {
+            std::vector<const char*> argv{"Xvfb", number.c_str()};
+            for (const std::string& a : mArguments)
+                argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            execv("/usr/bin/Xvfb", const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        // The server needs a moment before it takes connections.
+        for (int i = 0; i < 200 && !mConnection; ++i) {
+            mConnection = XOpenDisplay(number.c_str());
+            if (!mConnection)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return mConnection != nullptr;
+    }
+
+    // The colour the server shows at a pixel of the window, as 0xRRGGBB.
+    uint32_t ColourAt(::Window window, int x, int y) const
+    {
+        XImage* image = XGetImage(mConnection, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xDEADBEEF;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        auto channel = [pixel](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return mask ? uint32_t(((pixel >> shift) & mask) * 255 / mask) : 0u;
+        };
+        const uint32_t colour =
+            channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        XDestroyImage(image);
+        return colour;
+    }
+
+private:
+    std::vector<std::string> mArguments;
+    pid_t mServer = -1;
+    ::Display* mConnection = nullptr;
+};
+
+::Window XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+
+void Fill(Olvarn::Surface& surface, int x0, int y0, int w, int h, uint32_t rgb)
+{
+    Olvarn::SurfaceLock lock;
+    ASSERT_EQ(surface.Lock(lock), Olvarn::DisplayError::Ok);
+    const bool sixteen = lock.mFormat.mBitsPerPixel == 16;
+    const uint32_t pixel = sixteen ? ((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x1F) : rgb;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            if (sixteen)
+                reinterpret_cast<uint16_t*>(lock.mBits + y * lock.mPitch)[x] = uint16_t(pixel);
+            else
+                reinterpret_cast<uint32_t*>(lock.mBits + y * lock.mPitch)[x] = pixel;
+        }
+    surface.Unlock();
+}
+
+// The server has taken what was sent once the next frame may be drawn: a lock of the frame waits
+// for it on the shared path; SDL's own present waits before it returns.
+void LetServerCatchUp(Olvarn::Surface& frame)
+{
+    Olvarn::SurfaceLock lock;
+    ASSERT_EQ(frame.Lock(lock), Olvarn::DisplayError::Ok);
+    frame.Unlock();
+}
+
+} // namespace
+
+TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "no Xvfb";
+    const std::string number = ":" + std::to_string(800 + getpid() % 100);
+    const std::vector<std::string> screen24{"-screen", "0", "320x240x24", "-nolisten", "tcp"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        // The display as the program names it.
+        std::string displayName;
+        bool shared;
+    } cases[] = {
+        {"local, with shared memory", screen24, number, true},
+        {"without the shared memory extension",
+         {"-screen", "0", "320x240x24", "-nolisten", "tcp", "-extension", "MIT-SHM"},
+         number,
+         false},
+        {"16-bit screen", {"-screen", "0", "320x240x16", "-nolisten", "tcp"}, number, false},
+        // Reached over the network, the server cannot see this machine's memory.
+        {"over TCP", {"-screen", "0", "320x240x24", "-listen", "tcp"}, "localhost" + number, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server(c.arguments);
+        ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
+        const testsupport::ScopedEnv displayName("DISPLAY", c.displayName.c_str());
+        const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
+        // The program's own window, without OpenGL: it presents through the window's picture.
+        Olvarn::WindowSpec spec;
+        spec.mWidth = 64;
+        spec.mHeight = 48;
+        spec.mShown = true;
+        std::string error;
+        const std::unique_ptr<Olvarn::Window> appWindow = Olvarn::Window::Create(spec, error);
+        ASSERT_TRUE(appWindow) << error;
+        Olvarn::DisplayAppWindow window(appWindow.get());
+        const ::Window xWindow = XWindowOf(window.GetSdlWindow());
+        ASSERT_NE(xWindow, 0u);
+        Olvarn::DisplaySdl display;
+        ASSERT_EQ(display.SetCooperativeLevel(&window, false), Olvarn::DisplayError::Ok);
+        std::shared_ptr<Olvarn::Surface> frame;
+        ASSERT_EQ(display.CreateSurface({64, 48, Olvarn::SurfaceCaps::OffscreenPlain, 0}, frame),
+                  Olvarn::DisplayError::Ok);
+
+        Fill(*frame, 0, 0, 64, 48, 0xFF0000);
+        ASSERT_EQ(display.Present(*frame), Olvarn::DisplayError::Ok);
+        EXPECT_EQ(display.PresentsThroughSharedMemory(), c.shared);
+        LetServerCatchUp(*frame);
+        EXPECT_EQ(server.ColourAt(xWindow, 30, 30), 0xFF0000u);
+
+        // Drawn where the window's picture lies, one part shown: the rest of the frame stays.
+        display.LendWindowPixels(frame);
+        Fill(*frame, 8, 8, 4, 4, 0x0000FF);
+        ASSERT_EQ(display.PresentArea(*frame, 8, 8, 4, 4), Olvarn::DisplayError::Ok);
+        Fill(*frame, 40, 20, 4, 4, 0x00FF00);
+        ASSERT_EQ(display.PresentArea(*frame, 40, 20, 4, 4), Olvarn::DisplayError::Ok);
+        LetServerCatchUp(*frame);
+        EXPECT_EQ(server.ColourAt(xWindow, 9, 9), 0x0000FFu);
+        EXPECT_EQ(server.ColourAt(xWindow, 41, 21), 0x00FF00u);
+        EXPECT_EQ(server.ColourAt(xWindow, 30, 30), 0xFF0000u);
+
+        // A window of another size gets a picture of its size, the frame scaled into it.
+        SDL_SetWindowSize(window.GetSdlWindow(), 96, 72);
+        SDL_PumpEvents();
+        Fill(*frame, 0, 0, 64, 48, 0xFFFF00);
+        ASSERT_EQ(display.Present(*frame), Olvarn::DisplayError::Ok);
+        EXPECT_EQ(display.PresentsThroughSharedMemory(), c.shared);
+        LetServerCatchUp(*frame);
+        EXPECT_EQ(server.ColourAt(xWindow, 90, 66), 0xFFFF00u);
+        EXPECT_EQ(server.ColourAt(xWindow, 3, 3), 0xFFFF00u);
+        display.DetachWindow();
+    }
+}
