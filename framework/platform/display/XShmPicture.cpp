@@ -28,6 +28,8 @@ namespace Olvarn
 
 struct XShmPicture::Connection {
     ::Display* display = nullptr;
+    // SDL's connection, which sizes the window.
+    ::Display* sdlDisplay = nullptr;
     ::Window window = 0;
     Visual* visual = nullptr;
     int depth = 0;
@@ -60,7 +62,15 @@ int OnXError(::Display* display, XErrorEvent* error)
             *watched.second = true;
             return 0;
         }
-    return gOthersHandler ? gOthersHandler(display, error) : 0;
+    // A handler that passes errors on to the one it found may have found this one (video started
+    // again after ours was set): the error goes round once, not for ever.
+    static bool passing = false;
+    if (passing || !gOthersHandler)
+        return 0;
+    passing = true;
+    const int result = gOthersHandler(display, error);
+    passing = false;
+    return result;
 }
 
 void WatchErrors(::Display* display, bool* failed)
@@ -159,6 +169,7 @@ std::unique_ptr<XShmPicture> XShmPicture::Open(SDL_Window* window)
         !XGetWindowAttributes(x->display, xWindow, &attributes) || x->failed ||
         !IsX8R8G8B8(attributes.visual, attributes.depth))
         return nullptr;
+    x->sdlDisplay = sdlDisplay;
     x->window = xWindow;
     x->visual = attributes.visual;
     x->depth = attributes.depth;
@@ -187,6 +198,9 @@ bool XShmPicture::Fit(int width, int height)
     if (mSurface && mSurface->w == width && mSurface->h == height)
         return !Failed();
     FreeImage();
+    // The window's new size was asked for on SDL's connection, maybe not even sent yet: parts sent on
+    // ours before the server carries it out would be cut to the old size and never shown.
+    XSync(mX->sdlDisplay, False);
     if (Failed() || width <= 0 || height <= 0 || !MakeImage(width, height)) {
         mX->failed = true;
         return false;
