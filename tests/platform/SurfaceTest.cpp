@@ -199,3 +199,32 @@ TEST(SurfaceTest, FlipSwapsPrimaryAndBackBuffer)
     EXPECT_EQ(Pixels::Read(primary), (std::vector<uint32_t>{3, 4}));
     EXPECT_EQ(Pixels::Read(*back), (std::vector<uint32_t>{1, 2}));
 }
+
+// Memory drawn in place for another reader (the window system) is written only once its owner lets
+// it: every way into it waits first, reads do not, and its own pixels never do.
+TEST(SurfaceTest, EveryWriteIntoOutsidePixelsWaitsForTheirOwner)
+{
+    Surface frame(4, 2, SurfaceFormat::Xrgb8888(), 0);
+    Surface source(4, 2, SurfaceFormat::Xrgb8888(), 0);
+    Pixels::Fill(frame, {1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<uint32_t> outside(8, 0);
+    std::vector<std::vector<uint32_t>> seenByWaits;
+    frame.UseOutsidePixels(reinterpret_cast<uint8_t*>(outside.data()), 16, [&] { seenByWaits.push_back(outside); });
+    ASSERT_EQ(seenByWaits.size(), 1u) << "the picture is brought in only after a wait";
+    EXPECT_EQ(seenByWaits[0], std::vector<uint32_t>(8, 0));
+    EXPECT_EQ(outside, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    SurfaceLock lock;
+    ASSERT_EQ(frame.Lock(lock), DisplayError::Ok);
+    frame.Unlock();
+    EXPECT_EQ(seenByWaits.size(), 2u) << "a lock";
+    ASSERT_EQ(frame.Blit(nullptr, source, nullptr), DisplayError::Ok);
+    EXPECT_EQ(seenByWaits.size(), 3u) << "a blit into it";
+    ASSERT_EQ(source.Blit(nullptr, frame, nullptr), DisplayError::Ok);
+    EXPECT_EQ(seenByWaits.size(), 3u) << "a blit out of it";
+
+    frame.UseOwnPixels();
+    ASSERT_EQ(frame.Lock(lock), DisplayError::Ok);
+    frame.Unlock();
+    EXPECT_EQ(seenByWaits.size(), 3u) << "its own pixels";
+}
