@@ -18,6 +18,7 @@
 #include "platform/display/DisplayAppWindow.h"
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/Window.h"
+#include "platform/display/XShmPicture.h"
 #include "support/ScopedEnv.h"
 
 // Last: Xlib's macros (Complex, None, Status) would rename the platform's own names.
@@ -129,6 +130,27 @@ void LetServerCatchUp(Olvarn::Surface& frame)
 
 } // namespace
 
+TEST(XShmPresentTest, OnlyAServerOnThisMachineSharesItsMemory)
+{
+    const struct {
+        const char* name;
+        bool local;
+    } cases[] = {
+        {":0", true},
+        {":1.0", true},
+        {"unix:2", true},
+        {"/tmp/launch-x/org.x:0", true},
+        {"localhost:10.0", false},
+        {"host.example:0", false},
+        {"[::1]:0", false},
+        {"", false},
+        {nullptr, false},
+        {"0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Olvarn::XShmPicture::NamesLocalServer(c.name), c.local) << (c.name ? c.name : "null");
+}
+
 TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0)
@@ -138,24 +160,19 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
-        // The display as the program names it.
-        std::string displayName;
         bool shared;
     } cases[] = {
-        {"local, with shared memory", screen24, number, true},
+        {"local, with shared memory", screen24, true},
         {"without the shared memory extension",
          {"-screen", "0", "320x240x24", "-nolisten", "tcp", "-extension", "MIT-SHM"},
-         number,
          false},
-        {"16-bit screen", {"-screen", "0", "320x240x16", "-nolisten", "tcp"}, number, false},
-        // Reached over the network, the server cannot see this machine's memory.
-        {"over TCP", {"-screen", "0", "320x240x24", "-listen", "tcp"}, "localhost" + number, false},
+        {"16-bit screen", {"-screen", "0", "320x240x16", "-nolisten", "tcp"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnXServer server(c.arguments);
         ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
-        const testsupport::ScopedEnv displayName("DISPLAY", c.displayName.c_str());
+        const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
         const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
         // The program's own window, without OpenGL: it presents through the window's picture.
         Olvarn::WindowSpec spec;

@@ -97,20 +97,6 @@ void OnConnectionLost(::Display*, void* lost)
     Process::RequestTermination();
 }
 
-// Shared memory works only with a server on this machine: a display named without a host, or by
-// "unix", or by a socket path.
-bool NamesLocalServer(const char* name)
-{
-    if (!name || !*name)
-        return false;
-    const std::string text(name);
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-        return false;
-    const std::string host = text.substr(0, colon);
-    return host.empty() || host == "unix" || host[0] == '/';
-}
-
 // The pixel layout the display's frames are drawn in, as SDL's window surface had it. SDL gives its
 // windows a DirectColor visual where there is one, for gamma ramps, and fills its colour map with the
 // identity: the same pixels show the same colours there.
@@ -144,6 +130,18 @@ XShmPicture::Connection::~Connection()
         XFreeGC(display, gc);
     XCloseDisplay(display);
     StopWatchingErrors(display);
+}
+
+bool XShmPicture::NamesLocalServer(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    const std::string text(name);
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string host = text.substr(0, colon);
+    return host.empty() || host == "unix" || host[0] == '/';
 }
 
 XShmPicture::XShmPicture(std::unique_ptr<Connection> connection) : mX(std::move(connection)) {}

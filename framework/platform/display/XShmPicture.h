@@ -39,6 +39,10 @@ public:
     // The server refused a request or the connection was lost: nothing more is sent.
     bool Failed() const;
 
+    // Shared memory works only with a server on this machine: a display named without a host, or by
+    // "unix", or by a socket path. A forwarded display ("localhost:10") is as far away as its host.
+    static bool NamesLocalServer(const char* name);
+
 private:
     struct Connection;
     explicit XShmPicture(std::unique_ptr<Connection> connection);
