@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "platform/Process.h"
 
 namespace Olvarn
 {
@@ -89,12 +88,12 @@ void StopWatchingErrors(::Display* display)
                    gWatched.end());
 }
 
-// Called once Xlib has marked the connection dead, instead of its exit(); the program ends through
-// its orderly path, as for SDL's own connection.
+// Called once Xlib has marked our connection dead, instead of its exit(): the picture is given up
+// and SDL's window surface takes over. A server that went away is noticed on SDL's connection too,
+// which ends the program through its orderly path.
 void OnConnectionLost(::Display*, void* lost)
 {
     *static_cast<bool*>(lost) = true;
-    Process::RequestTermination();
 }
 
 // The pixel layout the display's frames are drawn in, as SDL's window surface had it. SDL gives its
