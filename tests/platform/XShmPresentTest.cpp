@@ -69,8 +69,21 @@ public:
         return mConnection != nullptr;
     }
 
-    // The colour the server shows at a pixel of the window, as 0xRRGGBB.
-    uint32_t ColourAt(::Window window, int x, int y) const
+    // The colour the server shows at a pixel of the window once it has taken what was sent, as
+    // 0xRRGGBB: a present that does not wait for the server reaches it a moment later, so the pixel is
+    // read again for up to two seconds while it differs from the colour expected.
+    uint32_t ColourAt(::Window window, int x, int y, uint32_t expected) const
+    {
+        uint32_t colour = ReadColour(window, x, y);
+        for (int i = 0; i < 100 && colour != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            colour = ReadColour(window, x, y);
+        }
+        return colour;
+    }
+
+private:
+    uint32_t ReadColour(::Window window, int x, int y) const
     {
         XImage* image = XGetImage(mConnection, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
@@ -90,7 +103,6 @@ public:
         return colour;
     }
 
-private:
     std::vector<std::string> mArguments;
     pid_t mServer = -1;
     ::Display* mConnection = nullptr;
@@ -195,7 +207,7 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
         ASSERT_EQ(display.Present(*frame), Olvarn::DisplayError::Ok);
         EXPECT_EQ(display.PresentsThroughSharedMemory(), c.shared);
         LetServerCatchUp(*frame);
-        EXPECT_EQ(server.ColourAt(xWindow, 30, 30), 0xFF0000u);
+        EXPECT_EQ(server.ColourAt(xWindow, 30, 30, 0xFF0000u), 0xFF0000u);
 
         // Drawn where the window's picture lies, one part shown: the rest of the frame stays.
         display.LendWindowPixels(frame);
@@ -204,9 +216,9 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
         Fill(*frame, 40, 20, 4, 4, 0x00FF00);
         ASSERT_EQ(display.PresentArea(*frame, 40, 20, 4, 4), Olvarn::DisplayError::Ok);
         LetServerCatchUp(*frame);
-        EXPECT_EQ(server.ColourAt(xWindow, 9, 9), 0x0000FFu);
-        EXPECT_EQ(server.ColourAt(xWindow, 41, 21), 0x00FF00u);
-        EXPECT_EQ(server.ColourAt(xWindow, 30, 30), 0xFF0000u);
+        EXPECT_EQ(server.ColourAt(xWindow, 9, 9, 0x0000FFu), 0x0000FFu);
+        EXPECT_EQ(server.ColourAt(xWindow, 41, 21, 0x00FF00u), 0x00FF00u);
+        EXPECT_EQ(server.ColourAt(xWindow, 30, 30, 0xFF0000u), 0xFF0000u);
 
         // A window of another size gets a picture of its size, the frame scaled into it.
         SDL_SetWindowSize(window.GetSdlWindow(), 96, 72);
@@ -215,8 +227,8 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
         ASSERT_EQ(display.Present(*frame), Olvarn::DisplayError::Ok);
         EXPECT_EQ(display.PresentsThroughSharedMemory(), c.shared);
         LetServerCatchUp(*frame);
-        EXPECT_EQ(server.ColourAt(xWindow, 90, 66), 0xFFFF00u);
-        EXPECT_EQ(server.ColourAt(xWindow, 3, 3), 0xFFFF00u);
+        EXPECT_EQ(server.ColourAt(xWindow, 90, 66, 0xFFFF00u), 0xFFFF00u);
+        EXPECT_EQ(server.ColourAt(xWindow, 3, 3, 0xFFFF00u), 0xFFFF00u);
         display.DetachWindow();
     }
 }
