@@ -30,6 +30,10 @@ public:
     // picture, a sound); 0 when the next one may. Input is not counted: it ends any wait at once.
     virtual int QuietUpdates() const { return 0; }
     static constexpr int kQuietForever = 1 << 30;
+    // Called on each top-level widget as a draw begins, before what waits to be drawn is looked at: a
+    // widget whose picture changes in many places every update marks them here, once for the frame,
+    // instead of in each of the updates between two frames.
+    virtual void MarkChangesForDraw() {}
 
     virtual void OnZOrderChanged() {}
     virtual void SetVisible(bool visible);

@@ -481,6 +481,9 @@ bool WidgetManager::Is3DDrawing() const
 bool WidgetManager::DrawWidgets()
 {
     FlagsMod mod = MakeFlagsMod();
+    // Before the kept picture is checked: the marks see the widgets as their updates did.
+    for (Widget* child : mChildren)
+        child->MarkChangesForDraw();
     const bool keep = PrepareKeptPicture();
     mShownPieces.clear();
     bool anyDirty = false;

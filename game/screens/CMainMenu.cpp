@@ -301,6 +301,7 @@ void CMainMenu::OnAttached(Olvarn::WidgetManager* manager)
     for (LogoLink& link : logoLinks)
         manager->AddWidget(link.mButton.get());
     scene.Build();
+    mChangesOwed = true;
     // The snow falls over the whole menu; below it only the scene's moving parts change.
     manager->KeepPictureBelow(&scene.SnowWidget());
     ReportDamagedPlayerFiles();
@@ -354,13 +355,27 @@ void CMainMenu::Update()
     scene.SetSnowOverKeptPicture(mManager && mManager->KeepsPictureBelow(&scene.SnowWidget()));
     // The scene draws random numbers: it lives in whole updates, which a replay repeats exactly.
     scene.Update(kUpdateStepMs);
-    InvalidateChangedAreas(greeting != shownGreeting);
+    // The game updates more often than it draws: what changed is told once for each frame, from where
+    // the parts were drawn last to where they are drawn now, and the places they passed between two
+    // frames are never drawn.
+    mWholeOwed = mWholeOwed || greeting != shownGreeting;
+    mChangesOwed = true;
+}
+
+void CMainMenu::MarkChangesForDraw()
+{
+    // Frames without an update between them show the same scene.
+    if (!mChangesOwed)
+        return;
+    mChangesOwed = false;
+    InvalidateChangedAreas(mWholeOwed);
+    mWholeOwed = false;
 }
 
 void CMainMenu::InvalidateChangedAreas(bool whole)
 {
     mChangedAreas.clear();
-    // The areas are taken every update, so the next ones start from this picture either way.
+    // The areas are taken for every frame, so the next ones start from this picture either way.
     const bool taken = scene.TakeChangedAreas(mChangedAreas);
     // Over a kept picture the areas are drawn only below the snow, where pieces cost no more than
     // their pixels; the whole-redraw rule is for the widgets above marking each area again.

@@ -66,6 +66,8 @@ public:
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void OnDetached(Olvarn::WidgetManager* manager) override;
     void Update() override;
+    // Marks what of the scene changed since the last frame, when an update ran since then.
+    void MarkChangesForDraw() override;
     void Draw(Olvarn::Graphics& g) override;
     void OnKeyDown(int key) override;
     void OnButtonRelease(int id) override;
@@ -94,7 +96,8 @@ private:
     void OpenCreateProfileIfNone();
     void Play();
     void AskQuit();
-    // Marks what of the scene changed in this update, or all of the menu when that is not known.
+    // Marks what of the scene changed since the areas were last taken, or all of the menu when that
+    // is not known.
     void InvalidateChangedAreas(bool whole);
 
     std::vector<Olvarn::Widget*> buttons;
@@ -114,6 +117,10 @@ private:
     CMainMenuScene scene;
     CGuiDescriptions::WindowDescription* description = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
+    // The scene changed since its areas were last taken; and the greeting did, which the areas do not
+    // tell.
+    bool mChangesOwed = true;
+    bool mWholeOwed = false;
 };
 
 } // namespace tilvan

@@ -23,8 +23,6 @@ namespace
 
 constexpr float kPictureStepMs = 10.0f;
 constexpr float kSunX = 100, kSunY = 90;
-// Pixels a flake may move in one update, with room to spare.
-constexpr int kSnowStepReach = 4;
 
 bool gKeepWaterBands = true;
 
@@ -256,14 +254,9 @@ void CMainMenuScene::DrawFrontWater(Olvarn::Graphics& g)
 
 bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas, bool withParticles) const
 {
-    // The snow steps in its own widget's update, after the menu's: a flake's reach is widened by
-    // more than one step of its fall, so where it is drawn next is already in it.
-    const size_t firstFlake = areas.size();
+    // Taken as a frame begins, after the snow's own widget stepped: the flakes are where they are drawn.
     if (snowWidget->mEffect && !snowWidget->mOverKeptPicture && !snowWidget->mEffect->AddReach(areas))
         return false;
-    for (size_t i = firstFlake; i < areas.size(); ++i)
-        areas[i] = Olvarn::Rect(areas[i].mX - kSnowStepReach, areas[i].mY - kSnowStepReach,
-                                areas[i].mWidth + 2 * kSnowStepReach, areas[i].mHeight + 2 * kSnowStepReach);
     if (withParticles && particles && !particles->AddReach(areas))
         return false;
     // The sun's pictures are centred on it and turn about their middles.

@@ -116,8 +116,8 @@ public:
     void Update(float ms);
     void DrawFrontWater(Olvarn::Graphics& g);
     // The areas whose picture may have changed since the last call, on top of what was asked before:
-    // where each moving part was and where it is now. False when some part cannot tell, and the whole
-    // screen must be drawn again.
+    // where each moving part was and where it is now. Called as a frame begins, once all its updates
+    // ran. False when some part cannot tell, and the whole screen must be drawn again.
     bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas);
 
     const CWater& Water() const { return water; }
@@ -157,7 +157,6 @@ private:
     {
     public:
         CSnowWidget();
-        // The snow steps after the menu has told its areas, so they reach one step further.
         void Update() override;
         void Draw(Olvarn::Graphics& g) override;
         // Where the flakes are now: over a kept picture only those places are shown again.

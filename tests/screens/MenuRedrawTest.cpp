@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PatternPaint.h"
+#include "core/HashMix.h"
 #include "data/CXmlDataReader.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -30,11 +31,14 @@ namespace
 constexpr int kWidth = 1024, kHeight = 768;
 
 // Flakes that fall and turn at their own speeds, each a picture drawn like the world's effects draw
-// theirs: some by their corner, some about their centre, some larger than the picture.
+// theirs: some by their corner, some about their centre, some larger than the picture. With `moves`,
+// they move only in the steps it names and stand still in the others; with `tellsParts`, they tell
+// each flake as a part, as the particles do.
 class FallingPictures : public CSceneEffect
 {
 public:
-    explicit FallingPictures(int count)
+    explicit FallingPictures(int count, std::function<bool(int step)> moves = {}, bool tellsParts = false)
+        : mMoves(std::move(moves)), mTellsParts(tellsParts)
     {
         for (int i = 0; i < count; ++i) {
             Flake f{CImage("IMAGE_FLAKE"), float((i * 97) % kWidth), float((i * 61) % kHeight), 0.3f + float(i % 4),
@@ -47,6 +51,8 @@ public:
     }
     void Update(float) override
     {
+        if (mMoves && !mMoves(++mStep))
+            return;
         for (Flake& f : flakes) {
             f.y += f.speed;
             f.x += f.speed * 0.4f;
@@ -66,6 +72,16 @@ public:
             areas.push_back(ImageReach(f.image, int(f.x), int(f.y)));
         return true;
     }
+    bool AddParts(std::vector<CWatchedPart>& parts) const override
+    {
+        if (!mTellsParts)
+            return false;
+        for (const Flake& f : flakes)
+            parts.push_back(
+                {ImageReach(f.image, int(f.x), int(f.y)),
+                 Olvarn::HashMix(uint64_t(uint32_t(int(f.x))) << 32 | uint32_t(int(f.y)), Olvarn::FloatBits(f.angle))});
+        return true;
+    }
 
 private:
     struct Flake {
@@ -74,6 +90,9 @@ private:
         float angle = 0;
     };
     std::vector<Flake> flakes;
+    std::function<bool(int)> mMoves;
+    bool mTellsParts = false;
+    int mStep = 0;
 };
 
 // A box over the menu, as a dialog lies there: translucent, so every blend over it shows.
@@ -215,8 +234,11 @@ protected:
         manager.InvalidateTree();
     }
 
-    // The frames after the given updates, each drawn whole or only where the menu said it changed.
-    std::vector<std::vector<uint32_t>> Run(bool whole, bool keep, const std::vector<int>& shots, long* drawnPixels)
+    // The frames after the given updates, each drawn whole or only where the menu said it changed. A
+    // frame is drawn after every update, or after each group of as many updates as `perFrame` names in
+    // turn; the shots must be updates a frame follows.
+    std::vector<std::vector<uint32_t>> Run(bool whole, bool keep, const std::vector<int>& shots, long* drawnPixels,
+                                           const std::vector<int>& perFrame = {1})
     {
         Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
         std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF808080));
@@ -231,11 +253,19 @@ protected:
             manager.AddWidget(&menu);
             if (!keep)
                 manager.KeepPictureBelow(nullptr);
+            size_t group = 0;
+            int nextFrame = perFrame[0];
             for (int update = 1; update <= shots.back(); ++update) {
                 manager.UpdateWidgets();
                 // The button under the mouse now and then, as a player's pointer passes.
                 if (update % 7 == 0)
                     manager.OnMouseMove(update % 14 == 0 ? 512 : 10, 320);
+                if (update < nextFrame)
+                    continue;
+                group = (group + 1) % perFrame.size();
+                nextFrame += perFrame[group];
+                // The areas the draw marks as it begins, marked here to be counted.
+                menu.MarkChangesForDraw();
                 if (whole)
                     manager.InvalidateTree();
                 long pieces = 0;
@@ -297,6 +327,49 @@ TEST_F(MenuRedraw, DrawnByAreasTheMenuShowsWhatAWholeRedrawShows)
         }
         // The net is only worth its name if the areas were smaller than the screen.
         EXPECT_LT(areaPixels, wholePixels);
+    }
+}
+
+// The game updates more often than it draws. With several updates between two frames, while the
+// flakes and particles move in some updates and stand still in others, a frame drawn by areas still
+// shows what a whole redraw shows: where a part was drawn last is drawn again even when it moved in
+// an earlier update than the last one, whether the particles are told by their reach or their parts.
+TEST_F(MenuRedraw, AfterSeveralUpdatesAFrameByAreasShowsWhatAWholeRedrawShows)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(int)> moves;
+        bool tellsParts;
+    } cases[] = {
+        {"moving in the first update of two", [](int step) { return step % 2 == 1; }, false},
+        {"moving in the first update of three, by parts", [](int step) { return step % 3 == 1; }, true},
+        {"moving now and then, by parts", [](int step) { return step % 7 < 2 || step % 11 == 0; }, true},
+    };
+    // Two updates to a frame, then one, then three.
+    const std::vector<int> perFrame = {2, 1, 3};
+    const std::vector<int> shots = {2, 3, 6, 8, 9, 12, 30, 42, 60, 90};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainMenuSceneMakers().mSnow = [&](const std::string&) {
+            return std::make_unique<FallingPictures>(60, c.moves);
+        };
+        MainMenuSceneMakers().mParticles = [&](CScript&) {
+            return std::make_unique<FallingPictures>(7, c.moves, c.tellsParts);
+        };
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(keep ? "over the kept picture" : "without the kept picture");
+            long wholePixels = 0, areaPixels = 0;
+            const auto whole = Run(true, keep, shots, &wholePixels, perFrame);
+            const auto byArea = Run(false, keep, shots, &areaPixels, perFrame);
+            ASSERT_EQ(whole.size(), shots.size());
+            ASSERT_EQ(byArea.size(), shots.size());
+            for (size_t i = 0; i < shots.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
+                const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
+                EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+            }
+            EXPECT_LT(areaPixels, wholePixels);
+        }
     }
 }
 
