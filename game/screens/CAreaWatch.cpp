@@ -166,7 +166,7 @@ uint64_t ImageLook(const CImage& image)
     return HashMix(look, uint64_t(uint32_t(image.GetFlags())));
 }
 
-bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)
+bool CAreaWatch::Take(const std::vector<CWatchedPart>& parts, std::vector<Olvarn::Rect>& changed)
 {
     const bool comparable = mKnown && parts.size() == mLast.size();
     if (comparable) {
@@ -177,12 +177,12 @@ bool CAreaWatch::Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>
             changed.push_back(parts[i].mArea);
         }
     }
-    mLast = std::move(parts);
+    mLast.assign(parts.begin(), parts.end());
     mKnown = true;
     return comparable;
 }
 
-bool CAreaWatch::TakeComingAndGoing(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed)
+bool CAreaWatch::TakeComingAndGoing(const std::vector<CWatchedPart>& parts, std::vector<Olvarn::Rect>& changed)
 {
     const bool known = mKnown;
     if (known) {
@@ -198,7 +198,7 @@ bool CAreaWatch::TakeComingAndGoing(std::vector<CWatchedPart> parts, std::vector
         for (size_t i = both; i < parts.size(); ++i)
             changed.push_back(parts[i].mArea);
     }
-    mLast = std::move(parts);
+    mLast.assign(parts.begin(), parts.end());
     mKnown = true;
     return known;
 }

@@ -38,15 +38,16 @@ public:
     // Compares the parts with those of the last call, in the same order, and adds the old and the new
     // area of each that changed. False when there is nothing to compare with (the first call, after
     // Forget, or another number of parts): then all of the picture must be drawn again.
-    bool Take(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed);
+    bool Take(const std::vector<CWatchedPart>& parts, std::vector<Olvarn::Rect>& changed);
     // The same for parts that come and go: the parts at the same place in both lists are compared,
     // and the areas of those only one list has are added too. As the parts are drawn in the order of
     // the list, a pixel drawn otherwise lies under a part that changed or came or went. False only when
     // there is nothing to compare with.
-    bool TakeComingAndGoing(std::vector<CWatchedPart> parts, std::vector<Olvarn::Rect>& changed);
+    bool TakeComingAndGoing(const std::vector<CWatchedPart>& parts, std::vector<Olvarn::Rect>& changed);
     void Forget() { mKnown = false; }
 
 private:
+    // Copied into rather than replaced: its room stays from call to call, as the number of parts does.
     std::vector<CWatchedPart> mLast;
     bool mKnown = false;
 };

@@ -232,7 +232,7 @@ void CMainMenu::CreateMenuButton(int id, const std::string& widgetName)
     buttons.push_back(button);
 }
 
-void CMainMenu::BuildGreeting()
+bool CMainMenu::BuildGreeting()
 {
     CProfile* profile = CProfiles::Instance().GetCurrentProfile();
     // Nobody has been here before who has not yet reached a level, won a medal or kept a game.
@@ -242,13 +242,16 @@ void CMainMenu::BuildGreeting()
     const std::string& name = profile ? profile->name : kNoName;
     if (mGreetingFor && mGreetingFor->profile == profile && mGreetingFor->name == name &&
         mGreetingFor->newPlayer == newPlayer && mGreetingFor->font == font)
-        return;
+        return false;
     mGreetingFor = GreetingFor{profile, name, newPlayer, font};
-    greeting = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
+    std::string text = MainMenuGreeting(profile ? &profile->name : nullptr, newPlayer);
+    const bool changed = text != greeting;
+    greeting = std::move(text);
     if (font) {
         greetingX = 512 - float(font->TextWidth(greeting)) / 2;
         greetingY = float(font->Height()) * 1.5f;
     }
+    return changed;
 }
 
 void CMainMenu::CreateProfileLink()
@@ -346,8 +349,7 @@ void CMainMenu::OpenCreateProfileIfNone()
 
 void CMainMenu::Update()
 {
-    const std::string shownGreeting = greeting;
-    BuildGreeting();
+    const bool greetingChanged = BuildGreeting();
     // There is no player to change before the first one exists.
     if (profileLink)
         profileLink->SetVisible(CProfiles::Instance().GetCount() != 0);
@@ -358,7 +360,7 @@ void CMainMenu::Update()
     // The game updates more often than it draws: what changed is told once for each frame, from where
     // the parts were drawn last to where they are drawn now, and the places they passed between two
     // frames are never drawn.
-    mWholeOwed = mWholeOwed || greeting != shownGreeting;
+    mWholeOwed = mWholeOwed || greetingChanged;
     mChangesOwed = true;
 }
 

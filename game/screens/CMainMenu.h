@@ -89,7 +89,8 @@ public:
 private:
     void CreateMenuButton(int id, const std::string& widgetName);
     void CreateProfileLink();
-    void BuildGreeting();
+    // True when the greeting's text changed.
+    bool BuildGreeting();
     void StartMusic();
     // Tells the player once about a damaged profiles or records file and what became of it.
     void ReportDamagedPlayerFiles();

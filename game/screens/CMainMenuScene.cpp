@@ -266,13 +266,14 @@ bool CMainMenuScene::CollectReach(std::vector<Olvarn::Rect>& areas, bool withPar
 
 bool CMainMenuScene::TakeParticleChanges(std::vector<Olvarn::Rect>& areas)
 {
-    std::vector<CWatchedPart> parts;
+    std::vector<CWatchedPart>& parts = mPartsRoom;
+    parts.clear();
     if (!particles || !particles->AddParts(parts)) {
         mParticleWatch.Forget();
         return false;
     }
     // The first parts told have nothing to compare with: the picture is drawn whole.
-    if (!mParticleWatch.TakeComingAndGoing(std::move(parts), areas))
+    if (!mParticleWatch.TakeComingAndGoing(parts, areas))
         mReachKnown = false;
     return true;
 }
@@ -404,17 +405,21 @@ bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
         mWaterLook = look;
         mWaterBand = band;
     }
-    std::vector<Olvarn::Rect> particleChanges;
+    // Taken for every frame: the lists keep their room from one to the next.
+    std::vector<Olvarn::Rect>& particleChanges = mParticleChangesRoom;
+    particleChanges.clear();
     const bool particlesWatched = TakeParticleChanges(particleChanges);
-    std::vector<Olvarn::Rect> reach;
+    std::vector<Olvarn::Rect>& reach = mReachRoom;
+    reach.clear();
     const bool known = CollectReach(reach, !particlesWatched);
-    std::vector<CWatchedPart> parts;
+    std::vector<CWatchedPart>& parts = mPartsRoom;
+    parts.clear();
     for (const auto& picture : layerImages)
         parts.push_back(
             {ImageRect(picture->image, int(picture->position.x), int(picture->position.y)), ImageLook(picture->image)});
-    // Particles told by their parts one update and by their reach the next leave no areas to compare.
+    // Particles told by their parts one frame and by their reach the next leave no areas to compare.
     const bool answer =
-        mPictureWatch.Take(std::move(parts), areas) && known && mReachKnown && particlesWatched == mParticlePartsKnown;
+        mPictureWatch.Take(parts, areas) && known && mReachKnown && particlesWatched == mParticlePartsKnown;
     mParticlePartsKnown = particlesWatched;
     if (answer) {
         areas.insert(areas.end(), particleChanges.begin(), particleChanges.end());
@@ -422,7 +427,7 @@ bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
         areas.insert(areas.end(), mLastReach.begin(), mLastReach.end());
         areas.insert(areas.end(), reach.begin(), reach.end());
     }
-    mLastReach = std::move(reach);
+    mLastReach.swap(reach);
     mReachKnown = known;
     return answer;
 }

@@ -223,6 +223,10 @@ private:
     // that changed are drawn again.
     CAreaWatch mParticleWatch;
     bool mParticlePartsKnown = false;
+    // Room for the lists a take of the changed areas fills, kept from one take to the next.
+    std::vector<CWatchedPart> mPartsRoom;
+    std::vector<Olvarn::Rect> mReachRoom;
+    std::vector<Olvarn::Rect> mParticleChangesRoom;
     // What the water showed, and where, when its band was last told.
     CWater::Look mWaterLook;
     Olvarn::Rect mWaterBand;
