@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "core/HashMix.h"
@@ -37,12 +38,27 @@ bool DrawnSize(const CImage& image, float& w, float& h)
     return true;
 }
 
+// The picture as one whose texels can be read, or null. A frame asks this for every particle and the
+// sun, of the same one or two kinds of picture: the answer for the kind asked last is kept, and only
+// another kind walks the class hierarchy.
+Olvarn::MemoryImage* AsMemoryImage(Olvarn::Image* picture)
+{
+    static const std::type_info* lastKind = nullptr;
+    static bool lastReadable = false;
+    const std::type_info& kind = typeid(*picture);
+    if (!lastKind || kind != *lastKind) {
+        lastReadable = dynamic_cast<Olvarn::MemoryImage*>(picture) != nullptr;
+        lastKind = &kind;
+    }
+    return lastReadable ? static_cast<Olvarn::MemoryImage*>(picture) : nullptr;
+}
+
 // How far from its cell's middle, in texels, the farthest texel lies that can change a pixel, over every
 // cell: a blended draw leaves a pixel under a texel of alpha 8 or less as it was. -1 when the texels
 // cannot be read. Worked out once for each picture an image holds.
 float VisibleRadius(Olvarn::Image* picture)
 {
-    auto* memory = dynamic_cast<Olvarn::MemoryImage*>(picture);
+    Olvarn::MemoryImage* memory = picture ? AsMemoryImage(picture) : nullptr;
     if (!memory)
         return -1;
     struct Known {

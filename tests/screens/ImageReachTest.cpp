@@ -169,3 +169,25 @@ TEST_P(ImageReachTest, EveryUnturnedDrawStaysInsideItsRect)
                               << rect.mHeight;
     }
 }
+
+// A glow whose texels can be read reaches only as far as its visible ring, and a picture whose texels
+// cannot be read is left its whole half diagonal, whichever kind of picture was asked about before.
+using ImageReachKinds = ImageReachTest;
+TEST_F(ImageReachKinds, EachKindOfPictureAskedInTurnGetsItsOwnReach)
+{
+    CImage glow = Picture(ReachCase{"IMAGE_KINDGLOW", 80, 80, true, 1.0f, 0, 0, 30.0f});
+    Olvarn::Image unreadable;
+    unreadable.mWidth = 80;
+    unreadable.mHeight = 80;
+    CImage plain(&unreadable, 0, 0);
+    plain.AddFlags(CImage::CENTER_POS);
+    const int halfDiagonal = int(std::ceil(std::hypot(80.0f, 80.0f) / 2)) + 2;
+    const Olvarn::Rect whole(kReachAt - halfDiagonal, kReachAt - halfDiagonal, 2 * halfDiagonal, 2 * halfDiagonal);
+    const Olvarn::Rect glowReach = CentredImageReach(glow, kReachAt, kReachAt);
+    EXPECT_LT(glowReach.mWidth, whole.mWidth - 8);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(CentredImageReach(plain, kReachAt, kReachAt), whole);
+        EXPECT_EQ(CentredImageReach(glow, kReachAt, kReachAt), glowReach);
+    }
+}
