@@ -11,7 +11,8 @@
 // decides what to redraw; the pictures are checked against a whole redraw of the same state, and the
 // unchanged frames against the picture they started from.
 //
-// usage: bench_menu [frames (600)]
+// usage: bench_menu [frames (600)]; with BENCH_MENU_TRAFFIC set in the environment it counts instead
+// the pixels the frames at the game's pace touch.
 // Given Google Benchmark's --benchmark_min_time (as the test script does), it measures 60 frames.
 #include <time.h>
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../game/entry/GameRegistrations.h"
@@ -186,6 +188,91 @@ double CopyMs(const Olvarn::Rect& area)
     return std::memcmp(to.data(), from.data(), bytes) == 0 ? Of(times).median : -1;
 }
 
+// Pixels of the pieces (each counted once) that lie within the rectangles.
+int64_t PixelsWithin(const std::vector<Olvarn::Rect>& pieces, const std::vector<Olvarn::Rect>& rects,
+                     const Olvarn::Rect& screen)
+{
+    std::vector<unsigned char> in(size_t(screen.mWidth) * size_t(screen.mHeight), 0);
+    auto mark = [&](const Olvarn::Rect& area, unsigned char bit) {
+        const Olvarn::Rect r = area.Intersection(screen);
+        for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+            for (int x = r.mX; x < r.mX + r.mWidth; ++x)
+                in[size_t(y) * size_t(screen.mWidth) + size_t(x)] |= bit;
+    };
+    for (const Olvarn::Rect& r : rects)
+        mark(r, 1);
+    for (const Olvarn::Rect& r : pieces)
+        mark(r, 2);
+    return std::count(in.begin(), in.end(), 3);
+}
+
+// What the frames at the game's pace touch, in pixels a frame: drawn into the kept picture (all of
+// it, and of each part of the scene), compared with the screen, found in differing rows' runs, copied
+// whole from it, presented, and how many of the screen's pixels changed.
+void CountTraffic(CGameApp& app, int frames)
+{
+    auto* menu = dynamic_cast<tilvan::CMainMenu*>(app.ScreenHolder().Current());
+    Olvarn::WidgetManager& widgets = *app.GetWidgetManager();
+    if (!menu)
+        return;
+    const Olvarn::Rect screen(0, 0, widgets.mScreenWidth, widgets.mScreenHeight);
+    Olvarn::WidgetManager::KeptTraffic traffic;
+    std::vector<std::pair<std::string, double>> parts;
+    auto add = [&](const std::string& what, double pixels) {
+        auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == what; });
+        if (it == parts.end())
+            parts.push_back({what, pixels});
+        else
+            it->second += pixels;
+    };
+    std::vector<uint32_t> last = Picture(app);
+    widgets.CountKeptTraffic(&traffic);
+    for (int i = 0; i < frames; ++i) {
+        for (int u = UpdatesAtGamePace(i); u > 0; --u)
+            app.UpdateAppTick();
+        traffic.mDrawn.clear();
+        const bool drawn = widgets.DrawWidgets();
+        std::vector<Olvarn::Rect> pieces = traffic.mDrawn;
+        std::sort(pieces.begin(), pieces.end(), [](const Olvarn::Rect& a, const Olvarn::Rect& b) {
+            return std::tie(a.mY, a.mX, a.mWidth, a.mHeight) < std::tie(b.mY, b.mX, b.mWidth, b.mHeight);
+        });
+        pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+        add("drawn into the kept picture", double(PixelsWithin(pieces, {screen}, screen)));
+        for (const auto& [what, rects] : menu->Scene().PartExtents())
+            add(std::string("  of it ") + what, double(PixelsWithin(pieces, rects, screen)));
+        int64_t shown = 0;
+        for (const Olvarn::Rect& r : drawn ? widgets.DrawnPieces() : std::vector<Olvarn::Rect>())
+            shown += int64_t(r.mWidth) * r.mHeight;
+        const std::vector<uint32_t> now = Picture(app);
+        std::vector<Olvarn::Rect> changedAt;
+        for (int y = 0; y < screen.mHeight; ++y)
+            for (int x = 0; x < screen.mWidth; ++x) {
+                const size_t p = size_t(y) * size_t(screen.mWidth) + size_t(x);
+                if (p < last.size() && p < now.size() && now[p] != last[p])
+                    changedAt.push_back(Olvarn::Rect(x, y, 1, 1));
+            }
+        if (std::getenv("BENCH_MENU_TRAFFIC_FRAMES") && i < 12) {
+            std::printf("frame %d:", i);
+            for (const Olvarn::Rect& r : pieces)
+                std::printf(" %d,%d %dx%d", r.mX, r.mY, r.mWidth, r.mHeight);
+            std::printf("\n");
+        }
+        for (const auto& [what, rects] : menu->Scene().PartExtents())
+            add(std::string("  changed within ") + what, double(PixelsWithin(changedAt, rects, screen)));
+        const int64_t changed = int64_t(changedAt.size());
+        last = now;
+        add("presented (the frame's shown pieces)", double(shown));
+        add("changed on the screen", double(changed));
+    }
+    widgets.CountKeptTraffic(nullptr);
+    add("compared with the screen", double(traffic.mCompared));
+    add("in the compare's differing runs", double(traffic.mDiffering));
+    add("copied whole from the kept picture", double(traffic.mCopied));
+    std::printf("pixels a frame at the game's pace (mean of %d frames):\n", frames);
+    for (const auto& [what, pixels] : parts)
+        std::printf("  %-44s %9.0f\n", what.c_str(), pixels / double(frames));
+}
+
 void Row(const char* what, const Figures& f)
 {
     std::printf("  %-44s %9.3f %9.3f %9.3f %9.3f %9.3f\n", what, f.median, f.p90, f.p99, f.slowest, f.mean);
@@ -196,6 +283,10 @@ int Measure(CGameApp& app, int frames)
     if (!ReachMenu(app, 100)) {
         std::printf("the menu never stood loaded\n");
         return 1;
+    }
+    if (std::getenv("BENCH_MENU_TRAFFIC")) {
+        CountTraffic(app, frames);
+        return 0;
     }
     const Frames changing = Run(app, frames, true, false);
     const std::vector<uint32_t> drawn = Picture(app);

@@ -77,6 +77,14 @@ public:
     // drawn whole over it: what moves on top no longer makes the still ones below draw again.
     void KeepPictureBelow(Widget* widget);
     Widget* KeptPictureWidget() const { return mKeepBelow; }
+    // What frames over the kept picture touch, for a benchmark to weigh: the pieces drawn into it,
+    // and the pixels compared with the screen, found differing (rows' runs) and copied whole.
+    struct KeptTraffic {
+        std::vector<Rect> mDrawn;
+        int64_t mCompared = 0, mDiffering = 0, mCopied = 0;
+    };
+    // Counted into traffic from the next draw on, while it is set; null stops counting.
+    void CountKeptTraffic(KeptTraffic* traffic) { mKeptTraffic = traffic; }
     // Whether the next draw keeps the picture below this widget: it is named, still top-level, and
     // the screen is one whose picture can be kept (not drawn in 3D, not on hardware only).
     bool KeepsPictureBelow(const Widget* widget) const;
@@ -193,6 +201,7 @@ private:
     // Collects what each widget draw covers while the kept picture is drawn; null otherwise.
     std::vector<Rect>* mDrawnPieces = nullptr;
     std::vector<Widget*> mKeptBelow;
+    KeptTraffic* mKeptTraffic = nullptr;
 };
 
 } // namespace Olvarn

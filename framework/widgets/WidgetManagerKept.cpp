@@ -269,6 +269,8 @@ void WidgetManager::AddMendedArea(const ChangedPiece& area, MendScratch& scratch
     }
     bool read = true;
     auto mend = [&](const Rect& open) {
+        if (mKeptTraffic)
+            mKeptTraffic->mCompared += int64_t(open.mWidth) * open.mHeight;
         if (mKeptPicture->CopyDifferences(mScreenImage, open, differing))
             mended.push_back(open);
         else
@@ -283,6 +285,8 @@ void WidgetManager::AddMendedArea(const ChangedPiece& area, MendScratch& scratch
     for (const std::vector<Rect>* rects : {&differing, &under})
         for (const Rect& r : *rects)
             changed += int64_t(r.mWidth) * r.mHeight;
+    for (const Rect& r : mKeptTraffic ? differing : std::vector<Rect>())
+        mKeptTraffic->mDiffering += int64_t(r.mWidth) * r.mHeight;
     if (!read || 4 * changed >= 3 * int64_t(area.mArea.mWidth) * area.mArea.mHeight) {
         pieces.push_back(area);
         return;
@@ -339,6 +343,8 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
         DrawTopLevel(mod, kept, mKeepBelow);
         mDrawnPieces = nullptr;
     }
+    if (mKeptTraffic)
+        mKeptTraffic->mDrawn.insert(mKeptTraffic->mDrawn.end(), drawnBelow.begin(), drawnBelow.end());
     std::vector<ChangedPiece> changes;
     std::vector<Rect> mended;
     AddChangesBelow(std::move(drawnBelow), changes, mended);
@@ -393,7 +399,10 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     // The pieces are what the present shows: kept as they are, not copied.
     mShownPieces = std::move(pieces);
     // Where the compare mended the screen, it shows the picture already.
-    mKeptPicture->CopyTo(mScreenImage, Outside(mShownPieces, mended));
+    const std::vector<Rect> unmended = Outside(mShownPieces, mended);
+    mKeptPicture->CopyTo(mScreenImage, unmended);
+    for (const Rect& r : mKeptTraffic ? unmended : std::vector<Rect>())
+        mKeptTraffic->mCopied += int64_t(r.mWidth) * r.mHeight;
     for (const Rect& piece : mShownPieces)
         mDrawnArea = RectUnion(mDrawnArea, piece);
     DrawOverlay(mod, screen, mShownPieces, hiders);

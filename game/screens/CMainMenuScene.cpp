@@ -432,4 +432,21 @@ bool CMainMenuScene::TakeChangedAreas(std::vector<Olvarn::Rect>& areas)
     return answer;
 }
 
+std::vector<std::pair<const char*, std::vector<Olvarn::Rect>>> CMainMenuScene::PartExtents() const
+{
+    std::vector<std::pair<const char*, std::vector<Olvarn::Rect>>> parts;
+    for (const auto& picture : layerImages)
+        parts.push_back({picture.get() == layerImages.front().get() ? "ground picture" : "other pictures",
+                         {ImageRect(picture->image, int(picture->position.x), int(picture->position.y))}});
+    constexpr int kWide = 1 << 14;
+    parts.push_back(
+        {"water back rows", {Olvarn::Rect(0, water.BackTop(), kWide, water.BackBottom() - water.BackTop())}});
+    parts.push_back({"water front row", {WaterBand()}});
+    parts.push_back({"sun", {SunReach()}});
+    std::vector<Olvarn::Rect> reach;
+    if (particles && particles->AddReach(reach))
+        parts.push_back({"particles", reach});
+    return parts;
+}
+
 } // namespace tilvan

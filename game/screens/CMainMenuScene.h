@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Rect.h"
@@ -136,6 +137,9 @@ public:
     static void SetKeepWaterBands(bool on);
     size_t KeptWaterBands() const { return mBackRows.size(); }
     bool HasParticles() const { return particles != nullptr; }
+    // Where each part of the scene may draw now, by name (the pictures, the water's back and front
+    // rows, the sun, the particles), for a benchmark to weigh what a frame draws of each.
+    std::vector<std::pair<const char*, std::vector<Olvarn::Rect>>> PartExtents() const;
 
 private:
     // Draws one member of the scene at a layer of the draw-layer list.
