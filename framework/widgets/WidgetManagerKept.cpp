@@ -309,8 +309,22 @@ void WidgetManager::AddChangesBelow(std::vector<Rect> drawn, std::vector<Changed
     for (const OverlayPart& last : mOverlay)
         if (last.mWidget && last.mArea.mWidth > 0 && last.mArea.mHeight > 0)
             scratch.mWidgetAreas.push_back(last.mArea);
-    for (const Rect& area : drawn)
-        AddMendedArea({area, -1, false}, scratch, pieces, mended);
+    // A widget drawn whole inside another's piece overlaps it: what one compare mended, the next
+    // would only read again.
+    std::vector<Rect> before;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        before.clear();
+        for (size_t j = 0; j < i; ++j)
+            if (drawn[j].Overlaps(drawn[i]))
+                before.push_back(drawn[j]);
+        if (before.empty()) {
+            AddMendedArea({drawn[i], -1, false}, scratch, pieces, mended);
+            continue;
+        }
+        for (const Rect& rest : Outside(drawn[i], before))
+            if (rest.mWidth > 0 && rest.mHeight > 0)
+                AddMendedArea({rest, -1, false}, scratch, pieces, mended);
+    }
 }
 
 // A widget hides what changed under it only where the last frame drew it whole and it is the same now:

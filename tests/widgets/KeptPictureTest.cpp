@@ -527,3 +527,74 @@ TEST(KeptPicture, ADotThatPaintsAnywhereMovesAsAWholeRedrawShowsIt)
         EXPECT_LE(PiecesArea(kept.manager.DrawnPieces()), step.mostShown);
     }
 }
+
+namespace
+{
+
+// The board with an opaque tile on it, both below the picture, and a glass panel over everything.
+struct TileScreen {
+    explicit TileScreen(bool kept)
+        : device(SurfaceFormat::Xrgb8888()), tile(50, 30, 30, 20, 3, true), glass(40, 20, 30, 30, 2, false)
+    {
+        manager.mScreenImage = device.dd->GetScreenImage();
+        manager.SetScreenSize(kWidth, kHeight);
+        for (Widget* widget : std::initializer_list<Widget*>{&board, &tile, &nothing, &glass})
+            manager.AddWidget(widget);
+        if (kept)
+            manager.KeepPictureBelow(&nothing);
+    }
+    ~TileScreen() { manager.RemoveAllChildren(); }
+    std::vector<uint32_t> Draw()
+    {
+        manager.UpdateWidgets();
+        manager.DrawWidgets();
+        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
+    }
+    Device device;
+    SpotPicture board;
+    Panel tile;
+    PaintsNothing nothing;
+    Panel glass;
+    WidgetManager manager{nullptr};
+};
+
+} // namespace
+
+// Widgets below the picture drawn whole over each other in one frame are compared with the screen
+// once where they overlap, and every frame still equals a whole redraw: under the tile, beside it and
+// where the board's spot leaves from under it.
+TEST(KeptPicture, WidgetsDrawnWholeOverEachOtherAreComparedOnceWhereTheyOverlap)
+{
+    TileScreen whole(false), kept(true);
+    ASSERT_TRUE(whole.device.started && kept.device.started);
+    const struct {
+        const char* what;
+        bool boardMoves;
+        Rect spot;
+        bool tileSteps;
+    } steps[] = {
+        {"the tile alone changes", false, Rect(), true},
+        {"the board's spot moves under the tile", true, Rect(55, 35, 6, 5), false},
+        {"the spot moves under the tile as the tile changes", true, Rect(60, 40, 6, 5), true},
+        {"the spot leaves from under the tile for the open", true, Rect(8, 8, 6, 5), true},
+        {"the spot moves half under the tile", true, Rect(47, 28, 6, 5), false},
+    };
+    EXPECT_EQ(whole.Draw(), kept.Draw());
+    WidgetManager::KeptTraffic traffic;
+    kept.manager.CountKeptTraffic(&traffic);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        traffic = WidgetManager::KeptTraffic();
+        for (TileScreen* s : {&whole, &kept}) {
+            if (step.boardMoves)
+                s->board.Set(step.spot);
+            if (step.tileSteps)
+                s->tile.Step();
+        }
+        EXPECT_EQ(whole.Draw(), kept.Draw());
+        EXPECT_FALSE(traffic.mDrawn.empty());
+        // Under the glass the screen is shown whole, not compared.
+        EXPECT_LE(traffic.mCompared, int64_t(kWidth) * kHeight - 30 * 30);
+    }
+    kept.manager.CountKeptTraffic(nullptr);
+}
