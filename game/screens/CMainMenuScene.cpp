@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
+#include <utility>
 
 #include "data/CXmlDataReader.h"
 #include "data/DataValues.h"
@@ -216,7 +218,8 @@ void CMainMenuScene::Build()
             if (manager)
                 manager->AddWidget(topPictures.back().get());
         } else {
-            layerImages.push_back(std::make_unique<CLayerImage>(row.image, Olvarn::OlvarnVector2(row.x, row.y), row.z));
+            layerImages.push_back(
+                std::make_unique<CScenePicture>(row.image, Olvarn::OlvarnVector2(row.x, row.y), row.z, *this));
             layerImages.back()->image.AddFlags(CImage::SMOOTH_ANIMATION);
         }
     }
@@ -347,14 +350,62 @@ std::optional<CMainMenuScene::CBackRowsKey> CMainMenuScene::BackRowsKey(const Ol
     return key;
 }
 
+Olvarn::Rect CMainMenuScene::BackBand(const Olvarn::Image* dest) const
+{
+    if (!dest)
+        return Olvarn::Rect();
+    return Olvarn::Rect(0, water.BackTop(), dest->GetWidth(), water.BackBottom() - water.BackTop())
+        .Intersection(Olvarn::Rect(0, 0, dest->GetWidth(), dest->GetHeight()));
+}
+
+Olvarn::Rect CMainMenuScene::LeaveBandToRows(CScenePicture& picture, const Olvarn::Graphics& g)
+{
+    mGroundLeft = Olvarn::Rect();
+    mGroundLeftBy = nullptr;
+    const Olvarn::Rect band = BackBand(g.GetDestImage());
+    const Olvarn::Rect clip = g.GetClipRect().Intersection(band);
+    if (clip.mWidth <= 0 || clip.mHeight <= 0 || !mWaterLayer.visible)
+        return Olvarn::Rect();
+    // Only the ground, drawn first, with the rows drawn after it.
+    const std::list<CLayerObject*>& objects = CLayerRegistry::Instance().Objects();
+    const auto first = std::find_if(objects.begin(), objects.end(), [](const CLayerObject* o) { return o->visible; });
+    if (first == objects.end() || *first != &picture || std::find(first, objects.end(), &mWaterLayer) == objects.end())
+        return Olvarn::Rect();
+    const std::optional<CBackRowsKey> key = BackRowsKey(g, band);
+    if (!key || std::none_of(mBackRows.begin(), mBackRows.end(), [&](const CBackRows& k) { return k.key == *key; }))
+        return Olvarn::Rect();
+    mGroundLeft = clip;
+    mGroundLeftBy = &picture;
+    return clip;
+}
+
+void CMainMenuScene::CScenePicture::Draw(Olvarn::Graphics& g)
+{
+    const Olvarn::Rect left = mScene.LeaveBandToRows(*this, g);
+    if (left.mWidth <= 0 || left.mHeight <= 0) {
+        DrawWhole(g);
+        return;
+    }
+    // The band runs across the whole picture: what is left to draw lies above and below it.
+    const Olvarn::Rect& clip = g.GetClipRect();
+    const int bottom = left.mY + left.mHeight, clipBottom = clip.mY + clip.mHeight;
+    for (const Olvarn::Rect& part : {Olvarn::Rect(clip.mX, clip.mY, clip.mWidth, left.mY - clip.mY),
+                                     Olvarn::Rect(clip.mX, bottom, clip.mWidth, clipBottom - bottom)}) {
+        if (part.mHeight <= 0)
+            continue;
+        Olvarn::Graphics partG(g);
+        partG.IntersectClip(part.mX, part.mY, part.mWidth, part.mHeight);
+        DrawWhole(partG);
+    }
+}
+
 void CMainMenuScene::DrawWaterBack(Olvarn::Graphics& g)
 {
     Olvarn::Image* dest = g.GetDestImage();
-    const Olvarn::Rect band =
-        dest ? Olvarn::Rect(0, water.BackTop(), dest->GetWidth(), water.BackBottom() - water.BackTop())
-                   .Intersection(Olvarn::Rect(0, 0, dest->GetWidth(), dest->GetHeight()))
-             : Olvarn::Rect();
+    const Olvarn::Rect band = BackBand(dest);
     const Olvarn::Rect clip = g.GetClipRect().Intersection(band);
+    const Olvarn::Rect groundLeft = std::exchange(mGroundLeft, Olvarn::Rect());
+    CScenePicture* const ground = std::exchange(mGroundLeftBy, nullptr);
     // Most pieces of a frame lie elsewhere: the rows draw nothing there, and no key need be made.
     if (clip.mWidth <= 0 || clip.mHeight <= 0) {
         water.DrawBack(g);
@@ -370,6 +421,13 @@ void CMainMenuScene::DrawWaterBack(Olvarn::Graphics& g)
         // Kept from a picture of another layout: drawn, and kept again, in this one's.
         mBackRows.erase(kept);
         kept = mBackRows.end();
+    }
+    // The ground left the band to a kept one that could not be copied: it is drawn there after all,
+    // and nothing drawn between it and the rows reaches the band.
+    if (ground && groundLeft.mWidth > 0 && groundLeft.mHeight > 0) {
+        Olvarn::Graphics under(g);
+        under.IntersectClip(groundLeft.mX, groundLeft.mY, groundLeft.mWidth, groundLeft.mHeight);
+        ground->DrawWhole(under);
     }
     water.DrawBack(g);
     if (!key || clip != band || kept != mBackRows.end())

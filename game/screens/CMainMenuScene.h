@@ -170,6 +170,22 @@ private:
         bool mOverKeptPicture = false;
     };
 
+    // One of the scene's pictures on the draw-layer list. Drawn first, as the ground, it leaves the
+    // water's band where the band kept for the rows' look will be copied over it.
+    class CScenePicture : public CLayerImage
+    {
+    public:
+        CScenePicture(const std::string& imageName, Olvarn::OlvarnVector2 at, int layer, CMainMenuScene& scene)
+            : CLayerImage(imageName, at, layer), mScene(scene)
+        {
+        }
+        void Draw(Olvarn::Graphics& g) override;
+        void DrawWhole(Olvarn::Graphics& g) { CLayerImage::Draw(g); }
+
+    private:
+        CMainMenuScene& mScene;
+    };
+
     // All that decides what the water's back rows and the picture under them show, when nothing else
     // drawn before them reaches their band: the rows' look, the picture under them and the draw mode
     // (both are drawn in their own colours).
@@ -194,6 +210,11 @@ private:
     void RemoveWidgets();
     // The key of the back rows drawn with g now, or none when something else could show in their band.
     std::optional<CBackRowsKey> BackRowsKey(const Olvarn::Graphics& g, const Olvarn::Rect& band) const;
+    // The rows of the back pass on the picture drawn on, across all of it.
+    Olvarn::Rect BackBand(const Olvarn::Image* dest) const;
+    // What of the band a draw with g need not have under it from the ground: where a kept band of the
+    // rows' look is copied over it; empty unless the picture is that ground. Remembered for the rows.
+    Olvarn::Rect LeaveBandToRows(CScenePicture& picture, const Olvarn::Graphics& g);
     // The water's back rows over what lies under them: from the kept band of the same look where there
     // is one, else drawn (and kept, when the whole band was drawn).
     void DrawWaterBack(Olvarn::Graphics& g);
@@ -237,6 +258,9 @@ private:
     // The band under the back rows as drawn, one for each look the rows took: the rows run through
     // their cels and come back, and each area of the band drawn again is then one copy.
     std::vector<CBackRows> mBackRows;
+    // What the ground left of the band in this draw, for the rows to fill, and the ground.
+    Olvarn::Rect mGroundLeft;
+    CScenePicture* mGroundLeftBy = nullptr;
 };
 
 } // namespace tilvan

@@ -18,6 +18,7 @@
 #include "screens/CMainMenu.h"
 #include "screens/CMainMenuScene.h"
 #include "shell/CGuiDescriptions.h"
+#include "shell/CLayerObject.h"
 #include "shell/ShellTestSupport.h"
 #include "widgets/WidgetManager.h"
 #include "world/scenery/CSun.h"
@@ -428,26 +429,43 @@ TEST_F(MenuRedraw, OverAKeptPictureEveryFrameIsTheFrameWithoutIt)
 }
 
 // The band under the water's back rows, kept for each look of the rows and copied back wherever the
-// menu draws there again, shows what drawing them shows: over many rounds of the rows' cels, while
-// the pointer changes a button and a new screen comes; and when an animated picture between the
-// ground and the rows reaches into their band, nothing is kept and it shows as it moves.
+// menu draws there again, shows what drawing them shows, and so does the ground, which leaves that
+// band to the copy: over many rounds of the rows' cels, while the pointer changes a button and a new
+// screen comes. When an animated picture between the ground and the rows reaches into their band, or
+// the rows lie under the ground, nothing is kept; when the ground moves, the bands kept for its old
+// place are not copied over the new one.
 TEST_F(MenuRedraw, TheKeptWaterBandShowsWhatDrawingTheRowsShows)
 {
     Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
-    const std::vector<std::pair<int, std::function<void()>>> script = {
-        {50, [&] { manager.OnMouseMove(512, 320); }},
-        {140, [&] { NewScreen(kWidth, kHeight, 0xFF000000); }},
-    };
     struct Case {
         const char* what;
         float birdY;
-        bool kept;
-    } cases[] = {{"the bird above the water", 200, true}, {"the bird in the water's band", 630, false}};
+        int waterZ;
+        bool groundMoves;
+        size_t keptBands;
+    } cases[] = {
+        {"the bird above the water", 200, 8, false, size_t(CWater::kCels)},
+        {"the bird in the water's band", 630, 8, false, 0},
+        {"the rows under the ground", 200, -20, false, 0},
+        // The bands of both places fill the room kept for them.
+        {"the ground moves", 200, 8, true, size_t(CWater::kCels) + 2},
+    };
     const int updates = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, std::function<void()>>> script = {
+            {50, [&] { manager.OnMouseMove(512, 320); }},
+            {140, [&] { NewScreen(kWidth, kHeight, 0xFF000000); }},
+        };
+        if (c.groundMoves)
+            script.push_back({200, [] {
+                                  for (CLayerObject* object : CLayerRegistry::Instance().Objects())
+                                      if (auto* ground = dynamic_cast<CLayerImage*>(object);
+                                          ground && ground->GetLayer() == -10)
+                                          ground->SetPosition(0, 3);
+                              }});
         MainMenuConfig().pictureRows[1].y = c.birdY;
-        MainMenuConfig().waterZ = 8;
+        MainMenuConfig().waterZ = c.waterZ;
         const Shown drawn = [&] {
             CMainMenuScene::SetKeepWaterBands(false);
             Shown s = RunScript(true, updates, script, {});
@@ -456,10 +474,7 @@ TEST_F(MenuRedraw, TheKeptWaterBandShowsWhatDrawingTheRowsShows)
         }();
         const Shown kept = RunScript(true, updates, script, {});
         EXPECT_EQ(drawn.keptWaterBands, 0u);
-        if (c.kept)
-            EXPECT_EQ(kept.keptWaterBands, size_t(CWater::kCels));
-        else
-            EXPECT_EQ(kept.keptWaterBands, 0u);
+        EXPECT_EQ(kept.keptWaterBands, c.keptBands);
         ASSERT_EQ(kept.fingerprints.size(), drawn.fingerprints.size());
         for (size_t i = 0; i < drawn.fingerprints.size(); ++i)
             EXPECT_EQ(kept.fingerprints[i], drawn.fingerprints[i]) << "after update " << i + 1;
