@@ -445,9 +445,10 @@ Olvarn::Rect CMainMenuScene::WaterBand() const
     Olvarn::Image* picture = water.Picture();
     if (!picture)
         return Olvarn::Rect();
-    // The rows start above the water line and the front row reaches a cell below it.
-    const int top = water.GetY() - 5 - water.GetAmplitude();
-    const int bottom = water.GetY() + 10 + picture->GetCellHeight() + water.GetAmplitude();
+    // The back rows start above the water line and the front row reaches a cell below it. The waves'
+    // amplitude moves only what floats on them: the rows are drawn at fixed places.
+    const int top = water.BackTop();
+    const int bottom = std::max(water.BackBottom(), water.GetY() + 10 + picture->GetCellHeight());
     return Olvarn::Rect(-300, top, 1024 + 600, bottom - top);
 }
 
