@@ -2,6 +2,7 @@
 // colour table, hit-test insets, tab neighbours, default input handlers and text drawing helpers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace Olvarn
 
 class Image;
 class WidgetHost;
+
+// One thing a widget that paints anywhere draws: where it paints on the screen, and a number that
+// changes whenever what it paints there may.
+struct PaintPart {
+    Rect mArea;
+    uint64_t mLook = 0;
+};
 
 class Widget : public WidgetContainer
 {
@@ -72,6 +80,13 @@ public:
     // Where on the screen the next draw of this top-level widget can paint, added to areas; false when
     // it cannot tell. A widget drawn anywhere over a kept picture then restores only those places.
     virtual bool AddPaintReach(std::vector<Rect>& areas) const { return false; }
+    // What the next draw of this top-level widget paints, thing by thing in the order drawn, added to
+    // parts; false when it cannot tell, or cannot draw some of them alone. Over a kept picture a thing
+    // that stands as the last frame drew it, with nothing shown again under it, is then left as is.
+    virtual bool AddPaintParts(std::vector<PaintPart>& parts) const { return false; }
+    // One flag for each part last told, in their order: the next draw paints only those set; null,
+    // everything.
+    virtual void ChoosePaintParts(const std::vector<uint8_t>* chosen) {}
     // Where, in its own coordinates, this widget's drawing hides whatever lies under it (nowhere by
     // default): what changes under there cannot show while the widget itself stays as drawn.
     virtual Rect OpaqueArea() const { return Rect(); }

@@ -101,6 +101,12 @@ public:
         // Where on the screen the widget hides what lies under it (empty when nowhere).
         Rect mOpaque;
         const Widget* mPainter = nullptr;
+        // For a thing told by a widget that paints anywhere: what it shows, when told; whether it stands
+        // as the last frame drew it; whether this frame draws it.
+        uint64_t mLook = 0;
+        bool mLookKnown = false;
+        bool mStill = false;
+        bool mDrawn = true;
     };
 
     virtual void SetScreenSize(int width, int height);
@@ -161,7 +167,11 @@ private:
         int mLevel;
         bool mLastFrame;
     };
-    void AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const;
+    void AddOverlayChanges(const std::vector<OverlayPart>& parts, const std::vector<uint8_t>& lastMatched,
+                           std::vector<ChangedPiece>& pieces) const;
+    // Marks the things told with their looks that stand as the last frame drew them; a flag for each of
+    // the last frame's parts says whether one of this frame's matched it.
+    std::vector<uint8_t> MatchStillParts(std::vector<OverlayPart>& parts) const;
     // What of the areas drawn into the kept picture shows otherwise than the screen, as changed pieces;
     // the screen is mended on the way where it can be, and mended gets where it now shows the picture.
     void AddChangesBelow(std::vector<Rect> drawn, std::vector<ChangedPiece>& pieces, std::vector<Rect>& mended);
@@ -182,6 +192,9 @@ private:
     std::vector<Hider> StillOpaqueParts(const std::vector<OverlayPart>& parts) const;
     void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
                      const std::vector<Hider>& hiders);
+    // Draws again whole every still thing that meets the pieces, and shows all of it but what a hider
+    // above it hides: what it then covers may reach another.
+    void AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders);
     // Where a widget that paints anywhere may paint within the holes, by this frame's overlay parts.
     std::vector<Rect> HiddenReach(const Widget& child, const std::vector<Rect>& holes) const;
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.

@@ -1,8 +1,10 @@
 // The kept picture under the top widgets: the widget manager's frames drawn over it.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <tuple>
 
+#include "core/HashMix.h"
 #include "graphics/Graphics.h"
 #include "widgets/KeptPicture.h"
 #include "widgets/WidgetManager.h"
@@ -116,13 +118,60 @@ Rect UnionOfOverlaps(const std::vector<Rect>& pieces, size_t count, const Rect& 
     return under;
 }
 
+// Some of the pieces filed by the bands of rows they cross, each band's in one run: a thing is held
+// against those near it only.
+class PieceBands
+{
+public:
+    PieceBands(const std::vector<Rect>& pieces, size_t from, size_t to, int height)
+        : mPieces(pieces), mStart(size_t(std::max(height, 0) / kBand + 2), 0)
+    {
+        const int last = int(mStart.size()) - 2;
+        auto span = [&](const Rect& r, int& b0, int& b1) {
+            b0 = std::clamp(r.mY / kBand, 0, last);
+            b1 = std::clamp((r.mY + r.mHeight - 1) / kBand, 0, last);
+            return r.mWidth > 0 && r.mHeight > 0;
+        };
+        int b0 = 0, b1 = 0;
+        for (size_t i = from; i < to; ++i)
+            if (span(pieces[i], b0, b1))
+                for (int b = b0; b <= b1; ++b)
+                    ++mStart[size_t(b) + 1];
+        for (size_t b = 1; b < mStart.size(); ++b)
+            mStart[b] += mStart[b - 1];
+        mFiled.resize(mStart.back());
+        std::vector<uint32_t> next(mStart.begin(), mStart.end() - 1);
+        for (size_t i = from; i < to; ++i)
+            if (span(pieces[i], b0, b1))
+                for (int b = b0; b <= b1; ++b)
+                    mFiled[next[size_t(b)]++] = uint32_t(i);
+    }
+    bool Meets(const Rect& r) const
+    {
+        if (r.mWidth <= 0 || r.mHeight <= 0)
+            return false;
+        const int last = int(mStart.size()) - 2;
+        const int b0 = std::clamp(r.mY / kBand, 0, last), b1 = std::clamp((r.mY + r.mHeight - 1) / kBand, 0, last);
+        for (int b = b0; b <= b1; ++b)
+            for (uint32_t k = mStart[size_t(b)]; k < mStart[size_t(b) + 1]; ++k)
+                if (mPieces[mFiled[k]].Overlaps(r))
+                    return true;
+        return false;
+    }
+
+private:
+    static constexpr int kBand = 32;
+    const std::vector<Rect>& mPieces;
+    std::vector<uint32_t> mStart, mFiled;
+};
+
 } // namespace
 
 std::vector<Rect> WidgetManager::HiddenReach(const Widget& child, const std::vector<Rect>& holes) const
 {
     std::vector<Rect> hidden;
     for (const OverlayPart& part : mOverlay) {
-        if (part.mPainter != &child)
+        if (part.mPainter != &child || !part.mDrawn)
             continue;
         for (const Rect& hole : holes) {
             const Rect in = part.mArea.Intersection(hole);
@@ -197,6 +246,7 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
 {
     const Rect screen(0, 0, mScreenWidth, mScreenHeight);
     std::vector<OverlayPart> parts;
+    std::vector<PaintPart> told;
     bool over = false;
     bool aboveModal = mModalWidget == nullptr;
     int level = -1;
@@ -217,7 +267,15 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
             parts.push_back({child, bounds.Intersection(screen), level, opaque.Intersection(screen), nullptr});
             continue;
         }
-        // One that paints anywhere tells where, or takes the whole screen.
+        // One that paints anywhere tells what, or where, or takes the whole screen. What it told is
+        // drawn only by a draw that runs its Draw: a part left by one that does not is not as drawn.
+        told.clear();
+        const int flags = aboveModal ? mDefaultFlags : (mDefaultFlags | mBelowModalFlagsAdd) & ~mBelowModalFlagsRemove;
+        if ((flags | child->mFlagsAdd) & ~child->mFlagsRemove & FlagDraw && child->AddPaintParts(told)) {
+            for (const PaintPart& p : told)
+                parts.push_back({nullptr, p.mArea.Intersection(screen), level, Rect(), child, p.mLook, true});
+            continue;
+        }
         std::vector<Rect> reach;
         if (!child->AddPaintReach(reach))
             reach.assign(1, screen);
@@ -229,24 +287,115 @@ std::vector<WidgetManager::OverlayPart> WidgetManager::OverlayParts() const
 
 // Where the screen shows the picture again this frame: what was drawn into it, where the widgets that
 // paint anywhere were and are, where a widget above changed, moved, came or went.
-void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, std::vector<ChangedPiece>& pieces) const
+void WidgetManager::AddOverlayChanges(const std::vector<OverlayPart>& parts, const std::vector<uint8_t>& lastMatched,
+                                      std::vector<ChangedPiece>& pieces) const
 {
     for (const OverlayPart& part : parts) {
-        const bool changed = !part.mWidget || part.mWidget->mDirty ||
+        const bool changed =
+            !part.mStill && (!part.mWidget || part.mWidget->mDirty ||
                              std::none_of(mOverlay.begin(), mOverlay.end(),
-                                          [&](const OverlayPart& last) { return SamePart(last, part); });
+                                          [&](const OverlayPart& last) { return SamePart(last, part); }));
         if (changed)
             pieces.push_back({part.mArea, part.mLevel, false});
     }
-    for (const OverlayPart& last : mOverlay) {
-        const bool kept = last.mWidget && std::any_of(parts.begin(), parts.end(),
-                                                      [&](const OverlayPart& p) { return SamePart(last, p); });
+    for (size_t i = 0; i < mOverlay.size(); ++i) {
+        const OverlayPart& last = mOverlay[i];
+        const bool kept =
+            lastMatched[i] || (last.mWidget && std::any_of(parts.begin(), parts.end(),
+                                                           [&](const OverlayPart& p) { return SamePart(last, p); }));
         if (!kept)
             pieces.push_back({last.mArea, last.mLevel, true});
     }
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
                                 [](const ChangedPiece& p) { return p.mArea.mWidth <= 0 || p.mArea.mHeight <= 0; }),
                  pieces.end());
+}
+
+// A thing stands as the last frame drew it when one of the last frame's was told by the same widget
+// at the same level with the same area and look, wherever it stands in the order told (flakes die and
+// are born between others). They are matched one to one: of two alike things in one place, where
+// one is left the other's place is shown again, as the two blended there.
+std::vector<uint8_t> WidgetManager::MatchStillParts(std::vector<OverlayPart>& parts) const
+{
+    std::vector<uint8_t> lastMatched(mOverlay.size(), 0);
+    auto key = [](const OverlayPart& p) {
+        uint64_t k = HashMix(p.mLook, reinterpret_cast<uintptr_t>(p.mPainter) ^ uint64_t(uint32_t(p.mLevel)) << 48);
+        k = HashMix(k, uint64_t(uint32_t(p.mArea.mX)) << 32 | uint32_t(p.mArea.mY));
+        return HashMix(k, uint64_t(uint32_t(p.mArea.mWidth)) << 32 | uint32_t(p.mArea.mHeight));
+    };
+    size_t count = 0;
+    for (const OverlayPart& last : mOverlay)
+        count += last.mLookKnown ? 1 : 0;
+    if (count == 0)
+        return lastMatched;
+    // The last frame's told parts in a table open by their hashes, at most half full; a part takes the
+    // first unmatched alike one along its hash's run.
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table(size, kFree);
+    for (size_t j = 0; j < mOverlay.size(); ++j)
+        if (mOverlay[j].mLookKnown) {
+            size_t at = size_t(key(mOverlay[j])) & (size - 1);
+            while (table[at] != kFree)
+                at = (at + 1) & (size - 1);
+            table[at] = uint32_t(j);
+        }
+    // Still things must also stand in the order they were drawn: one drawn before a thing it followed
+    // is drawn again, and with it all it overlaps.
+    uint32_t latest = 0;
+    for (OverlayPart& part : parts) {
+        if (!part.mLookKnown)
+            continue;
+        for (size_t at = size_t(key(part)) & (size - 1); table[at] != kFree; at = (at + 1) & (size - 1)) {
+            const uint32_t j = table[at];
+            const OverlayPart& last = mOverlay[j];
+            if (!lastMatched[j] && last.mPainter == part.mPainter && last.mLevel == part.mLevel &&
+                last.mArea == part.mArea && last.mLook == part.mLook) {
+                if (j + 1 > latest) {
+                    part.mStill = true;
+                    lastMatched[j] = 1;
+                    latest = j + 1;
+                }
+                break;
+            }
+        }
+    }
+    return lastMatched;
+}
+
+void WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders)
+{
+    std::vector<OverlayPart*> waiting;
+    for (OverlayPart& part : mOverlay) {
+        part.mDrawn = !part.mStill;
+        if (part.mStill && part.mArea.mWidth > 0 && part.mArea.mHeight > 0)
+            waiting.push_back(&part);
+    }
+    if (waiting.empty())
+        return;
+    std::vector<Rect> holes;
+    // Each round looks only at the pieces the last one added.
+    for (size_t tested = 0; tested < pieces.size() && !waiting.empty();) {
+        const size_t end = pieces.size();
+        const PieceBands shown(pieces, tested, end, mScreenHeight);
+        for (OverlayPart*& part : waiting) {
+            if (!shown.Meets(part->mArea))
+                continue;
+            part->mDrawn = true;
+            holes.clear();
+            for (const Hider& hider : hiders)
+                if (part->mLevel < hider.mLevel && hider.mOpaque.Overlaps(part->mArea))
+                    holes.push_back(hider.mOpaque);
+            for (const Rect& r : Outside(part->mArea, holes))
+                if (r.mWidth > 0 && r.mHeight > 0)
+                    pieces.push_back(r);
+            part = nullptr;
+        }
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), nullptr), waiting.end());
+        tested = end;
+    }
 }
 
 // The screen shows the picture as it was wherever nothing over it painted in the last frame: there an
@@ -364,7 +513,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
     AddChangesBelow(std::move(drawnBelow), changes, mended);
     mKeptPicture->Unlock();
     std::vector<OverlayPart> parts = OverlayParts();
-    AddOverlayChanges(parts, changes);
+    AddOverlayChanges(parts, MatchStillParts(parts), changes);
     const std::vector<Hider> hiders = StillOpaqueParts(parts);
     mOverlay = std::move(parts);
     // What changed under a widget that hides it does not show.
@@ -386,6 +535,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
             if (r.mWidth > 0 && r.mHeight > 0)
                 pieces.push_back(r);
     }
+    AddStillPartsMet(pieces, hiders);
     mDrawnArea.Clear();
     if (pieces.empty()) {
         // Nothing on the screen changes.
@@ -429,6 +579,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
 void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
                                 const std::vector<Hider>& hiders)
 {
+    std::vector<uint8_t> chosen;
     while (mUpdateIterator != mChildren.end()) {
         mUpdateIteratorMoved = false;
         Widget* child = *mUpdateIterator;
@@ -443,6 +594,15 @@ void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vect
                     holes.push_back(hider.mOpaque);
             // Drawn whole, as a frame without the hiders draws it (a scaled picture cut by a clip may
             // round to other pixels), with what the hiders show where it reaches them put back after.
+            // Of the things it told, only those that changed or meet what is shown again.
+            chosen.clear();
+            bool told = false;
+            for (const OverlayPart& part : mOverlay)
+                if (part.mPainter == child && part.mLookKnown) {
+                    told = true;
+                    chosen.push_back(part.mDrawn ? 1 : 0);
+                }
+            child->ChoosePaintParts(told ? &chosen : nullptr);
             SavedPixels hidden;
             if (holes.empty() || hidden.Save(mScreenImage, HiddenReach(*child, holes))) {
                 DrawChild(mod, screen, *child, false, nullptr);
@@ -454,6 +614,7 @@ void WidgetManager::DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vect
                     DrawChild(mod, screen, *child, false, &part);
                 }
             }
+            child->ChoosePaintParts(nullptr);
             mDrawnArea = drawn;
         } else if (child->mIsVisible) {
             const bool above = mod.mIsAboveModal;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WidgetTestSupport.h"
@@ -558,6 +559,89 @@ struct TileScreen {
     WidgetManager manager{nullptr};
 };
 
+struct Flake {
+    Rect at;
+    Color color;
+};
+
+// Translucent flakes that paint anywhere and tell each one, with its colour as its look; a draw paints
+// only those chosen, and counts them.
+class TellingFlakes : public Widget
+{
+public:
+    TellingFlakes()
+    {
+        Resize(0, 0, 1, 1);
+        mClipToBounds = false;
+        mAcceptsMouse = false;
+    }
+    void Set(std::vector<Flake> flakes)
+    {
+        mFlakes = std::move(flakes);
+        if (mManager->KeepsPictureBelow(this) || mManager->DrawsOverKeptPicture(this))
+            Invalidate();
+        else
+            mManager->InvalidateTree();
+    }
+    void Draw(Graphics& g) override
+    {
+        for (size_t i = 0; i < mFlakes.size(); ++i) {
+            if (mChosen && i < mChosen->size() && !(*mChosen)[i])
+                continue;
+            g.SetColor(mFlakes[i].color);
+            g.FillRect(mFlakes[i].at);
+            ++mDrawn;
+        }
+    }
+    bool AddPaintReach(std::vector<Rect>& areas) const override
+    {
+        for (const Flake& f : mFlakes)
+            areas.push_back(f.at);
+        return true;
+    }
+    bool AddPaintParts(std::vector<PaintPart>& parts) const override
+    {
+        for (const Flake& f : mFlakes)
+            parts.push_back({f.at, f.color.ToInt()});
+        return true;
+    }
+    void ChoosePaintParts(const std::vector<uint8_t>* chosen) override { mChosen = chosen; }
+    int TakeDrawn() { return std::exchange(mDrawn, 0); }
+
+private:
+    std::vector<Flake> mFlakes;
+    const std::vector<uint8_t>* mChosen = nullptr;
+    int mDrawn = 0;
+};
+
+// The board, the flakes and a framed box over them whose middle hides what lies under it.
+struct FlakeScreen {
+    explicit FlakeScreen(bool kept)
+        : device(SurfaceFormat::Xrgb8888()), frame(FramePicture(*device.dd)), box(frame.get())
+    {
+        manager.mScreenImage = device.dd->GetScreenImage();
+        manager.SetScreenSize(kWidth, kHeight);
+        manager.AddWidget(&board);
+        manager.AddWidget(&flakes);
+        manager.AddWidget(&box);
+        if (kept)
+            manager.KeepPictureBelow(&flakes);
+    }
+    ~FlakeScreen() { manager.RemoveAllChildren(); }
+    std::vector<uint32_t> Draw()
+    {
+        manager.UpdateWidgets();
+        manager.DrawWidgets();
+        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
+    }
+    Device device;
+    std::unique_ptr<DDImage> frame;
+    SpotPicture board;
+    TellingFlakes flakes;
+    FramedBox box;
+    WidgetManager manager{nullptr};
+};
+
 } // namespace
 
 // Widgets below the picture drawn whole over each other in one frame are compared with the screen
@@ -597,4 +681,75 @@ TEST(KeptPicture, WidgetsDrawnWholeOverEachOtherAreComparedOnceWhereTheyOverlap)
         EXPECT_LE(traffic.mCompared, int64_t(kWidth) * kHeight - 30 * 30);
     }
     kept.manager.CountKeptTraffic(nullptr);
+}
+
+// Flakes that stand as drawn are left on the screen; what moves, changes, comes or goes over or under
+// them has them drawn again whole, in their order, and every frame equals a whole redraw: no trace of
+// a flake is left and none is missed, in the open and under the framed box (at 30,12 44x34).
+TEST(KeptPicture, FlakesThatStandStillAreLeftAndAllElseShowsAsAWholeRedrawShowsIt)
+{
+    FlakeScreen whole(false), kept(true);
+    ASSERT_TRUE(whole.device.started && kept.device.started);
+    const Color white(255, 255, 255, 170), blue(120, 160, 255, 140), pink(255, 150, 200, 120);
+    const Flake a{Rect(4, 40, 6, 6), white}, b{Rect(7, 43, 6, 6), blue}, c{Rect(80, 50, 5, 5), white},
+        d{Rect(40, 24, 5, 5), pink}, e{Rect(20, 4, 5, 5), blue};
+    auto moved = [](Flake f, int dx, int dy) {
+        f.at = Rect(f.at.mX + dx, f.at.mY + dy, f.at.mWidth, f.at.mHeight);
+        return f;
+    };
+    const struct {
+        const char* what;
+        std::vector<Flake> flakes;
+        Rect spot;
+        int mostDrawn;
+    } steps[] = {
+        {"all stand still", {a, b, c, d, e}, Rect(10, 10, 6, 5), 0},
+        {"the flake over another moves off it", {a, moved(b, 2, 1), c, d, e}, Rect(10, 10, 6, 5), 2},
+        {"the one below starts to move, under the one above",
+         {moved(a, 2, 2), moved(b, 2, 1), c, d, e},
+         Rect(10, 10, 6, 5),
+         2},
+        {"one changes its look in place",
+         {moved(a, 2, 2), moved(b, 2, 1), Flake{c.at, pink}, d, e},
+         Rect(10, 10, 6, 5),
+         1},
+        // How much of a change below is shown is the compare's to say: only the pixels are checked here.
+        {"the board changes under a still flake",
+         {moved(a, 2, 2), moved(b, 2, 1), Flake{c.at, pink}, d, e},
+         Rect(78, 48, 4, 4),
+         5},
+        {"one moves under the box's edge, one within its middle",
+         {moved(a, 2, 2), moved(b, 2, 1), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)},
+         Rect(78, 48, 4, 4),
+         2},
+        {"a like one joins a still flake",
+         {moved(a, 2, 2), moved(b, 2, 1), Flake{c.at, pink}, Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)},
+         Rect(78, 48, 4, 4),
+         2},
+        {"and goes again",
+         {moved(a, 2, 2), moved(b, 2, 1), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)},
+         Rect(78, 48, 4, 4),
+         1},
+        {"the two that overlap swap their order",
+         {moved(b, 2, 1), moved(a, 2, 2), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)},
+         Rect(78, 48, 4, 4),
+         2},
+        {"the first goes", {moved(a, 2, 2), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)}, Rect(78, 48, 4, 4), 1},
+    };
+    for (FlakeScreen* s : {&whole, &kept})
+        s->flakes.Set({a, b, c, d, e});
+    EXPECT_EQ(whole.Draw(), kept.Draw());
+    kept.flakes.TakeDrawn();
+    Rect spot(10, 10, 6, 5);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (FlakeScreen* s : {&whole, &kept}) {
+            s->flakes.Set(step.flakes);
+            if (!(step.spot == spot))
+                s->board.Set(step.spot);
+        }
+        spot = step.spot;
+        EXPECT_EQ(whole.Draw(), kept.Draw());
+        EXPECT_LE(kept.flakes.TakeDrawn(), step.mostDrawn);
+    }
 }
