@@ -130,13 +130,20 @@ CMainMenuScene::CSnowWidget::CSnowWidget()
 
 void CMainMenuScene::CSnowWidget::Draw(Olvarn::Graphics& g)
 {
-    if (mEffect)
+    if (mEffect && mChosen)
+        mEffect->DrawChosen(g, *mChosen);
+    else if (mEffect)
         mEffect->Draw(g);
 }
 
 bool CMainMenuScene::CSnowWidget::AddPaintReach(std::vector<Olvarn::Rect>& areas) const
 {
     return !mEffect || mEffect->AddReach(areas);
+}
+
+bool CMainMenuScene::CSnowWidget::AddPaintParts(std::vector<Olvarn::PaintPart>& parts) const
+{
+    return !mEffect || mEffect->AddDrawnParts(parts);
 }
 
 void CMainMenuScene::CSnowWidget::Update()

@@ -74,6 +74,11 @@ public:
     // Adds each thing a draw now draws, in the order drawn: where it can touch and a number that
     // changes when what it shows does. False when the effect cannot tell; then only its reach is known.
     virtual bool AddParts(std::vector<CWatchedPart>& parts) const { return false; }
+    // Adds each thing a draw now draws, in the order drawn, as DrawChosen tells them apart; false when
+    // the effect cannot draw some of them alone.
+    virtual bool AddDrawnParts(std::vector<Olvarn::PaintPart>& parts) const { return false; }
+    // Draws, of the things AddDrawnParts told, those whose flag is set (any past the flags too).
+    virtual void DrawChosen(Olvarn::Graphics& g, const std::vector<uint8_t>& chosen) { Draw(g); }
 };
 
 // How the scene gets the world's snow and particle system. The world installs them; while a maker
@@ -165,9 +170,13 @@ private:
         void Draw(Olvarn::Graphics& g) override;
         // Where the flakes are now: over a kept picture only those places are shown again.
         bool AddPaintReach(std::vector<Olvarn::Rect>& areas) const override;
+        // Flake by flake: one that stands as drawn need not be drawn again.
+        bool AddPaintParts(std::vector<Olvarn::PaintPart>& parts) const override;
+        void ChoosePaintParts(const std::vector<uint8_t>* chosen) override { mChosen = chosen; }
 
         std::unique_ptr<CSceneEffect> mEffect;
         bool mOverKeptPicture = false;
+        const std::vector<uint8_t>* mChosen = nullptr;
     };
 
     // One of the scene's pictures on the draw-layer list. Drawn first, as the ground, it leaves the

@@ -31,8 +31,8 @@ namespace
 {
 
 // A snowfall has hundreds of flakes: room for all of them is made at once.
-template <typename Groups, typename Count>
-void ReserveReach(const Groups& groups, Count count, std::vector<Olvarn::Rect>& areas)
+template <typename Groups, typename Count, typename Area>
+void ReserveReach(const Groups& groups, Count count, std::vector<Area>& areas)
 {
     size_t total = areas.size();
     for (const auto& group : groups)
@@ -97,6 +97,37 @@ bool AddEffectParts(const CSnowEffect&, std::vector<CWatchedPart>&)
     return false;
 }
 
+// Over a kept picture a flake that neither moved nor changed its look is left as the screen shows it.
+bool AddEffectDrawnParts(const CSnowEffect& snow, std::vector<Olvarn::PaintPart>& parts)
+{
+    ReserveReach(
+        snow.Groups(), [](const auto& flakes) { return flakes.size(); }, parts);
+    for (const auto& group : snow.Groups())
+        for (const CSnowflake& flake : group.second) {
+            const int x = int(flake.x), y = int(flake.y);
+            const Olvarn::Rect area =
+                flake.image.GetScale() >= 0 ? ImageRect(flake.image, x, y) : ImageReach(flake.image, x, y);
+            const uint64_t look = Olvarn::HashMix(ImageLook(flake.image), uint64_t(uint32_t(x)) << 32 | uint32_t(y));
+            parts.push_back({area, Olvarn::HashMix(look, uint64_t(uint32_t(flake.Alpha())))});
+        }
+    return true;
+}
+
+bool AddEffectDrawnParts(const CParticleSystem&, std::vector<Olvarn::PaintPart>&)
+{
+    return false;
+}
+
+void DrawChosenEffect(CSnowEffect& snow, Olvarn::Graphics& g, const std::vector<uint8_t>& chosen)
+{
+    snow.Draw(g, &chosen);
+}
+
+void DrawChosenEffect(CParticleSystem& system, Olvarn::Graphics& g, const std::vector<uint8_t>&)
+{
+    DrawEffect(system, g);
+}
+
 // A particle shows the same while its picture, its place, its turn and its tint do.
 bool AddEffectParts(const CParticleSystem& system, std::vector<CWatchedPart>& parts)
 {
@@ -125,6 +156,14 @@ public:
         return true;
     }
     bool AddParts(std::vector<CWatchedPart>& parts) const override { return AddEffectParts(*mEffect, parts); }
+    bool AddDrawnParts(std::vector<Olvarn::PaintPart>& parts) const override
+    {
+        return AddEffectDrawnParts(*mEffect, parts);
+    }
+    void DrawChosen(Olvarn::Graphics& g, const std::vector<uint8_t>& chosen) override
+    {
+        DrawChosenEffect(*mEffect, g, chosen);
+    }
 
 private:
     std::unique_ptr<Effect> mEffect;

@@ -141,12 +141,18 @@ void CSnowflake::Advance(int ms)
     vel.y += t * acc.y;
 }
 
+int CSnowflake::Alpha() const
+{
+    if (!(float(mLifetime) - kFadeMs < mAge))
+        return 255;
+    return std::clamp(int((float(mLifetime) - mAge) * 255.0f / kFadeMs), 0, 255);
+}
+
 void CSnowflake::Draw(Olvarn::Graphics& g, CFlakeCels* cels)
 {
     if (float(mLifetime) - kFadeMs < mAge) {
         Olvarn::GraphicsStateSaver saver(g);
-        const int alpha = std::clamp(int((float(mLifetime) - mAge) * 255.0f / kFadeMs), 0, 255);
-        g.SetColor(Olvarn::Color(255, 255, 255, alpha));
+        g.SetColor(Olvarn::Color(255, 255, 255, Alpha()));
         g.SetModulateImages(true);
         image.DrawAt(g, int(x), int(y));
         return;
@@ -224,11 +230,15 @@ void CSnowEffect::Update(float ms)
         mScript->CallGarbageCollector();
 }
 
-void CSnowEffect::Draw(Olvarn::Graphics& g)
+void CSnowEffect::Draw(Olvarn::Graphics& g, const std::vector<uint8_t>* chosen)
 {
+    size_t i = 0;
     for (auto& entry : mGroups)
-        for (CSnowflake& flake : entry.second)
-            flake.Draw(g, &mCels);
+        for (CSnowflake& flake : entry.second) {
+            if (!chosen || i >= chosen->size() || (*chosen)[i])
+                flake.Draw(g, &mCels);
+            ++i;
+        }
 }
 
 void CSnowEffect::Emit(int group, const std::string& imageName, const Olvarn::OlvarnVector2& pos,

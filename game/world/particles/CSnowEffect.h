@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/Rect.h"
 #include "core/Vector2.h"
@@ -61,6 +62,8 @@ public:
     void Advance(int ms);
     // With cels, a flake that is not fading is drawn from its stretched cel where that shows the same.
     void Draw(Olvarn::Graphics& g, CFlakeCels* cels = nullptr);
+    // How opaque the flake is drawn: 255 until its fade, then less each millisecond.
+    int Alpha() const;
 
     CImage image;
     float x = 0;
@@ -86,7 +89,9 @@ public:
 
     // The flakes step and the dead ones go, then the script's "update" runs.
     void Update(float ms);
-    void Draw(Olvarn::Graphics& g);
+    // With chosen, only the flakes whose flag is set, counted across the groups in drawing order (any
+    // past the flags are drawn).
+    void Draw(Olvarn::Graphics& g, const std::vector<uint8_t>* chosen = nullptr);
 
     // Script members. A scale of 0 or below makes no flake (its speed and life would divide by it).
     void Emit(int group, const std::string& imageName, const Olvarn::OlvarnVector2& pos,
