@@ -4,7 +4,9 @@
 // copy of the surface kept here. The totals, "frames named changed", are written over the file
 // TAMBERLO_PRESENT_COUNTER names after each update. With TAMBERLO_PRESENT_COUNTER_PIXELS=0 only the
 // frames are counted, which costs the program next to nothing. The hidden window of the 3D device is
-// not the main window; a renderer's presents are not counted.
+// not the main window; a renderer's presents are not counted. Under X the display sends the window's
+// frames itself through shared memory, one put a part, the frame's last one asking to be told when the
+// server has read it: those are counted the same way.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -16,6 +18,10 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+// Last: Xlib's macros would rename names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 namespace
 {
@@ -52,48 +58,41 @@ void Write()
     }
 }
 
-void Count(SDL_Window* window, const SDL_Rect* rects, int count)
+bool CountsPixels()
 {
-    if (!IsMainWindow(window))
-        return;
     static const bool pixels = [] {
         const char* v = std::getenv("TAMBERLO_PRESENT_COUNTER_PIXELS");
         return !v || std::strcmp(v, "0") != 0;
     }();
-    if (!pixels) {
-        std::lock_guard<std::mutex> hold(gLock);
-        ++gFrames;
-        Write();
-        return;
-    }
-    // The program asked for this surface just before; asking again hands back the same one.
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s || s->format->BytesPerPixel != 4)
-        return;
+    return pixels;
+}
+
+// The parts of a picture of 32-bit pixels sent to the window (all of it without parts); a frame is
+// counted once its last part went.
+void CountParts(const uint8_t* pixels, int pitch, int w, int h, const SDL_Rect* rects, int count, bool frameEnds)
+{
     std::lock_guard<std::mutex> hold(gLock);
-    const SDL_Rect whole{0, 0, s->w, s->h};
-    if (s->w != gShownW || s->h != gShownH) {
+    const SDL_Rect whole{0, 0, w, h};
+    if (w != gShownW || h != gShownH) {
         // A new size: everything it shows is new.
-        gShownW = s->w;
-        gShownH = s->h;
-        gShownPitch = s->w * 4;
-        gShown.assign(size_t(gShownPitch) * size_t(s->h), 0);
+        gShownW = w;
+        gShownH = h;
+        gShownPitch = w * 4;
+        gShown.assign(size_t(gShownPitch) * size_t(h), 0);
         rects = nullptr;
     }
     if (!rects) {
         rects = &whole;
         count = 1;
     }
-    ++gFrames;
+    gFrames += frameEnds ? 1 : 0;
     for (int i = 0; i < count; ++i) {
         SDL_Rect r;
         if (SDL_IntersectRect(&rects[i], &whole, &r) != SDL_TRUE)
             continue;
         gNamed += (long long)r.w * r.h;
         for (int y = r.y; y < r.y + r.h; ++y) {
-            const uint32_t* now = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                                    size_t(y) * size_t(s->pitch)) +
-                                  r.x;
+            const uint32_t* now = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(pitch)) + r.x;
             uint32_t* was = reinterpret_cast<uint32_t*>(gShown.data() + size_t(y) * size_t(gShownPitch)) + r.x;
             for (int x = 0; x < r.w; ++x)
                 gChanged += ((now[x] ^ was[x]) & 0xFFFFFF) != 0;
@@ -101,6 +100,28 @@ void Count(SDL_Window* window, const SDL_Rect* rects, int count)
         }
     }
     Write();
+}
+
+void CountFrame()
+{
+    std::lock_guard<std::mutex> hold(gLock);
+    ++gFrames;
+    Write();
+}
+
+void Count(SDL_Window* window, const SDL_Rect* rects, int count)
+{
+    if (!IsMainWindow(window))
+        return;
+    if (!CountsPixels()) {
+        CountFrame();
+        return;
+    }
+    // The program asked for this surface just before; asking again hands back the same one.
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+        return;
+    CountParts(static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, rects, count, true);
 }
 
 } // namespace
@@ -119,6 +140,23 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
     static auto real = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
     Count(window, rects, count);
     return real(window, rects, count);
+}
+
+Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX, int dstY,
+                  unsigned int width, unsigned int height, Bool sendEvent)
+{
+    static auto real =
+        Next<Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int, Bool)>(
+            "XShmPutImage");
+    if (!CountsPixels()) {
+        if (sendEvent)
+            CountFrame();
+    } else if (image && image->bits_per_pixel == 32) {
+        const SDL_Rect part{srcX, srcY, int(width), int(height)};
+        CountParts(reinterpret_cast<const uint8_t*>(image->data), image->bytes_per_line, image->width, image->height,
+                   &part, 1, sendEvent);
+    }
+    return real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
 }
 
 } // extern "C"
