@@ -28,17 +28,18 @@ namespace
 int gUsers = 0;
 std::atomic<bool> gConnectionLost{false};
 
-// Xlib's own handler of a broken connection ends the process itself; this one only says so, and
-// Xlib goes on to the exit handler below.
+// Xlib's own handler of a broken connection ends the process itself; this one returns, and Xlib goes
+// on to the connection's exit handler. It is one for every connection of the process, the display's
+// shared picture's too, whose loss ends nothing: the exit handler of SDL's connection says so.
 int OnDisplayConnectionBroken(Display*)
 {
-    LogWrite(LogLevel::Error, "The connection to the display was lost; the program saves and ends.");
     return 0;
 }
 
 // Called once Xlib has marked the connection dead; its calls on it fail quietly from here on.
 void OnDisplayConnectionLost(Display*, void*)
 {
+    LogWrite(LogLevel::Error, "The connection to the display was lost; the program saves and ends.");
     gConnectionLost = true;
     Process::RequestTermination();
 }
