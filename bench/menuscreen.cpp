@@ -61,6 +61,19 @@ struct Figures {
     double soundPercent = -1;
 };
 
+// The user and system seconds a process's or a thread's stat file counts.
+double StatCpuSeconds(const fs::path& file)
+{
+    std::ifstream stat(file);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    return f.size() > 13 ? double(std::stoll(f[11]) + std::stoll(f[12])) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
 // The CPU seconds of the threads named for the sound (SDL's mixer and the music feeder).
 double SoundThreadsSeconds(pid_t pid)
 {
@@ -72,15 +85,7 @@ double SoundThreadsSeconds(pid_t pid)
         std::getline(commFile, comm);
         if (comm != "music" && comm.rfind("SDLAudio", 0) != 0)
             continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-        if (f.size() > 13)
-            seconds += double(std::stoll(f[11]) + std::stoll(f[12])) / double(sysconf(_SC_CLK_TCK));
+        seconds += StatCpuSeconds(task.path() / "stat");
     }
     return seconds;
 }
@@ -89,17 +94,8 @@ double SoundThreadsSeconds(pid_t pid)
 void ReadProc(pid_t pid, double& cpuSeconds, long long& switches)
 {
     const fs::path proc = fs::path("/proc") / std::to_string(pid);
-    std::ifstream stat(proc / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    cpuSeconds = 0;
+    cpuSeconds = StatCpuSeconds(proc / "stat");
     switches = 0;
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-    if (f.size() > 13)
-        cpuSeconds = double(std::stoll(f[11]) + std::stoll(f[12])) / double(sysconf(_SC_CLK_TCK));
     std::error_code error;
     for (const auto& task : fs::directory_iterator(proc / "task", error)) {
         std::ifstream status(task.path() / "status");

@@ -301,6 +301,25 @@ protected:
         return frames;
     }
 
+    // Frames drawn by areas, over the kept picture or not, show at every shot what whole redraws of
+    // the same updates show, and the areas drew less than the whole redraws did.
+    void ExpectAreasShowWhatWholeShows(bool keep, const std::vector<int>& shots, const std::vector<int>& perFrame = {1})
+    {
+        SCOPED_TRACE(keep ? "over the kept picture" : "without the kept picture");
+        long wholePixels = 0, areaPixels = 0;
+        const auto whole = Run(true, keep, shots, &wholePixels, perFrame);
+        const auto byArea = Run(false, keep, shots, &areaPixels, perFrame);
+        ASSERT_EQ(whole.size(), shots.size());
+        ASSERT_EQ(byArea.size(), shots.size());
+        for (size_t i = 0; i < shots.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
+            const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
+            EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
+        }
+        // The net is only worth its name if the areas were smaller than the screen.
+        EXPECT_LT(areaPixels, wholePixels);
+    }
+
     std::unique_ptr<Olvarn::MemoryImage> mScreen;
     shelltest::TestApp mApp;
     shelltest::TestResources mResources;
@@ -313,22 +332,8 @@ protected:
 
 TEST_F(MenuRedraw, DrawnByAreasTheMenuShowsWhatAWholeRedrawShows)
 {
-    const std::vector<int> shots = {1, 2, 9, 40, 150};
-    for (bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "over the kept picture" : "without the kept picture");
-        long wholePixels = 0, areaPixels = 0;
-        const auto whole = Run(true, keep, shots, &wholePixels);
-        const auto byArea = Run(false, keep, shots, &areaPixels);
-        ASSERT_EQ(whole.size(), shots.size());
-        ASSERT_EQ(byArea.size(), shots.size());
-        for (size_t i = 0; i < shots.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
-            const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
-            EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
-        }
-        // The net is only worth its name if the areas were smaller than the screen.
-        EXPECT_LT(areaPixels, wholePixels);
-    }
+    for (bool keep : {false, true})
+        ExpectAreasShowWhatWholeShows(keep, {1, 2, 9, 40, 150});
 }
 
 // The game updates more often than it draws. With several updates between two frames, while the
@@ -357,20 +362,8 @@ TEST_F(MenuRedraw, AfterSeveralUpdatesAFrameByAreasShowsWhatAWholeRedrawShows)
         MainMenuSceneMakers().mParticles = [&](CScript&) {
             return std::make_unique<FallingPictures>(7, c.moves, c.tellsParts);
         };
-        for (bool keep : {false, true}) {
-            SCOPED_TRACE(keep ? "over the kept picture" : "without the kept picture");
-            long wholePixels = 0, areaPixels = 0;
-            const auto whole = Run(true, keep, shots, &wholePixels, perFrame);
-            const auto byArea = Run(false, keep, shots, &areaPixels, perFrame);
-            ASSERT_EQ(whole.size(), shots.size());
-            ASSERT_EQ(byArea.size(), shots.size());
-            for (size_t i = 0; i < shots.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "after update " << shots[i]);
-                const screenstest::PixelDiff diff = screenstest::ComparePixels(whole[i], byArea[i], kWidth);
-                EXPECT_EQ(diff.count, 0u) << "first at " << diff.x << "," << diff.y;
-            }
-            EXPECT_LT(areaPixels, wholePixels);
-        }
+        for (bool keep : {false, true})
+            ExpectAreasShowWhatWholeShows(keep, shots, perFrame);
     }
 }
 

@@ -387,26 +387,35 @@ public:
     bool AddPaintReach(std::vector<Rect>&) const override { return true; }
 };
 
+// The manager drawing onto the device's screen with the widgets added bottom to top, the picture kept
+// below the one named (none: not kept).
+void SetUpScreen(WidgetManager& manager, Device& device, std::initializer_list<Widget*> widgets, Widget* keepBelow)
+{
+    manager.mScreenImage = device.dd->GetScreenImage();
+    manager.SetScreenSize(kWidth, kHeight);
+    for (Widget* widget : widgets)
+        manager.AddWidget(widget);
+    if (keepBelow)
+        manager.KeepPictureBelow(keepBelow);
+}
+
+// A frame drawn, and the screen's pixels after it.
+std::vector<uint32_t> DrawFrame(WidgetManager& manager)
+{
+    manager.UpdateWidgets();
+    manager.DrawWidgets();
+    return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
+}
+
 // The board, a widget that draws in the middle, and a glass panel over both; with the picture kept
 // below the middle one when kept.
 template <class Middle> struct GlassScreen {
     explicit GlassScreen(bool kept) : device(SurfaceFormat::Xrgb8888()), glass(40, 20, 30, 30, 2, false)
     {
-        manager.mScreenImage = device.dd->GetScreenImage();
-        manager.SetScreenSize(kWidth, kHeight);
-        manager.AddWidget(&board);
-        manager.AddWidget(&middle);
-        manager.AddWidget(&glass);
-        if (kept)
-            manager.KeepPictureBelow(&middle);
+        SetUpScreen(manager, device, {&board, &middle, &glass}, kept ? &middle : nullptr);
     }
     ~GlassScreen() { manager.RemoveAllChildren(); }
-    std::vector<uint32_t> Draw()
-    {
-        manager.UpdateWidgets();
-        manager.DrawWidgets();
-        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
-    }
+    std::vector<uint32_t> Draw() { return DrawFrame(manager); }
     Device device;
     SpotPicture board;
     Middle middle;
@@ -537,20 +546,10 @@ struct TileScreen {
     explicit TileScreen(bool kept)
         : device(SurfaceFormat::Xrgb8888()), tile(50, 30, 30, 20, 3, true), glass(40, 20, 30, 30, 2, false)
     {
-        manager.mScreenImage = device.dd->GetScreenImage();
-        manager.SetScreenSize(kWidth, kHeight);
-        for (Widget* widget : std::initializer_list<Widget*>{&board, &tile, &nothing, &glass})
-            manager.AddWidget(widget);
-        if (kept)
-            manager.KeepPictureBelow(&nothing);
+        SetUpScreen(manager, device, {&board, &tile, &nothing, &glass}, kept ? &nothing : nullptr);
     }
     ~TileScreen() { manager.RemoveAllChildren(); }
-    std::vector<uint32_t> Draw()
-    {
-        manager.UpdateWidgets();
-        manager.DrawWidgets();
-        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
-    }
+    std::vector<uint32_t> Draw() { return DrawFrame(manager); }
     Device device;
     SpotPicture board;
     Panel tile;
@@ -619,21 +618,10 @@ struct FlakeScreen {
     explicit FlakeScreen(bool kept)
         : device(SurfaceFormat::Xrgb8888()), frame(FramePicture(*device.dd)), box(frame.get())
     {
-        manager.mScreenImage = device.dd->GetScreenImage();
-        manager.SetScreenSize(kWidth, kHeight);
-        manager.AddWidget(&board);
-        manager.AddWidget(&flakes);
-        manager.AddWidget(&box);
-        if (kept)
-            manager.KeepPictureBelow(&flakes);
+        SetUpScreen(manager, device, {&board, &flakes, &box}, kept ? &flakes : nullptr);
     }
     ~FlakeScreen() { manager.RemoveAllChildren(); }
-    std::vector<uint32_t> Draw()
-    {
-        manager.UpdateWidgets();
-        manager.DrawWidgets();
-        return ScreenPixels(*static_cast<DDImage*>(manager.mScreenImage));
-    }
+    std::vector<uint32_t> Draw() { return DrawFrame(manager); }
     Device device;
     std::unique_ptr<DDImage> frame;
     SpotPicture board;
