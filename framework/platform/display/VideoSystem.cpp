@@ -1,6 +1,7 @@
 // SDL video start-up, shared by the windows.
 #include "platform/display/VideoSystem.h"
 #include "platform/display/SdlMemory.h"
+#include "platform/display/X11Window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -67,19 +68,6 @@ private:
     void* mHandle;
 };
 
-// The X connection and window under an SDL window; false on other drivers.
-bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& xWindow)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
-        return false;
-    display = info.info.x11.display;
-    xWindow = info.info.x11.window;
-    return true;
-}
-
 // SDL's video start asks D-Bus for the session bus. Where no bus is named (a desktop session always
 // names its own, or has one at $XDG_RUNTIME_DIR/bus), D-Bus would launch a bus for this program alone
 // through dbus-launch, a process and a daemon before the first window. The start goes without the
@@ -109,6 +97,18 @@ private:
 };
 
 } // namespace
+
+bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& xWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    display = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    return true;
+}
 
 bool VideoSystem::Acquire(std::string& error)
 {

@@ -6,7 +6,6 @@
 #include "platform/display/XShmPicture.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/display/X11Window.h"
 
 namespace Olvarn
 {
@@ -105,20 +105,6 @@ bool IsX8R8G8B8(const Visual* visual, int depth)
            visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
-bool X11WindowOf(SDL_Window* window, ::Display*& display, ::Window& xWindow)
-{
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!window || !driver || std::strcmp(driver, "x11") != 0)
-        return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-        return false;
-    display = info.info.x11.display;
-    xWindow = info.info.x11.window;
-    return xWindow != 0;
-}
-
 } // namespace
 
 XShmPicture::Connection::~Connection()
@@ -149,7 +135,7 @@ std::unique_ptr<XShmPicture> XShmPicture::Open(SDL_Window* window)
 {
     ::Display* sdlDisplay = nullptr;
     ::Window xWindow = 0;
-    if (!X11WindowOf(window, sdlDisplay, xWindow) || !NamesLocalServer(DisplayString(sdlDisplay)))
+    if (!X11WindowOf(window, sdlDisplay, xWindow) || xWindow == 0 || !NamesLocalServer(DisplayString(sdlDisplay)))
         return nullptr;
     auto x = std::make_unique<Connection>();
     x->display = XOpenDisplay(DisplayString(sdlDisplay));
