@@ -10,6 +10,8 @@
 // The draws go through the widget manager's update and draw, so the figures follow however the menu
 // decides what to redraw; the pictures are checked against a whole redraw of the same state, and the
 // unchanged frames against the picture they started from.
+// Last it prints the floor no way of drawing the menu goes below: a frame's updates alone, and the
+// pixels it changed written run by run, each after a pause as long as the game's between two draws.
 //
 // usage: bench_menu [frames (600)]; with BENCH_MENU_TRAFFIC set in the environment it counts instead
 // the pixels the frames at the game's pace touch.
@@ -278,6 +280,97 @@ void Row(const char* what, const Figures& f)
     std::printf("  %-44s %9.3f %9.3f %9.3f %9.3f %9.3f\n", what, f.median, f.p90, f.p99, f.slowest, f.mean);
 }
 
+// The runs of pixels one frame changed: where each starts on the screen, how long it is, and the
+// pixels it now shows, one after another.
+struct ChangedRuns {
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::vector<uint32_t> pixels;
+};
+
+ChangedRuns RunsBetween(const std::vector<uint32_t>& last, const std::vector<uint32_t>& now)
+{
+    ChangedRuns out;
+    for (size_t p = 0; p < now.size() && p < last.size();) {
+        if (now[p] == last[p]) {
+            ++p;
+            continue;
+        }
+        const size_t start = p;
+        while (p < now.size() && now[p] != last[p])
+            ++p;
+        out.runs.push_back({start, p - start});
+        out.pixels.insert(out.pixels.end(), now.begin() + long(start), now.begin() + long(p));
+    }
+    return out;
+}
+
+// The game's pause between two draws: the core idles, and other work may take the caches meanwhile.
+void PauseAsTheGame()
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+}
+
+// What no way of drawing the menu can go below, a frame at the game's pace, each after the game's
+// pause: its updates (their number, their scripts and the snow's full collection each step are the rules'),
+// and writing the pixels the frame changed, run by run, from memory that already holds them. The
+// threads' wake-ups and the sound come on top; bench_menuscreen measures those.
+void PrintFloor(CGameApp& app, int frames)
+{
+    Olvarn::WidgetManager& widgets = *app.GetWidgetManager();
+    std::vector<ChangedRuns> changed;
+    std::vector<uint32_t> last = Picture(app);
+    for (int i = 0; i < frames; ++i) {
+        for (int u = UpdatesAtGamePace(i); u > 0; --u)
+            app.UpdateAppTick();
+        if (widgets.DrawWidgets()) {
+            const Olvarn::Rect area = widgets.DrawnArea();
+            app.RepaintWindow(&area, &widgets.DrawnPieces());
+        }
+        std::vector<uint32_t> now = Picture(app);
+        changed.push_back(RunsBetween(last, now));
+        last = std::move(now);
+    }
+    std::vector<uint32_t> screen(last.size(), 0);
+    std::vector<double> writes;
+    double pixels = 0;
+    for (const ChangedRuns& frame : changed) {
+        PauseAsTheGame();
+        const double start = ThreadCpuMs();
+        const uint32_t* from = frame.pixels.data();
+        for (const auto& [at, count] : frame.runs) {
+            std::memcpy(screen.data() + at, from, count * sizeof(uint32_t));
+            from += count;
+        }
+        writes.push_back(ThreadCpuMs() - start);
+        pixels += double(frame.pixels.size());
+    }
+    const bool same = !changed.empty() && screen.size() == last.size() &&
+                      std::equal(screen.begin(), screen.end(), last.begin(),
+                                 [&](uint32_t s, uint32_t l) { return s == l || s == 0; });
+    // The updates alone, as many as the game runs between its draws; nothing is drawn meanwhile.
+    std::vector<double> updates;
+    for (int i = 0; i < frames; ++i) {
+        PauseAsTheGame();
+        const double start = ThreadCpuMs();
+        for (int u = UpdatesAtGamePace(i); u > 0; --u)
+            app.UpdateAppTick();
+        updates.push_back(ThreadCpuMs() - start);
+    }
+    const Figures u = Of(updates), w = Of(writes);
+    std::printf("floor of a frame at the game's pace, each after a pause of a 60th of a second (mean ms; %% of a "
+                "core at 60 frames):\n");
+    std::printf("  %-44s %9.3f %8.2f%%\n", "the updates alone, 5 to 3 draws", u.mean, u.mean * 6.0);
+    std::printf("  %-44s %9.3f %8.2f%%%s\n", "writing the changed pixels, run by run", w.mean, w.mean * 6.0,
+                same ? "" : " (WRONG PICTURE)");
+    std::printf("  %-44s %9.0f px in %.0f runs a frame\n", "", pixels / double(changed.size()), [&] {
+        double runs = 0;
+        for (const ChangedRuns& f : changed)
+            runs += double(f.runs.size());
+        return runs / double(changed.size());
+    }());
+    std::printf("  %-44s %9.3f %8.2f%%\n", "the two together", u.mean + w.mean, (u.mean + w.mean) * 6.0);
+}
+
 int Measure(CGameApp& app, int frames)
 {
     if (!ReachMenu(app, 100)) {
@@ -313,6 +406,7 @@ int Measure(CGameApp& app, int frames)
                 a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a));
     std::printf("  pictures: the menu's last frame %s a whole redraw of its state; nothing changing %s it\n",
                 changingSame ? "equals" : "DIFFERS FROM", stillSame ? "keeps" : "CHANGES");
+    PrintFloor(app, std::max(frames / 3, 1));
     return changingSame && stillSame ? 0 : 1;
 }
 
