@@ -280,12 +280,20 @@ bool XShmPicture::Show(const SDL_Rect* parts, int count)
 void XShmPicture::TakeEvents()
 {
     Connection& x = *mX;
-    while (!x.lost && XPending(x.display) > 0) {
-        XEvent event;
-        XNextEvent(x.display, &event);
-        if (event.type == x.completionEvent)
-            mWaiting = false;
-    }
+    // Xlib reads the socket on every count it is asked for, even with events queued, and the flush
+    // after the last send has mostly read the completion already: the queue is emptied first, and
+    // the socket read once more only while the completion is still missing.
+    auto takeQueued = [&] {
+        while (!x.lost && QLength(x.display) > 0) {
+            XEvent event;
+            XNextEvent(x.display, &event);
+            if (event.type == x.completionEvent)
+                mWaiting = false;
+        }
+    };
+    takeQueued();
+    if (mWaiting && !x.lost && XEventsQueued(x.display, QueuedAfterReading) > 0)
+        takeQueued();
 }
 
 void XShmPicture::WaitUntilRead()
