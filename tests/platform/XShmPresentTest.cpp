@@ -27,86 +27,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/OwnXServer.h"
+
 namespace
 {
-
-// An Xvfb started with the given arguments, and a connection of the test's own to read windows back.
-class OwnXServer
-{
-public:
-    explicit OwnXServer(std::vector<std::string> arguments) : mArguments(std::move(arguments)) {}
-    ~OwnXServer()
-    {
-        if (mConnection)
-            XCloseDisplay(mConnection);
-        if (mServer > 0) {
-            kill(mServer, SIGTERM);
-            waitpid(mServer, nullptr, 0);
-        }
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-
-    bool Start(const std::string& number)
-    {
-        mServer = fork();
-        if (mServer < 0)
-            return false;
-        if (mServer == 0) {
-            std::vector<const char*> argv{"Xvfb", number.c_str()};
-            for (const std::string& a : mArguments)
-                argv.push_back(a.c_str());
-            argv.push_back(nullptr);
-            execv("/usr/bin/Xvfb", const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        // The server needs a moment before it takes connections.
-        for (int i = 0; i < 200 && !mConnection; ++i) {
-            mConnection = XOpenDisplay(number.c_str());
-            if (!mConnection)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return mConnection != nullptr;
-    }
-
-    // The colour the server shows at a pixel of the window once it has taken what was sent, as
-    // 0xRRGGBB: a present that does not wait for the server reaches it a moment later, so the pixel is
-    // read again for up to two seconds while it differs from the colour expected.
-    uint32_t ColourAt(::Window window, int x, int y, uint32_t expected) const
-    {
-        uint32_t colour = ReadColour(window, x, y);
-        for (int i = 0; i < 100 && colour != expected; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            colour = ReadColour(window, x, y);
-        }
-        return colour;
-    }
-
-private:
-    uint32_t ReadColour(::Window window, int x, int y) const
-    {
-        XImage* image = XGetImage(mConnection, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xDEADBEEF;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        auto channel = [pixel](unsigned long mask) {
-            int shift = 0;
-            while (mask && !(mask & 1)) {
-                mask >>= 1;
-                ++shift;
-            }
-            return mask ? uint32_t(((pixel >> shift) & mask) * 255 / mask) : 0u;
-        };
-        const uint32_t colour =
-            channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
-        XDestroyImage(image);
-        return colour;
-    }
-
-    std::vector<std::string> mArguments;
-    pid_t mServer = -1;
-    ::Display* mConnection = nullptr;
-};
 
 ::Window XWindowOf(SDL_Window* window)
 {
@@ -182,7 +106,7 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnXServer server(c.arguments);
+        testsupport::OwnXServer server(c.arguments);
         ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
         const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
         const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");

@@ -3,6 +3,7 @@
 #include "platform/input/EventPump.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,11 @@
 #include "platform/display/Letterbox.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
+#include "platform/display/X11Window.h"
 #include "platform/input/KeyMap.h"
+
+// Last: Xlib's macros (None, Status, Bool) would rename the platform's own names.
+#include <X11/Xlib.h>
 
 namespace Olvarn
 {
@@ -140,12 +145,15 @@ void EventPump::Poll(const Window* mainWindow, int nowMs, std::vector<AppMessage
 {
     if (Process::TakeTerminationRequest())
         out.push_back(Record(AppMessageKind::EndSession));
+    if (mainWindow)
+        mWindowId = mainWindow->Id();
     if (VideoSystem::IsRunning()) {
         // Asking the desktop for new events reads the X socket, one system call even when nothing
         // waits, and a frame makes several passes within a fraction of a millisecond: the desktop is
         // asked at most once a millisecond, and what is queued already is taken on every pass.
         const auto now = std::chrono::steady_clock::now();
-        if (!mPumped || now - mLastPump >= kPumpInterval || now < mLastPump) {
+        const bool due = !mPumped || now - mLastPump >= kPumpInterval || now < mLastPump;
+        if (due && (now - mLastPump >= kQuietPumpInterval || !XConnectionQuiet())) {
             SDL_PumpEvents();
             mPumped = true;
             mLastPump = now;
@@ -172,6 +180,9 @@ bool EventPump::WaitForEvent(int ms)
         return false;
     // The event is left in the queue: Poll translates it with the rest.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const int onX = std::strcmp(driver, "x11") == 0 ? WaitOnXConnection(ms) : -1;
+    if (onX >= 0)
+        return true;
     const bool arrived = SDL_WaitEventTimeout(nullptr, ms) != 0;
     mPumped = true;
     mLastPump = std::chrono::steady_clock::now();
@@ -180,6 +191,54 @@ bool EventPump::WaitForEvent(int ms)
     if (!arrived && mLastPump < end)
         std::this_thread::sleep_until(end);
     return true;
+}
+
+// SDL's pump reads the X socket several times even when nothing came; with nothing queued and
+// nothing to read, only SDL's own upkeep needs it, a few times a second. False off X.
+bool EventPump::XConnectionQuiet() const
+{
+    _XDisplay* display = nullptr;
+    unsigned long xWindow = 0;
+    SDL_Window* window = mWindowId ? SDL_GetWindowFromID(mWindowId) : nullptr;
+    if (!window || !X11WindowOf(window, display, xWindow) || XEventsQueued(display, QueuedAlready) > 0)
+        return false;
+    pollfd readable = {ConnectionNumber(display), POLLIN, 0};
+    return poll(&readable, 1, 0) == 0;
+}
+
+// SDL's own wait asks Xlib for events several times before it sleeps and Xlib reads the socket each
+// time: some twenty system calls a frame. Here the queues are looked at without reading, what SDL
+// left unsent is sent, and one poll sleeps until the server writes or the time is up.
+int EventPump::WaitOnXConnection(int ms)
+{
+    _XDisplay* display = nullptr;
+    unsigned long xWindow = 0;
+    SDL_Window* window = mWindowId ? SDL_GetWindowFromID(mWindowId) : nullptr;
+    if (!window || !X11WindowOf(window, display, xWindow))
+        return -1;
+    auto waiting = [&] {
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+               XEventsQueued(display, QueuedAlready) > 0;
+    };
+    bool ready = waiting();
+    // Requests made since the last flush (a cursor shown, a title set) reach the server before the
+    // sleep; Xlib reads the socket on every flush, so it is done only when there are some.
+    if (!ready && (display != mFlushedDisplay || XNextRequest(display) != mFlushedRequest)) {
+        XFlush(display);
+        mFlushedDisplay = display;
+        mFlushedRequest = XNextRequest(display);
+        ready = waiting();
+    }
+    if (!ready) {
+        pollfd readable = {ConnectionNumber(display), POLLIN, 0};
+        ready = poll(&readable, 1, ms) != 0;
+    }
+    if (!ready)
+        return 0;
+    SDL_PumpEvents();
+    mPumped = true;
+    mLastPump = std::chrono::steady_clock::now();
+    return 1;
 }
 
 void EventPump::Translate(const SDL_Event& event, const Window* mainWindow, std::vector<AppMessage>& out)

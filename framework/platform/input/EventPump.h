@@ -55,6 +55,9 @@ private:
     void TranslateWheel(const SDL_Event& event, std::vector<AppMessage>& out);
     void NoteMouse(int x, int y);
     int64_t MouseFlags(uint32_t sdlButtons) const;
+    // The wait on the X connection under the main window itself: -1 when there is none to wait on.
+    int WaitOnXConnection(int ms);
+    bool XConnectionQuiet() const;
 
     std::atomic<int> mMouseX{0};
     std::atomic<int> mMouseY{0};
@@ -69,6 +72,12 @@ private:
     static constexpr std::chrono::milliseconds kPumpInterval{1};
     bool mPumped = false;
     std::chrono::steady_clock::time_point mLastPump;
+    // The main window the last poll was for: its X connection is what a wait listens on.
+    uint32_t mWindowId = 0;
+    static constexpr std::chrono::milliseconds kQuietPumpInterval{50};
+    // The connection and its next request number at the last flush before a wait.
+    const void* mFlushedDisplay = nullptr;
+    unsigned long mFlushedRequest = 0;
 };
 
 // Packs a client position the way mouse messages carry it (signed 16-bit halves).
