@@ -365,7 +365,7 @@ std::vector<uint8_t> WidgetManager::MatchStillParts(std::vector<OverlayPart>& pa
     return lastMatched;
 }
 
-void WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders)
+size_t WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders)
 {
     std::vector<OverlayPart*> waiting;
     for (OverlayPart& part : mOverlay) {
@@ -373,8 +373,9 @@ void WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vecto
         if (part.mStill && part.mArea.mWidth > 0 && part.mArea.mHeight > 0)
             waiting.push_back(&part);
     }
+    const size_t still = waiting.size();
     if (waiting.empty())
-        return;
+        return 0;
     std::vector<Rect> holes;
     // Each round looks only at the pieces the last one added.
     for (size_t tested = 0; tested < pieces.size() && !waiting.empty();) {
@@ -396,6 +397,7 @@ void WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vecto
         waiting.erase(std::remove(waiting.begin(), waiting.end(), nullptr), waiting.end());
         tested = end;
     }
+    return still - waiting.size();
 }
 
 // The screen shows the picture as it was wherever nothing over it painted in the last frame: there an
@@ -535,7 +537,6 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
             if (r.mWidth > 0 && r.mHeight > 0)
                 pieces.push_back(r);
     }
-    AddStillPartsMet(pieces, hiders);
     mDrawnArea.Clear();
     if (pieces.empty()) {
         // Nothing on the screen changes.
@@ -559,7 +560,17 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
                 pieces.push_back(under);
         }
     }
+    // A widget drawn once over all under it, and pieces joined into their box, show the picture again
+    // where no piece was: a still thing there must be drawn again too, and what it covers may join
+    // more pieces, until no more are met.
     MakeDisjoint(pieces);
+    for (size_t met = 0;;) {
+        const size_t now = AddStillPartsMet(pieces, hiders);
+        MakeDisjoint(pieces);
+        if (now == met)
+            break;
+        met = now;
+    }
     // The pieces are what the present shows: kept as they are, not copied.
     mShownPieces = std::move(pieces);
     // Where the compare mended the screen, it shows the picture already.

@@ -680,7 +680,8 @@ TEST(KeptPicture, FlakesThatStandStillAreLeftAndAllElseShowsAsAWholeRedrawShowsI
     ASSERT_TRUE(whole.device.started && kept.device.started);
     const Color white(255, 255, 255, 170), blue(120, 160, 255, 140), pink(255, 150, 200, 120);
     const Flake a{Rect(4, 40, 6, 6), white}, b{Rect(7, 43, 6, 6), blue}, c{Rect(80, 50, 5, 5), white},
-        d{Rect(40, 24, 5, 5), pink}, e{Rect(20, 4, 5, 5), blue};
+        d{Rect(40, 24, 5, 5), pink}, e{Rect(20, 4, 5, 5), blue}, bar{Rect(12, 58, 16, 3), pink},
+        post{Rect(12, 46, 3, 16), blue}, nook{Rect(20, 49, 4, 4), white};
     auto moved = [](Flake f, int dx, int dy) {
         f.at = Rect(f.at.mX + dx, f.at.mY + dy, f.at.mWidth, f.at.mHeight);
         return f;
@@ -723,6 +724,15 @@ TEST(KeptPicture, FlakesThatStandStillAreLeftAndAllElseShowsAsAWholeRedrawShowsI
          Rect(78, 48, 4, 4),
          2},
         {"the first goes", {moved(a, 2, 2), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8)}, Rect(78, 48, 4, 4), 1},
+        // Two that cross make an L whose joined box takes in a still one neither of them meets.
+        {"a bar, a post and a flake between their arms come",
+         {moved(a, 2, 2), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8), bar, post, nook},
+         Rect(78, 48, 4, 4),
+         3},
+        {"the bar and the post move, the flake in their box stands still",
+         {moved(a, 2, 2), Flake{c.at, pink}, moved(d, 3, 2), moved(e, 8, 8), moved(bar, 1, 0), moved(post, 0, 1), nook},
+         Rect(78, 48, 4, 4),
+         3},
     };
     for (FlakeScreen* s : {&whole, &kept})
         s->flakes.Set({a, b, c, d, e});
