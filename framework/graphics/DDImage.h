@@ -45,6 +45,9 @@ public:
     void BlitTexturedTriangles(Image* src, const TriVertex* vertices, int numTriangles, const Rect& clip,
                                const Color& color, DrawMode mode, float offsetX, float offsetY, bool bilinear) override;
     void BlitImageMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode) override;
+    // A software 32-bit surface of the usual layout blends a picture with alpha in one kernel call over
+    // the whole rectangle; any other surface or picture says false.
+    bool BlendPicture(MemoryImage* src, int x, int y, const Rect& srcRect) override;
     void BlitImageScaledMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                  const Color& color, DrawMode mode, bool fastScaling) override;
 

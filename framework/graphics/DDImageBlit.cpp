@@ -236,8 +236,17 @@ template <typename Pixel> void GeneralBlitWhite(const BlitJob& job)
         else
             kernel.blendPremul16(reinterpret_cast<uint16_t*>(to), from, count, format);
     };
-    RowSource source;
     const int width = job.src.mWidth;
+    if constexpr (sizeof(Pixel) == 4) {
+        if (width <= kNarrowSprite && !job.indices && !job.mirrored) {
+            // A narrow plain sprite is one blend over its rectangle: every run in it is short.
+            kernel.blendPremulRect32(reinterpret_cast<uint32_t*>(DestLeft<Pixel>(job, 0)), job.lock->mPitch,
+                                     job.native + size_t(job.src.mY) * size_t(job.srcWidth) + size_t(job.src.mX),
+                                     job.srcWidth, width, job.src.mHeight);
+            return;
+        }
+    }
+    RowSource source;
     for (int row = 0; row < job.src.mHeight; ++row) {
         const size_t rowStart = size_t(job.src.mY + row) * size_t(job.srcWidth) + size_t(job.src.mX);
         const uint32_t* s = source.Row(job, rowStart);
@@ -566,6 +575,43 @@ bool DDImage::SurfaceBlit(Image* src, int x, int y, const Rect& srcRect, const C
         ByDepth(
             mLockedDesc, [&] { GeneralBlit<uint16_t>(job); }, [&] { GeneralBlit<uint32_t>(job); });
     UnlockSurface();
+    return true;
+}
+
+bool DDImage::BlendPicture(MemoryImage* src, int x, int y, const Rect& srcRect)
+{
+    // Only where BlitImage would take the run-length path in white onto the locked surface: there a clear
+    // pixel leaves the screen, an opaque one keeps 1/256 of it, which is nothing, and the rest blend, so
+    // the whole rectangle blended comes out as the runs walked.
+    if (!src || !mSurface || mNoSoftwareDraw || mHasAlpha || mHasTrans || Is3DEnabled() || OnDrawSurface3D())
+        return false;
+    src->CommitBits();
+    if (src->mVolatile || !src->mHasAlpha || src->IsPalettized())
+        return false;
+    const DDInterface& d = *mDDInterface;
+    if (d.mRedMask != 0xFF0000 || d.mGreenMask != 0xFF00 || d.mBlueMask != 0xFF || d.mRedShift != 16 ||
+        d.mGreenShift != 8 || d.mBlueShift != 0)
+        return false;
+    const uint32_t* native = src->BuildNativeAlpha(d);
+    if (!native || !LockSurface())
+        return false;
+    const SurfaceFormat& format = mLockedDesc.mFormat;
+    if (format.mBitsPerPixel != 32 || format.mRedMask != 0xFF0000 || format.mGreenMask != 0xFF00 ||
+        format.mBlueMask != 0xFF) {
+        UnlockSurface();
+        return false;
+    }
+    BlitJob job;
+    job.lock = &mLockedDesc;
+    job.src = srcRect;
+    job.x = x;
+    job.y = y;
+    if (ClipBlit(job, src->mWidth, src->mHeight, mLockedDesc.mWidth, mLockedDesc.mHeight))
+        kernels::Active().blendPremulRect32(DestLeft<uint32_t>(job, 0), mLockedDesc.mPitch,
+                                            native + size_t(job.src.mY) * size_t(src->mWidth) + size_t(job.src.mX),
+                                            src->mWidth, job.src.mWidth, job.src.mHeight);
+    UnlockSurface();
+    DiscardMemoryBits();
     return true;
 }
 

@@ -147,6 +147,21 @@ void Graphics::DrawImageRegion(Image* image, int x, int y, const Rect& region)
     mDestImage->BlitImage(image, r.mX, r.mY, src, ImageColor(), mDrawMode);
 }
 
+void Graphics::DrawPictureRegion(MemoryImage* image, int x, int y, const Rect& region)
+{
+    if (!image || !WithinImage(region, image))
+        return;
+    int tx = TruncX(x), ty = TruncY(y);
+    Rect r = Rect(tx, ty, region.mWidth, region.mHeight).Intersection(mClipRect);
+    if (r.mWidth <= 0 || r.mHeight <= 0)
+        return;
+    Rect src(region.mX + r.mX - tx, region.mY + r.mY - ty, r.mWidth, r.mHeight);
+    const Color color = ImageColor();
+    if (mDrawMode == DRAWMODE_NORMAL && color == Color::White && mDestImage->BlendPicture(image, r.mX, r.mY, src))
+        return;
+    mDestImage->BlitImage(image, r.mX, r.mY, src, color, mDrawMode);
+}
+
 void Graphics::DrawImageAtFloat(Image* image, float x, float y, const Rect& region)
 {
     if (image)

@@ -71,6 +71,10 @@ public:
 
     void DrawImage(Image* image, int x, int y);
     void DrawImageRegion(Image* image, int x, int y, const Rect& region);
+    // DrawImageRegion of a picture in memory, with the same pixels; onto a destination that blends it in
+    // one pass (a 32-bit software surface, with the colour white and the normal mode) without the
+    // look-ups a blit makes for every draw: sprites drawn many times a frame.
+    void DrawPictureRegion(MemoryImage* image, int x, int y, const Rect& region);
     void DrawImageAtFloat(Image* image, float x, float y, const Rect& region);
     void DrawImageScaled(Image* image, int x, int y, int width, int height);
     void DrawImageRegionScaled(Image* image, const Rect& dest, const Rect& region);

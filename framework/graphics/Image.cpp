@@ -24,6 +24,10 @@ void Image::ClearRect(const Rect&) {}
 void Image::DrawLine(double, double, double, double, const Color&, DrawMode) {}
 void Image::BlitImage(Image*, int, int, const Rect&, const Color&, DrawMode) {}
 void Image::BlitImageAtFloat(Image*, float, float, const Rect&, const Rect&, const Color&, DrawMode) {}
+bool Image::BlendPicture(MemoryImage*, int, int, const Rect&)
+{
+    return false;
+}
 void Image::BlitImageRotated(Image*, float, float, const Rect&, const Rect&, const Color&, DrawMode, double, float,
                              float)
 {

@@ -13,6 +13,7 @@ namespace Olvarn
 {
 
 class Matrix3;
+class MemoryImage;
 struct TriVertex;
 
 class Image
@@ -47,6 +48,11 @@ public:
     virtual void BlitImageMirrored(Image* src, int x, int y, const Rect& srcRect, const Color& color, DrawMode mode);
     virtual void BlitImageScaledMirrored(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                                          const Color& color, DrawMode mode, bool fastScaling);
+
+    // Blends the source's rectangle over x, y as BlitImage in white and the normal mode does, in one pass
+    // over the rectangle with no look-ups of its own per draw; false, with nothing drawn, where this image
+    // has no such pass for the source (the caller blits it then).
+    virtual bool BlendPicture(MemoryImage* src, int x, int y, const Rect& srcRect);
 
     // True for a display image that Direct3D draws on while 3D is on: sub-pixel transformed draws then
     // go through the matrix path (the display image answers it).

@@ -133,6 +133,16 @@ void BlendPremul32(uint32_t* dest, const uint32_t* src, int count)
     }
 }
 
+void BlendPremulRect32(uint32_t* dest, std::ptrdiff_t destPitch, const uint32_t* src, std::ptrdiff_t srcPitch,
+                       int width, int height)
+{
+    for (int row = 0; row < height; ++row) {
+        BlendPremul32(dest, src, width);
+        dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + destPitch);
+        src += srcPitch;
+    }
+}
+
 void BlendPremul16(uint16_t* dest, const uint32_t* src, int count, const Format16& f)
 {
     for (int i = 0; i < count; ++i) {
@@ -359,7 +369,7 @@ const Table kScalar = {
     scalar::AddArgb,      scalar::ComposeOver,     scalar::BlendPremul32,   scalar::BlendPremul16,
     scalar::Narrow16,     scalar::Add32,           scalar::Add16,           scalar::Add16Rows,
     scalar::Add565Rows16, scalar::Fill32,          scalar::Fill16,          scalar::Tint32,
-    scalar::Tint16,       scalar::Rotate32,        scalar::Rotate16};
+    scalar::Tint16,       scalar::Rotate32,        scalar::Rotate16,        scalar::BlendPremulRect32};
 
 } // namespace
 
@@ -415,6 +425,13 @@ struct V : simd::Sse2Words {
     static bool All(R mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     // Each pixel's alpha word copied to its four words (pixels unpacked to 16 bits).
     static R Alpha16(R a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+    // The last pixels of rows of one width, fewer than a register.
+    struct Tail32 {
+        explicit Tail32(int count) : n(count) {}
+        R Load(const uint32_t* p) const { return simd::Sse2Words::LoadN(p, n); }
+        void Store(uint32_t* p, R v) const { simd::Sse2Words::StoreN(p, v, n); }
+        int n;
+    };
 };
 
 #include "graphics/PixelKernelsBody.inc"
@@ -476,6 +493,17 @@ struct V : simd::Avx2Words {
     static R Eq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
     static bool All(R mask) { return _mm256_movemask_epi8(mask) == -1; }
     static R Alpha16(R a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+    // The last pixels of rows of one width, fewer than a register: the lanes past them are neither read
+    // nor written, and their mask is made once for all the rows.
+    struct Tail32 {
+        explicit Tail32(int count)
+            : mask(_mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)))
+        {
+        }
+        R Load(const uint32_t* p) const { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask); }
+        void Store(uint32_t* p, R v) const { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
+        R mask;
+    };
 };
 
 #include "graphics/PixelKernelsBody.inc"
@@ -494,12 +522,12 @@ const Table kSse2 = {Level::Sse2,        sse2::FillTranslucent, sse2::BlendOntoO
                      sse2::AddArgb,      sse2::ComposeOver,     sse2::BlendPremul32,   sse2::BlendPremul16,
                      sse2::Narrow16,     sse2::Add32,           sse2::Add16,           sse2::Add16Rows,
                      sse2::Add565Rows16, sse2::Fill32,          sse2::Fill16,          sse2::Tint32,
-                     sse2::Tint16,       sse2::Rotate32,        sse2::Rotate16};
+                     sse2::Tint16,       sse2::Rotate32,        sse2::Rotate16,        sse2::BlendPremulRect32};
 const Table kAvx2 = {Level::Avx2,        avx2::FillTranslucent, avx2::BlendOntoOpaque, avx2::BlendRowOntoOpaque,
                      avx2::AddArgb,      avx2::ComposeOver,     avx2::BlendPremul32,   avx2::BlendPremul16,
                      avx2::Narrow16,     avx2::Add32,           avx2::Add16,           avx2::Add16Rows,
                      avx2::Add565Rows16, avx2::Fill32,          avx2::Fill16,          avx2::Tint32,
-                     avx2::Tint16,       avx2::Rotate32,        avx2::Rotate16};
+                     avx2::Tint16,       avx2::Rotate32,        avx2::Rotate16,        avx2::BlendPremulRect32};
 
 ChosenKernels<Table>& Chosen()
 {

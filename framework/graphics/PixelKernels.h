@@ -91,6 +91,10 @@ struct Table {
     // all clear is not written (its unused top byte stays as well).
     void (*rotate32)(uint32_t* dest, int count, const RotateRow& row, const RotateBlend& b);
     void (*rotate16)(uint16_t* dest, int count, const RotateRow& row, const RotateBlend& b);
+    // blendPremul32 over a rectangle: height rows of width pixels, the destination's rows destPitch bytes
+    // apart and the source's srcPitch pixels apart; one call for a whole sprite.
+    void (*blendPremulRect32)(uint32_t* dest, std::ptrdiff_t destPitch, const uint32_t* src, std::ptrdiff_t srcPitch,
+                              int width, int height);
 };
 
 // Copies count pixels in reverse order (dest[i] = src[count - 1 - i]), four at a time in SSE2, which

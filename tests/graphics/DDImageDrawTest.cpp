@@ -769,3 +769,86 @@ TEST(DDImageDrawTest, RotationVisitsOnlyPixelsThatReadTexelsNotClearAndKeepsWhat
     EXPECT_EQ(draw(fast, argb.get(), colors, c.x, c.y, c.clip, c.angle),
               draw(generic, changed.get(), colors, c.x, c.y, c.clip, c.angle));
 }
+
+// A picture drawn through the one-pass blend shows what its blit shows: sprites of the widths around
+// the registers' and the run walk's, whole, cut by each edge of the screen and by the clip, and a
+// part of the picture; where the blend cannot stand for the blit (a 16-bit screen, a picture with no
+// alpha or with a palette, a tint) the blit itself draws.
+TEST(DDImageDrawTest, PicturesBlendedWholeMatchTheirBlits)
+{
+    struct Place {
+        int x, y;
+        Rect clip;
+    };
+    const Place places[] = {{5, 4, Rect(0, 0, 120, 40)},   {-3, 6, Rect(0, 0, 120, 40)},
+                            {20, -2, Rect(0, 0, 120, 40)}, {110, 30, Rect(0, 0, 120, 40)},
+                            {8, 3, Rect(10, 5, 9, 20)},    {-200, -100, Rect(0, 0, 120, 40)}};
+    const std::pair<int, int> sizes[] = {{1, 1},   {7, 5},   {8, 8},  {9, 3},  {13, 11},
+                                         {16, 16}, {22, 22}, {65, 3}, {100, 2}};
+    // Clear, opaque and soft pixels mixed, and the screen's unused top byte set, which a blend of a
+    // soft pixel replaces and a clear one keeps.
+    auto pixel = [](int x, int y) {
+        const uint32_t a = (x + 2 * y) % 6 == 0 ? 0u : (x * 3 + y) % 5 == 0 ? 255u : uint32_t(x * 41 + y * 13) % 256;
+        return a << 24 | uint32_t(x * 29 + y) % 256 << 16 | uint32_t(y * 37) % 256 << 8 | uint32_t(x + y * 7) % 256;
+    };
+    auto screenPixel = [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u); };
+    for (const SurfaceFormat& format : {SurfaceFormat::Xrgb8888(), SurfaceFormat::Rgb565()}) {
+        FakeDevice dev(format, 120, 40);
+        ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+        auto screen = [&] {
+            auto image = OpaqueTarget(dev, 120, 40);
+            SurfaceLock lock;
+            EXPECT_FALSE(DisplayFailed(image->mSurface->Lock(lock)));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    uint8_t* row = lock.mBits + y * lock.mPitch;
+                    if (format.mBitsPerPixel == 16)
+                        reinterpret_cast<uint16_t*>(row)[x] = uint16_t(screenPixel(x, y));
+                    else
+                        reinterpret_cast<uint32_t*>(row)[x] = screenPixel(x, y);
+                }
+            image->mSurface->Unlock();
+            return image;
+        };
+        for (const auto& [w, h] : sizes)
+            for (const Place& at : places)
+                for (const Rect& region : {Rect(0, 0, w, h), Rect(w / 3, h / 2, w - w / 3, h - h / 2)}) {
+                    SCOPED_TRACE(std::to_string(format.mBitsPerPixel) + " bits, " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " part at " + std::to_string(region.mX) + "," +
+                                 std::to_string(region.mY) + " drawn at " + std::to_string(at.x) + "," +
+                                 std::to_string(at.y) + " clip x " + std::to_string(at.clip.mX));
+                    auto src = Source(w, h, Picture(w, h, pixel));
+                    auto blitted = screen(), blended = screen();
+                    Graphics g1(blitted.get()), g2(blended.get());
+                    g1.IntersectClip(at.clip.mX, at.clip.mY, at.clip.mWidth, at.clip.mHeight);
+                    g2.IntersectClip(at.clip.mX, at.clip.mY, at.clip.mWidth, at.clip.mHeight);
+                    g1.DrawImageRegion(src.get(), at.x, at.y, region);
+                    g2.DrawPictureRegion(src.get(), at.x, at.y, region);
+                    ASSERT_EQ(RawPixels(*blended->mSurface), RawPixels(*blitted->mSurface));
+                    if (&at == &places[0] && w > 1)
+                        EXPECT_NE(RawPixels(*blended->mSurface), RawPixels(*screen()->mSurface)) << "nothing drawn";
+                }
+        // The blend is taken where it can be, and declined, drawing nothing, where the blit differs.
+        auto soft = Source(9, 3, Picture(9, 3, pixel));
+        auto opaque = Source(9, 3, Picture(9, 3, [](int x, int y) { return 0xFF000000u | uint32_t(x * 20 + y); }));
+        auto palette = Source(9, 3, Picture(9, 3, pixel));
+        ASSERT_TRUE(palette->Palettize());
+        auto target = screen();
+        const auto before = RawPixels(*target->mSurface);
+        EXPECT_EQ(target->BlendPicture(soft.get(), 2, 2, Rect(0, 0, 9, 3)), format.mBitsPerPixel == 32);
+        auto untouched = screen();
+        EXPECT_FALSE(untouched->BlendPicture(opaque.get(), 2, 2, Rect(0, 0, 9, 3)));
+        EXPECT_FALSE(untouched->BlendPicture(palette.get(), 2, 2, Rect(0, 0, 9, 3)));
+        EXPECT_EQ(RawPixels(*untouched->mSurface), before);
+        // A tinted draw is the blit's whatever the screen.
+        auto tinted = screen(), tintedBlit = screen();
+        Graphics g1(tinted.get()), g2(tintedBlit.get());
+        for (Graphics* g : {&g1, &g2}) {
+            g->SetColor(Color(200, 100, 50, 128));
+            g->SetModulateImages(true);
+        }
+        g1.DrawPictureRegion(soft.get(), 4, 4, Rect(0, 0, 9, 3));
+        g2.DrawImageRegion(soft.get(), 4, 4, Rect(0, 0, 9, 3));
+        EXPECT_EQ(RawPixels(*tinted->mSurface), RawPixels(*tintedBlit->mSurface));
+    }
+}

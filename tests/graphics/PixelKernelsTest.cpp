@@ -112,6 +112,13 @@ void AddFillAndBlendCases(std::vector<KernelCase>& cases, Lcg& rng)
     cases.push_back({"blend premultiplied 32",
                      [](const Table& t, uint32_t* d, uint16_t*, const uint32_t* s, int n) { t.blendPremul32(d, s, n); },
                      false, Premultiplied32});
+    // The row as two rows of half its width, so that the pitches are stepped.
+    cases.push_back({"blend premultiplied 32 rectangle",
+                     [](const Table& t, uint32_t* d, uint16_t*, const uint32_t* s, int n) {
+                         const int rows = n >= 2 ? 2 : 1, width = n / rows;
+                         t.blendPremulRect32(d, std::ptrdiff_t(width) * 4, s, width, width, rows);
+                     },
+                     false, Premultiplied32});
     cases.push_back({"narrow to 16",
                      [](const Table& t, uint32_t*, uint16_t* d, const uint32_t* s, int n) { t.narrow16(d, s, n); },
                      true, same});
