@@ -78,14 +78,44 @@ Olvarn::MemoryImage* CFlakeCels::Get(Olvarn::MemoryImage& picture, const Olvarn:
     return mCels.emplace(key, std::move(cel)).first->second.get();
 }
 
+CFlakeCels::FrameScope::~FrameScope()
+{
+    mCels.mInFrame = false;
+    mCels.mCheckedDest = nullptr;
+    mCels.mPictures.clear();
+}
+
+Olvarn::MemoryImage* CFlakeCels::PictureOf(Olvarn::Image* image)
+{
+    if (!mInFrame)
+        return dynamic_cast<Olvarn::MemoryImage*>(image);
+    for (const auto& known : mPictures)
+        if (known.first == image)
+            return known.second;
+    auto* picture = dynamic_cast<Olvarn::MemoryImage*>(image);
+    mPictures.emplace_back(image, picture);
+    return picture;
+}
+
+bool CFlakeCels::TakesCels(Olvarn::Image* dest)
+{
+    if (!mInFrame)
+        return StretchesAsBlits(dest);
+    if (dest != mCheckedDest || !dest) {
+        mCheckedDest = dest;
+        mDestTakesCels = StretchesAsBlits(dest);
+    }
+    return mDestTakesCels;
+}
+
 bool CFlakeCels::Draw(Olvarn::Graphics& g, const CImage& image, int x, int y)
 {
-    auto* picture = dynamic_cast<Olvarn::MemoryImage*>(image.GetImage());
+    Olvarn::MemoryImage* picture = PictureOf(image.GetImage());
     const int flags = image.GetFlags();
     if (!picture || !(flags & CImage::MIRRORED) || (flags & CImage::BOX_IMAGE) || image.GetAlpha() != 255 ||
         (picture->mAnimation && (flags & CImage::SMOOTH_ANIMATION)) || image.SizeOverride().x != 0 ||
         image.SizeOverride().y != 0 || g.GetModulateImages() || g.GetDrawMode() != Olvarn::Graphics::DRAWMODE_NORMAL ||
-        g.GetTranslateX() != 0 || g.GetTranslateY() != 0 || !StretchesAsBlits(g.GetDestImage()))
+        g.GetTranslateX() != 0 || g.GetTranslateY() != 0 || !TakesCels(g.GetDestImage()))
         return false;
     const Olvarn::Rect source = picture->GetCellRect(image.CurrentCell());
     int w = source.mWidth, h = source.mHeight;
@@ -104,7 +134,7 @@ bool CFlakeCels::Draw(Olvarn::Graphics& g, const CImage& image, int x, int y)
     Olvarn::MemoryImage* cel = Get(*picture, source, w, h);
     if (!cel)
         return false;
-    g.DrawImage(cel, x, y);
+    g.DrawPictureRegion(cel, x, y, Olvarn::Rect(0, 0, w, h));
     return true;
 }
 
@@ -232,6 +262,7 @@ void CSnowEffect::Update(float ms)
 
 void CSnowEffect::Draw(Olvarn::Graphics& g, const std::vector<uint8_t>* chosen)
 {
+    CFlakeCels::FrameScope frame(mCels);
     size_t i = 0;
     for (auto& entry : mGroups)
         for (CSnowflake& flake : entry.second) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/Rect.h"
@@ -41,8 +42,29 @@ public:
     bool Draw(Olvarn::Graphics& g, const CImage& image, int x, int y);
     size_t Size() const { return mCels.size(); }
 
+    // While a field of flakes is drawn neither the screen's kind nor a picture's changes: inside the
+    // scope each is asked once, not for every flake.
+    class FrameScope
+    {
+    public:
+        explicit FrameScope(CFlakeCels& cels) : mCels(cels) { mCels.mInFrame = true; }
+        ~FrameScope();
+        FrameScope(const FrameScope&) = delete;
+        FrameScope& operator=(const FrameScope&) = delete;
+
+    private:
+        CFlakeCels& mCels;
+    };
+
 private:
     Olvarn::MemoryImage* Get(Olvarn::MemoryImage& picture, const Olvarn::Rect& source, int w, int h);
+    Olvarn::MemoryImage* PictureOf(Olvarn::Image* image);
+    bool TakesCels(Olvarn::Image* dest);
+
+    bool mInFrame = false;
+    Olvarn::Image* mCheckedDest = nullptr;
+    bool mDestTakesCels = false;
+    std::vector<std::pair<Olvarn::Image*, Olvarn::MemoryImage*>> mPictures;
 
     // The picture's identity and its change count, the cel's place in it and the drawn size.
     using Key = std::tuple<uint64_t, int, int, int, int, int, int, int>;

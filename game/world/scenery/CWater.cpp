@@ -56,16 +56,16 @@ Olvarn::Image* CWater::Picture() const
     return FindWavePicture(kWaterImageId);
 }
 
-const Olvarn::MemoryImage* CWater::ScaledRow(Olvarn::Image* image, int destH, int alpha) const
+const CWater::CScaledRow& CWater::ScaledRow(Olvarn::Image* image, int destH, int alpha) const
 {
     const int w = image->GetCellWidth();
     const int h = image->GetCellHeight();
     for (const CScaledRow& row : mScaledRows)
         if (row.mSource == image && row.mCelW == w && row.mCelH == h && row.mDestH == destH && row.mAlpha == alpha)
-            return row.mStrip.get();
+            return row;
     if (mScaledRows.size() >= kMaxScaledRows)
         mScaledRows.erase(mScaledRows.begin());
-    CScaledRow row{image, w, h, destH, alpha, std::make_unique<Olvarn::MemoryImage>()};
+    CScaledRow row{image, w, h, destH, alpha, std::make_unique<Olvarn::MemoryImage>(), 0, 0};
     row.mStrip->Create(w * kCels, destH);
     {
         Olvarn::Graphics g(row.mStrip.get());
@@ -74,11 +74,21 @@ const Olvarn::MemoryImage* CWater::ScaledRow(Olvarn::Image* image, int destH, in
     }
     // The row's opacity in the pixels themselves: drawn untinted, the blit takes its plainest path.
     uint32_t* bits = row.mStrip->GetBits();
-    for (int i = 0, n = w * kCels * destH; i < n; ++i)
+    const int stripW = w * kCels;
+    for (int i = 0, n = stripW * destH; i < n; ++i)
         bits[i] = (bits[i] & 0x00FFFFFFu) | uint32_t((bits[i] >> 24) * uint32_t(alpha) / 255u) << 24;
+    auto clearRow = [&](int y) {
+        return std::all_of(bits + size_t(y) * size_t(stripW), bits + size_t(y + 1) * size_t(stripW),
+                           [](uint32_t p) { return (p >> 24) == 0; });
+    };
+    row.mBottom = destH;
+    while (row.mBottom > 0 && clearRow(row.mBottom - 1))
+        --row.mBottom;
+    while (row.mTop < row.mBottom && clearRow(row.mTop))
+        ++row.mTop;
     row.mStrip->BitsChanged();
     mScaledRows.push_back(std::move(row));
-    return mScaledRows.back().mStrip.get();
+    return mScaledRows.back();
 }
 
 int CWater::StartCel(float offsetMs) const
@@ -92,13 +102,16 @@ void CWater::DrawRow(Olvarn::Graphics& g, Olvarn::Image* image, int alpha, int s
     const int w = image->GetCellWidth();
     if (w <= 0 || destH <= 0 || startX > 1024)
         return;
-    auto* strip = const_cast<Olvarn::MemoryImage*>(ScaledRow(image, destH, alpha));
+    const CScaledRow& scaled = ScaledRow(image, destH, alpha);
+    const int top = scaled.mTop, height = scaled.mBottom - scaled.mTop;
+    if (height <= 0)
+        return;
     g.SetColor(Olvarn::Color(255, 255, 255, 255));
-    // The cels follow each other in the strip as along the row, so a row is one blit per wrap.
+    // The cels follow each other in the strip as along the row, so a row is one blend per wrap.
     int count = (1024 - startX) / w + 1;
     for (int x = startX; count > 0; cel = 0) {
         const int run = std::min(count, kCels - cel);
-        g.DrawImageRegion(strip, x, destY, Olvarn::Rect(w * cel, 0, w * run, destH));
+        g.DrawPictureRegion(scaled.mStrip.get(), x, destY + top, Olvarn::Rect(w * cel, top, w * run, height));
         x += w * run;
         count -= run;
     }

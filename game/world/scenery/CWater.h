@@ -81,12 +81,17 @@ public:
     };
     Look DrawnLook() const;
 
-    // The 22 cels stretched once to a row's height (each from a source one pixel narrower than the
-    // cel) with the row's opacity taken into their alpha, so a frame only blits them; rebuilt when the
-    // picture, the height or the opacity changes.
-    const Olvarn::MemoryImage* ScaledRow(Olvarn::Image* image, int destH, int alpha) const;
+    // The strip of a row's cels, as ScaledRow below keeps it.
+    const Olvarn::MemoryImage* ScaledStrip(Olvarn::Image* image, int destH, int alpha) const
+    {
+        return ScaledRow(image, destH, alpha).mStrip.get();
+    }
 
 private:
+    // The 22 cels stretched once to a row's height (each from a source one pixel narrower than the
+    // cel) with the row's opacity taken into their alpha, so a frame only blends them; rebuilt when the
+    // picture, the height or the opacity changes. The rows from mTop to mBottom hold every pixel that
+    // is not clear: the rest would leave the screen as it is.
     struct CScaledRow {
         Olvarn::Image* mSource = nullptr;
         int mCelW = 0;
@@ -94,7 +99,10 @@ private:
         int mDestH = 0;
         int mAlpha = 255;
         std::unique_ptr<Olvarn::MemoryImage> mStrip;
+        int mTop = 0;
+        int mBottom = 0;
     };
+    const CScaledRow& ScaledRow(Olvarn::Image* image, int destH, int alpha) const;
 
     void DrawRow(Olvarn::Graphics& g, Olvarn::Image* image, int alpha, int startX, int destY, int destH, int cel) const;
 
