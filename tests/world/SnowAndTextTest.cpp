@@ -189,6 +189,44 @@ TEST_F(SnowFolder, ScriptErrorsAreLoggedAndTheFlakesGoOn)
     EXPECT_EQ(Count(mLog, "-- "), 4) << mLog;
 }
 
+TEST_F(SnowFolder, EachStepCallsTheScriptAsItNowStands)
+{
+    auto effect = Create(R"(
+        function init(effect)
+            for i = 1, 3 do effect:emit(1, "NONE", vector2(i, 0), vector2(0, 10), vector2(0, 0), 1, 100000) end
+        end
+        function update(effect) seen = effect:enum_snowflakes(-1) end)");
+    lua_State* L = effect->Script().State();
+    auto global = [&](const char* name) {
+        lua_getglobal(L, name);
+        const lua_Integer value = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+        return value;
+    };
+    Step(*effect, 10);
+    EXPECT_EQ(global("seen"), 3);
+
+    // Run again with other functions: the step calls the new ones, the collection included.
+    Write("snow.lua", R"(
+        function update(effect)
+            effect:emit(2, "NONE", vector2(0, 0), vector2(0, 10), vector2(0, 0), 1, 100000)
+            if effect:enum_snowflakes(2) == 2 then error("second flake") end
+        end
+        function collectgarbage() collected = (collected or 0) + 1 end)");
+    testing::internal::CaptureStdout();
+    effect->Script().Run();
+    mLog += testing::internal::GetCapturedStdout();
+    Step(*effect, 10);
+    EXPECT_EQ(global("collected"), 1);
+    // A failed step is reported, skips the collection, and the next step calls the script again.
+    Step(*effect, 10);
+    Step(*effect, 10);
+    EXPECT_EQ(global("collected"), 2);
+    EXPECT_EQ(effect->EnumSnowflakes(2), 3);
+    EXPECT_EQ(Count(mLog, "-- "), 1) << mLog;
+    EXPECT_EQ(Count(mLog, "second flake"), 1) << mLog;
+}
+
 TEST(MainMenuSnow, FlakesStayInsideTheirAreaAndTheFieldStaysFull)
 {
     testing::internal::CaptureStdout();

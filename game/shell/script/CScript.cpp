@@ -113,14 +113,24 @@ void CScript::Run()
 
 luabind::object CScript::FindFunction(const char* name)
 {
-    lua_pushglobaltable(L);
+    luabind::object found;
+    if (PushFunction(name)) {
+        found = luabind::object(luabind::from_stack(L, -1));
+        lua_pop(L, 1);
+    }
+    return found;
+}
+
+bool CScript::PushFunction(const char* name)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushstring(L, name);
     lua_rawget(L, -2);
-    luabind::object found;
+    lua_remove(L, -2);
     if (lua_isfunction(L, -1))
-        found = luabind::object(luabind::from_stack(L, -1));
-    lua_pop(L, 2);
-    return found;
+        return true;
+    lua_pop(L, 1);
+    return false;
 }
 
 void CScript::ReportMissingFunction(const char* name)

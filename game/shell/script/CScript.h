@@ -24,27 +24,31 @@ public:
     void Run();
 
     // Calls the global function `name` with the arguments in a protected call; results are dropped.
-    // Ints and floats go as numbers, bools as booleans, strings as strings and pointers to registered
-    // classes as objects (nil when null).
-    template <typename... Args> void CallFunction(const char* name, const Args&... args)
+    // Ints and floats go as numbers, bools as booleans, strings as strings, pointers to registered
+    // classes as objects (nil when null) and luabind objects as themselves. False when the function is
+    // missing or failed (already reported).
+    template <typename... Args> bool CallFunction(const char* name, const Args&... args)
     {
-        int top = lua_gettop(L);
-        luabind::object hook = FindFunction(name);
-        if (!hook.is_valid()) {
+        const int top = lua_gettop(L);
+        if (!PushFunction(name)) {
             ReportMissingFunction(name);
             lua_settop(L, top);
-            return;
+            return false;
         }
+        bool called = false;
         try {
-            luabind::call_function<void>(hook, args...);
-        } catch (const luabind::error&) {
-            // The message is on the stack.
-            OnError(L, nullptr);
+            (luabind::detail::convert_to_lua(L, args), ...);
+            // luabind's own protected call, so a message handler set through luabind still applies.
+            if (luabind::detail::pcall(L, int(sizeof...(Args)), 0) == 0)
+                called = true;
+            else
+                OnError(L, nullptr);
         } catch (const std::exception& e) {
             lua_pushstring(L, e.what());
             OnError(L, &e);
         }
         lua_settop(L, top);
+        return called;
     }
 
     lua_State* State() const { return L; }
@@ -56,6 +60,9 @@ protected:
     // strict-globals idiom raises on unknown names) must not run outside a protected call, where an
     // error ends the program. Invalid when there is no such function.
     luabind::object FindFunction(const char* name);
+    // Pushes that function, without a reference of its own in the registry; false (nothing pushed)
+    // when there is none. Looked up on every call, so a script run again is called as it now stands.
+    bool PushFunction(const char* name);
     // A script need not define every hook: the first call of a missing one is logged, later ones not.
     void ReportMissingFunction(const char* name);
     virtual void RegisterBindings(lua_State* state) {}

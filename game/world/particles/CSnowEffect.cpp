@@ -199,7 +199,6 @@ void CSnowEffect::CSnowScript::RegisterBindings(lua_State* state)
 
 void CSnowEffect::CSnowScript::OnError(lua_State* state, const std::exception* detail)
 {
-    mFailed = true;
     const char* text = lua_tostring(state, -1);
     LogText("-- " + std::string(text ? text : (detail ? detail->what() : "unknown script error")) + "\n");
     lua_pop(state, 1);
@@ -207,20 +206,22 @@ void CSnowEffect::CSnowScript::OnError(lua_State* state, const std::exception* d
 
 bool CSnowEffect::CSnowScript::CallWithEffect(const char* name, CSnowEffect* effect)
 {
-    mFailed = false;
-    if (!FindFunction(name).is_valid()) {
-        ReportMissingFunction(name);
-        return false;
+    if (!mEffectObject.is_valid() || mEffectObjectOf != effect) {
+        try {
+            mEffectObject = luabind::object(L, effect);
+            mEffectObjectOf = effect;
+        } catch (const std::exception& e) {
+            lua_pushstring(L, e.what());
+            OnError(L, &e);
+            return false;
+        }
     }
-    CallFunction(name, effect);
-    return !mFailed;
+    return CallFunction(name, mEffectObject);
 }
 
 bool CSnowEffect::CSnowScript::CallGarbageCollector()
 {
-    mFailed = false;
-    CallFunction("collectgarbage");
-    return !mFailed;
+    return CallFunction("collectgarbage");
 }
 
 std::unique_ptr<CSnowEffect> CSnowEffect::Create(const std::string& scriptPath)

@@ -132,7 +132,7 @@ private:
     {
     public:
         explicit CSnowScript(std::string path) : CScript(std::move(path), "") {}
-        // Calls the function with the effect; false when it failed.
+        // Calls the function with the effect; false when it is missing or failed.
         bool CallWithEffect(const char* name, CSnowEffect* effect);
         bool CallGarbageCollector();
 
@@ -141,7 +141,10 @@ private:
         void OnError(lua_State* state, const std::exception* detail) override;
 
     private:
-        bool mFailed = false;
+        // The effect as the script sees it, made once: a new object every step would be garbage
+        // that the full collection after each step has to sweep and finalize.
+        luabind::object mEffectObject;
+        CSnowEffect* mEffectObjectOf = nullptr;
     };
 
     explicit CSnowEffect(const std::string& scriptPath);
