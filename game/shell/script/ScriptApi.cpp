@@ -92,7 +92,7 @@ bool ShowHints()
 
 } // namespace
 
-void RegisterValueTypes(lua_State* L)
+void RegisterRectAndVector2(lua_State* L)
 {
     using namespace luabind;
     using Rect = Olvarn::TRect<int>;
@@ -104,18 +104,24 @@ void RegisterValueTypes(lua_State* L)
                   .def_readwrite("y", &Rect::mY)
                   .def_readwrite("width", &Rect::mWidth)
                   .def_readwrite("height", &Rect::mHeight),
-              class_<Olvarn::Color>("color")
-                  .def(constructor<>())
-                  .def(constructor<int, int, int, int>())
-                  .def_readwrite("red", &Olvarn::Color::mRed)
-                  .def_readwrite("green", &Olvarn::Color::mGreen)
-                  .def_readwrite("blue", &Olvarn::Color::mBlue)
-                  .def_readwrite("alpha", &Olvarn::Color::mAlpha),
               class_<Olvarn::OlvarnVector2>("vector2")
                   .def(constructor<>())
                   .def(constructor<float, float>())
                   .def_readwrite("x", &Olvarn::OlvarnVector2::x)
                   .def_readwrite("y", &Olvarn::OlvarnVector2::y)];
+}
+
+void RegisterValueTypes(lua_State* L)
+{
+    using namespace luabind;
+    RegisterRectAndVector2(L);
+    module(L)[class_<Olvarn::Color>("color")
+                  .def(constructor<>())
+                  .def(constructor<int, int, int, int>())
+                  .def_readwrite("red", &Olvarn::Color::mRed)
+                  .def_readwrite("green", &Olvarn::Color::mGreen)
+                  .def_readwrite("blue", &Olvarn::Color::mBlue)
+                  .def_readwrite("alpha", &Olvarn::Color::mAlpha)];
 }
 
 void RegisterGameApi(lua_State* L)

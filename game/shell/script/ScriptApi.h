@@ -8,6 +8,9 @@ namespace tilvan
 
 // "rect", "color" and "vector2": every basic host has them.
 void RegisterValueTypes(lua_State* L);
+// "rect" and "vector2" alone, for a state that takes no colours: each class registered is more for
+// every garbage collection of that state to walk.
+void RegisterRectAndVector2(lua_State* L);
 // The enum "controls" and the global functions of the events script.
 void RegisterGameApi(lua_State* L);
 

@@ -193,7 +193,7 @@ void CSnowflake::Draw(Olvarn::Graphics& g, CFlakeCels* cels)
 
 void CSnowEffect::CSnowScript::RegisterBindings(lua_State* state)
 {
-    RegisterValueTypes(state);
+    RegisterRectAndVector2(state);
     CSnowEffect::RegisterLuaClass(state);
 }
 
