@@ -132,34 +132,33 @@ void Graphics::DrawImage(Image* image, int x, int y)
     mDestImage->BlitImage(image, r.mX, r.mY, Rect(r.mX - tx, r.mY - ty, r.mWidth, r.mHeight), ImageColor(), mDrawMode);
 }
 
+bool Graphics::ClipRegion(const Image* image, int x, int y, const Rect& region, Rect& at, Rect& src) const
+{
+    // A region that leaves the source would make the destination read outside its pixels.
+    if (!image || !WithinImage(region, image))
+        return false;
+    const int tx = TruncX(x), ty = TruncY(y);
+    at = Rect(tx, ty, region.mWidth, region.mHeight).Intersection(mClipRect);
+    src = Rect(region.mX + at.mX - tx, region.mY + at.mY - ty, at.mWidth, at.mHeight);
+    return at.mWidth > 0 && at.mHeight > 0;
+}
+
 void Graphics::DrawImageRegion(Image* image, int x, int y, const Rect& region)
 {
-    if (!image)
-        return;
-    // A region that leaves the source would make the destination read outside its pixels.
-    if (!WithinImage(region, image))
-        return;
-    int tx = TruncX(x), ty = TruncY(y);
-    Rect r = Rect(tx, ty, region.mWidth, region.mHeight).Intersection(mClipRect);
-    if (r.mWidth <= 0 || r.mHeight <= 0)
-        return;
-    Rect src(region.mX + r.mX - tx, region.mY + r.mY - ty, r.mWidth, r.mHeight);
-    mDestImage->BlitImage(image, r.mX, r.mY, src, ImageColor(), mDrawMode);
+    Rect at, src;
+    if (ClipRegion(image, x, y, region, at, src))
+        mDestImage->BlitImage(image, at.mX, at.mY, src, ImageColor(), mDrawMode);
 }
 
 void Graphics::DrawPictureRegion(MemoryImage* image, int x, int y, const Rect& region)
 {
-    if (!image || !WithinImage(region, image))
+    Rect at, src;
+    if (!ClipRegion(image, x, y, region, at, src))
         return;
-    int tx = TruncX(x), ty = TruncY(y);
-    Rect r = Rect(tx, ty, region.mWidth, region.mHeight).Intersection(mClipRect);
-    if (r.mWidth <= 0 || r.mHeight <= 0)
-        return;
-    Rect src(region.mX + r.mX - tx, region.mY + r.mY - ty, r.mWidth, r.mHeight);
     const Color color = ImageColor();
-    if (mDrawMode == DRAWMODE_NORMAL && color == Color::White && mDestImage->BlendPicture(image, r.mX, r.mY, src))
+    if (mDrawMode == DRAWMODE_NORMAL && color == Color::White && mDestImage->BlendPicture(image, at.mX, at.mY, src))
         return;
-    mDestImage->BlitImage(image, r.mX, r.mY, src, color, mDrawMode);
+    mDestImage->BlitImage(image, at.mX, at.mY, src, color, mDrawMode);
 }
 
 void Graphics::DrawImageAtFloat(Image* image, float x, float y, const Rect& region)

@@ -118,6 +118,9 @@ private:
     // Translated and truncated toward zero.
     int TruncX(double x) const;
     int TruncY(double y) const;
+    // Where a region of the image drawn at x, y lands inside the clip, and which part of the region
+    // that is; false when none does, or when the region leaves the image.
+    bool ClipRegion(const Image* image, int x, int y, const Rect& region, Rect& at, Rect& src) const;
     // Draws the pending piece of a coloured string in the current colour.
     void DrawTextPiece(const std::string& piece, int x, int y);
     void DrawNineGridEdges(const Rect& region, const Rect& dest, Image* image, int cw, int ch, int mw, int mh);

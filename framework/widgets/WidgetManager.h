@@ -195,6 +195,7 @@ private:
     // Draws again whole every still thing that meets the pieces, and shows all of it but what a hider
     // above it hides: what it then covers may reach another. Returns how many it draws again.
     size_t AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders);
+    void AddShownAgain(std::vector<Rect>& pieces, const std::vector<Hider>& hiders);
     // Where a widget that paints anywhere may paint within the holes, by this frame's overlay parts.
     std::vector<Rect> HiddenReach(const Widget& child, const std::vector<Rect>& holes) const;
     // Draws one top-level widget as it waits to be drawn, or clipped to a piece of the screen.

@@ -493,6 +493,38 @@ std::vector<WidgetManager::Hider> WidgetManager::StillOpaqueParts(const std::vec
     return hiders;
 }
 
+// A widget within its bounds is drawn once over all that changed under it, and the pieces are joined
+// where they overlap: both show the picture again where no piece was, so still things there are drawn
+// again too.
+void WidgetManager::AddShownAgain(std::vector<Rect>& pieces, const std::vector<Hider>& hiders)
+{
+    // Each piece would walk all of its drawing again. One that hides part of itself is drawn once over
+    // each side around that.
+    const size_t changed = pieces.size();
+    for (const OverlayPart& part : mOverlay) {
+        if (!part.mWidget)
+            continue;
+        const auto hider =
+            std::find_if(hiders.begin(), hiders.end(), [&](const Hider& h) { return h.mWidget == part.mWidget; });
+        const std::vector<Rect> sides =
+            hider == hiders.end() ? std::vector<Rect>{part.mArea} : Outside(part.mArea, {hider->mOpaque});
+        for (const Rect& side : sides) {
+            const Rect under = UnionOfOverlaps(pieces, changed, side);
+            if (under.mWidth > 0 && under.mHeight > 0)
+                pieces.push_back(under);
+        }
+    }
+    // What a still thing drawn again covers may join more pieces: again until no more are met.
+    MakeDisjoint(pieces);
+    for (size_t met = 0;;) {
+        const size_t now = AddStillPartsMet(pieces, hiders);
+        MakeDisjoint(pieces);
+        if (now == met)
+            break;
+        met = now;
+    }
+}
+
 bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
 {
     if (!mKeptPicture->Lock()) {
@@ -544,33 +576,7 @@ bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)
             (*mUpdateIterator)->mDirty = (*mUpdateIterator)->mDirtyPartly = false;
         return false;
     }
-    // A widget within its bounds is drawn once over all that changed under it: each piece would walk
-    // all of its drawing again. One that hides part of itself is drawn once over each side around that.
-    const size_t changed = pieces.size();
-    for (const OverlayPart& part : mOverlay) {
-        if (!part.mWidget)
-            continue;
-        const auto hider =
-            std::find_if(hiders.begin(), hiders.end(), [&](const Hider& h) { return h.mWidget == part.mWidget; });
-        const std::vector<Rect> sides =
-            hider == hiders.end() ? std::vector<Rect>{part.mArea} : Outside(part.mArea, {hider->mOpaque});
-        for (const Rect& side : sides) {
-            const Rect under = UnionOfOverlaps(pieces, changed, side);
-            if (under.mWidth > 0 && under.mHeight > 0)
-                pieces.push_back(under);
-        }
-    }
-    // A widget drawn once over all under it, and pieces joined into their box, show the picture again
-    // where no piece was: a still thing there must be drawn again too, and what it covers may join
-    // more pieces, until no more are met.
-    MakeDisjoint(pieces);
-    for (size_t met = 0;;) {
-        const size_t now = AddStillPartsMet(pieces, hiders);
-        MakeDisjoint(pieces);
-        if (now == met)
-            break;
-        met = now;
-    }
+    AddShownAgain(pieces, hiders);
     // The pieces are what the present shows: kept as they are, not copied.
     mShownPieces = std::move(pieces);
     // Where the compare mended the screen, it shows the picture already.

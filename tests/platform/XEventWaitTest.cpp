@@ -70,11 +70,8 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
     Olvarn::EventPump pump;
     std::vector<Olvarn::AppMessage> records;
     // The window's first events (mapped, shown, focused) come and go.
-    for (int i = 0; i < 10; ++i) {
-        pump.Poll(window.get(), records);
+    for (int i = 0; i < 10; ++i, pump.Poll(window.get(), records))
         EXPECT_TRUE(pump.WaitForEvent(20));
-    }
-    pump.Poll(window.get(), records);
     records.clear();
 
     {
