@@ -192,8 +192,8 @@ private:
     std::vector<Hider> StillOpaqueParts(const std::vector<OverlayPart>& parts) const;
     void DrawOverlay(FlagsMod& mod, Graphics& screen, const std::vector<Rect>& pieces,
                      const std::vector<Hider>& hiders);
-    // Draws again whole every still thing that meets the pieces, and shows all of it but what a hider
-    // above it hides: what it then covers may reach another. Returns how many it draws again.
+    // Draws again whole every still thing not yet drawn that meets the pieces, and shows all of it but
+    // what a hider above it hides: what it then covers may reach another. Returns how many it adds.
     size_t AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders);
     void AddShownAgain(std::vector<Rect>& pieces, const std::vector<Hider>& hiders);
     // Where a widget that paints anywhere may paint within the holes, by this frame's overlay parts.

@@ -368,11 +368,9 @@ std::vector<uint8_t> WidgetManager::MatchStillParts(std::vector<OverlayPart>& pa
 size_t WidgetManager::AddStillPartsMet(std::vector<Rect>& pieces, const std::vector<Hider>& hiders)
 {
     std::vector<OverlayPart*> waiting;
-    for (OverlayPart& part : mOverlay) {
-        part.mDrawn = !part.mStill;
-        if (part.mStill && part.mArea.mWidth > 0 && part.mArea.mHeight > 0)
+    for (OverlayPart& part : mOverlay)
+        if (!part.mDrawn && part.mArea.mWidth > 0 && part.mArea.mHeight > 0)
             waiting.push_back(&part);
-    }
     const size_t still = waiting.size();
     if (waiting.empty())
         return 0;
@@ -515,14 +513,11 @@ void WidgetManager::AddShownAgain(std::vector<Rect>& pieces, const std::vector<H
         }
     }
     // What a still thing drawn again covers may join more pieces: again until no more are met.
+    for (OverlayPart& part : mOverlay)
+        part.mDrawn = !part.mStill;
     MakeDisjoint(pieces);
-    for (size_t met = 0;;) {
-        const size_t now = AddStillPartsMet(pieces, hiders);
+    while (AddStillPartsMet(pieces, hiders) > 0)
         MakeDisjoint(pieces);
-        if (now == met)
-            break;
-        met = now;
-    }
 }
 
 bool WidgetManager::DrawOverKeptPicture(FlagsMod& mod, Graphics& screen)

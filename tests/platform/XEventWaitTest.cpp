@@ -55,12 +55,8 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
     ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
     const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
     const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
-    Olvarn::WindowSpec spec;
-    spec.mWidth = 64;
-    spec.mHeight = 48;
-    spec.mShown = true;
     std::string error;
-    const std::unique_ptr<Olvarn::Window> window = Olvarn::Window::Create(spec, error);
+    const std::unique_ptr<Olvarn::Window> window = testsupport::ShowSmallWindow(error);
     ASSERT_TRUE(window) << error;
     _XDisplay* programConnection = nullptr;
     unsigned long xWindow = 0;

@@ -111,12 +111,8 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
         const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
         const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
         // The program's own window, without OpenGL: it presents through the window's picture.
-        Olvarn::WindowSpec spec;
-        spec.mWidth = 64;
-        spec.mHeight = 48;
-        spec.mShown = true;
         std::string error;
-        const std::unique_ptr<Olvarn::Window> appWindow = Olvarn::Window::Create(spec, error);
+        const std::unique_ptr<Olvarn::Window> appWindow = testsupport::ShowSmallWindow(error);
         ASSERT_TRUE(appWindow) << error;
         Olvarn::DisplayAppWindow window(appWindow.get());
         const ::Window xWindow = XWindowOf(window.GetSdlWindow());

@@ -9,9 +9,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/display/Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -98,5 +101,16 @@ private:
     pid_t mServer = -1;
     ::Display* mConnection = nullptr;
 };
+
+// The program's own window, 64 x 48 and shown, on the server DISPLAY names; null, with why in error,
+// when it cannot be made.
+inline std::unique_ptr<Olvarn::Window> ShowSmallWindow(std::string& error)
+{
+    Olvarn::WindowSpec spec;
+    spec.mWidth = 64;
+    spec.mHeight = 48;
+    spec.mShown = true;
+    return Olvarn::Window::Create(spec, error);
+}
 
 } // namespace testsupport

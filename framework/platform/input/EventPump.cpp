@@ -193,14 +193,20 @@ bool EventPump::WaitForEvent(int ms)
     return true;
 }
 
-// SDL's pump reads the X socket several times even when nothing came; with nothing queued and
-// nothing to read, only SDL's own upkeep needs it, a few times a second. False off X.
-bool EventPump::XConnectionQuiet() const
+_XDisplay* EventPump::MainXConnection() const
 {
     _XDisplay* display = nullptr;
     unsigned long xWindow = 0;
     SDL_Window* window = mWindowId ? SDL_GetWindowFromID(mWindowId) : nullptr;
-    if (!window || !X11WindowOf(window, display, xWindow) || XEventsQueued(display, QueuedAlready) > 0)
+    return window && X11WindowOf(window, display, xWindow) ? display : nullptr;
+}
+
+// SDL's pump reads the X socket several times even when nothing came; with nothing queued and
+// nothing to read, only SDL's own upkeep needs it, a few times a second. False off X.
+bool EventPump::XConnectionQuiet() const
+{
+    _XDisplay* display = MainXConnection();
+    if (!display || XEventsQueued(display, QueuedAlready) > 0)
         return false;
     pollfd readable = {ConnectionNumber(display), POLLIN, 0};
     return poll(&readable, 1, 0) == 0;
@@ -211,10 +217,8 @@ bool EventPump::XConnectionQuiet() const
 // left unsent is sent, and one poll sleeps until the server writes or the time is up.
 int EventPump::WaitOnXConnection(int ms)
 {
-    _XDisplay* display = nullptr;
-    unsigned long xWindow = 0;
-    SDL_Window* window = mWindowId ? SDL_GetWindowFromID(mWindowId) : nullptr;
-    if (!window || !X11WindowOf(window, display, xWindow))
+    _XDisplay* display = MainXConnection();
+    if (!display)
         return -1;
     auto waiting = [&] {
         return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||

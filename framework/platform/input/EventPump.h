@@ -10,6 +10,7 @@
 #include "platform/input/AppMessage.h"
 
 union SDL_Event;
+struct _XDisplay;
 
 namespace Olvarn
 {
@@ -58,6 +59,8 @@ private:
     // The wait on the X connection under the main window itself: -1 when there is none to wait on.
     int WaitOnXConnection(int ms);
     bool XConnectionQuiet() const;
+    // SDL's X connection under the main window; null off X or before the first poll names the window.
+    _XDisplay* MainXConnection() const;
 
     std::atomic<int> mMouseX{0};
     std::atomic<int> mMouseY{0};
