@@ -5,8 +5,10 @@
 // of the same frames, a third as many frames each drawn out of emptied caches (the game idles
 // between two frames and comes back to memory other work may have pushed out), as many again with the
 // game's five updates to three draws (its mean, times 60 draws a second, is what the idle menu costs
-// the main thread), and the floor: one present of the area the frames changed, and a copy of its
-// bytes. Beside the median and the slow frames each row gives its mean, which is what a core pays.
+// the main thread), the same back to back (what it costs where the caches keep the frame's memory
+// between draws), and the floor: one present of the area the frames changed, and a copy of its
+// bytes, back to back and each after the game's pause. Beside the median and the slow frames each
+// row gives its mean, which is what a core pays.
 // The draws go through the widget manager's update and draw, so the figures follow however the menu
 // decides what to redraw; the pictures are checked against a whole redraw of the same state, and the
 // unchanged frames against the picture they started from.
@@ -176,13 +178,23 @@ double PresentMs(CGameApp& app, const Olvarn::Rect& area)
     return Of(times).median;
 }
 
-double CopyMs(const Olvarn::Rect& area)
+// The game's pause between two draws: the core idles, and other work may take the caches meanwhile.
+void PauseAsTheGame()
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+}
+
+// A copy of the area's bytes, back to back or each after the game's pause: the two apart tell what
+// this machine loses of a frame's memory between two draws.
+double CopyMs(const Olvarn::Rect& area, bool paused)
 {
     const size_t bytes = size_t(std::max(area.mWidth, 0)) * size_t(std::max(area.mHeight, 0)) * 4;
     std::vector<unsigned char> from(bytes + 1, 1), to(bytes + 1, 0);
     std::vector<double> times;
-    for (int i = 0; i < 101; ++i) {
+    for (int i = 0; i < (paused ? 61 : 101); ++i) {
         from[size_t(i) % from.size()] = static_cast<unsigned char>(i);
+        if (paused)
+            PauseAsTheGame();
         const double start = ThreadCpuMs();
         std::memcpy(to.data(), from.data(), bytes);
         times.push_back(ThreadCpuMs() - start);
@@ -304,12 +316,6 @@ ChangedRuns RunsBetween(const std::vector<uint32_t>& last, const std::vector<uin
     return out;
 }
 
-// The game's pause between two draws: the core idles, and other work may take the caches meanwhile.
-void PauseAsTheGame()
-{
-    std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
-}
-
 // What no way of drawing the menu can go below, a frame at the game's pace, each after the game's
 // pause: its updates (their number, their scripts and the snow's full collection each step are the rules'),
 // and writing the pixels the frame changed, run by run, from memory that already holds them. The
@@ -389,6 +395,7 @@ int Measure(CGameApp& app, int frames)
     const Frames whole = Run(app, frames, true, true);
     const Frames cold = Run(app, std::max(frames / 3, 1), true, false, true);
     const Frames paced = Run(app, std::max(frames / 3, 1), true, false, true, true);
+    const Frames pacedWarm = Run(app, std::max(frames / 3, 1), true, false, false, true);
     const Olvarn::Rect a = changing.TypicalArea();
     std::printf("main menu (a new player's, with the name box), %d frames each, CPU ms per frame of the main "
                 "thread:\n  %-44s %9s %9s %9s %9s %9s\n",
@@ -401,9 +408,13 @@ int Measure(CGameApp& app, int frames)
     Row("the same, 5 updates to 3 draws as in the game", pace);
     std::printf("  at the game's pace of 60 draws a second that is %.2f%% of a core for the main thread\n",
                 pace.mean * 60.0 / 10.0);
+    const Figures warm = Of(pacedWarm.ms);
+    Row("the same, back to back: caches kept", warm);
+    std::printf("  where a core keeps the frame's memory between draws, %.2f%% of a core for the main thread\n",
+                warm.mean * 60.0 / 10.0);
     std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
-                "its bytes %.3f ms\n",
-                a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a));
+                "its bytes %.3f ms back to back, %.3f ms after the game's pause\n",
+                a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a, false), CopyMs(a, true));
     std::printf("  pictures: the menu's last frame %s a whole redraw of its state; nothing changing %s it\n",
                 changingSame ? "equals" : "DIFFERS FROM", stillSame ? "keeps" : "CHANGES");
     PrintFloor(app, std::max(frames / 3, 1));
