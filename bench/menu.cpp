@@ -7,8 +7,8 @@
 // game's five updates to three draws (its mean, times 60 draws a second, is what the idle menu costs
 // the main thread), the same back to back (what it costs where the caches keep the frame's memory
 // between draws), and the floor: one present of the area the frames changed, and a copy of its
-// bytes, back to back and each after the game's pause. Beside the median and the slow frames each
-// row gives its mean, which is what a core pays.
+// bytes, back to back, each after the game's pause and each after as long busy. Beside the median
+// and the slow frames each row gives its mean, which is what a core pays.
 // The draws go through the widget manager's update and draw, so the figures follow however the menu
 // decides what to redraw; the pictures are checked against a whole redraw of the same state, and the
 // unchanged frames against the picture they started from.
@@ -184,17 +184,31 @@ void PauseAsTheGame()
     std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
 }
 
-// A copy of the area's bytes, back to back or each after the game's pause: the two apart tell what
-// this machine loses of a frame's memory between two draws.
-double CopyMs(const Olvarn::Rect& area, bool paused)
+// The same time as the game's pause, with the core kept busy: nothing else of this machine's need run
+// on it meanwhile.
+void SpinAsLongAsThePause()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / 60);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+enum class Between { Nothing, Pause, Spin };
+
+// A copy of the area's bytes, back to back, each after the game's pause, or each after as long kept
+// busy: they tell what this machine loses of a frame's memory between two draws, and whether the
+// core's own idling loses it.
+double CopyMs(const Olvarn::Rect& area, Between between)
 {
     const size_t bytes = size_t(std::max(area.mWidth, 0)) * size_t(std::max(area.mHeight, 0)) * 4;
     std::vector<unsigned char> from(bytes + 1, 1), to(bytes + 1, 0);
     std::vector<double> times;
-    for (int i = 0; i < (paused ? 61 : 101); ++i) {
+    for (int i = 0; i < (between == Between::Nothing ? 101 : 61); ++i) {
         from[size_t(i) % from.size()] = static_cast<unsigned char>(i);
-        if (paused)
+        if (between == Between::Pause)
             PauseAsTheGame();
+        else if (between == Between::Spin)
+            SpinAsLongAsThePause();
         const double start = ThreadCpuMs();
         std::memcpy(to.data(), from.data(), bytes);
         times.push_back(ThreadCpuMs() - start);
@@ -413,8 +427,9 @@ int Measure(CGameApp& app, int frames)
     std::printf("  where a core keeps the frame's memory between draws, %.2f%% of a core for the main thread\n",
                 warm.mean * 60.0 / 10.0);
     std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
-                "its bytes %.3f ms back to back, %.3f ms after the game's pause\n",
-                a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a, false), CopyMs(a, true));
+                "its bytes %.3f ms back to back, %.3f ms after the game's pause, %.3f ms after as long busy\n",
+                a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a, Between::Nothing),
+                CopyMs(a, Between::Pause), CopyMs(a, Between::Spin));
     std::printf("  pictures: the menu's last frame %s a whole redraw of its state; nothing changing %s it\n",
                 changingSame ? "equals" : "DIFFERS FROM", stillSame ? "keeps" : "CHANGES");
     PrintFloor(app, std::max(frames / 3, 1));
