@@ -178,6 +178,12 @@ double PresentMs(CGameApp& app, const Olvarn::Rect& area)
     return Of(times).median;
 }
 
+// A core's share, in per cent, that ms a frame takes at the game's 60 draws a second.
+double ShareAtGamePace(double msPerFrame)
+{
+    return msPerFrame * 60.0 / 10.0;
+}
+
 // The game's pause between two draws: the core idles, and other work may take the caches meanwhile.
 void PauseAsTheGame()
 {
@@ -379,8 +385,8 @@ void PrintFloor(CGameApp& app, int frames)
     const Figures u = Of(updates), w = Of(writes);
     std::printf("floor of a frame at the game's pace, each after a pause of a 60th of a second (mean ms; %% of a "
                 "core at 60 frames):\n");
-    std::printf("  %-44s %9.3f %8.2f%%\n", "the updates alone, 5 to 3 draws", u.mean, u.mean * 6.0);
-    std::printf("  %-44s %9.3f %8.2f%%%s\n", "writing the changed pixels, run by run", w.mean, w.mean * 6.0,
+    std::printf("  %-44s %9.3f %8.2f%%\n", "the updates alone, 5 to 3 draws", u.mean, ShareAtGamePace(u.mean));
+    std::printf("  %-44s %9.3f %8.2f%%%s\n", "writing the changed pixels, run by run", w.mean, ShareAtGamePace(w.mean),
                 same ? "" : " (WRONG PICTURE)");
     std::printf("  %-44s %9.0f px in %.0f runs a frame\n", "", pixels / double(changed.size()), [&] {
         double runs = 0;
@@ -388,7 +394,7 @@ void PrintFloor(CGameApp& app, int frames)
             runs += double(f.runs.size());
         return runs / double(changed.size());
     }());
-    std::printf("  %-44s %9.3f %8.2f%%\n", "the two together", u.mean + w.mean, (u.mean + w.mean) * 6.0);
+    std::printf("  %-44s %9.3f %8.2f%%\n", "the two together", u.mean + w.mean, ShareAtGamePace(u.mean + w.mean));
 }
 
 int Measure(CGameApp& app, int frames)
@@ -421,11 +427,11 @@ int Measure(CGameApp& app, int frames)
     const Figures pace = Of(paced.ms);
     Row("the same, 5 updates to 3 draws as in the game", pace);
     std::printf("  at the game's pace of 60 draws a second that is %.2f%% of a core for the main thread\n",
-                pace.mean * 60.0 / 10.0);
+                ShareAtGamePace(pace.mean));
     const Figures warm = Of(pacedWarm.ms);
     Row("the same, back to back: caches kept", warm);
     std::printf("  where a core keeps the frame's memory between draws, %.2f%% of a core for the main thread\n",
-                warm.mean * 60.0 / 10.0);
+                ShareAtGamePace(warm.mean));
     std::printf("  floor: one present of the area a frame changes (median %d x %d at %d,%d) %.3f ms; a copy of "
                 "its bytes %.3f ms back to back, %.3f ms after the game's pause, %.3f ms after as long busy\n",
                 a.mWidth, a.mHeight, a.mX, a.mY, PresentMs(app, a), CopyMs(a, Between::Nothing),
