@@ -116,8 +116,9 @@ int CElement::GetControlId() const
 void CElement::SetPosition(float x, float y)
 {
     mPos = FPoint(x, y);
-    // The hint follows the piece in whole pixels.
-    mControl->SetPosition(static_cast<float>(static_cast<int>(x)), static_cast<float>(static_cast<int>(y)));
+    const int wholeX = static_cast<int>(x), wholeY = static_cast<int>(y);
+    mControl->SetPosition(static_cast<float>(wholeX), static_cast<float>(wholeY));
+    mControl->MoveHint(wholeX, wholeY);
 }
 
 const CElementType& CElement::RequireType() const

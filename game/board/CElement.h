@@ -88,6 +88,8 @@ public:
     Olvarn::Image* GetImage() const;
 
     FPoint GetPosition() const { return mPos; }
+    // Moves the piece and any hint a script gave it, whose arrow points at the position in whole pixels;
+    // MoveBy and the steps of a straight move come through here.
     void SetPosition(float x, float y);
     void SetPosition(FPoint p) { SetPosition(p.x, p.y); }
     void MoveBy(float dx, float dy) { SetPosition(mPos.x + dx, mPos.y + dy); }

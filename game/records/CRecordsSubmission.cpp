@@ -1,6 +1,8 @@
 // The submission's snapshot, exchange and reply.
 #include "records/CRecordsSubmission.h"
 
+#include <vector>
+
 #include "platform/Log.h"
 #include "records/CRecords.h"
 #include "records/RecordsExchange.h"
@@ -19,8 +21,13 @@ bool SameResult(const CRecord& a, const CRecord& b)
 void CRecordsSubmission::Start(CRecords& records, const std::string& url, uint64_t now)
 {
     records::PruneQueue(records.send_records, now);
-    mSentQueue = records.send_records;
-    mBody = records::EncodeSubmissionBody(records::BuildSubmissionText(records.send_records, records.mLocal, now));
+    mSentQueue = records::NextSubmissionPart(records.send_records, now);
+    // The best local results go with the part that empties the queue: sent before it, a result whose
+    // queued copy still waited would reach the server twice.
+    mWithLocal = mSentQueue.size() == records.send_records.size();
+    const std::vector<CRecord> noLocal;
+    mBody = records::EncodeSubmissionBody(
+        records::BuildSubmissionText(mSentQueue, mWithLocal ? records.mLocal : noLocal, now));
     if (url.empty()) {
         mState = EState::Failed;
         return;
@@ -55,8 +62,9 @@ CRecordsSubmission::EState CRecordsSubmission::Poll(CRecords& records)
                 records.send_records.erase(it);
                 break;
             }
-    for (CRecord& r : records.mLocal)
-        r.mSended = true;
+    if (mWithLocal)
+        for (CRecord& r : records.mLocal)
+            r.mSended = true;
     mState = EState::Succeeded;
     return mState;
 }

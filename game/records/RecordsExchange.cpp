@@ -1,6 +1,7 @@
 // The submission text and body, the reply and their readers.
 #include "records/RecordsExchange.h"
 
+#include <algorithm>
 #include <set>
 
 #include "data/DataCodecs.h"
@@ -111,6 +112,13 @@ CSubmittedResult ToSubmitted(const CRecord& r, int ageMinutes)
     return s;
 }
 
+// A queued result as it goes out, with its age in whole minutes.
+CSubmittedResult QueuedResult(const CRecord& r, uint64_t now)
+{
+    uint64_t age = r.mDate > now ? 0 : (now - r.mDate) / kMinuteTicks;
+    return ToSubmitted(r, static_cast<int>(std::min<uint64_t>(age, INT32_MAX)));
+}
+
 void AppendResult(std::string& text, const CSubmittedResult& r)
 {
     AppendLine(text, r.mName);
@@ -161,6 +169,24 @@ void PruneQueue(std::list<CRecord>& queue, uint64_t now)
     }
 }
 
+std::list<CRecord> NextSubmissionPart(const std::list<CRecord>& queue, uint64_t now)
+{
+    std::vector<const CRecord*> valid;
+    for (const CRecord& r : queue)
+        if (IsValidResult(QueuedResult(r, now)))
+            valid.push_back(&r);
+    std::stable_sort(valid.begin(), valid.end(),
+                     [](const CRecord* a, const CRecord* b) { return a->mDate < b->mDate; });
+    if (valid.size() > static_cast<size_t>(kMaxSubmittedResults))
+        valid.resize(static_cast<size_t>(kMaxSubmittedResults));
+    const std::set<const CRecord*> taken(valid.begin(), valid.end());
+    std::list<CRecord> part;
+    for (const CRecord& r : queue)
+        if (taken.count(&r) || !IsValidResult(QueuedResult(r, now)))
+            part.push_back(r);
+    return part;
+}
+
 bool IsValidExchangeName(const std::string& utf8)
 {
     if (utf8.empty() || utf8.size() > kMaxNameBytes)
@@ -195,8 +221,7 @@ std::string BuildSubmissionText(const std::list<CRecord>& queue, const std::vect
 {
     std::vector<CSubmittedResult> queued;
     for (const CRecord& r : queue) {
-        uint64_t age = r.mDate > now ? 0 : (now - r.mDate) / kMinuteTicks;
-        CSubmittedResult s = ToSubmitted(r, static_cast<int>(std::min<uint64_t>(age, INT32_MAX)));
+        CSubmittedResult s = QueuedResult(r, now);
         if (IsValidResult(s))
             queued.push_back(std::move(s));
     }
@@ -273,7 +298,7 @@ bool ParseSubmissionText(const std::string& text, CSubmission& submission)
     submission = CSubmission();
     CLineReader lines(text);
     int count = 0;
-    if (!ReadStrictInt(lines.Next(), count) || count < 0 || count > kMaxTableEntries)
+    if (!ReadStrictInt(lines.Next(), count) || count < 0 || count > kMaxSubmittedResults)
         return false;
     for (int i = 0; i < count; ++i) {
         CSubmittedResult r;

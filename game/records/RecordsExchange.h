@@ -19,6 +19,9 @@ namespace records
 // Bounds every reader of these texts holds to, whatever the other side sends.
 constexpr size_t kMaxExchangeBytes = 64 * 1024;
 constexpr int kMaxTableEntries = 100;
+// The most queued results one submission carries. The server refuses a submission with more; the
+// game sends a longer queue over several, the oldest results first.
+constexpr int kMaxSubmittedResults = 100;
 constexpr size_t kMaxNameBytes = 64;
 // The values a result can hold, as the game makes them: the score a game reaches, medal counts of
 // two digits (more than the game has levels), and the age of a queued result, under a day.
@@ -32,6 +35,12 @@ constexpr unsigned char kSubmissionKey = 0x3A;
 
 // Queued results dated in the future get the time now; those a day old or older are dropped.
 void PruneQueue(std::list<CRecord>& queue, uint64_t now);
+
+// The part of the (pruned) queue the next submission carries, in queue order: its oldest results the
+// server takes, at most kMaxSubmittedResults of them (a result nearer its day's end goes out before
+// it expires), and every result the server would refuse, which is never sent and leaves the queue
+// with the part.
+std::list<CRecord> NextSubmissionPart(const std::list<CRecord>& queue, uint64_t now);
 
 // The submission text: the queued results with their age in minutes, then the count of distinct
 // local names and the best unsent local result of each name. Lines end with "\n". A result the
@@ -79,7 +88,8 @@ struct CSubmission {
 // body is over 64 KiB.
 bool DecodeSubmissionBody(const std::string& body, std::string& text);
 // The results of a submission text: N, N seven-line groups, the count line, then six-line groups to
-// the end of the text whatever the count says. False for N outside 0..100, more than 100 groups,
+// the end of the text whatever the count says. False for N outside 0..kMaxSubmittedResults, more than
+// 100 groups,
 // a group cut short, or a result that is not valid (IsValidResult).
 bool ParseSubmissionText(const std::string& text, CSubmission& submission);
 // The reply to the game: the daily and global tables, at most 100 entries each.

@@ -6,10 +6,13 @@
 
 #include "BoardFixture.h"
 #include "board/CElement.h"
+#include "board/CPipeline.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerTestSupport.h"
+#include "shell/CHint.h"
+#include "shell/CHintRegistry.h"
 #include "support/TempDir.h"
 
 using namespace tilvan;
@@ -30,6 +33,25 @@ struct FlagEffect : element_effects::CElementEffect {
             Finish();
     }
     void DrawAbove(Olvarn::Graphics&, CElement&) override { ++draws; }
+};
+
+// A bubble a script gives a piece, as "add_hint_to_control" gives it: made at a point of its own and
+// attached to the piece's control.
+struct HintedPiece : ::testing::Test {
+    void SetUp() override { boardtest::LoadTestTypes(); }
+    void TearDown() override { CHintRegistry::Instance().Reset(); }
+    std::shared_ptr<CHint> GiveHint(const CElement& piece)
+    {
+        auto hint = std::make_shared<CHint>(400, 300, 200, 44, "A piece!", false, false, 300, 2500, false);
+        EXPECT_GE(CHintRegistry::Instance().AddHint(piece.GetControlId(), hint), 0);
+        return hint;
+    }
+    // The arrow points at the piece in whole pixels.
+    static void ExpectPointsAt(const CHint& hint, FPoint at)
+    {
+        EXPECT_EQ(hint.mAnchorX, float(int(at.x)));
+        EXPECT_EQ(hint.mAnchorY, float(int(at.y)));
+    }
 };
 
 } // namespace
@@ -108,6 +130,50 @@ TEST_F(ElementTest, MoveEndsOnTarget)
         EXPECT_FLOAT_EQ(e.GetPosition().x, c.target.x);
         EXPECT_FLOAT_EQ(e.GetPosition().y, c.target.y);
     }
+}
+
+TEST_F(HintedPiece, TheBubbleFollowsAStraightMove)
+{
+    CElement piece(1);
+    piece.SetPosition(10.7f, 20.2f);
+    std::shared_ptr<CHint> hint = GiveHint(piece);
+    piece.MoveBy(0.6f, 0.5f);
+    ExpectPointsAt(*hint, FPoint(11.3f, 20.7f));
+    piece.MoveTo(FPoint(90.5f, 120.9f));
+    for (int step = 0; piece.IsMoving() && step < 200; ++step) {
+        piece.Update(10, 10);
+        SCOPED_TRACE(step);
+        ExpectPointsAt(*hint, piece.GetPosition());
+    }
+    EXPECT_FALSE(piece.IsMoving());
+    ExpectPointsAt(*hint, FPoint(90.5f, 120.9f));
+}
+
+// Down the pipeline the piece is a copy that shares the original's control, and so its hint: it falls to
+// the water, then drifts to the slot freed before it.
+TEST_F(HintedPiece, TheBubbleFollowsThePieceDownThePipeline)
+{
+    boardtest::FlatWater water;
+    CPipeline pipe(&water);
+    ASSERT_TRUE(pipe.AddElement(CElement(1), 0, 0, true));
+    CElement piece(1);
+    std::shared_ptr<CHint> hint = GiveHint(piece);
+    ASSERT_TRUE(pipe.AddElement(piece, 37.3f, 91.1f, false));
+    const CElement& moving = pipe.GetElements().back()->element;
+    ExpectPointsAt(*hint, moving.GetPosition());
+    const FPoint start = moving.GetPosition();
+    auto follow = [&](const char* phase) {
+        for (int step = 0; step < 500; ++step) {
+            pipe.Update(10);
+            SCOPED_TRACE(testing::Message() << phase << " " << step);
+            ExpectPointsAt(*hint, moving.GetPosition());
+        }
+    };
+    follow("falling");
+    EXPECT_GT(moving.GetPosition().y - start.y, 500.0f) << "it reached the water";
+    pipe.RemoveElement(&pipe.GetElements().front()->element, false, false);
+    follow("drifting");
+    EXPECT_LT(moving.GetPosition().x, start.x - 50.0f) << "it drifted to the freed slot";
 }
 
 TEST_F(ElementTest, FadeOutAndEffects)

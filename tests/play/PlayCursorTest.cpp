@@ -13,6 +13,8 @@
 #include "play/PlayRegistrations.h"
 #include "play/TestWater.h"
 #include "resources/XMLParser.h"
+#include "shell/CHint.h"
+#include "shell/CHintRegistry.h"
 #include "shell/ShellTestSupport.h"
 #include "support/TempDir.h"
 #include "world/creatures/AnimalComponents.h"
@@ -168,6 +170,55 @@ TEST_F(PlayTest, ACarriedPieceIsShownWhereAClickSetsIt)
     const FPoint placed = grid.GetElements().back()->element.GetTargetPosition();
     EXPECT_FLOAT_EQ(placed.x, shown.x);
     EXPECT_FLOAT_EQ(placed.y, shown.y);
+}
+
+// A bubble a script gives a piece in the pipeline stays on the piece as the player takes it, carries it
+// about and drops it, and as it slides onto its cells.
+TEST_F(PlayTest, AHintedPieceKeepsItsBubbleWhenCarriedAndPlaced)
+{
+    OneCellBoard();
+    play->Level().Start();
+    CPipeline& pipeline = play->Level().Pipeline();
+    CElement piece(0, 0);
+    auto hint = std::make_shared<CHint>(400, 300, 200, 44, "Take me!", false, false, 300, 2500, false);
+    ASSERT_GE(CHintRegistry::Instance().AddHint(piece.GetControlId(), hint), 0);
+    ASSERT_TRUE(pipeline.AddElement(piece, 0, 0, true));
+    auto expectPointsAt = [&](FPoint at) {
+        EXPECT_EQ(hint->mAnchorX, float(int(at.x)));
+        EXPECT_EQ(hint->mAnchorY, float(int(at.y)));
+    };
+    const FPoint inPipeline = pipeline.GetElements().back()->element.GetPosition();
+    expectPointsAt(inPipeline);
+
+    CCursor& cursor = play->Cursor();
+    cursor.pos = inPipeline;
+    ASSERT_TRUE(play->Level().MouseDown(int(inPipeline.x), int(inPipeline.y), 1, cursor));
+    ASSERT_TRUE(cursor.IsCarrying());
+    for (FPoint to : {FPoint(250.6f, 180.3f), FPoint(131.2f, 140.9f)}) {
+        cursor.pos = to;
+        cursor.Update(10, 10);
+        SCOPED_TRACE(testing::Message() << to.x << "," << to.y);
+        EXPECT_NEAR(cursor.Element().GetPosition().x, to.x, 0.01f);
+        expectPointsAt(to);
+    }
+
+    const FPoint onCell = PieceOnCell().GetPosition();
+    const FPoint drop(onCell.x + 6.4f, onCell.y - 9.3f);
+    cursor.pos = drop;
+    cursor.Update(10, 10);
+    ASSERT_TRUE(play->Level().MouseDown(int(drop.x), int(drop.y), 1, cursor));
+    CGrid& grid = play->Level().Grid();
+    ASSERT_EQ(grid.GetElements().size(), 1u);
+    const CElement& placed = grid.GetElements().back()->element;
+    ASSERT_TRUE(placed.IsMoving());
+    for (int step = 0; placed.IsMoving() && step < 100; ++step) {
+        grid.Update(10);
+        SCOPED_TRACE(step);
+        expectPointsAt(placed.GetPosition());
+    }
+    EXPECT_FALSE(placed.IsMoving());
+    expectPointsAt(placed.GetTargetPosition());
+    CHintRegistry::Instance().Reset();
 }
 
 // The branches of the road that change the board, the pipeline or a tool count.

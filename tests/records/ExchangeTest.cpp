@@ -2,6 +2,8 @@
 // with its bounds, and the server's reading of a submission.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "data/DataCodecs.h"
 #include "records/RecordsExchange.h"
 #include "support/TempDir.h"
@@ -60,6 +62,40 @@ TEST(Submission, TextOfQueueAndLocalTable)
     EXPECT_TRUE(read.mQueued[0].mCrown);
     ASSERT_EQ(read.mBest.size(), 1u);
     EXPECT_EQ(read.mBest[0].mScore, 900);
+}
+
+// A queue longer than one submission carries: the oldest results the server takes go, in queue (score)
+// order, with the results it would refuse; the rest waits.
+TEST(Submission, ALongQueueGoesOutOldestFirst)
+{
+    std::list<CRecord> queue;
+    // Best first, as the game queues them; the age runs against the score, every seventh the oldest.
+    const int count = kMaxSubmittedResults + 30;
+    for (int i = 0; i < count; ++i) {
+        uint64_t minutes = i % 7 == 0 ? 1000 + i : static_cast<uint64_t>(i);
+        queue.push_back(Result("P" + std::to_string(i), 10000 - i, kNow - minutes * kMinuteTicks));
+    }
+    queue.insert(std::next(queue.begin(), 5), Result("", 9996, kNow));
+    std::list<CRecord> part = NextSubmissionPart(queue, kNow);
+    ASSERT_EQ(part.size(), static_cast<size_t>(kMaxSubmittedResults) + 1);
+    std::set<std::string> sent;
+    int lastScore = INT32_MAX;
+    for (const CRecord& r : part) {
+        EXPECT_LE(r.score, lastScore) << "queue order";
+        lastScore = r.score;
+        sent.insert(r.name);
+    }
+    EXPECT_TRUE(sent.count("")) << "a result the server refuses leaves with the part";
+    // The 30 left behind are the youngest: 1 to 34 minutes old, the multiples of 7 left out.
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(sent.count("P" + std::to_string(i)) == 1, i % 7 == 0 || i > 34) << i;
+    CSubmission read;
+    ASSERT_TRUE(ParseSubmissionText(BuildSubmissionText(part, {}, kNow), read));
+    EXPECT_EQ(read.mQueued.size(), static_cast<size_t>(kMaxSubmittedResults));
+
+    // A queue the server takes whole goes whole.
+    queue.resize(40);
+    EXPECT_EQ(NextSubmissionPart(queue, kNow).size(), 40u);
 }
 
 TEST(Submission, BodyBytes)

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -44,6 +46,7 @@ public:
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + "/any/path"; }
     scores::ScoreServer& Server() { return mServer; }
+    std::string Database() const { return mDir.File("scores.db"); }
 
 private:
     testsupport::TempDir mDir;
@@ -206,6 +209,77 @@ TEST(ScoreServer, GameSubmitsAndReadsTheTables)
     ASSERT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded);
     EXPECT_EQ(records.mDaily[0].name, "Bo");
     EXPECT_EQ(records.mDaily[1].name, "Ann+/=");
+}
+
+// Every result the server stored: name (UTF-8) and score.
+std::multiset<std::pair<std::string, int>> StoredResults(const std::string& database)
+{
+    std::multiset<std::pair<std::string, int>> stored;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name, score FROM results;", -1, &rows, nullptr) == SQLITE_OK)
+        while (sqlite3_step(rows) == SQLITE_ROW)
+            stored.emplace(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)), sqlite3_column_int(rows, 1));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return stored;
+}
+
+// A queue longer than one submission carries reaches the game's own server over successive
+// submissions, the oldest part each time: every try is taken, a failed one keeps the queue, and each
+// result arrives once.
+TEST(ScoreServer, ALongQueueDrainsOverSuccessiveSubmissions)
+{
+    testsupport::TempDir home;
+    setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+    const size_t perTry = static_cast<size_t>(records::kMaxSubmittedResults);
+    const struct {
+        int queued;
+        int tries;
+    } cases[] = {{100, 1}, {101, 2}, {CRecords::kMaxQueued, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queued);
+        RunningServer server;
+        CRecords records("Player", false);
+        // Names as long as the game takes, of characters three bytes long in UTF-8: the largest bodies.
+        std::vector<CProfile> players;
+        for (char letter : {'A', 'B', 'C', 'D', 'E'})
+            players.emplace_back(std::string(CProfile::kMaxNameLength - 1, '\x80') + letter);
+        std::multiset<std::pair<std::string, int>> played;
+        const uint64_t spacing = 23 * 60 * records::kMinuteTicks / static_cast<uint64_t>(c.queued);
+        uint64_t youngest = 0;
+        for (int i = 0; i < c.queued; ++i) {
+            // Played over the last 23 hours; the scores, and so the queue's order, run across the ages.
+            CProfile& player = players[static_cast<size_t>(i) % players.size()];
+            const int score = records::kMaxResultScore - (i * 37) % c.queued;
+            youngest = kNow - static_cast<uint64_t>(c.queued - i) * spacing;
+            records.AddResult(player, score, 0, youngest);
+            played.emplace(records::NameToExchange(player.name), score);
+        }
+        ASSERT_EQ(records.send_records.size(), static_cast<size_t>(c.queued));
+
+        FakeServer down("HTTP/1.0 503 Service Unavailable\r\n\r\n", 0);
+        EXPECT_EQ(RunSubmission(records, down.Url()), CRecordsSubmission::EState::Failed);
+        EXPECT_EQ(records.send_records.size(), static_cast<size_t>(c.queued)) << "a failed try keeps the queue";
+        EXPECT_FALSE(records.mLocal[0].mSended);
+
+        int tries = 0;
+        while (!records.send_records.empty() && tries < 20) {
+            const size_t before = records.send_records.size();
+            ASSERT_EQ(RunSubmission(records, server.Url()), CRecordsSubmission::EState::Succeeded) << "try " << tries;
+            ++tries;
+            EXPECT_EQ(records.send_records.size(), before - std::min(before, perTry));
+            // The best local results go with the last part only.
+            EXPECT_EQ(records.mLocal[0].mSended, records.send_records.empty());
+            if (records.send_records.size() == 1) {
+                EXPECT_EQ(records.send_records.front().mDate, youngest) << "the youngest waits";
+            }
+        }
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(StoredResults(server.Database()), played) << "each result stored once";
+        EXPECT_EQ(records.mGlobal[0].score, records::kMaxResultScore);
+    }
 }
 
 TEST(ScoreServer, DownSlowOrGarbage)
