@@ -23,7 +23,8 @@ tests=(
 
 user=nobody
 group=$(id -gn "$user")
-work=$(mktemp -d)
+# Under /tmp, which every user may pass through, whatever TMPDIR names.
+work=$(mktemp -d /tmp/tamberlo-unprivileged.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 mkdir "$work/home"
