@@ -3,7 +3,8 @@
 # a table of wins per level: tools/bot-table.sh [BIN_DIR] [LEVELS] [SEEDS] [JOBS]
 #   BIN_DIR  folder of tamberlo-bot and its data (default build/bin)
 #   LEVELS   e.g. "1 2 3" (default 1..32); SEEDS e.g. "1 2 3" (default); JOBS at most 4
-# Each run gets fresh config, data and cache folders, so no progress carries over.
+# Each run gets fresh config, data and cache folders, so no progress carries over. Runs as sh or bash:
+# xargs holds the number of bots at once to JOBS, which no shell's own job list does in every shell.
 set -e
 cd "$(dirname "$0")/.."
 bin="${1:-build/bin}"
@@ -11,28 +12,27 @@ levels="${2:-$(seq 1 32)}"
 seeds="${3:-1 2 3}"
 jobs="${4:-4}"
 [ "$jobs" -gt 4 ] && jobs=4
+[ "$jobs" -lt 1 ] && jobs=1
 bin="$(cd "$bin" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-run() { # level seed
+# One bot run, as sh -c "$run" bot-run BIN OUT LEVEL SEED: its exit status goes to OUT/LEVEL.SEED.
+run='
   t="$(mktemp -d)"
   mkdir -p "$t/config" "$t/data" "$t/cache"
   rc=0
   XDG_CONFIG_HOME="$t/config" XDG_DATA_HOME="$t/data" XDG_CACHE_HOME="$t/cache" \
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$bin/tamberlo-bot" --levels "$1" --seed "$2" >"$t/log" 2>&1 || rc=$?
-  echo "$rc" >"$out/$1.$2"
+    "$1/tamberlo-bot" --levels "$3" --seed "$4" >"$t/log" 2>&1 || rc=$?
+  echo "$rc" >"$2/$3.$4"
   rm -rf "$t"
-}
-
+'
 for l in $levels; do
   for s in $seeds; do
-    while [ "$(jobs -p | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
-    run "$l" "$s" &
+    echo "$l $s"
   done
-done
-wait
+done | xargs -n 2 -P "$jobs" sh -c "$run" bot-run "$bin" "$out"
 
 printf 'level'
 for s in $seeds; do printf '\ts%s' "$s"; done

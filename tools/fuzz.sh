@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each. Seeds: the files kept in
 # tests/fuzz/corpus/<name>/ (among them every input that once found a fault), those fuzz_seeds makes
-# with the project's own writers (pictures, sounds, a module, player files, saved games, records), and
-# the game's own data sources.
+# with the project's own writers (pictures, sounds, a module, the settings file, player files, saved
+# games, records), and the game's own data sources.
 #
 #   tools/fuzz.sh [BUILD]          The fixed run, which CI makes (tools/test.sh): every target replays
 #                                  each of its seeds, then runs FUZZ_RUNS inputs (default 1000) mutated

@@ -39,6 +39,8 @@ run_config() {
   echo "stage: $dir built in $((SECONDS - start)) s"
   start=$SECONDS
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+  # Root is refused nothing: the tests of refused files run again as an ordinary user.
+  bash tools/test-unprivileged.sh "$dir"
   echo "stage: $dir tested in $((SECONDS - start)) s"
 }
 

@@ -105,6 +105,11 @@ std::string OlvarnAppBase::DisplayLink::WindowTitle() const
     return mApp.mState->mProduct.mTitle;
 }
 
+std::string OlvarnAppBase::DisplayLink::WindowIconFile() const
+{
+    return mApp.mState->mProduct.mIconFile;
+}
+
 bool OlvarnAppBase::DisplayLink::PlaysDemo() const
 {
     return mApp.mState->mDemo.Playing();

@@ -28,6 +28,7 @@ struct OlvarnAppBase::DisplayLink final : DisplayHost {
     [[noreturn]] void FailFatally(const std::string& text) override;
     int AskYesNo(const std::string& text, const std::string& title) override;
     std::string WindowTitle() const override;
+    std::string WindowIconFile() const override;
     bool PlaysDemo() const override;
     bool OpensUrl() const override;
     bool IsScreenSaver() const override;

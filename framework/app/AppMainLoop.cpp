@@ -47,7 +47,9 @@ void OlvarnAppBase::RunApp()
     PerformDeferredDeletions();
     mState->mLoop.SetInMainLoop(false);
     JoinLoader();
-    mState->mLoop.WriteRunStatistics(start, mState->mClock->NowMs());
+    // The run's figures are for whoever is developing the program, not for a player's terminal.
+    if (mState->mDeveloper.On())
+        mState->mLoop.WriteRunStatistics(start, mState->mClock->NowMs());
     if (mState->mRedrawCheck)
         std::fprintf(stderr, "%s\n", mState->mRedrawCheck->Summary().c_str());
     OnMainLoopEnd();

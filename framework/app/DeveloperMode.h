@@ -17,6 +17,8 @@ public:
     DeveloperMode(const DeveloperMode&) = delete;
     DeveloperMode& operator=(const DeveloperMode&) = delete;
 
+    // The developer mode: its keys or its overlays on.
+    bool On() const { return mKeysOn || mOverlaysOn; }
     bool KeysOn() const { return mKeysOn; }
     void SetKeysOn(bool on) { mKeysOn = on; }
 

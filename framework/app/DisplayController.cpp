@@ -13,9 +13,11 @@
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/display/VideoSystem.h"
 #include "platform/display/Window.h"
+#include "resources/ImageLib.h"
 
 namespace Olvarn
 {
@@ -177,6 +179,7 @@ void DisplayController::MakeMainWindow()
     if (!mMainWindow) {
         mHost.FailFatally("Failed to create the main window: " + error);
     }
+    SetWindowIcon();
     mMode.mDisplayWindowed = captioned;
     if (captioned) {
         int top = 0, left = 0, bottom = 0, right = 0;
@@ -204,6 +207,17 @@ void DisplayController::MakeMainWindow()
     }
     // The window timer: one tick per update step.
     mHost.StartWindowTimer();
+}
+
+void DisplayController::SetWindowIcon()
+{
+    const std::string file = mHost.WindowIconFile();
+    if (file.empty())
+        return;
+    // Read again for each window: a few kilobytes, and the program makes its window seldom.
+    const std::unique_ptr<ImageLib::Image> icon = ImageLib::LoadImageFile(file, false);
+    if (!icon || !mMainWindow->SetIcon(icon->GetBits(), icon->GetWidth(), icon->GetHeight()))
+        LogWrite(LogLevel::Warning, "The window's icon %s could not be set; the desktop shows its own", file.c_str());
 }
 
 bool DisplayController::WantsOpenGLWindow() const

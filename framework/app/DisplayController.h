@@ -106,6 +106,8 @@ private:
     int AskToKeepHardwareAcceleration(const std::string& why);
 
     void MakeMainWindow();
+    // Gives the main window the product's icon; a picture that cannot be read is logged and left out.
+    void SetWindowIcon();
     // An OpenGL main window while 3D is on, a plain one otherwise.
     bool WantsOpenGLWindow() const;
     // Starts the display on the main window and settles what its result asks for.

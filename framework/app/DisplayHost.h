@@ -50,6 +50,8 @@ public:
 
     // Facts of the rest of the application.
     virtual std::string WindowTitle() const = 0;
+    // The picture file of the main window's icon; "" for none.
+    virtual std::string WindowIconFile() const = 0;
     virtual bool PlaysDemo() const = 0;
     virtual bool OpensUrl() const = 0;
     virtual bool IsScreenSaver() const = 0;

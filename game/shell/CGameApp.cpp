@@ -70,6 +70,8 @@ CGameApp::CGameApp()
     Product().mName = GetStringTable().GetString(kProductNameString);
     Product().mVersion = kVersion;
     Product().mTitle = Product().mName + "  " + Product().mVersion;
+    // The menu entry's picture, which the data set carries at a window icon's size.
+    Product().mIconFile = "images/icon";
     Settings().SetKey(kRegistryKey);
     DisplayControl().Mode().mWidth = 1024;
     DisplayControl().Mode().mHeight = 768;

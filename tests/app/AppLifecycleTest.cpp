@@ -349,3 +349,26 @@ TEST(Loading, AThrowingLoaderEndsTheProgramWithItsTextInTheFatalBox)
         EXPECT_FALSE(app.Loading().Loaded());
     }
 }
+
+TEST(AppObject, TheRunsFiguresGoToTheTerminalInTheDeveloperModeOnly)
+{
+    struct Case {
+        const char* name;
+        bool keys, overlays, printed;
+    };
+    for (const Case& c : {Case{"a player's run", false, false, false}, Case{"the developer keys on", true, false, true},
+                          Case{"an overlay shown", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        CountingApp app;
+        app.Lifecycle().SetInitialized(true);
+        app.Developer().SetKeysOn(c.keys);
+        app.Developer().SetOverlaysOn(c.overlays);
+        // The loop's first pass ends the run.
+        app.Lifecycle().SetShutdownPending(true);
+        testing::internal::CaptureStdout();
+        app.RunApp();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("Seconds       = ") != std::string::npos, c.printed) << printed;
+        EXPECT_EQ(printed.find("Update Count  = ") != std::string::npos, c.printed) << printed;
+    }
+}

@@ -350,6 +350,36 @@ TEST(Settings, OnlyWritesThatChangeAValueRewriteTheFile)
 
 // The acceptance test stores its outcome in one write, and a second run with the same outcome stores
 // nothing.
+TEST(Settings, ARunThatChangesNoSettingWritesOnlyToMarkItselfInProgressAndToClearTheMark)
+{
+    for (bool screenSaver : {false, true}) {
+        SCOPED_TRACE(screenSaver ? "a screen-saver run" : "a run");
+        const std::string key = screenSaver ? "Quendril\\QuietSaver" : "Quendril\\Quiet";
+        {
+            CountingApp first;
+            first.Settings().SetKey(key);
+            first.LoadSettings();
+            first.SaveSettings();
+        }
+        std::ifstream in(SettingsFile(key), std::ios::binary);
+        const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SettingsWrites writes(key);
+        CountingApp app;
+        app.Settings().SetKey(key);
+        app.Idle().SetScreenSaver(screenSaver);
+        app.LoadSettings();
+        // The mark tells the next start whether this run ended normally; a screen saver sets none.
+        EXPECT_EQ(writes.Take(), screenSaver ? 0 : 1);
+        EXPECT_EQ(StoredDWord(key, "InProgress"), screenSaver ? 0u : 1u);
+        app.SaveSettings();
+        EXPECT_EQ(writes.Take(), screenSaver ? 0 : 1);
+        app.SaveSettings();
+        EXPECT_EQ(writes.Take(), 0);
+        std::ifstream after(SettingsFile(key), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+    }
+}
+
 TEST(Settings, TheHardware3DOutcomeIsOneWriteAndNoneWhenUnchanged)
 {
     CountingApp app;

@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "demo/DemoFile.h"
 #include "demo/DemoStream.h"
+#include "support/Refusals.h"
 #include "support/TempDir.h"
 
 using Olvarn::Buffer;
@@ -572,8 +573,8 @@ TEST(DemoFile, LoadSaysWhatKeptAFileFromBeingRead)
 
     dir.WriteFile("locked.dmo", "x");
     fs::permissions(dir.File("locked.dmo"), fs::perms::none);
-    if (DemoFile::Load(dir.File("locked.dmo"), kProduct, read, error) || error == "Invalid demo file.")
-        GTEST_SKIP() << "the file stayed readable (running with every permission)";
+    const bool loaded = DemoFile::Load(dir.File("locked.dmo"), kProduct, read, error);
+    SKIP_UNLESS_REFUSED(!loaded && error != "Invalid demo file.", "the file stayed readable");
     EXPECT_EQ(error, "Demo file could not be read: " + dir.File("locked.dmo"));
 }
 

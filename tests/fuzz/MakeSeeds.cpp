@@ -12,6 +12,8 @@
 #include "../board/BoardFixture.h"
 #include "../data/SaveFixtures.h"
 #include "SavedGameWorld.h"
+#include "app/OlvarnAppBase.h"
+#include "app/SettingsRegistry.h"
 #include "board/BoardSave.h"
 #include "board/CElementCreator.h"
 #include "board/CGrid.h"
@@ -185,6 +187,57 @@ void Sounds()
         au += static_cast<char>(i * 3);
     }
     Write("au", "tone.au", au);
+}
+
+// The application as it keeps its settings at the end of a run.
+class SettingsApp : public Olvarn::OlvarnAppBase
+{
+public:
+    using Olvarn::OlvarnAppBase::LoadSettings;
+    using Olvarn::OlvarnAppBase::SaveSettings;
+};
+
+// The settings file as the game leaves it: the values every run saves and the 3D test's findings,
+// of each kind the file holds (numbers, texts, bytes), written by the application's own code.
+void Settings(const fs::path& home)
+{
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    {
+        SettingsApp app;
+        app.Settings().SetKey("Quendril\\Tamberlo");
+        app.LoadSettings();
+        app.Sound().SetStoredMusicVolume(0.4);
+        app.DisplayControl().Mode().mPreferredX = 120;
+        app.DisplayControl().Mode().mPreferredY = 64;
+        // The 3D test's findings go to the store as that test writes them, past the demo; its texts
+        // keep their closing zero.
+        Olvarn::SettingsStore* store = app.Settings().MachineStore();
+        if (!store)
+            std::exit(1);
+        auto put = [store](const char* name, uint32_t type, const std::string& bytes) {
+            store->Set(name, type, reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size()));
+        };
+        auto text = [](const std::string& s) { return s + std::string(1, '\0'); };
+        put("Test3D\\Version", Olvarn::SettingsStore::kDWord, std::string("\2\0\0\0", 4));
+        put("Test3D\\MinVidMemory", Olvarn::SettingsStore::kDWord, std::string("\6\0\0\0", 4));
+        put("Test3D\\DisplayGUID", Olvarn::SettingsStore::kBinary,
+            std::string("\x12\x34\0\xff\r\n \\\x80\x7f\1\2\3\4\5\6", 16));
+        put("Test3D\\DeviceVideoMemory", Olvarn::SettingsStore::kBinary, std::string("\0\0\0\x10\0\0\0\0", 8));
+        put("Test3D\\FailureReason", Olvarn::SettingsStore::kString, text(""));
+        put("Test3D\\Warning", Olvarn::SettingsStore::kString, text("Unsupported video card: Mesa llvmpipe"));
+        put("Test3D\\DriverKey", Olvarn::SettingsStore::kString, "SDL_VIDEODRIVER=;DISPLAY=:0;/usr/lib/dri=none;");
+        app.SaveSettings();
+    }
+    fs::path stored;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "settings")
+            stored = entry.path();
+    const std::string bytes = stored.empty() ? std::string() : ReadFile(stored);
+    if (bytes.find("dword InProgress 0") == std::string::npos || bytes.find("binary ") == std::string::npos) {
+        std::fprintf(stderr, "fuzz_seeds: the settings file was not written as the game writes it\n");
+        std::exit(1);
+    }
+    Write("settings", "game", bytes);
 }
 
 // The profiles file and saved games as the game writes them, through its own writers.
@@ -385,6 +438,7 @@ int main(int argc, char** argv)
     OtherImages();
     Module();
     Sounds();
+    Settings(home);
     PlayerFiles(home);
     SaveFixtureFiles(home);
     SavedGames(home);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/files/SettingsStore.h"
+#include "support/Refusals.h"
 #include "support/TempDir.h"
 
 using Olvarn::SettingsStore;
@@ -254,8 +255,7 @@ TEST(SettingsStore, AFileThatCannotBeReadIsToldAndKeptAsideBeforeTheFirstWrite)
     SettingsStore store(path);
     store.Load();
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    if (store.Values().count("A"))
-        GTEST_SKIP() << "the file stayed readable (running with every permission)";
+    SKIP_UNLESS_REFUSED(!store.Values().count("A"), "the file stayed readable");
     EXPECT_NE(store.LoadProblem().find("could not be read"), std::string::npos) << store.LoadProblem();
     const auto b = Bytes("new");
     store.Set("B", SettingsStore::kString, b.data(), b.size());

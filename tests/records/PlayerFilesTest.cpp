@@ -21,6 +21,7 @@
 #include "records/LevelResult.h"
 #include "records/RecordsExchange.h"
 #include "support/LogCapture.h"
+#include "support/Refusals.h"
 
 using namespace tilvan;
 
@@ -479,9 +480,9 @@ TEST_F(PlayerFilesTest, AFileThatCouldNotBeMovedAsideIsNeverWrittenOver)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     CProfiles stuck;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    if (Exists(path + ".damaged"))
-        GTEST_SKIP() << "the folder stayed writable (running with every permission)";
-    EXPECT_NE(stuck.LoadProblem().find("could not be moved"), std::string::npos) << stuck.LoadProblem();
+    SKIP_UNLESS_REFUSED(!Exists(path + ".damaged"), "the folder stayed writable");
+    EXPECT_NE(Unwrapped(stuck.LoadProblem()).find("could not be moved aside"), std::string::npos)
+        << stuck.LoadProblem();
     stuck.AddProfile("New", true);
     EXPECT_EQ(stuck.Save(), -1);
     EXPECT_EQ(std::filesystem::file_size(path), records::kMaxPlayerFileBytes + 1);

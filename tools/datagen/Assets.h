@@ -30,6 +30,9 @@ std::map<std::string, std::map<std::string, std::string>> ImageValues(const Opti
 std::string PaletteColour(const Options& options, const std::string& value, const std::string& where);
 // The pieces' masks and centres as the board's element rows take them, for the review folder.
 std::string DescribePieces(const Options& options);
+// The main window's icon, images/icon.png: the menu entry's picture (desktop/tamberlo.svg) at the
+// size a title bar and a task list show. No resource: the program sets it before any group loads.
+void MakeWindowIcon(const Options& options);
 std::vector<ManifestEntry> MakeFonts(const Options& options, bool make);
 std::vector<ManifestEntry> MakeSounds(const Options& options, bool make);
 // Music has no manifest entries: the game loads its tracks by file name.

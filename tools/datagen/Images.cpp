@@ -546,6 +546,21 @@ std::map<std::string, std::map<std::string, std::string>> ImageValues(const Opti
     return values;
 }
 
+void MakeWindowIcon(const Options& options)
+{
+    constexpr int kSize = 64;
+    const std::string svg = ReadFile(options.src + "/desktop/tamberlo.svg");
+    const std::string out = options.out + "/images/icon.png";
+    const std::string key = HexOf(Hash64(std::to_string(kImagesVersion) + " " + std::to_string(kSize) + "\n" + svg));
+    Cache cache(options.cache);
+    if (cache.Fresh("images/icon", key, {out}))
+        return;
+    Picture icon = RenderSvg(svg, kSize, kSize, "desktop/tamberlo.svg");
+    SavePicturePng(out, *icon);
+    Made("images/icon");
+    cache.Store("images/icon", key);
+}
+
 std::vector<ManifestEntry> MakeImages(const Options& options, bool make)
 {
     std::vector<ImageJob> jobs = ReadJobs(options);

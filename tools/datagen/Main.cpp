@@ -3,7 +3,7 @@
 //
 //   tamberlo-datagen STEP... --src DATA --out SET [--cache DIR] [--review DIR] [--jobs N]
 //
-// Steps: images fonts sounds music manifest signature licences sheet, or all.
+// Steps: images icon fonts sounds music manifest signature licences sheet, or all.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         else if (arg == "--jobs")
             options.jobs = std::max(1, std::atoi(value().c_str()));
         else if (arg == "all")
-            steps.insert(steps.end(), {"images", "fonts", "sounds", "music", "manifest", "signature", "licences"});
+            steps.insert(steps.end(),
+                         {"images", "icon", "fonts", "sounds", "music", "manifest", "signature", "licences"});
         else
             steps.push_back(arg);
     }
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
         for (const std::string& step : steps) {
             if (step == "images")
                 MakeImages(options, true);
+            else if (step == "icon")
+                MakeWindowIcon(options);
             else if (step == "fonts")
                 MakeFonts(options, true);
             else if (step == "sounds")

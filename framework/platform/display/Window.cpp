@@ -160,6 +160,21 @@ void Window::SetTitle(const std::string& title)
     SDL_SetWindowTitle(Sdl(mWindow), Cp1252ToUtf8(title).c_str());
 }
 
+bool Window::SetIcon(const uint32_t* argb, int width, int height)
+{
+    if (!argb || width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide ||
+        VideoSystem::ConnectionLost())
+        return false;
+    // SDL only reads the pixels: the window system gets a copy before the call returns.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon)
+        return false;
+    SDL_SetWindowIcon(Sdl(mWindow), icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
 void Window::ShowWithoutActivating()
 {
     if (!MapFirst(false))

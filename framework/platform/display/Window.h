@@ -41,6 +41,11 @@ public:
     void Restore();
     void Minimize();
     void SetTitle(const std::string& title);
+    // The picture the window system shows for the window (title bar, task list): `width` x `height`
+    // pixels, rows from the top, each 0xAARRGGBB; copied. False, and the icon unchanged, for no
+    // pixels or a size outside 1..kMaxIconSide.
+    bool SetIcon(const uint32_t* argb, int width, int height);
+    static constexpr int kMaxIconSide = 512;
     // Shows the window without taking the keyboard focus from the program that has it; waits as Show.
     void ShowWithoutActivating();
     // The longest a show waits for the window system (3 s unless set; tests shorten or lengthen it).
