@@ -80,8 +80,7 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<EPar
     std::string bytes;
     // A file too large, unreadable or no regular file is no file the game wrote: it is damaged, not
     // missing, or the next save would replace it with an empty list.
-    const EParsed parsed =
-        Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) ? parse(bytes) : EParsed::Refused;
+    const EParsed parsed = Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) ? parse(bytes) : EParsed::Refused;
     if (parsed == EParsed::Whole) {
         read.mResult = EPlayerFile::Loaded;
         return read;

@@ -34,7 +34,10 @@ struct CPlayerFileRead {
     std::string mMovedTo;
     // A damaged file still lies where it was (it could not be moved aside): writing the file would
     // replace the only copy, so it must not be written, also while its backup stands in.
-    bool keepOff() const { return mResult != EPlayerFile::Loaded && mResult != EPlayerFile::Missing && mMovedTo.empty(); }
+    bool keepOff() const
+    {
+        return mResult != EPlayerFile::Loaded && mResult != EPlayerFile::Missing && mMovedTo.empty();
+    }
 };
 
 // Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
@@ -104,7 +107,8 @@ protected:
     // Finishes or drops a group write a kill interrupted, then reads the stored file through parse.
     // A file read in part, once moved aside, is replaced at once through write by what was read:
     // the file in place is then one that reads whole, and the backup stays the last good copy.
-    void ReadStored(const char* storedPath, EPlayerFileKind kind, const std::function<EParsed(const std::string&)>& parse,
+    void ReadStored(const char* storedPath, EPlayerFileKind kind,
+                    const std::function<EParsed(const std::string&)>& parse,
                     const std::function<bool(const std::string& target, std::string& error)>& write);
     // Writes the stored file alone, by the same route as the group of both files, so that every
     // write keeps its backup and survives a kill alike. False, logged with what names the file,

@@ -3,6 +3,8 @@
 // with the last good copy (or all but a damaged result) used, never read as something else.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,8 +230,8 @@ TEST_F(FlippedBitTest, EveryFlippedBitOfAProfilesFileIsReadWholeOrTold)
     });
     EXPECT_EQ(sweep.mTried, static_cast<int>(good.size()) * 8);
     EXPECT_EQ(sweep.mSilent, 0);
-    std::printf("profiles file of %zu bytes: %d flips, %d told, %d harmless, %d silent\n", good.size(),
-                sweep.mTried, sweep.mTold, sweep.mHarmless, sweep.mSilent);
+    std::printf("profiles file of %zu bytes: %d flips, %d told, %d harmless, %d silent\n", good.size(), sweep.mTried,
+                sweep.mTold, sweep.mHarmless, sweep.mSilent);
     SweepFolder(path, good, older, Describe(previous), [](std::string& problem, std::string& content) {
         CProfiles loaded;
         problem = loaded.LoadProblem();
@@ -267,4 +269,173 @@ TEST_F(FlippedBitTest, EveryFlippedBitOfARecordsFileIsReadWholeOrTold)
         content = Describe(loaded);
         return loaded.Save() == 0;
     });
+}
+
+// Files from before the check sum are read by the writer's rules alone: whatever it always writes,
+// absent, repeated or out of order, is damage.
+TEST_F(FlippedBitTest, AProfilesFileWithoutItsSumIsReadByTheWritersRules)
+{
+    CProfiles current(false);
+    FillProfiles(current, false);
+    const std::string plain = WithoutSum(
+        Transformed(Written([&](const std::string& p) { return current.SaveTo(p); }, SavesFile("profiles.xml"))));
+    {
+        CProfiles old(false);
+        ASSERT_TRUE(old.Parse(Transformed(plain))) << "a file from before the sum still loads";
+        EXPECT_EQ(Describe(old), Describe(current));
+    }
+    std::string millionPairs;
+    for (int level = 0; level < 1000000; ++level)
+        millionPairs += std::to_string(level) + " 1 ";
+    const struct {
+        const char* what;
+        const char* from;
+        std::string to;
+    } cases[] = {
+        {"an attribute's name with a flipped bit", "max_level=\"7\"", "max_lewel=\"7\""},
+        {"the medals' name", "medals=\"0 4", "medahs=\"0 4"},
+        {"the saved flag's name", "is_saved=\"1\"", "is_sawed=\"1\""},
+        {"the list's name", "all_profiles=", "all_profilas="},
+        {"a profile's element name", "<profile name=\"Q3k=\"", "<profide name=\"Q3k=\""},
+        {"the list's element name", "<profiles ", "<prgfiles "},
+        {"a listed row the file lacks", "all_profiles=\"0 1 2  \"", "all_profiles=\"0 1 3  \""},
+        {"a row listed twice", "all_profiles=\"0 1 2  \"", "all_profiles=\"0 1 1  \""},
+        {"a row the list leaves out", "all_profiles=\"0 1 2  \"", "all_profiles=\"0 1  \""},
+        {"an empty list", "all_profiles=\"0 1 2  \"", "all_profiles=\"\""},
+        {"a level's medals twice", "medals=\"0 4 1 3  \"", "medals=\"0 4 0 3  \""},
+        {"levels out of order", "medals=\"0 4 1 3  \"", "medals=\"1 3 0 4  \""},
+        {"a digit turned blank", "medals=\"0 4 1 3  \"", "medals=\"0 4   3  \""},
+        {"an unpaired number", "medals=\"0 4 1 3  \"", "medals=\"0 4 1  \""},
+        {"a million medal pairs", "medals=\" \"", "medals=\"" + millionPairs + " \""},
+        {"an empty number", "max_level=\"2\"", "max_level=\"\""},
+        {"a name's base64 the encoder never writes", "name=\"Qm8=\"", "name=\"Qm9=\""},
+        {"a current profile the file lacks", "current=\"Qm8=\"", "current=\"Q28=\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture log;
+        CProfiles parsed(false);
+        EXPECT_FALSE(parsed.Parse(Transformed(Replaced(plain, c.from, c.to))));
+        EXPECT_EQ(parsed.GetCount(), 0);
+    }
+}
+
+// The sum itself: a flip in it, or the attribute in a form the writer never gives, is damage too.
+TEST_F(FlippedBitTest, ASumThatDiffersOrIsNotTheWritersRefusesTheFile)
+{
+    CProfiles current(false);
+    FillProfiles(current, false);
+    const std::string plain =
+        Transformed(Written([&](const std::string& p) { return current.SaveTo(p); }, SavesFile("profiles.xml")));
+    const size_t at = plain.find("<data sum=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string sum = plain.substr(at + 11, 8);
+    std::string upper = sum;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string otherDigit = sum.substr(0, 7) + (sum[7] == '0' ? '1' : '0');
+    const struct {
+        const char* what;
+        std::string from, to;
+    } cases[] = {
+        {"another digit", sum, otherDigit},
+        {"in capitals", "sum=\"" + sum, "sum=\"" + (upper == sum ? otherDigit : upper)},
+        {"a short sum", "sum=\"" + sum, "sum=\"" + sum.substr(1)},
+        {"another attribute's name", "<data sum=", "<data sun="},
+        {"content changed under a good sum", "max_level=\"7\"", "max_level=\"6\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture log;
+        CProfiles parsed(false);
+        EXPECT_FALSE(parsed.Parse(Transformed(Replaced(plain, c.from, c.to))));
+        EXPECT_NE(log.Text().find("check sum"), std::string::npos) << log.Text();
+    }
+}
+
+TEST_F(FlippedBitTest, ARecordsFileWithoutItsSumIsReadByTheWritersRules)
+{
+    CRecords current("Player", false);
+    FillRecords(current, false);
+    const std::string plain = WithoutSum(
+        Transformed(Written([&](const std::string& p) { return current.SaveTo(p); }, SavesFile("records.xml"))));
+    {
+        CRecords old("Player", false);
+        int dropped = -1;
+        ASSERT_TRUE(old.Parse(Transformed(plain), &dropped));
+        EXPECT_EQ(dropped, 0);
+        EXPECT_EQ(Describe(old), Describe(current));
+    }
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"a listed row the file lacks", "send_records=\"10 11  \"", "send_records=\"10 15  \""},
+        {"a row in both lists", "send_records=\"10 11  \"", "send_records=\"10 9  \""},
+        {"a row no list names", "send_records=\"10 11  \"", "send_records=\"10  \""},
+        {"an empty list", "send_records=\"10 11  \"", "send_records=\"\""},
+        {"the tables' element name", "<records ", "<recorDs "},
+        {"a list's name", "local=", "lgcal="},
+        {"a row's element name", "<record name=\"Q3k=\" score=\"40\"", "<recorf name=\"Q3k=\" score=\"40\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture log;
+        CRecords parsed("Player", false);
+        EXPECT_FALSE(parsed.Parse(Transformed(Replaced(plain, c.from, c.to))));
+        EXPECT_TRUE(parsed.send_records.empty());
+    }
+}
+
+// A result whose row does not read costs that result alone; the player is told, the file it came
+// from is kept aside and the rest is written in its place, so that no save makes the damaged file
+// the backup.
+TEST_F(FlippedBitTest, AResultThatDoesNotReadCostsOnlyItselfAndItsFileIsKept)
+{
+    const std::string path = SavesFile("records.xml");
+    CRecords current("Player", false), previous("Player", false);
+    FillRecords(current, false);
+    FillRecords(previous, true);
+    const std::string older = Written([&](const std::string& p) { return previous.SaveTo(p); }, path);
+    const std::string plain =
+        WithoutSum(Transformed(Written([&](const std::string& p) { return current.SaveTo(p); }, path)));
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"an attribute's name", "score=\"40\"", "scope=\"40\""},
+        {"a value the game never writes", "score=\"40\"", "score=\"4o\""},
+        {"a name's base64 the encoder never writes", "name=\"Q3k=\"", "name=\"Q3l=\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mDir.Path());
+        // Cy's queued result of 40 is the one damaged: its row is the last of its text.
+        std::string damaged = plain;
+        const size_t at = damaged.rfind(c.from);
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, std::strlen(c.from), c.to);
+        const std::string bad = Transformed(damaged);
+        WriteBytes(path, bad);
+        WriteBytes(path + ".bak", older);
+        testsupport::LogCapture log;
+        CRecords loaded("Player");
+        EXPECT_NE(loaded.LoadProblem().find("left out"), std::string::npos) << loaded.LoadProblem();
+        CRecords expected("Player", false);
+        FillRecords(expected, false);
+        expected.send_records.pop_back();
+        EXPECT_EQ(Describe(loaded), Describe(expected));
+        EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "the file it came from is kept";
+        EXPECT_EQ(ReadBytes(path + ".bak"), older);
+        // What was read stands in the file's place at once, so that a start without a save finds it.
+        const std::string standing = ReadBytes(path);
+        ASSERT_EQ(loaded.Save(), 0);
+        EXPECT_EQ(ReadBytes(path + ".bak"), standing) << "the backup is what was read, never the damaged file";
+        EXPECT_EQ(ReadBytes(path + ".damaged"), bad);
+        CRecords again("Player");
+        EXPECT_EQ(again.LoadProblem(), "") << "what stands reads whole";
+        EXPECT_EQ(Describe(again), Describe(expected));
+    }
 }
