@@ -109,7 +109,7 @@ TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
         {"20", true, 20},
         {"0", true, 0},
         {"-7", true, -7},
-        {"", true, 0},
+        {"", false, 0},
         {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
         {"2/", false, 0},
@@ -135,7 +135,7 @@ TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
         const char* text;
         bool ok;
         bool value;
-    } bools[] = {{"0", true, false},   {"1", true, true},      {"", true, false},   {"2", false, false},
+    } bools[] = {{"0", true, false},   {"1", true, true},      {"", false, false},  {"2", false, false},
                  {"-1", false, false}, {"true", false, false}, {"01", false, false}};
     for (const BoolCase& c : bools) {
         SCOPED_TRACE(c.text);
