@@ -263,3 +263,22 @@ TEST(TextCodes, OnlyTheDataCodesAreFilled)
     }
     EXPECT_EQ(FormatDataText("Score %i of %s, %i", 1200, std::string("Ann"), 2.5f), "Score 1200 of Ann, 2.5");
 }
+
+// The sum a player's file carries: the text without it is the file as written before sums, and no
+// single flipped bit anywhere, in the sum included, leaves a text whose sum matches.
+TEST(Parsers, AContentSumMatchesOnlyTheTextItWasTakenOf)
+{
+    const std::string plain = "<?xml version=\"1.0\"?>\n<data>\n\t<a b=\"12 \"/>\n</data>";
+    const std::string summed = WithContentSum(plain);
+    ASSERT_EQ(summed.size(), plain.size() + 15);
+    EXPECT_EQ(summed.substr(0, 33), "<?xml version=\"1.0\"?>\n<data sum=\"");
+    EXPECT_EQ(summed.substr(0, 27) + summed.substr(42), plain);
+    EXPECT_EQ(CheckContentSum(summed), EContentSum::Matches);
+    EXPECT_EQ(CheckContentSum(plain), EContentSum::Absent);
+    EXPECT_EQ(WithContentSum(summed), summed) << "a text carries one sum";
+    for (size_t bit = 0; bit < summed.size() * 8; ++bit) {
+        std::string flipped = summed;
+        flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+        EXPECT_NE(CheckContentSum(flipped), EContentSum::Matches) << "byte " << bit / 8 << " bit " << bit % 8;
+    }
+}
