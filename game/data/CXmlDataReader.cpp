@@ -155,6 +155,7 @@ void CXmlDataReader::ParseAndWalk(const char* text, bool fromFile, const std::st
     const bool crypted = root->FirstChildElement("crypted") != nullptr;
 
     std::vector<std::vector<std::string>> rows;
+    std::vector<bool> whole;
     std::map<std::string, IndexEntry> index;
     for (const auto& [element, attributes] : mSchema) {
         IndexEntry entry;
@@ -163,9 +164,11 @@ void CXmlDataReader::ParseAndWalk(const char* text, bool fromFile, const std::st
              child = child->NextSiblingElement(element.c_str())) {
             std::vector<std::string> row;
             row.reserve(attributes.size());
+            bool every = true;
             for (const auto& [name, defaultText] : attributes) {
                 const char* value = child->Attribute(name.c_str());
                 if (!value) {
+                    every = false;
                     row.push_back(defaultText);
                 } else if (crypted) {
                     std::string stored(value);
@@ -176,17 +179,20 @@ void CXmlDataReader::ParseAndWalk(const char* text, bool fromFile, const std::st
                 }
             }
             rows.push_back(std::move(row));
+            whole.push_back(every);
             ++entry.mCount;
         }
         index[element] = entry;
     }
     mRows = std::move(rows);
+    mWhole = std::move(whole);
     mIndex = std::move(index);
 }
 
 void CXmlDataReader::Clear()
 {
     mRows.clear();
+    mWhole.clear();
     mIndex.clear();
     mLoaded = false;
 }
@@ -209,6 +215,14 @@ const std::vector<std::string>* CXmlDataReader::FindRow(const std::string& eleme
     if (mStrictRows)
         throw kMissingRow;
     return nullptr;
+}
+
+bool CXmlDataReader::HasEveryAttribute(const std::string& element, int row) const
+{
+    if (!mLoaded || row < 0)
+        return false;
+    auto it = mIndex.find(element);
+    return it != mIndex.end() && row < it->second.mCount && mWhole[static_cast<size_t>(it->second.mFirst + row)];
 }
 
 } // namespace tilvan

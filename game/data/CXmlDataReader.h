@@ -54,6 +54,9 @@ public:
     // The texts of one row, or null when the row does not exist (a save being restored counts a
     // missing row as damage, see SetStrictRows).
     const std::vector<std::string>* FindRow(const std::string& element, int row) const;
+    // The row exists and the file gave every attribute the element declares (none stood in by its
+    // default): a file whose writer always writes them all is damaged where one is absent.
+    bool HasEveryAttribute(const std::string& element, int row) const;
 
     // While set, asking for a row that does not exist throws instead of answering 0: a save that
     // refers to rows it does not hold is damaged.
@@ -81,6 +84,8 @@ private:
 
     std::map<std::string, AttributeList> mSchema;
     std::vector<std::vector<std::string>> mRows;
+    // Per row of mRows: no declared attribute was absent.
+    std::vector<bool> mWhole;
     std::map<std::string, IndexEntry> mIndex;
     bool mLoaded = false;
     bool mStrictRows = false;

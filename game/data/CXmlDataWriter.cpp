@@ -34,12 +34,13 @@ void CXmlDataWriter::DeclareAttribute(const std::string& element, const std::str
     mSchema[element].push_back(attribute);
 }
 
-bool CXmlDataWriter::Open(const std::string& path, bool crypted, const std::string& encoding)
+bool CXmlDataWriter::Open(const std::string& path, bool crypted, const std::string& encoding, bool summed)
 {
     if (mOpen)
         Close();
     mRows.clear();
     mCrypted = crypted;
+    mSummed = summed;
     mPath = Olvarn::Paths::ToNative(path);
     size_t slash = mPath.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !Olvarn::Paths::MakeFolders(mPath.substr(0, slash))) {
@@ -81,6 +82,8 @@ bool CXmlDataWriter::Close()
         for (const std::string& row : rows)
             file += row;
     file += "</data>";
+    if (mSummed)
+        file = WithContentSum(file);
     if (mCrypted)
         XmlDataCrypt(file);
     mRows.clear();

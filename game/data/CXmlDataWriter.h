@@ -31,8 +31,9 @@ public:
     }
 
     // Completes a file still open, then starts a new one; the folder is made when missing.
-    // False when the folder cannot be made (the writer stays closed).
-    bool Open(const std::string& path, bool crypted, const std::string& encoding);
+    // False when the folder cannot be made (the writer stays closed). A summed file carries the
+    // check sum of its content on its root (see WithContentSum).
+    bool Open(const std::string& path, bool crypted, const std::string& encoding, bool summed = false);
     // Writes every stored row and the closing tag through a temporary file that replaces the old
     // file only when whole. True when there was nothing to write or the file is in place; false
     // when the write failed (the old file is kept, LastError says why).
@@ -64,6 +65,7 @@ private:
     std::string mHeader;
     std::string mLastError;
     bool mCrypted = false;
+    bool mSummed = false;
     bool mOpen = false;
 };
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/DataChecksum.h"
+
 namespace tilvan
 {
 
@@ -213,16 +215,12 @@ bool ParseStrictWord(const std::string& text, int& value)
 
 bool ParseStrictInt(const std::string& text, int& value)
 {
-    if (text.empty()) {
-        value = 0;
-        return true;
-    }
-    return ParseStrictWord(text, value);
+    return !text.empty() && ParseStrictWord(text, value);
 }
 
 bool ParseStrictBool(const std::string& text, bool& value)
 {
-    if (text.empty() || text == "0" || text == "1") {
+    if (text == "0" || text == "1") {
         value = text == "1";
         return true;
     }
@@ -252,6 +250,62 @@ bool ParseStrictIntList(const std::string& text, std::vector<int>& out)
     }
     out.insert(out.end(), numbers.begin(), numbers.end());
     return true;
+}
+
+namespace
+{
+// Names, numbers and escaped texts hold no "<": the first "<data" is the root's start tag.
+const char kRootTag[] = "<data";
+const char kSumOpen[] = " sum=\"";
+const char kSumClose[] = "\">";
+constexpr size_t kRootTagLength = sizeof kRootTag - 1;
+constexpr size_t kSumOpenLength = sizeof kSumOpen - 1;
+constexpr size_t kSumDigits = 8;
+constexpr size_t kSumLength = kSumOpenLength + kSumDigits + 1;
+
+uint32_t SumOf(const std::string& text)
+{
+    return Checksum(text.size(), reinterpret_cast<const unsigned char*>(text.data()));
+}
+} // namespace
+
+std::string WithContentSum(const std::string& text)
+{
+    const size_t at = text.find(kRootTag);
+    if (at == std::string::npos || text.compare(at + kRootTagLength, 1, ">") != 0)
+        return text;
+    char sum[kSumDigits + 1];
+    std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(SumOf(text)));
+    std::string out = text;
+    out.insert(at + kRootTagLength, kSumOpen + std::string(sum) + "\"");
+    return out;
+}
+
+EContentSum CheckContentSum(const std::string& text)
+{
+    const size_t at = text.find(kRootTag);
+    if (at == std::string::npos)
+        return EContentSum::Absent;
+    const size_t open = at + kRootTagLength;
+    if (text.compare(open, 1, ">") == 0)
+        return EContentSum::Absent;
+    if (text.compare(open, kSumOpenLength, kSumOpen) != 0 ||
+        text.compare(open + kSumOpenLength + kSumDigits, sizeof kSumClose - 1, kSumClose) != 0)
+        return EContentSum::Wrong;
+    uint32_t stated = 0;
+    for (size_t i = open + kSumOpenLength; i < open + kSumOpenLength + kSumDigits; ++i) {
+        const char c = text[i];
+        // Only the writer's own form: an uppercase digit is a flipped bit.
+        if (c >= '0' && c <= '9')
+            stated = stated << 4 | static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            stated = stated << 4 | static_cast<uint32_t>(c - 'a' + 10);
+        else
+            return EContentSum::Wrong;
+    }
+    std::string content = text;
+    content.erase(open, kSumLength);
+    return SumOf(content) == stated ? EContentSum::Matches : EContentSum::Wrong;
 }
 
 bool XmlDataCrypt(unsigned char* bytes, size_t length)

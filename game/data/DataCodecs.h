@@ -30,10 +30,11 @@ void ParseFloatPair(const char* text, float& x, float& y);
 int ParseIntList(const char* text, std::vector<int>& out);
 
 // The player's files are read strictly: a number is the whole text in the form the writer gives it
-// ("-12", "0", "345": no blanks, signs or leading zeros it never writes) and within int. An empty
-// text (an attribute the row lacks) reads as 0. False, with value untouched, for anything else.
+// ("-12", "0", "345": no blanks, signs or leading zeros it never writes) and within int. The writer
+// never writes an empty number, so an empty text is refused too. False, with value untouched, for
+// anything else.
 bool ParseStrictInt(const std::string& text, int& value);
-// "0" or "1" (or empty, false).
+// "0" or "1".
 bool ParseStrictBool(const std::string& text, bool& value);
 // Numbers each followed by blanks, as IntListText writes them; false when any word of the text is
 // no strict number or the text does not end in a blank (it was cut). The numbers are appended to out only when the
@@ -62,6 +63,21 @@ inline int ParseIntList(const std::string& text, std::vector<int>& out)
 // transformed file still reads back as text. False for a null buffer or a length of 0.
 bool XmlDataCrypt(unsigned char* bytes, size_t length);
 bool XmlDataCrypt(std::string& bytes);
+
+// The player's files carry a check sum of their content in their root's start tag,
+// `<data sum="0a1b2c3d">`: the CRC-32 of DataChecksum.h, eight lowercase hex digits, over the plain
+// (not transformed) text as it is without the attribute, which is the text the writer gave before
+// files carried it. Readers that know nothing of it pass the attribute by.
+// The text with its sum added; unchanged when its root's start tag is not a bare "<data>".
+std::string WithContentSum(const std::string& text);
+enum class EContentSum {
+    // The root's start tag is a bare "<data>" (a file from before the sum), or there is no root.
+    Absent,
+    Matches,
+    // The sum differs, or the start tag is neither of the two forms the writer gives.
+    Wrong
+};
+EContentSum CheckContentSum(const std::string& text);
 
 // Float as the data files write it: 10 significant digits, fixed notation for decimal exponents
 // -1 to 9, exponent notation otherwise, trailing zeros dropped and the point kept ("1.", "0.25",

@@ -20,11 +20,11 @@ namespace
 {
 
 // A level index the campaign has. Before any level list is loaded (a tool, a test without one)
-// only the lower bound can be judged.
+// the bound is one no campaign reaches.
 bool IsCampaignLevel(int level)
 {
     const int count = GetLevelCount();
-    return level >= 0 && (count == 0 || level < count);
+    return level >= 0 && level < (count > 0 ? count : CProfile::kMaxLevels);
 }
 
 } // namespace
@@ -48,9 +48,14 @@ int CProfile::Save()
 void CProfile::Load(int row)
 {
     mMedals.clear();
+    // The writer gives every attribute: one that is absent (its name with a flipped bit) would read
+    // as nothing and be saved so.
+    if (!SaveReader().HasEveryAttribute("profile", row))
+        throw "A profile lacks a value the game always writes";
     std::string encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown;
     SaveReader().GetRow("profile", row, encodedName, maxLevel, saved, number, path, hints, medalsText, hasCrown);
-    name = Base64DecodeToString(encodedName.c_str());
+    if (!records::DecodeNameAsWritten(encodedName, name))
+        throw "A profile's name is not as the game writes it";
     save_path = path;
     // Every number is read whole: a flipped bit that turns "20" into "2/" must not load as level 2
     // and be saved over the last good copy. Damage makes the whole file damaged, so its backup is used.
@@ -107,11 +112,18 @@ bool CProfile::ReadMedalsText(const std::string& text)
 {
     mMedals.clear();
     std::vector<int> numbers;
-    if (!ParseStrictIntList(text, numbers))
+    // The writer gives pairs, each level once and in order: an unpaired number, a level again or
+    // out of order is a flipped bit, which would otherwise replace a level's medals with others.
+    // Levels in order within the campaign also bound the list's length.
+    if (!records::ParseListAsWritten(text, numbers) || numbers.size() % 2 != 0)
         return false;
-    // An unpaired last number is dropped; a later pair for a level replaces the earlier one.
-    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
-        mMedals[numbers[i]] = numbers[i + 1];
+    for (size_t i = 0; i < numbers.size(); i += 2) {
+        if (!IsCampaignLevel(numbers[i]) || (i > 0 && numbers[i] <= numbers[i - 2])) {
+            mMedals.clear();
+            return false;
+        }
+        mMedals.emplace_hint(mMedals.end(), numbers[i], numbers[i + 1]);
+    }
     return true;
 }
 
@@ -164,10 +176,10 @@ bool CProfile::LoadGame(save::CSaveObject& game, std::string* problem)
     const records::CPlayerFileRead read = records::ReadPlayerFile(path, [&](const std::string& bytes) {
         std::string error;
         if (save::LoadSaveBytes(bytes, game, &error) == save::ESaveLoad::Loaded)
-            return true;
+            return records::EParsed::Whole;
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "A copy of the saved game %s is damaged: %s", path.c_str(),
                          error.c_str());
-        return false;
+        return records::EParsed::Refused;
     });
     if (read.mResult == records::EPlayerFile::Loaded)
         return true;

@@ -16,6 +16,8 @@ public:
     static constexpr size_t kMaxNameLength = 20;
     // More profiles than the game keeps, so no save number the game gives reaches it.
     static constexpr int kMaxSaveNumbers = 1000;
+    // More levels than any campaign: the bound of a level read before the campaign's are known.
+    static constexpr int kMaxLevels = 1000;
     enum EMedal { kFishMedal = 1, kStarMedal = 2, kSunMedal = 4 };
 
     CProfile() = default;
@@ -23,7 +25,8 @@ public:
 
     // One "profile" row through the save writer; its row number.
     int Save() override;
-    // The row of the save reader; attributes that are missing read as 0, false or "".
+    // The row of the save reader; throws when an attribute is missing or holds what the game never
+    // writes.
     void Load(int row) override;
 
     // The level's medal bits; a level never asked for gets an entry 0, so it is listed when saved.
@@ -58,7 +61,8 @@ public:
 
     // The medal list as stored: level, blank, bits, blank for each level in order, one more blank.
     std::string MedalsText() const;
-    // Reads that list back; false (and no medals) when a word of it is no number or it was cut.
+    // Reads that list back; false (and no medals) when it is not as MedalsText writes it: a word that
+    // is no number, a cut, an unpaired number, a level outside the campaign, again or out of order.
     bool ReadMedalsText(const std::string& text);
 
     std::string name;

@@ -57,22 +57,31 @@ bool CProfiles::Parse(const std::string& stored)
     std::string current;
     bool ok = true;
     try {
+        // The file the game wrote carries the sum of its content: any bit changed since shows. A file
+        // from before the sum is read by the rules below alone.
+        if (CheckContentSum(text) == EContentSum::Wrong)
+            throw "The profiles file does not match its check sum";
         reader.LoadFromMemory(text);
-        std::string all;
-        if (!reader.FindRow("profiles", 0))
+        // The writer gives one list row, every attribute of every row, and each profile's row once:
+        // a name or a row number with a flipped bit leaves one of these wanting.
+        if (reader.GetRowCount("profiles") != 1 || !reader.HasEveryAttribute("profiles", 0))
             throw "The profiles file names no profiles";
-        reader.GetRow("profiles", 0, all, current);
+        std::string all, encodedCurrent;
+        reader.GetRow("profiles", 0, all, encodedCurrent);
         std::vector<int> rows;
-        if (!ParseStrictIntList(all, rows))
+        if (!records::ParseListAsWritten(all, rows))
             throw "The profiles file's list of profiles is damaged";
         // The game never keeps more: a longer list would be written back many times its size.
         if (rows.size() > static_cast<size_t>(kMaxProfiles))
             throw "The profiles file lists more profiles than the game keeps";
+        if (static_cast<int>(rows.size()) != reader.GetRowCount("profile"))
+            throw "The profiles file holds a profile its list does not name";
+        std::set<int> listed;
         std::set<std::string> names;
         for (int row : rows) {
-            // A row the list names but the file lacks would be a profile of nobody.
-            if (!reader.FindRow("profile", row))
-                continue;
+            // A row named twice or not there would leave a profile out, or make it twice.
+            if (!reader.FindRow("profile", row) || !listed.insert(row).second)
+                throw "The profiles file's list names a profile it does not hold";
             fresh.emplace_back();
             fresh.back().Load(row);
             // The dialogs find a profile by its name: a second one of a name would be chosen and
@@ -81,8 +90,9 @@ bool CProfiles::Parse(const std::string& stored)
                 throw "Two profiles have one name";
         }
         // The game writes the current profile's name or nothing.
-        if (!current.empty() && !IsValidName(Base64DecodeToString(current.c_str())))
-            throw "The current profile's name is not one the game gives";
+        if (!encodedCurrent.empty() &&
+            (!records::DecodeNameAsWritten(encodedCurrent, current) || names.count(current) == 0))
+            throw "The current profile is none of the file's profiles";
     } catch (const char* error) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Profiles file: %s", error);
         ok = false;
@@ -96,13 +106,17 @@ bool CProfiles::Parse(const std::string& stored)
     DropSharedSaves(fresh);
     mProfiles = std::move(fresh);
     mCurrent = nullptr;
-    SetCurrentProfile(Base64DecodeToString(current.c_str()));
+    SetCurrentProfile(current);
     return true;
 }
 
 void CProfiles::Load(int)
 {
-    ReadStored(kFile, records::EPlayerFileKind::Profiles, [this](const std::string& b) { return Parse(b); });
+    // A profile that does not read makes the whole file damaged: nothing is ever read in part.
+    ReadStored(
+        kFile, records::EPlayerFileKind::Profiles,
+        [this](const std::string& b) { return Parse(b) ? records::EParsed::Whole : records::EParsed::Refused; },
+        [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; });
 }
 
 int CProfiles::Save()
@@ -115,7 +129,7 @@ int CProfiles::Save()
 int CProfiles::SaveTo(const std::string& path, std::string* error)
 {
     CXmlDataWriter& writer = SaveWriter();
-    if (!writer.Open(path, true, "")) {
+    if (!writer.Open(path, true, "", true)) {
         if (error)
             *error = writer.LastError();
         return -1;

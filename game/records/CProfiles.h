@@ -30,7 +30,8 @@ public:
     int Save() override;
 
     // The profiles file's bytes as stored (transformed): true and the list replaced when they parse;
-    // false and nothing changed otherwise. Rows the list names that the file lacks are skipped.
+    // false and nothing changed otherwise. A check sum that differs, an attribute or a listed row the
+    // file lacks, a row listed twice or not at all is damage, as is any profile that does not read.
     bool Parse(const std::string& bytes);
 
     // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or

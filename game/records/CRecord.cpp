@@ -4,6 +4,7 @@
 #include "board/CPlayerInfo.h"
 #include "data/CLevelInfo.h"
 #include "data/DataCodecs.h"
+#include "records/PlayerFiles.h"
 #include "records/RecordsExchange.h"
 
 namespace tilvan
@@ -29,7 +30,8 @@ bool CRecord::Read(int row)
     std::string encodedName, scoreText, sun, star, fish, crownText, sent, low, high, placeholder;
     save::SaveReader().GetRow("record", row, encodedName, scoreText, sun, star, fish, crownText, sent, low, high,
                               placeholder);
-    name = Base64DecodeToString(encodedName.c_str());
+    if (!records::DecodeNameAsWritten(encodedName, name))
+        return false;
     // Longer than any name the game enters (a profile's, the placeholder's) or the score server
     // takes. One overlong name is no reason to lose the table: it is cut like a name from the
     // server, so the row keeps its result and is not written back at that size.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "data/CConstantsRegistry.h"
@@ -107,7 +108,7 @@ int CRecords::AddResult(CProfile& profile, int score, int levelCount, uint64_t n
     return last_record;
 }
 
-bool CRecords::Parse(const std::string& stored)
+bool CRecords::Parse(const std::string& stored, int* droppedRows)
 {
     std::string text = stored;
     XmlDataCrypt(text);
@@ -118,24 +119,31 @@ bool CRecords::Parse(const std::string& stored)
     int dropped = 0, droppedLocal = 0;
     bool ok = true;
     try {
+        // The file the game wrote carries the sum of its content: any bit changed since shows. A file
+        // from before the sum is read by the rules below alone.
+        if (CheckContentSum(text) == EContentSum::Wrong)
+            throw "The records file does not match its check sum";
         reader.LoadFromMemory(text);
-        if (!reader.FindRow("records", 0))
+        if (reader.GetRowCount("records") != 1 || !reader.HasEveryAttribute("records", 0))
             throw "The records file holds no tables";
         reader.GetRow("records", 0, localRows, lastText, queueRows);
-        auto loadRows = [&reader, &dropped](const std::string& rowsText, std::vector<CRecord>& out) {
+        std::set<int> listed;
+        auto loadRows = [&reader, &dropped, &listed](const std::string& rowsText, std::vector<CRecord>& out) {
             std::vector<int> rows;
             // The lists hold the file together: damage there leaves no row known to be whose.
-            if (!ParseStrictIntList(rowsText, rows))
+            if (!records::ParseListAsWritten(rowsText, rows))
                 throw "The records file's list of results is damaged";
             if (rows.size() > static_cast<size_t>(kMaxQueued))
                 throw "The records file lists more results than the game keeps";
             for (int row : rows) {
-                // A row the list names but the file lacks would be an entry of nobody.
-                if (!reader.FindRow("record", row))
-                    continue;
-                // One damaged result costs that result, not the table: the others stand.
+                // The writer gives each result a row of its own: one named twice or not there is a
+                // row number with a flipped bit, which leaves some result unknown.
+                if (!reader.FindRow("record", row) || !listed.insert(row).second)
+                    throw "The records file's lists name a result it does not hold";
+                // One damaged result costs that result, not the table: the others stand, and the
+                // caller keeps the file it came from.
                 CRecord record;
-                if (record.Read(row)) {
+                if (reader.HasEveryAttribute("record", row) && record.Read(row)) {
                     out.push_back(std::move(record));
                     continue;
                 }
@@ -147,6 +155,8 @@ bool CRecords::Parse(const std::string& stored)
         loadRows(localRows, freshLocal);
         droppedLocal = dropped;
         loadRows(queueRows, freshQueue);
+        if (static_cast<int>(listed.size()) != reader.GetRowCount("record"))
+            throw "The records file holds a result neither list names";
     } catch (const char* error) {
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "Records file: %s", error);
         ok = false;
@@ -176,12 +186,22 @@ bool CRecords::Parse(const std::string& stored)
     }
     SortByScore(freshQueue);
     send_records.assign(freshQueue.begin(), freshQueue.end());
+    if (droppedRows)
+        *droppedRows = dropped;
     return true;
 }
 
 void CRecords::Load(int)
 {
-    ReadStored(kFile, records::EPlayerFileKind::Records, [this](const std::string& b) { return Parse(b); });
+    ReadStored(
+        kFile, records::EPlayerFileKind::Records,
+        [this](const std::string& b) {
+            int dropped = 0;
+            if (!Parse(b, &dropped))
+                return records::EParsed::Refused;
+            return dropped > 0 ? records::EParsed::InPart : records::EParsed::Whole;
+        },
+        [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; });
 }
 
 int CRecords::Save()
@@ -194,7 +214,7 @@ int CRecords::Save()
 int CRecords::SaveTo(const std::string& path, std::string* error)
 {
     CXmlDataWriter& writer = save::SaveWriter();
-    if (!writer.Open(path, true, "")) {
+    if (!writer.Open(path, true, "", true)) {
         if (error)
             *error = writer.LastError();
         return -1;

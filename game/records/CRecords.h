@@ -49,8 +49,10 @@ public:
     int Save() override;
     // The records file's stored bytes: true and the tables replaced when they parse. The local
     // table then always holds 10 entries best first (placeholders fill it), last_record is -1
-    // unless it names one of them.
-    bool Parse(const std::string& bytes);
+    // unless it names one of them. A result whose row does not read is left out alone, counted in
+    // droppedRows; damage to what holds the file together (its check sum, its lists, a listed row
+    // the file lacks or one listed twice or not at all) refuses the whole file.
+    bool Parse(const std::string& bytes, int* droppedRows = nullptr);
     // Writes the file's contents to the path (nothing else: no backup, no check, no log); the row, or
     // -1 with the reason in error.
     int SaveTo(const std::string& path, std::string* error = nullptr);

@@ -33,6 +33,7 @@ constexpr struct {
     {766, "The damaged file could not be moved aside; it is left as it is and will not be written over."},
     {767, "Damaged files"},
     {768, "The damaged file could not be moved aside; it is left as it is, and changes will not be kept this time."},
+    {769, "What could be read of it is used; the damaged part is left out."},
 };
 enum ETextIndex {
     kProfilesText,
@@ -43,7 +44,8 @@ enum ETextIndex {
     kKeptAs,
     kNotMoved,
     kTitle,
-    kNotMovedNotKept
+    kNotMovedNotKept,
+    kPartUsed
 };
 
 std::string Text(ETextIndex index)
@@ -70,7 +72,7 @@ bool KeepBackup(const std::string& path)
     return Olvarn::WriteFileAtomically(path + ".bak", bytes);
 }
 
-CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse)
+CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<EParsed(const std::string&)>& parse)
 {
     CPlayerFileRead read;
     if (!Olvarn::PathTaken(path))
@@ -78,8 +80,16 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
     std::string bytes;
     // A file too large, unreadable or no regular file is no file the game wrote: it is damaged, not
     // missing, or the next save would replace it with an empty list.
-    if (Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) && parse(bytes)) {
+    const EParsed parsed = Olvarn::ReadWholeFile(path, bytes, kMaxPlayerFileBytes) ? parse(bytes) : EParsed::Refused;
+    if (parsed == EParsed::Whole) {
         read.mResult = EPlayerFile::Loaded;
+        return read;
+    }
+    if (parsed == EParsed::InPart) {
+        // What was left out is still in the file: kept aside, it is never the backup nor written over.
+        Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could be read only in part", path.c_str());
+        read.mResult = EPlayerFile::InPart;
+        read.mMovedTo = Olvarn::MoveAside(path);
         return read;
     }
     Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be read", path.c_str());
@@ -90,13 +100,32 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool
         read.mMovedTo = Olvarn::MoveAside(path);
     // The backup keeps the player's progress for the session even where the damaged file stays.
     std::string backup;
-    if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup)) {
+    if (Olvarn::ReadWholeFile(path + ".bak", backup, kMaxPlayerFileBytes) && parse(backup) != EParsed::Refused) {
         read.mResult = EPlayerFile::FromBackup;
         // Put in its place only once the damaged file is out of the way: it is the player's only copy.
         if (!read.mMovedTo.empty())
             Olvarn::WriteFileAtomically(path, backup);
     }
     return read;
+}
+
+bool ParseListAsWritten(const std::string& text, std::vector<int>& out)
+{
+    std::vector<int> numbers;
+    // Strict numbers alone still take "1  0" for the written "10 0": the blanks must be the writer's.
+    if (text.empty() || !ParseStrictIntList(text, numbers) || text != IntListText(numbers) + " ")
+        return false;
+    out.insert(out.end(), numbers.begin(), numbers.end());
+    return true;
+}
+
+bool DecodeNameAsWritten(const std::string& encoded, std::string& name)
+{
+    std::string decoded = Base64DecodeToString(encoded.c_str());
+    if (Base64EncodeString(decoded) != encoded)
+        return false;
+    name = std::move(decoded);
+    return true;
 }
 
 bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker)
@@ -165,12 +194,18 @@ std::string DamagedFilesTitle()
 }
 
 void CPlayerFile::ReadStored(const char* storedPath, EPlayerFileKind kind,
-                             const std::function<bool(const std::string&)>& parse)
+                             const std::function<EParsed(const std::string&)>& parse,
+                             const std::function<bool(const std::string& target, std::string& error)>& write)
 {
     FinishPlayerFiles();
-    const CPlayerFileRead read = ReadPlayerFile(UserDataPath(storedPath), parse);
+    const std::string path = UserDataPath(storedPath);
+    const CPlayerFileRead read = ReadPlayerFile(path, parse);
     mLoadProblem = DamagedFileMessage(read, kind);
     mKeepOff = read.keepOff();
+    // Without a file in its place the next start would find none and begin with nothing; the
+    // backup is not touched, as there is no file to keep as one.
+    if (read.mResult == EPlayerFile::InPart && !mKeepOff)
+        WriteGroup({{path, write}}, PlayerFilesMarker());
 }
 
 bool CPlayerFile::WriteStored(const char* storedPath, const char* what,
@@ -185,17 +220,19 @@ bool CPlayerFile::WriteStored(const char* storedPath, const char* what,
 
 std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind)
 {
-    if (read.mResult != EPlayerFile::Damaged && read.mResult != EPlayerFile::FromBackup)
+    if (read.mResult == EPlayerFile::Loaded || read.mResult == EPlayerFile::Missing)
         return std::string();
     const ETextIndex what = kind == EPlayerFileKind::Profiles  ? kProfilesText
                             : kind == EPlayerFileKind::Records ? kRecordsText
                                                                : kSavedGameText;
+    // Something stands in (the backup, or what was read): changes to it are not kept over the file.
+    const bool used = read.mResult != EPlayerFile::Damaged;
     std::string text = Text(what);
-    text += " " + Text(read.mResult == EPlayerFile::FromBackup ? kBackupUsed : kNothingUsed);
+    text += " " + Text(read.mResult == EPlayerFile::InPart ? kPartUsed : used ? kBackupUsed : kNothingUsed);
     if (!read.mMovedTo.empty())
         text += " " + SubstituteTextCodes(Text(kKeptAs), {read.mMovedTo});
     else
-        text += " " + Text(read.mResult == EPlayerFile::FromBackup ? kNotMovedNotKept : kNotMoved);
+        text += " " + Text(used ? kNotMovedNotKept : kNotMoved);
     return WrapMessageText(text, kMessageLineLength);
 }
 

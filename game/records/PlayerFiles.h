@@ -20,7 +20,13 @@ std::string UserDataPath(const std::string& storedPath);
 // Far above any profiles, records or saved game the game writes; a larger file is not one of ours.
 constexpr size_t kMaxPlayerFileBytes = 64u << 20;
 
-enum class EPlayerFile { Loaded, Missing, Damaged, FromBackup };
+// Damaged: nothing was used; FromBackup: the backup was; InPart: what could be read of the file
+// stands and the rest (rows that did not read) was left out.
+enum class EPlayerFile { Loaded, Missing, Damaged, FromBackup, InPart };
+
+// How a parse went: the whole file read, or all but parts it left out (which the caller told
+// apart: a row of its own that did not read), or nothing taken.
+enum class EParsed { Whole, InPart, Refused };
 
 struct CPlayerFileRead {
     EPlayerFile mResult = EPlayerFile::Missing;
@@ -30,14 +36,23 @@ struct CPlayerFileRead {
     // replace the only copy, so it must not be written, also while its backup stands in.
     bool keepOff() const
     {
-        return (mResult == EPlayerFile::Damaged || mResult == EPlayerFile::FromBackup) && mMovedTo.empty();
+        return mResult != EPlayerFile::Loaded && mResult != EPlayerFile::Missing && mMovedTo.empty();
     }
 };
 
 // Reads the file and hands its bytes to parse. A file that cannot be read (too large, no regular
 // file) or that parse refuses is moved aside (never over another file) and the backup beside it is
 // tried in its place. When it could not be moved, the backup is still read but not put in its place.
-CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<bool(const std::string&)>& parse);
+// A file read in part is moved aside as well, so that neither it nor the backup is written over,
+// and what was read of it stands: the caller writes that in its place.
+CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<EParsed(const std::string&)>& parse);
+
+// A list of row numbers or values exactly as the player files' writer gives it: each number
+// followed by one blank, and one blank more. False for anything else, the empty text included.
+bool ParseListAsWritten(const std::string& text, std::vector<int>& out);
+// A name exactly as the writer encodes it (base64 the decoder gives back byte for byte); false for
+// text with bytes outside the alphabet, a cut or a padding the encoder never writes.
+bool DecodeNameAsWritten(const std::string& encoded, std::string& name);
 
 // Copies the file as it is now to "<path>.bak" before it is replaced; true when there was nothing to
 // keep or the copy is written.
@@ -90,7 +105,11 @@ public:
 
 protected:
     // Finishes or drops a group write a kill interrupted, then reads the stored file through parse.
-    void ReadStored(const char* storedPath, EPlayerFileKind kind, const std::function<bool(const std::string&)>& parse);
+    // A file read in part, once moved aside, is replaced at once through write by what was read:
+    // the file in place is then one that reads whole, and the backup stays the last good copy.
+    void ReadStored(const char* storedPath, EPlayerFileKind kind,
+                    const std::function<EParsed(const std::string&)>& parse,
+                    const std::function<bool(const std::string& target, std::string& error)>& write);
     // Writes the stored file alone, by the same route as the group of both files, so that every
     // write keeps its backup and survives a kill alike. False, logged with what names the file,
     // when it could not be written or must not be.

@@ -109,7 +109,7 @@ TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
         {"20", true, 20},
         {"0", true, 0},
         {"-7", true, -7},
-        {"", true, 0},
+        {"", false, 0},
         {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
         {"2/", false, 0},
@@ -135,7 +135,7 @@ TEST(Parsers, StrictNumbersAreTheWritersFormOnly)
         const char* text;
         bool ok;
         bool value;
-    } bools[] = {{"0", true, false},   {"1", true, true},      {"", true, false},   {"2", false, false},
+    } bools[] = {{"0", true, false},   {"1", true, true},      {"", false, false},  {"2", false, false},
                  {"-1", false, false}, {"true", false, false}, {"01", false, false}};
     for (const BoolCase& c : bools) {
         SCOPED_TRACE(c.text);
@@ -262,4 +262,23 @@ TEST(TextCodes, OnlyTheDataCodesAreFilled)
         EXPECT_EQ(SubstituteTextCodes(c.text, c.values), c.out);
     }
     EXPECT_EQ(FormatDataText("Score %i of %s, %i", 1200, std::string("Ann"), 2.5f), "Score 1200 of Ann, 2.5");
+}
+
+// The sum a player's file carries: the text without it is the file as written before sums, and no
+// single flipped bit anywhere, in the sum included, leaves a text whose sum matches.
+TEST(Parsers, AContentSumMatchesOnlyTheTextItWasTakenOf)
+{
+    const std::string plain = "<?xml version=\"1.0\"?>\n<data>\n\t<a b=\"12 \"/>\n</data>";
+    const std::string summed = WithContentSum(plain);
+    ASSERT_EQ(summed.size(), plain.size() + 15);
+    EXPECT_EQ(summed.substr(0, 33), "<?xml version=\"1.0\"?>\n<data sum=\"");
+    EXPECT_EQ(summed.substr(0, 27) + summed.substr(42), plain);
+    EXPECT_EQ(CheckContentSum(summed), EContentSum::Matches);
+    EXPECT_EQ(CheckContentSum(plain), EContentSum::Absent);
+    EXPECT_EQ(WithContentSum(summed), summed) << "a text carries one sum";
+    for (size_t bit = 0; bit < summed.size() * 8; ++bit) {
+        std::string flipped = summed;
+        flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+        EXPECT_NE(CheckContentSum(flipped), EContentSum::Matches) << "byte " << bit / 8 << " bit " << bit % 8;
+    }
 }

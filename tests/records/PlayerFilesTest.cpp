@@ -60,9 +60,19 @@ std::string StoredProfiles(const std::string& profileRows, const std::string& li
     return text;
 }
 
+// A row with every attribute the writer gives: those in attributes as they stand there, the others
+// as a new profile has them.
 std::string ProfileRow(const std::string& attributes, const std::string& name = "Ann")
 {
-    return "<profile name=\"" + Base64EncodeString(name) + "\" show_hints=\"1\" " + attributes + "/>\n";
+    const std::pair<std::string, const char*> others[] = {
+        {"max_level", "0"},  {"is_saved", "0"}, {"save_file_num", "-1"}, {"save_path", ""},
+        {"show_hints", "1"}, {"medals", " "},   {"crown", "0"},
+    };
+    std::string row = "<profile name=\"" + Base64EncodeString(name) + "\" " + attributes;
+    for (const auto& [attribute, value] : others)
+        if (attributes.find(attribute + "=") == std::string::npos)
+            row += " " + attribute + "=\"" + value + "\"";
+    return row + "/>\n";
 }
 
 // A campaign of five levels, so that level indices can be judged.
@@ -541,10 +551,13 @@ TEST_F(PlayerFilesTest, AnOverlongRecordNameIsCutAndItsResultKept)
     const std::string huge(200000, 'A');
     const std::string longest(records::kMaxNameBytes, 'L');
     auto record = [](const std::string& name, int score) {
-        return "<record name=\"" + Base64EncodeString(name) + "\" score=\"" + std::to_string(score) + "\"/>\n";
+        return "<record name=\"" + Base64EncodeString(name) + "\" score=\"" + std::to_string(score) +
+               "\" sun_medal=\"0\" star_medal=\"0\" fish_medal=\"0\" crown=\"0\" sended=\"0\" date_low=\"0\" "
+               "date_high=\"0\" generated=\"0\"/>\n";
     };
     std::string text = "<?xml version=\"1.0\"?>\n<data>\n" + record(huge, 30) + record(longest, 20) +
-                       record("Ann", 10) + "<records local=\"0 1 2  \" send_records=\"0 \"/>\n</data>";
+                       record("Ann", 10) + record(huge, 30) +
+                       "<records local=\"0 1 2  \" last_record=\"-1\" send_records=\"3  \"/>\n</data>";
     XmlDataCrypt(text);
     WriteBytes(SavesFile("records.xml"), text);
     {
@@ -567,17 +580,26 @@ namespace
 
 const char kRecordsHeader[] = "<?xml version=\"1.0\"?>\n<data>\n";
 
+// A row with every attribute the writer gives: those in attributes as they stand there, the others 0.
 std::string RecordRow(const std::string& name, const std::string& attributes)
 {
-    return "<record name=\"" + Base64EncodeString(name) + "\" " + attributes + "/>\n";
+    const char* others[] = {"score",  "sun_medal", "star_medal", "fish_medal", "crown",
+                            "sended", "date_low",  "date_high",  "generated"};
+    std::string row = "<record name=\"" + Base64EncodeString(name) + "\" " + attributes;
+    for (const std::string attribute : others)
+        if (attributes.find(attribute + "=") == std::string::npos)
+            row += " " + attribute + "=\"0\"";
+    return row + "/>\n";
 }
 
-// A stored records file: rows 0 and 2 are good; row 1 holds the given values. Each list names all three.
+// A stored records file: rows 0 and 2 are good; row 1 holds the given values. The queue holds the
+// three again, as rows 3 to 5.
 std::string RecordsWithRow(const std::string& bad, const std::string& local = "0 1 2  ",
-                           const std::string& queue = "0 1 2  ")
+                           const std::string& queue = "3 4 5  ")
 {
-    std::string text = kRecordsHeader + RecordRow("Ann", "score=\"30\" sun_medal=\"5\"") + RecordRow("Bad", bad) +
-                       RecordRow("Cy", "score=\"10\"") + "<records local=\"" + local +
+    std::string rows =
+        RecordRow("Ann", "score=\"30\" sun_medal=\"5\"") + RecordRow("Bad", bad) + RecordRow("Cy", "score=\"10\"");
+    std::string text = kRecordsHeader + rows + rows + "<records local=\"" + local +
                        "\" last_record=\"3\" send_records=\"" + queue + "\"/>\n</data>";
     XmlDataCrypt(text);
     return text;
@@ -624,8 +646,8 @@ TEST_F(PlayerFilesTest, ADamagedRecordCostsOnlyItsOwnRow)
     }
 
     // A damaged highlight costs only the highlight.
-    std::string text =
-        kRecordsHeader + RecordRow("Ann", "score=\"30\"") + "<records local=\"0  \" last_record=\"1x\"/>\n</data>";
+    std::string text = kRecordsHeader + RecordRow("Ann", "score=\"30\"") +
+                       "<records local=\"0  \" last_record=\"1x\" send_records=\" \"/>\n</data>";
     XmlDataCrypt(text);
     CRecords highlight("P", false);
     ASSERT_TRUE(highlight.Parse(text));
@@ -642,7 +664,8 @@ TEST_F(PlayerFilesTest, DamagedListsOrAnOverlongQueueDamageTheWholeRecordsFile)
         std::string text;
     } wholes[] = {
         {"a damaged local list", RecordsWithRow("score=\"20\"", "0 1$2  ")},
-        {"a cut queue list", RecordsWithRow("score=\"20\"", "0 1 2  ", "0 1 2")},
+        {"a cut queue list", RecordsWithRow("score=\"20\"", "0 1 2  ", "3 4 5")},
+        {"a row in both lists", RecordsWithRow("score=\"20\"", "0 1 2  ", "2 4 5  ")},
     };
     for (const Whole& c : wholes) {
         SCOPED_TRACE(c.what);

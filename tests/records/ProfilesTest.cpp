@@ -113,6 +113,12 @@ TEST_F(ProfilesTest, OddFilesParse)
 {
     const std::string header = "<?xml version=\"1.0\"?>\n<data>\n";
     const std::string ann = Base64EncodeString("Ann");
+    // A row as the writer gives it, every attribute present.
+    auto row = [&](const std::string& medals) {
+        return "<profile name=\"" + ann +
+               "\" max_level=\"2\" is_saved=\"0\" save_file_num=\"-1\" save_path=\"\" show_hints=\"1\" medals=\"" +
+               medals + "\" crown=\"0\"/>\n";
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -120,17 +126,22 @@ TEST_F(ProfilesTest, OddFilesParse)
         int count;
         const char* current;
     } cases[] = {
-        {"rows naming nobody are skipped",
-         header + "<profile name=\"" + ann + "\" show_hints=\"1\"/>\n<profiles all_profiles=\"0 5 9  \" current=\"" +
-             ann + "\"/>\n</data>",
-         true, 1, "Ann"},
+        {"as the writer gives it",
+         header + row("0 1 1 3  ") + "<profiles all_profiles=\"0  \" current=\"" + ann + "\"/>\n</data>", true, 1,
+         "Ann"},
+        {"no one current", header + row(" ") + "<profiles all_profiles=\"0  \" current=\"\"/>\n</data>", true, 1,
+         nullptr},
+        {"rows naming nobody",
+         header + row(" ") + "<profiles all_profiles=\"0 5 9  \" current=\"" + ann + "\"/>\n</data>", false, 0,
+         nullptr},
         {"current names nobody",
-         header + "<profile name=\"" + ann + "\"/>\n<profiles all_profiles=\"0  \" current=\"" +
-             Base64EncodeString("Zed") + "\"/>\n</data>",
-         true, 1, nullptr},
-        {"odd medal count keeps the pairs",
-         header + "<profile name=\"" + ann + "\" medals=\"1 2 3 \"/>\n<profiles all_profiles=\"0  \"/>\n</data>", true,
-         1, nullptr},
+         header + row(" ") + "<profiles all_profiles=\"0  \" current=\"" + Base64EncodeString("Zed") + "\"/>\n</data>",
+         false, 0, nullptr},
+        {"odd medal count", header + row("1 2 3  ") + "<profiles all_profiles=\"0  \" current=\"\"/>\n</data>", false,
+         0, nullptr},
+        {"a row lacking attributes",
+         header + "<profile name=\"" + ann + "\"/>\n<profiles all_profiles=\"0  \" current=\"\"/>\n</data>", false, 0,
+         nullptr},
         {"no profiles row", header + "<profile name=\"" + ann + "\"/>\n</data>", false, 0, nullptr},
         {"not the data format", "<other/>", false, 0, nullptr},
         {"cut short", header + "<profile name=\"", false, 0, nullptr},
@@ -153,9 +164,9 @@ TEST_F(ProfilesTest, OddFilesParse)
         else
             EXPECT_EQ(profiles.GetCurrentProfile(), nullptr);
     }
-    CProfiles oddMedals(false);
-    ASSERT_TRUE(oddMedals.Parse(Stored(cases[2].text)));
-    EXPECT_EQ(oddMedals.GetProfile(0)->mMedals, (std::map<int, int>{{1, 2}}));
+    CProfiles medals(false);
+    ASSERT_TRUE(medals.Parse(Stored(cases[0].text)));
+    EXPECT_EQ(medals.GetProfile(0)->mMedals, (std::map<int, int>{{0, 1}, {1, 3}}));
 }
 
 TEST_F(ProfilesTest, DamagedFileIsKeptAndTheBackupUsed)

@@ -103,9 +103,16 @@ TEST_F(RecordsTest, FileRoundTrip)
 TEST_F(RecordsTest, OddFilesGiveTenSortedEntries)
 {
     const std::string header = "<?xml version=\"1.0\"?>\n<data>\n";
+    // Rows as the writer gives them, every attribute present.
     auto row = [](int score) {
         return "<record name=\"" + Base64EncodeString("n" + std::to_string(score)) + "\" score=\"" +
-               std::to_string(score) + "\"/>\n";
+               std::to_string(score) +
+               "\" sun_medal=\"0\" star_medal=\"0\" fish_medal=\"0\" crown=\"0\" sended=\"0\" date_low=\"0\" "
+               "date_high=\"0\" generated=\"0\"/>\n";
+    };
+    auto tables = [](const std::string& local, int last) {
+        return "<records local=\"" + local + "\" last_record=\"" + std::to_string(last) +
+               "\" send_records=\" \"/>\n</data>";
     };
     struct Case {
         const char* what;
@@ -114,24 +121,24 @@ TEST_F(RecordsTest, OddFilesGiveTenSortedEntries)
         std::vector<int> scores;
         int last;
     } cases[] = {
-        {"short and unsorted, rows naming nobody skipped",
-         header + row(5) + row(50) + row(20) + "<records local=\"0 1 2 7  \" last_record=\"2\"/>\n</data>",
+        {"short and unsorted",
+         header + row(5) + row(50) + row(20) + tables("0 1 2  ", 2),
          true,
          {50, 20, 5, 0, 0, 0, 0, 0, 0, 0},
          -1},
         {"too long is cut",
          header + row(1) + row(2) + row(3) + row(4) + row(5) + row(6) + row(7) + row(8) + row(9) + row(10) + row(11) +
-             "<records local=\"0 1 2 3 4 5 6 7 8 9 10  \" last_record=\"11\"/>\n</data>",
+             tables("0 1 2 3 4 5 6 7 8 9 10  ", 11),
          true,
          {11, 10, 9, 8, 7, 6, 5, 4, 3, 2},
          -1},
         {"sorted keeps its last record",
-         header + row(9) + row(3) + "<records local=\"0 1  \" last_record=\"2\"/>\n</data>",
+         header + row(9) + row(3) + tables("0 1  ", 2),
          true,
          {9, 3, 0, 0, 0, 0, 0, 0, 0, 0},
          2},
-        {"empty local list keeps the placeholders", header + "<records local=\" \" last_record=\"4\"/>\n</data>", true,
-         std::vector<int>(10, 0), -1},
+        {"empty local list keeps the placeholders", header + tables(" ", 4), true, std::vector<int>(10, 0), -1},
+        {"a listed row naming nobody", header + row(5) + row(50) + row(20) + tables("0 1 2 7  ", 2), false, {}, 0},
         {"no records row", header + row(9) + "</data>", false, {}, 0},
         {"garbage", "\x7f\x45LF", false, {}, 0},
     };
