@@ -113,10 +113,8 @@ bool CProfiles::Parse(const std::string& stored)
 void CProfiles::Load(int)
 {
     // A profile that does not read makes the whole file damaged: nothing is ever read in part.
-    ReadStored(
-        kFile, records::EPlayerFileKind::Profiles,
-        [this](const std::string& b) { return Parse(b) ? records::EParsed::Whole : records::EParsed::Refused; },
-        [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; });
+    ReadStored(kFile, records::EPlayerFileKind::Profiles,
+               [this](const std::string& b) { return Parse(b) ? records::EParsed::Whole : records::EParsed::Refused; });
 }
 
 int CProfiles::Save()

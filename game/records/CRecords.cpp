@@ -193,15 +193,12 @@ bool CRecords::Parse(const std::string& stored, int* droppedRows)
 
 void CRecords::Load(int)
 {
-    ReadStored(
-        kFile, records::EPlayerFileKind::Records,
-        [this](const std::string& b) {
-            int dropped = 0;
-            if (!Parse(b, &dropped))
-                return records::EParsed::Refused;
-            return dropped > 0 ? records::EParsed::InPart : records::EParsed::Whole;
-        },
-        [this](const std::string& to, std::string& error) { return SaveTo(to, &error) >= 0; });
+    ReadStored(kFile, records::EPlayerFileKind::Records, [this](const std::string& b) {
+        int dropped = 0;
+        if (!Parse(b, &dropped))
+            return records::EParsed::Refused;
+        return dropped > 0 ? records::EParsed::InPart : records::EParsed::Whole;
+    });
 }
 
 int CRecords::Save()

@@ -78,11 +78,19 @@ bool SavePlayerFiles(CProfiles& profiles, CRecords& records)
     std::vector<CGroupWrite> group;
     if (profiles.CanWrite())
         group.push_back({UserDataPath(CProfiles::kFile),
-                         [&](const std::string& to, std::string& error) { return profiles.SaveTo(to, &error) >= 0; }});
+                         [&](const std::string& to, std::string& error) { return profiles.SaveTo(to, &error) >= 0; },
+                         profiles.ReadInPart()});
     if (records.CanWrite())
         group.push_back({UserDataPath(CRecords::kFile),
-                         [&](const std::string& to, std::string& error) { return records.SaveTo(to, &error) >= 0; }});
-    return WriteGroup(group, PlayerFilesMarker()) && profiles.CanWrite() && records.CanWrite();
+                         [&](const std::string& to, std::string& error) { return records.SaveTo(to, &error) >= 0; },
+                         records.ReadInPart()});
+    if (!WriteGroup(group, PlayerFilesMarker()))
+        return false;
+    if (profiles.CanWrite())
+        profiles.NoteWritten();
+    if (records.CanWrite())
+        records.NoteWritten();
+    return profiles.CanWrite() && records.CanWrite();
 }
 
 } // namespace records

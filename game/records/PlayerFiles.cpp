@@ -57,6 +57,34 @@ std::string Text(ETextIndex index)
 
 // Message boxes do not wrap: a long path would run past both edges of the screen.
 constexpr size_t kMessageLineLength = 60;
+
+// A file read in part stays in place, so a copy is what keeps it: named as a moved file would be,
+// never over another file. A restart before the next save reads the same file again and finds the
+// copy it kept then, so each start does not add one more.
+std::string CopyAside(const std::string& path, const std::string& bytes)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (Olvarn::PathTaken(target)) {
+            std::string kept;
+            if (Olvarn::ReadWholeFile(target, kept, kMaxPlayerFileBytes) && kept == bytes)
+                return target;
+            continue;
+        }
+        if (!Olvarn::WriteFileAtomically(target, bytes))
+            return std::string();
+        Olvarn::LogWrite(Olvarn::LogLevel::Warning, "Kept a copy of the damaged file %s as %s", path.c_str(),
+                         target.c_str());
+        return target;
+    }
+    return std::string();
+}
+
+// The marker's line for a file whose backup stays; by name alone, as the folder is the group's.
+std::string BackupStaysLine(const std::string& path)
+{
+    return "backup stays " + std::filesystem::path(path).filename().string() + "\n";
+}
 } // namespace
 
 std::string UserDataPath(const std::string& storedPath)
@@ -86,10 +114,11 @@ CPlayerFileRead ReadPlayerFile(const std::string& path, const std::function<EPar
         return read;
     }
     if (parsed == EParsed::InPart) {
-        // What was left out is still in the file: kept aside, it is never the backup nor written over.
+        // What was left out is still in the file. Left in place it reads the same at a restart; its
+        // copy keeps it once the next save replaces it.
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could be read only in part", path.c_str());
         read.mResult = EPlayerFile::InPart;
-        read.mMovedTo = Olvarn::MoveAside(path);
+        read.mMovedTo = CopyAside(path, bytes);
         return read;
     }
     Olvarn::LogWrite(Olvarn::LogLevel::Error, "The file %s could not be read", path.c_str());
@@ -132,9 +161,13 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
 {
     bool written = true;
     std::string error;
-    for (const CGroupWrite& file : files)
+    std::string markerText = "complete\n";
+    for (const CGroupWrite& file : files) {
         written = written && file.mWrite(file.mPath + ".next", error);
-    const bool marked = written && Olvarn::WriteFileAtomically(marker, "complete\n", &error);
+        if (file.mBackupStays)
+            markerText += BackupStaysLine(file.mPath);
+    }
+    const bool marked = written && Olvarn::WriteFileAtomically(marker, markerText, &error);
     // A file that failed was noted by its writer; the marker is the group's own.
     if (written && !marked)
         save::NoteUnsavedProgress(error);
@@ -153,6 +186,11 @@ bool WriteGroup(const std::vector<CGroupWrite>& files, const std::string& marker
 bool FinishGroup(const std::vector<std::string>& paths, const std::string& marker)
 {
     const bool complete = Olvarn::PathTaken(marker);
+    // A marker that does not read names no file: each then keeps its backup, as before markers
+    // named any.
+    std::string markerText;
+    if (complete)
+        Olvarn::ReadWholeFile(marker, markerText, 1 << 16);
     bool placed = true;
     for (const std::string& path : paths) {
         const std::string next = path + ".next";
@@ -162,7 +200,8 @@ bool FinishGroup(const std::vector<std::string>& paths, const std::string& marke
             Olvarn::RemoveFile(next);
             continue;
         }
-        KeepBackup(path);
+        if (markerText.find(BackupStaysLine(path)) == std::string::npos)
+            KeepBackup(path);
         if (Olvarn::RenameFile(next, path))
             continue;
         // Something that is no file of ours (a folder) holds the place: the file there is as it was.
@@ -194,18 +233,13 @@ std::string DamagedFilesTitle()
 }
 
 void CPlayerFile::ReadStored(const char* storedPath, EPlayerFileKind kind,
-                             const std::function<EParsed(const std::string&)>& parse,
-                             const std::function<bool(const std::string& target, std::string& error)>& write)
+                             const std::function<EParsed(const std::string&)>& parse)
 {
     FinishPlayerFiles();
-    const std::string path = UserDataPath(storedPath);
-    const CPlayerFileRead read = ReadPlayerFile(path, parse);
+    const CPlayerFileRead read = ReadPlayerFile(UserDataPath(storedPath), parse);
     mLoadProblem = DamagedFileMessage(read, kind);
     mKeepOff = read.keepOff();
-    // Without a file in its place the next start would find none and begin with nothing; the
-    // backup is not touched, as there is no file to keep as one.
-    if (read.mResult == EPlayerFile::InPart && !mKeepOff)
-        WriteGroup({{path, write}}, PlayerFilesMarker());
+    mReadInPart = read.mResult == EPlayerFile::InPart;
 }
 
 bool CPlayerFile::WriteStored(const char* storedPath, const char* what,
@@ -215,7 +249,10 @@ bool CPlayerFile::WriteStored(const char* storedPath, const char* what,
         Olvarn::LogWrite(Olvarn::LogLevel::Error, "%s not saved: the file there could not be read and is kept", what);
         return false;
     }
-    return WriteGroup({{UserDataPath(storedPath), write}}, PlayerFilesMarker());
+    if (!WriteGroup({{UserDataPath(storedPath), write, mReadInPart}}, PlayerFilesMarker()))
+        return false;
+    NoteWritten();
+    return true;
 }
 
 std::string DamagedFileMessage(const CPlayerFileRead& read, EPlayerFileKind kind)

@@ -15,6 +15,7 @@
 #include "data/DataCodecs.h"
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
+#include "records/LevelResult.h"
 #include "support/LogCapture.h"
 
 using namespace tilvan;
@@ -388,9 +389,10 @@ TEST_F(FlippedBitTest, ARecordsFileWithoutItsSumIsReadByTheWritersRules)
     }
 }
 
-// A result whose row does not read costs that result alone; the player is told, the file it came
-// from is kept aside and the rest is written in its place, so that no save makes the damaged file
-// the backup.
+// A result whose row does not read costs that result alone; the player is told, at every start that
+// reads it, and a copy of the file it came from is kept. The file stays in place until a save
+// replaces it, and never becomes the backup: the backup stays the last good copy, whether the save
+// writes the records alone or the group with the profiles.
 TEST_F(FlippedBitTest, AResultThatDoesNotReadCostsOnlyItselfAndItsFileIsKept)
 {
     const std::string path = SavesFile("records.xml");
@@ -409,33 +411,56 @@ TEST_F(FlippedBitTest, AResultThatDoesNotReadCostsOnlyItselfAndItsFileIsKept)
         {"a value the game never writes", "score=\"40\"", "score=\"4o\""},
         {"a name's base64 the encoder never writes", "name=\"Q3k=\"", "name=\"Q3l=\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(mDir.Path());
-        // Cy's queued result of 40 is the one damaged: its row is the last of its text.
-        std::string damaged = plain;
-        const size_t at = damaged.rfind(c.from);
-        ASSERT_NE(at, std::string::npos);
-        damaged.replace(at, std::strlen(c.from), c.to);
-        const std::string bad = Transformed(damaged);
-        WriteBytes(path, bad);
-        WriteBytes(path + ".bak", older);
-        testsupport::LogCapture log;
-        CRecords loaded("Player");
-        EXPECT_NE(loaded.LoadProblem().find("left out"), std::string::npos) << loaded.LoadProblem();
-        CRecords expected("Player", false);
-        FillRecords(expected, false);
-        expected.send_records.pop_back();
-        EXPECT_EQ(Describe(loaded), Describe(expected));
-        EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "the file it came from is kept";
-        EXPECT_EQ(ReadBytes(path + ".bak"), older);
-        // What was read stands in the file's place at once, so that a start without a save finds it.
-        const std::string standing = ReadBytes(path);
-        ASSERT_EQ(loaded.Save(), 0);
-        EXPECT_EQ(ReadBytes(path + ".bak"), standing) << "the backup is what was read, never the damaged file";
-        EXPECT_EQ(ReadBytes(path + ".damaged"), bad);
-        CRecords again("Player");
-        EXPECT_EQ(again.LoadProblem(), "") << "what stands reads whole";
-        EXPECT_EQ(Describe(again), Describe(expected));
+    const struct {
+        const char* what;
+        bool (*save)(CRecords& records);
+    } routes[] = {
+        {"the records alone", [](CRecords& r) { return r.Save() == 0; }},
+        {"with the profiles",
+         [](CRecords& r) {
+             CProfiles profiles;
+             return records::SavePlayerFiles(profiles, r);
+         }},
+    };
+    CRecords expected("Player", false);
+    FillRecords(expected, false);
+    expected.send_records.pop_back();
+    for (const auto& route : routes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.what) + ", " + c.what);
+            std::filesystem::remove_all(mDir.Path());
+            // Cy's queued result of 40 is the one damaged: its row is the last of its text.
+            std::string damaged = plain;
+            const size_t at = damaged.rfind(c.from);
+            ASSERT_NE(at, std::string::npos);
+            damaged.replace(at, std::strlen(c.from), c.to);
+            const std::string bad = Transformed(damaged);
+            WriteBytes(path, bad);
+            WriteBytes(path + ".bak", older);
+            testsupport::LogCapture log;
+            // A start that ends before any save, then one that saves: each is told, each finds the
+            // same file in place and the one copy of it.
+            for (int start = 0; start < 2; ++start) {
+                CRecords loaded("Player");
+                EXPECT_NE(loaded.LoadProblem().find("left out"), std::string::npos) << loaded.LoadProblem();
+                EXPECT_NE(loaded.LoadProblem().find("records.xml.damaged"), std::string::npos) << loaded.LoadProblem();
+                EXPECT_EQ(Describe(loaded), Describe(expected));
+                EXPECT_EQ(ReadBytes(path), bad) << "the file stays as it was until a save";
+                EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "the file it came from is kept";
+                EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
+                EXPECT_EQ(ReadBytes(path + ".bak"), older);
+                if (start == 1)
+                    ASSERT_TRUE(route.save(loaded));
+            }
+            EXPECT_EQ(ReadBytes(path + ".bak"), older) << "the backup stays the last good copy";
+            EXPECT_EQ(ReadBytes(path + ".damaged"), bad);
+            const std::string saved = ReadBytes(path);
+            CRecords again("Player");
+            EXPECT_EQ(again.LoadProblem(), "") << "what the save wrote reads whole";
+            EXPECT_EQ(Describe(again), Describe(expected));
+            // The file in place now read whole: the next save keeps it as the backup again.
+            ASSERT_TRUE(route.save(again));
+            EXPECT_EQ(ReadBytes(path + ".bak"), saved);
+        }
     }
 }
