@@ -3,6 +3,11 @@
 // with the last good copy (or all but a damaged result) used, never read as something else.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -463,4 +468,62 @@ TEST_F(FlippedBitTest, AResultThatDoesNotReadCostsOnlyItselfAndItsFileIsKept)
             EXPECT_EQ(ReadBytes(path + ".bak"), saved);
         }
     }
+}
+
+// The save after a read in part killed at any moment: a group the kill left to finish is finished at
+// the next start without making the file read in part the backup.
+TEST_F(FlippedBitTest, ASaveAfterAReadInPartKilledAnywhereKeepsTheBackup)
+{
+    const std::string path = SavesFile("records.xml");
+    CRecords current("Player", false), previous("Player", false);
+    FillRecords(current, false);
+    FillRecords(previous, true);
+    const std::string older = Written([&](const std::string& p) { return previous.SaveTo(p); }, path);
+    const std::string bad = Transformed(
+        Replaced(WithoutSum(Transformed(Written([&](const std::string& p) { return current.SaveTo(p); }, path))),
+                 "score=\"40\"", "scope=\"40\""));
+    testsupport::LogCapture quiet;
+    CRecords expected("Player", false);
+    int dropped = 0;
+    ASSERT_TRUE(expected.Parse(bad, &dropped));
+    ASSERT_EQ(dropped, 1);
+    uint32_t seed = 74;
+    int finished = 0;
+    for (int kill = 0; kill < 60; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        std::filesystem::remove_all(mDir.Path());
+        WriteBytes(path, bad);
+        WriteBytes(path + ".bak", older);
+        // The kill lands within the save, or soon after: the child says when the read is done.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CRecords loaded("Player");
+            (void)!write(ready[1], "r", 1);
+            loaded.Save();
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        (void)!read(ready[0], &byte, 1);
+        close(ready[0]);
+        seed = seed * 1103515245u + 12345u;
+        const timespec wait{0, static_cast<long>((seed >> 16) % 8000) * 1000};
+        nanosleep(&wait, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        finished += std::filesystem::exists(records::PlayerFilesMarker());
+        CRecords after("Player");
+        EXPECT_EQ(Describe(after), Describe(expected));
+        EXPECT_EQ(ReadBytes(path + ".bak"), older) << "the file read in part never becomes the backup";
+        if (after.LoadProblem().empty())
+            EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "replaced only once a copy was kept";
+        else
+            EXPECT_EQ(ReadBytes(path), bad);
+    }
+    std::printf("%d of 60 kills left the group for the next start to finish\n", finished);
 }
