@@ -48,6 +48,8 @@ void OlvarnAppBase::RunApp()
     mState->mLoop.SetInMainLoop(false);
     JoinLoader();
     mState->mLoop.WriteRunStatistics(start, mState->mClock->NowMs());
+    if (mState->mRedrawCheck)
+        std::fprintf(stderr, "%s\n", mState->mRedrawCheck->Summary().c_str());
     OnMainLoopEnd();
     SaveSettings();
 }
@@ -224,7 +226,10 @@ bool OlvarnAppBase::DrawFrame()
     mState->mLoop.SetDrawing(false);
     bool tooEarly = mState->mLoop.DrawTooEarly(drawStart);
     if ((!drawn && drawStart - mState->mLoop.LastDrawTick() < 1000 && !mState->mCursor.Changed()) || tooEarly) {
-        // Nothing new reaches the screen: the frame is done with.
+        // Nothing new reaches the screen: the frame is done with. With nothing drawn, what the window
+        // shows must already be what the widgets show.
+        if (mState->mRedrawCheck && !drawn)
+            Steps::CheckRedraw(*this);
         mState->mMainLoop.NoteEmptyDraw();
         return false;
     }
@@ -244,13 +249,25 @@ bool OlvarnAppBase::DrawFrame()
     Rect drawnArea = drawn ? mState->mWidgetManager->DrawnArea() : Rect();
     const bool partly =
         drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
+    const int sent = mState->mRedrawCheck ? mState->mRedrawCheck->SentCount() : 0;
     RepaintWindow(partly ? &drawnArea : nullptr, partly ? &mState->mWidgetManager->DrawnPieces() : nullptr);
+    if (mState->mRedrawCheck && mState->mRedrawCheck->SentCount() != sent)
+        Steps::CheckRedraw(*this);
     mState->mMainLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
                                          mState->mLoading.Started() && !mState->mLoading.Completed());
     mState->mCursor.ClearChanged();
     if (mState->mDisplay.Mode().mHardware3DDeferred && !mState->mDisplay.Lost())
         mState->mDisplay.StartDeferredHardware3D();
     return true;
+}
+
+void OlvarnAppBase::Steps::CheckRedraw(OlvarnAppBase& app)
+{
+    // The overlays are drawn on the screen by no widget, and the loader changes what the widgets show
+    // between their draw and the check's.
+    const bool loading = app.mState->mLoading.Started() && !app.mState->mLoading.Completed();
+    if (app.mState->mWidgetManager && !app.mState->mDeveloper.OverlaysOn() && !app.mState->mDisplay.Lost() && !loading)
+        app.mState->mRedrawCheck->Check(*app.mState->mWidgetManager);
 }
 
 // Stops updates and draws while nobody uses a windowed program for longer than the desktop waits
@@ -269,6 +286,11 @@ void OlvarnAppBase::RepaintWindow(const Rect* rect, const std::vector<Rect>* pie
         !mState->mDisplay.Device())
         return;
     if (mState->mDisplay.Device()->Redraw(rect, pieces)) {
+        if (mState->mRedrawCheck && mState->mWidgetManager) {
+            // A cursor composed into the frame makes every present whole.
+            const bool whole = !rect || mState->mDisplay.Device()->mCursorImage;
+            mState->mRedrawCheck->Sent(*mState->mWidgetManager, whole ? nullptr : rect, whole ? nullptr : pieces);
+        }
         if (mState->mDisplay.Lost())
             mState->mDisplay.MarkPresented();
         mState->mLoop.CountFlip();

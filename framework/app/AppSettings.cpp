@@ -150,6 +150,8 @@ void OlvarnAppBase::ApplyCommandLineSwitch(const std::string& name, const std::s
         return;
     if (name == "-screensaver") {
         mState->mIdle.SetScreenSaver(true);
+    } else if (name == "-checkredraw") {
+        SetRedrawCheck(true);
     } else if (name == "-crash") {
         Process::Crash();
     } else {

@@ -14,6 +14,7 @@
 #include "app/AppLoopHost.h"
 #include "app/MainLoop.h"
 #include "app/OlvarnAppBase.h"
+#include "widgets/RedrawCheck.h"
 
 namespace Olvarn
 {
@@ -77,6 +78,7 @@ struct OlvarnAppBase::State {
     AppLoopHost mLoopHost;
     MainLoop mMainLoop;
     InputRouter mInput;
+    std::unique_ptr<RedrawCheck> mRedrawCheck;
 };
 
 } // namespace Olvarn

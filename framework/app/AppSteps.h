@@ -23,6 +23,8 @@ struct OlvarnAppBase::Steps {
 
     // The idle watch's check with the desktop's screen-saver settings (true when it resumed).
     static bool RunIdleCheck(OlvarnAppBase& app, int now);
+    // Compares what the window shows with a whole draw of the widgets (the redraw check is on).
+    static void CheckRedraw(OlvarnAppBase& app);
 
     // The cursor and loading threads; a loading thread that threw puts its text in the fatal box,
     // then the process ends (non-zero).

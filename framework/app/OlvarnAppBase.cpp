@@ -87,6 +87,8 @@ OlvarnAppBase::~OlvarnAppBase()
     delete mState->mWidgetManager;
     mState->mWidgetManager = nullptr;
     mState->mInput.SetWidgets(nullptr);
+    // Its picture lives on the display device too.
+    mState->mRedrawCheck.reset();
     // The overlay images live on the display device and must go before it.
     mState->mDeveloper.ReleaseTools();
     mState->mDisplay.DestroyDevice();
@@ -405,6 +407,19 @@ UrlOpening& OlvarnAppBase::UrlOpen()
 DeveloperMode& OlvarnAppBase::Developer()
 {
     return mState->mDeveloper;
+}
+
+void OlvarnAppBase::SetRedrawCheck(bool on)
+{
+    if (!on)
+        mState->mRedrawCheck.reset();
+    else if (!mState->mRedrawCheck)
+        mState->mRedrawCheck = std::make_unique<RedrawCheck>();
+}
+
+RedrawCheck* OlvarnAppBase::GetRedrawCheck() const
+{
+    return mState->mRedrawCheck.get();
 }
 
 Clock& OlvarnAppBase::GetClock() const

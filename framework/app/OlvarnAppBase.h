@@ -41,6 +41,7 @@ class DDInterface;
 class Dialog;
 class MemoryImage;
 class MusicInterface;
+class RedrawCheck;
 class ResourceManager;
 class SoundManager;
 class Widget;
@@ -84,6 +85,10 @@ public:
     LoadingProgress& Loading();
     UrlOpening& UrlOpen();
     DeveloperMode& Developer();
+    // The redraw check: each frame presented is compared with a whole draw of the widgets (see
+    // widgets/RedrawCheck.h). Off by default; the -checkredraw switch turns it on. Null while off.
+    void SetRedrawCheck(bool on);
+    RedrawCheck* GetRedrawCheck() const;
 
     // Start-up, the main loop and the end. The hooks are the game's; ShowFirstPicture shows what the
     // widgets draw now before the main loop and the loader start (a replay waits for its loop).

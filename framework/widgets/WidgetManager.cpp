@@ -609,6 +609,60 @@ Rect WidgetManager::AreaToDraw(const Widget& child, Graphics& g, bool is3D) cons
     return Rect(child.mX, child.mY, child.mWidth, child.mHeight).Intersection(screen);
 }
 
+namespace
+{
+
+// What a draw may change of a node's bookkeeping: its marks of what waits to be drawn and the cursor
+// of its walk.
+struct DrawMarks {
+    WidgetContainer* mNode;
+    bool mDirty, mDirtyPartly, mIteratorMoved;
+    Rect mDirtyArea;
+    WidgetContainer::WidgetList::iterator mIterator;
+};
+
+void SaveDrawMarks(WidgetContainer& node, std::vector<DrawMarks>& out)
+{
+    out.push_back(
+        {&node, node.mDirty, node.mDirtyPartly, node.mUpdateIteratorMoved, node.mDirtyArea, node.mUpdateIterator});
+    for (Widget* child : node.mChildren)
+        SaveDrawMarks(*child, out);
+}
+
+} // namespace
+
+void WidgetManager::DrawWhole(Graphics& g, const std::function<void(const Widget&)>& after)
+{
+    // A draw clears the marks of the children it walks, and a widget's draw may ask for another.
+    std::vector<DrawMarks> marks;
+    SaveDrawMarks(*this, marks);
+    const std::vector<Rect> dirtyAreas = mDirtyAreas;
+    FlagsMod mod = MakeFlagsMod();
+    const bool is3D = Is3DDrawing();
+    const std::vector<Widget*> children(mChildren.begin(), mChildren.end());
+    for (Widget* child : children) {
+        if (child == mModalWidget)
+            mod.mIsAboveModal = true;
+        if (!child->mIsVisible)
+            continue;
+        Graphics childGraphics(g);
+        childGraphics.SetFastScaling(!is3D);
+        childGraphics.SetBilinear(is3D);
+        childGraphics.Translate(child->mX, child->mY);
+        child->DrawTree(mod, childGraphics);
+        if (after)
+            after(*child);
+    }
+    for (const DrawMarks& m : marks) {
+        m.mNode->mDirty = m.mDirty;
+        m.mNode->mDirtyPartly = m.mDirtyPartly;
+        m.mNode->mDirtyArea = m.mDirtyArea;
+        m.mNode->mUpdateIterator = m.mIterator;
+        m.mNode->mUpdateIteratorMoved = m.mIteratorMoved;
+    }
+    mDirtyAreas = dirtyAreas;
+}
+
 void WidgetManager::SetScreenSize(int width, int height)
 {
     if (width == mScreenWidth && height == mScreenHeight)

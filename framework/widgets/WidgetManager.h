@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     const Rect& DrawnArea() const { return mDrawnArea; }
     // The pieces of that area the last DrawWidgets drew; empty when only the area is known.
     const std::vector<Rect>& DrawnPieces() const { return mShownPieces; }
+    // Draws every visible top-level widget whole into g, bottom to top with the flags a frame draws
+    // them with: what a frame drawn from scratch shows. Nothing a partial frame counts on changes:
+    // what waits to be drawn stays waiting, the kept picture and its parts are not touched. after,
+    // when given, runs after each widget drawn.
+    void DrawWhole(Graphics& g, const std::function<void(const Widget&)>& after = nullptr);
 
     // Names the top-level widget drawn first over a kept picture of every top-level widget below it,
     // or none (null). The ones below are then drawn off the screen, only where they changed, and each

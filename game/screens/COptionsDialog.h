@@ -46,12 +46,13 @@ public:
     Olvarn::Widget& Shade() { return shade; }
 
 private:
-    // Darkens the screen behind a dialog opened in a level.
+    // Darkens the screen behind a dialog opened in a level. It never asks to be drawn itself, and what
+    // lies under it is drawn again whenever it is (it is translucent): drawn alone it would darken its
+    // own last picture again.
     class CShade : public Olvarn::Widget
     {
     public:
-        // The level behind redraws every frame, so the shade over it does too.
-        void Update() override { Invalidate(); }
+        CShade() { mIsTranslucent = true; }
         void Draw(Olvarn::Graphics& g) override;
     };
 

@@ -54,12 +54,14 @@ int ParseOptions(int argc, char** argv, Options& opt)
             opt.endSession = true;
         } else if (a == "--check-areas") {
             opt.checkAreas = true;
+        } else if (a == "--check-redraw") {
+            opt.checkRedraw = true;
         } else if (a == "--audio" && i + 1 < argc) {
             opt.audio = argv[++i];
         } else {
             std::fprintf(stderr, "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
                                  "[--paced]] [--idle-on-map] [--end-session] [--record FILE] [--stop-after UPDATES] "
-                                 "[--audio FILE.wav] [--check-areas]\n");
+                                 "[--audio FILE.wav] [--check-areas] [--check-redraw]\n");
             return 2;
         }
     }

@@ -35,6 +35,9 @@ struct Options {
     // After every update the game screen is drawn by the areas its state said changed and whole,
     // and the two pictures compared.
     bool checkAreas = false;
+    // Every frame presented is compared with a whole draw of every widget (the program's redraw check);
+    // a frame that differs fails the run.
+    bool checkRedraw = false;
 };
 
 // The bot's switches; 2 (and a usage line) for one it does not know, -1 when all were taken.

@@ -35,6 +35,7 @@
 #include "shell/GameServices.h"
 #include "widgets/Checkbox.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/RedrawCheck.h"
 #include "widgets/Slider.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -317,7 +318,7 @@ double StoredMusicVolume()
 
 int main(int argc, char** argv)
 {
-    bool show = false;
+    bool show = false, checkRedraw = false;
     int pauseMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -325,8 +326,10 @@ int main(int argc, char** argv)
             show = true;
         else if (a == "--pause-ms" && i + 1 < argc)
             pauseMs = std::atoi(argv[++i]);
+        else if (a == "--check-redraw")
+            checkRedraw = true;
         else {
-            std::fprintf(stderr, "usage: tamberlo-menu-tour [--show [--pause-ms N]]\n");
+            std::fprintf(stderr, "usage: tamberlo-menu-tour [--show [--pause-ms N]] [--check-redraw]\n");
             return 2;
         }
     }
@@ -342,6 +345,8 @@ int main(int argc, char** argv)
     if (!show)
         app.SetClock(&fast);
     app.Lifecycle().SetOnlyOneCopy(false);
+    // Every frame the tour's screens present is compared with a whole draw of them.
+    app.SetRedrawCheck(checkRedraw);
     app.InitApp();
     if (!show)
         app.Loop().SetUpdateMultiplier(20);
@@ -357,5 +362,11 @@ int main(int argc, char** argv)
     double stored = StoredMusicVolume();
     bool kept = std::abs(stored - kNewMusicVolume) < 0.001;
     std::printf("%s  the settings file keeps the music volume (%.2f)\n", kept ? "ok  " : "FAIL", stored);
-    return tour.finished && tour.failures == 0 && kept ? 0 : 1;
+    bool redrawn = true;
+    if (const Olvarn::RedrawCheck* check = app.GetRedrawCheck()) {
+        redrawn = check->FramesDiffering() == 0 && check->FramesChecked() > 0;
+        std::printf("%s  every frame shown equals a whole draw (%d checked, %d differ)\n", redrawn ? "ok  " : "FAIL",
+                    check->FramesChecked(), check->FramesDiffering());
+    }
+    return tour.finished && tour.failures == 0 && kept && redrawn ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "screens/CMapWindow.h"
 #include "shell/CGameApp.h"
 #include "shell/GameEntry.h"
+#include "widgets/RedrawCheck.h"
 #include "widgets/WidgetManager.h"
 
 namespace
@@ -39,6 +40,7 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
     // only slow the run, unless the pace of a player's run is what is measured.
     if (!opt.show && !opt.paced)
         app.Loop().SetRefreshWaits(false);
+    app.SetRedrawCheck(opt.checkRedraw);
     app.InitApp();
     // Headless, many updates go to each drawn frame: a frame's present may wait for the display.
     if (!opt.show && !opt.bench)
@@ -66,15 +68,18 @@ int PlayGame(tilvan::CGameApp& app, const Options& opt, tilvan::bot::AudioCaptur
         bot.meter.Print();
     if (opt.checkAreas)
         bot.areaCheck.Print();
+    const Olvarn::RedrawCheck* redraw = app.GetRedrawCheck();
+    // A frame that showed otherwise than a whole draw fails the run, won or not.
+    const bool redrawn = !redraw || (redraw->FramesDiffering() == 0 && redraw->FramesChecked() > 0);
     if (capture && !capture->Write()) {
         std::fprintf(stderr, "tamberlo-bot: cannot write %s\n", opt.audio.c_str());
         return 1;
     }
     // The run asked for was the session's end at a level's end: reaching here is its success.
     if (opt.endSession)
-        return bot.EndedSession() ? 0 : 1;
+        return bot.EndedSession() && redrawn ? 0 : 1;
     int wanted = opt.last - opt.first + 1;
-    return bot.allWon && bot.LevelsFinished() == wanted ? 0 : 1;
+    return bot.allWon && bot.LevelsFinished() == wanted && redrawn ? 0 : 1;
 }
 
 } // namespace
