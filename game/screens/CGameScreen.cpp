@@ -224,10 +224,15 @@ int CGameScreen::QuietUpdates() const
 
 void CGameScreen::InvalidateStateAreas()
 {
-    mChangedAreas.clear();
+    // What input changed before a frame is told with this update's areas.
+    mChangedAreas.swap(mInputAreas);
+    mInputAreas.clear();
+    const bool inputKnown = mInputAreasKnown;
+    mInputAreasKnown = true;
+    mInputSinceUpdate = false;
     // The state is asked every update, so its next answer starts from the picture of this one.
     const bool known = state && state->TakeChangedAreas(mChangedAreas);
-    mAreasKnown = known && state.get() == mAreasState && !IsPaused();
+    mAreasKnown = known && inputKnown && state.get() == mAreasState && !IsPaused();
     if (!mAreasKnown) {
         mAreasState = state.get();
         Invalidate();
@@ -235,6 +240,23 @@ void CGameScreen::InvalidateStateAreas()
     }
     for (const Olvarn::Rect& area : mChangedAreas)
         InvalidateRect(area);
+}
+
+void CGameScreen::MarkChangesForDraw()
+{
+    // A click that set a piece on the board shows in the frame after it, not only after the next
+    // update; that update starts from the picture taken here.
+    if (!mInputSinceUpdate || !state || state.get() != mAreasState || IsPaused())
+        return;
+    mInputSinceUpdate = false;
+    const size_t before = mInputAreas.size();
+    if (!state->TakeChangedAreas(mInputAreas)) {
+        mInputAreasKnown = false;
+        Invalidate();
+        return;
+    }
+    for (size_t i = before; i < mInputAreas.size(); ++i)
+        InvalidateRect(mInputAreas[i]);
 }
 
 void CGameScreen::AddStateHash(CStateHash& hash) const
@@ -270,36 +292,42 @@ void CGameScreen::Draw(Olvarn::Graphics& g)
 
 void CGameScreen::OnMouseDown(int x, int y, int clickCode)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->MouseDown(x, y, clickCode);
 }
 
 void CGameScreen::OnMouseUp(int x, int y, int clickCode)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->MouseUp(x, y, clickCode);
 }
 
 void CGameScreen::OnMouseMove(int x, int y)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->MouseMove(x, y);
 }
 
 void CGameScreen::OnMouseDrag(int x, int y)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->MouseDrag(x, y);
 }
 
 void CGameScreen::OnKeyDown(int key)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->KeyDown(key);
 }
 
 void CGameScreen::OnMouseWheel(int delta)
 {
+    NoteInput();
     if (state && !IsPaused())
         state->MouseWheel(delta);
 }

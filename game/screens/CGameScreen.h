@@ -59,6 +59,7 @@ public:
 
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void Update() override;
+    void MarkChangesForDraw() override;
     int QuietUpdates() const override;
     void Draw(Olvarn::Graphics& g) override;
     void OnMouseDown(int x, int y, int clickCode) override;
@@ -89,6 +90,8 @@ private:
     void RestoreSavedGame();
     // Marks what of the state's picture changed in this update, or all of the screen.
     void InvalidateStateAreas();
+    // Input changes the state between updates, and a frame may come before the next update.
+    void NoteInput() { mInputSinceUpdate = true; }
 
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
@@ -105,6 +108,10 @@ private:
     const CGameState* mAreasState = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
     bool mAreasKnown = false;
+    // What input changed, marked for a frame drawn before the next update, which tells it again.
+    bool mInputSinceUpdate = false;
+    std::vector<Olvarn::Rect> mInputAreas;
+    bool mInputAreasKnown = true;
 };
 
 } // namespace tilvan
