@@ -52,14 +52,19 @@ int ParseOptions(int argc, char** argv, Options& opt)
             opt.lose = true;
         } else if (a == "--end-session") {
             opt.endSession = true;
+        } else if (a == "--unsaved-end") {
+            opt.endSession = true;
+            opt.unsavedEnd = true;
         } else if (a == "--check-areas") {
             opt.checkAreas = true;
         } else if (a == "--audio" && i + 1 < argc) {
             opt.audio = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
-                                 "[--paced]] [--idle-on-map] [--end-session] [--record FILE] [--stop-after UPDATES] "
-                                 "[--audio FILE.wav] [--check-areas]\n");
+            std::fprintf(
+                stderr,
+                "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
+                "[--paced]] [--idle-on-map] [--end-session] [--unsaved-end] [--record FILE] [--stop-after UPDATES] "
+                "[--audio FILE.wav] [--check-areas]\n");
             return 2;
         }
     }
