@@ -42,6 +42,10 @@ public:
     }
     bool ExitToTop() const { return mExitToTop; }
     void SetExitToTop(bool exit) { mExitToTop = exit; }
+    // The shutdown was asked for from outside (a termination signal, the display gone): from then on
+    // nobody waits for the player's answer, and the request itself was taken off the queue already.
+    bool EndingOnRequest() const { return mEndingOnRequest; }
+    void SetEndingOnRequest() { mEndingOnRequest = true; }
     // Another thread asked for the shutdown; the main loop carries it out.
     bool ShutdownPending() const { return mShutdownPending; }
     void SetShutdownPending(bool pending) { mShutdownPending = pending; }
@@ -68,6 +72,7 @@ private:
     std::atomic<bool> mShutdown{false};
     std::atomic<bool> mExitToTop{false};
     std::atomic<bool> mShutdownPending{false};
+    std::atomic<bool> mEndingOnRequest{false};
     std::thread::id mPrimaryThreadId;
     bool mMainThreadKnown = false;
     uint32_t mPrimaryThreadNumber = 0;

@@ -91,6 +91,10 @@ int OlvarnAppBase::ShowMessageBox(const std::string& text, const std::string& ti
         AppendErrorLog(text);
         return IDOK;
     }
+    // The request that ends the program was taken by the event pump, so an open box would no longer
+    // see it and would hold the end until a second one came: what the box says goes to the log.
+    if (mState->mLife.EndingOnRequest())
+        return MessageBox::LogInstead(text, title, flags);
     BeginSystemPopup();
     int answer = MessageBox::Show(text, title, flags, mState->mDisplay.MainWindow());
     EndSystemPopup();

@@ -74,6 +74,8 @@ void OlvarnAppBase::PumpPlatformEvents()
 int64_t OlvarnAppBase::WindowProc(const AppMessage& message)
 {
     int64_t result = 0;
+    if (message.mKind == AppMessageKind::EndSession)
+        mState->mLife.SetEndingOnRequest();
     if (mState->mInput.TakeWindowMessage(message, result))
         return result;
     switch (message.mKind) {

@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/ThreadNumber.h"
+#include "platform/display/Device3D.h"
 #include "platform/display/Window.h"
 #include "platform/files/Paths.h"
 #include "platform/files/SettingsStore.h"
@@ -97,6 +98,10 @@ OlvarnAppBase::~OlvarnAppBase()
     mState->mResourceManager = nullptr;
     mState->mDisplay.DestroyMainWindow();
     mState->mDisplay.ReleaseVideo();
+    // A 3D device's graphics library stays loaded past the device for the next one; the
+    // application's end is its last use. Let go here, the driver's own threads end now instead of
+    // being stopped in the middle by the end of the process (and a leak check there).
+    Device3D::ReleaseDriver();
     if (gOlvarnApp == this)
         gOlvarnApp = nullptr;
     if (DemoSession::Current() == this)

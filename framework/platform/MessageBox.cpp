@@ -141,15 +141,19 @@ int MessageBox::DefaultAnswer(int flags)
     return buttons[DefaultIndex(flags, buttons.size())].mId;
 }
 
+int MessageBox::LogInstead(const std::string& text, const std::string& title, int flags)
+{
+    LogWrite(LogLevel::Error, "[%s] %s", Cp1252ToUtf8(title).c_str(), Cp1252ToUtf8(text).c_str());
+    return DefaultAnswer(flags);
+}
+
 int MessageBox::Show(const std::string& text, const std::string& title, int flags, Window* owner)
 {
     int answer = DefaultAnswer(flags);
     // Once the program is to end, a box would only hold it up: its text goes to the log and the
     // default button answers, as for a box nobody can see.
-    if (VideoSystem::IsHeadless() || Process::TerminationPending()) {
-        LogWrite(LogLevel::Error, "[%s] %s", Cp1252ToUtf8(title).c_str(), Cp1252ToUtf8(text).c_str());
-        return answer;
-    }
+    if (VideoSystem::IsHeadless() || Process::TerminationPending())
+        return LogInstead(text, title, flags);
     auto box = std::make_shared<OpenBox>();
     box->mTitle = Cp1252ToUtf8(title);
     box->mText = Cp1252ToUtf8(text);
@@ -169,7 +173,6 @@ int MessageBox::Show(const std::string& text, const std::string& title, int flag
         LogWrite(LogLevel::Error, "[%s] %s", box->mTitle.c_str(), box->mText.c_str());
         return answer;
     }
-    SDL_DetachThread(thread);
     std::unique_lock<std::mutex> lock(box->mLock);
     while (!box->mFinished && !Process::TerminationPending())
         box->mDone.wait_for(lock, std::chrono::milliseconds(20));
@@ -185,8 +188,16 @@ int MessageBox::Show(const std::string& text, const std::string& title, int flag
                 EndBoxProcesses(box->mThreadId);
             box->mDone.wait_for(lock, std::chrono::milliseconds(20));
         }
+    }
+    const bool finished = box->mFinished;
+    lock.unlock();
+    // A finished box's thread has only its return left: it is waited for, so no thread of a box is
+    // still ending when the program's end (and a leak check there) stops every thread of the process.
+    if (!finished) {
+        SDL_DetachThread(thread);
         return answer;
     }
+    SDL_WaitThread(thread, nullptr);
     if (!box->mShown) {
         // Say why no box came (an X server without core fonts, no display), then what it said.
         LogWrite(LogLevel::Warning, "cannot show a message box: %s", box->mError.c_str());

@@ -32,6 +32,9 @@ public:
     static int Show(const std::string& text, const std::string& title, int flags, Window* owner);
     // The answer a headless run gives: the default button of the flags.
     static int DefaultAnswer(int flags);
+    // Writes the box to the log (standard error) instead of showing it, and answers with its default
+    // button: for a box nobody can see, or one a program on its way to its end may not wait for.
+    static int LogInstead(const std::string& text, const std::string& title, int flags);
 };
 
 } // namespace Olvarn

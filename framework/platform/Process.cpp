@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +57,15 @@ void Process::InstallTerminationHandler()
     // SDL would put its own handlers over ours at the first start of any of its subsystems (audio
     // may come before video), and a request made during start-up would then be lost.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool Process::LimitFileSize(unsigned long long bytes)
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 void Process::RequestTermination()

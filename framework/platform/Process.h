@@ -26,6 +26,9 @@ public:
     static bool TerminationPending();
     // Asks for the same orderly end as a termination signal (async-signal-safe).
     static void RequestTermination();
+    // From now on no file may grow past bytes, as under `ulimit -f`: for runs that try a full disk.
+    // False when the limit could not be set.
+    static bool LimitFileSize(unsigned long long bytes);
 
     // Flushes the standard streams and ends the process at once (no static destructors run, so
     // nothing half-built is torn down).

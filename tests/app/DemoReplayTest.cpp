@@ -61,7 +61,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         _exit(127);
     }
     ProgramRun run;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Only a guard against a program that never ends: under the sanitisers on a busy machine a
+    // level's recording or replay alone takes about a minute.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,37 @@ TEST(AppHardware3D, TheMainWindowHasOpenGLOnlyWhile3DIsOn)
         EXPECT_PRED2(NearlyEqual, PresentedCorner(app), step.mExpected);
     }
     app.Settings().Delete("Is3D");
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The driver runs threads of its own (software OpenGL several). Still running at the end of the
+// process, they are stopped in the middle by the leak check there: they end with the application.
+TEST(AppHardware3D, TheDriversThreadsEndWithTheApplication)
+{
+    const int before = ThreadCount();
+    std::string why;
+    if (!d3dtest::GLContextAvailable(why))
+        GTEST_SKIP() << "no OpenGL context on this machine: " << why;
+    {
+        HardwareApp app;
+        app.DisplayControl().Mode().mTest3D = true;
+        app.UseFakeDisplay();
+        app.CreateMainWindow();
+        app.Set3DEnabled(true, true);
+        ASSERT_TRUE(app.Is3DEnabled());
+        EXPECT_TRUE(app.GetDisplayDevice()->Redraw(nullptr));
+        app.Settings().Delete("Is3D");
+    }
+    EXPECT_LE(ThreadCount(), before);
 }
 
 TEST(AppHardware3D, WithoutATestNothingIsSupported)

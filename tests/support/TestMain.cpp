@@ -3,23 +3,46 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "support/TempDir.h"
+
+namespace
+{
+constexpr const char* kRunFolderVariable = "TAMBERLO_TEST_RUN_DIR";
+}
 
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    // Nothing a test writes may reach the real user's folders.
-    testsupport::TempDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        std::string dir = home.Path() + "/" + var;
-        std::filesystem::create_directories(dir);
-        setenv(var, dir.c_str(), 1);
+    // Every temporary folder of the run lies in one, which the process that made it removes at its
+    // end. A death test's child (forked, or started again through this entry) ends where the test
+    // makes it fail, before any destructor runs: the folders it made lie in the parent's and go
+    // with it. The run's children know it from the environment and leave its removal to the parent.
+    std::unique_ptr<testsupport::TempDir> run;
+    const char* inherited = std::getenv(kRunFolderVariable);
+    if (!inherited || !*inherited) {
+        run = std::make_unique<testsupport::TempDir>();
+        setenv(kRunFolderVariable, run->Path().c_str(), 1);
+        // Programs the tests start put their own temporary files there too.
+        setenv("TMPDIR", run->Path().c_str(), 1);
     }
 
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // Nothing a test writes may reach the real user's folders.
+        testsupport::TempDir home;
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            std::string dir = home.Path() + "/" + var;
+            std::filesystem::create_directories(dir);
+            setenv(var, dir.c_str(), 1);
+        }
+
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }

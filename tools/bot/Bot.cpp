@@ -15,6 +15,7 @@
 #include "data/CStringTable.h"
 #include "graphics/Image.h"
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "play/CPlay.h"
 #include "records/CCreateProfileDialog.h"
 #include "screens/CGameScreen.h"
@@ -214,6 +215,9 @@ bool Bot::EndSessionAtLevelEnd()
         return false;
     sessionEnded = true;
     quitting = true;
+    // As a disk that fills up just then: every file the shutdown writes fails and the old ones stay.
+    if (opt.unsavedEnd && !Olvarn::Process::LimitFileSize(0))
+        std::fprintf(stderr, "bot: the file size limit could not be set\n");
     std::printf("bot: the session ends at level %d's end, its %s window open\n", play->Level().get_number(),
                 state == CLevel::win ? "won" : "lost");
     std::fflush(stdout);

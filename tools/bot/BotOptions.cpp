@@ -52,6 +52,9 @@ int ParseOptions(int argc, char** argv, Options& opt)
             opt.lose = true;
         } else if (a == "--end-session") {
             opt.endSession = true;
+        } else if (a == "--unsaved-end") {
+            opt.endSession = true;
+            opt.unsavedEnd = true;
         } else if (a == "--check-areas") {
             opt.checkAreas = true;
         } else if (a == "--check-redraw") {
@@ -59,9 +62,11 @@ int ParseOptions(int argc, char** argv, Options& opt)
         } else if (a == "--audio" && i + 1 < argc) {
             opt.audio = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
-                                 "[--paced]] [--idle-on-map] [--end-session] [--record FILE] [--stop-after UPDATES] "
-                                 "[--audio FILE.wav] [--check-areas] [--check-redraw]\n");
+            std::fprintf(
+                stderr,
+                "usage: tamberlo-bot [--levels N-M] [--seed N] [--show] [--lose] [--retry] [--bench "
+                "[--paced]] [--idle-on-map] [--end-session] [--unsaved-end] [--record FILE] [--stop-after UPDATES] "
+                "[--audio FILE.wav] [--check-areas] [--check-redraw]\n");
             return 2;
         }
     }

@@ -32,6 +32,8 @@ struct Options {
     // termination signal, as a logout sends) instead of answering: the game must end and keep
     // the game for "continue".
     bool endSession = false;
+    // With endSession: no file may grow from the signal on, so the save at the session's end fails.
+    bool unsavedEnd = false;
     // After every update the game screen is drawn by the areas its state said changed and whole,
     // and the two pictures compared.
     bool checkAreas = false;

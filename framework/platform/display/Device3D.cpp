@@ -2,6 +2,8 @@
 #include "platform/display/Device3D.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -120,6 +122,29 @@ std::string Device3D::DriverFingerprint()
     return key;
 }
 
+namespace
+{
+
+// The graphics libraries and their drivers keep what they allocated once loaded (strings, tables);
+// unmapped, their memory would be reported as lost by a leak check at the end of the process. They
+// stay mapped: a release ends their displays, contexts and threads, not their code.
+int PinGraphicsLibrary(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (!name || !*name)
+        return 0;
+    for (const char* library :
+         {"libGL.so", "libGLX", "libEGL", "libGLES", "libOpenGL", "libglapi", "_dri.so", "libgallium", "libLLVM"})
+        if (std::strstr(name, library)) {
+            // Only a library that is loaded is named: the extra reference is never dropped.
+            dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
+    return 0;
+}
+
+} // namespace
+
 bool Device3D::DriverHeld()
 {
     return gDriverHeld;
@@ -130,6 +155,7 @@ void Device3D::ReleaseDriver()
     if (!gDriverHeld)
         return;
     gDriverHeld = false;
+    dl_iterate_phdr(PinGraphicsLibrary, nullptr);
     SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -165,6 +191,12 @@ void HoldDriver()
         else
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // The driver runs threads of its own while its display lives. Held to the end of the process,
+    // they would still run when the process ends and a leak check there stops every thread: the hold
+    // goes first (what else still uses the library keeps its own).
+    static bool releasedAtExit = false;
+    if (gDriverHeld && !releasedAtExit)
+        releasedAtExit = std::atexit([] { Device3D::ReleaseDriver(); }) == 0;
 }
 
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::string& error)
