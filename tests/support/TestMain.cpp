@@ -27,6 +27,11 @@ int main(int argc, char** argv)
     if (!inherited || !*inherited) {
         run = std::make_unique<testsupport::TempDir>();
         setenv(kRunFolderVariable, run->Path().c_str(), 1);
+        // Tests that drop to an unprivileged user open the folders they make inside it: that user must
+        // be able to pass through, as through /tmp, without listing it.
+        std::filesystem::permissions(run->Path(),
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
         // Programs the tests start put their own temporary files there too.
         setenv("TMPDIR", run->Path().c_str(), 1);
     }
