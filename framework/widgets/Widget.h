@@ -114,6 +114,12 @@ public:
     bool mIsPressed = false;
     bool mIsHovered = false;
     bool mPaintsPartially = false;
+    // Whether what this top-level widget draws may change without its asking to be drawn again (a
+    // picture that follows state it only reads): the widget manager then draws it into a recorder as
+    // each frame begins and draws the screen again wherever that differs from the last frame's. A
+    // widget that does not clip to its bounds is watched so anyway, unless it is drawn over the kept
+    // picture, which asks it where it paints.
+    bool mWatchesDraw = false;
     std::vector<Color> mColors;
     WidgetMargins mInsets;
     bool mShowsHandCursor = false;

@@ -8,6 +8,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "widgets/DrawWatch.h"
 #include "widgets/KeptPicture.h"
 #include "widgets/WidgetHost.h"
 
@@ -27,7 +28,8 @@ void DetachSubtree(WidgetContainer* container)
 
 } // namespace
 
-WidgetManager::WidgetManager(WidgetHost* app) : mApp(app), mKeptPicture(std::make_unique<KeptPicture>())
+WidgetManager::WidgetManager(WidgetHost* app)
+    : mApp(app), mKeptPicture(std::make_unique<KeptPicture>()), mDrawWatch(std::make_unique<DrawWatch>())
 {
     mManager = this;
 }
@@ -485,6 +487,8 @@ bool WidgetManager::DrawWidgets()
     for (Widget* child : mChildren)
         child->MarkChangesForDraw();
     const bool keep = PrepareKeptPicture();
+    // After the picture is prepared: it decides which widgets tell where they paint instead.
+    WatchDraws(mod);
     mShownPieces.clear();
     bool anyDirty = false;
     for (Widget* child : mChildren)
@@ -520,8 +524,10 @@ bool WidgetManager::DrawTopLevel(FlagsMod& mod, Graphics& screen, Widget* stop)
     bool is3D = Is3DDrawing();
     bool drewAny = false;
     mDrawnArea.Clear();
-    // One area is drawn as each widget's own; several are drawn piece by piece across the widgets.
-    const bool byPieces = !is3D && mDirtyAreas.size() > 1;
+    // Every widget is drawn within each piece it reaches, asked or not: pieces past the bound join into
+    // larger ones, and a widget's own area is the box around all it asked for, so what is drawn again
+    // under a widget may reach one that never heard of it.
+    const bool byPieces = !is3D && !mDirtyAreas.empty();
     // A 3D frame draws a widget whole even where it asked for a part (see AreaToDraw), over siblings
     // above that were asked for nothing: once a visible widget is drawn, every visible one is, in order.
     const bool whole = is3D && std::any_of(mChildren.begin(), mChildren.end(),

@@ -14,6 +14,7 @@
 namespace Olvarn
 {
 
+class DrawWatch;
 class Image;
 class KeptPicture;
 class WidgetHost;
@@ -115,6 +116,10 @@ public:
         bool mDrawn = true;
     };
 
+    // Marks an area of the screen to be drawn again by every top-level widget that can paint there,
+    // from the lowest up: what was drawn there, by whatever widget, is drawn anew.
+    void InvalidateScreenArea(const Rect& area);
+
     virtual void SetScreenSize(int width, int height);
     void RecheckMouse();
     void TrackMouse(int x, int y);
@@ -160,6 +165,11 @@ private:
     void DragTo(int x, int y);
     void SetBaseModal(Widget* widget, int flagsAdd, int flagsRemove);
     bool Is3DDrawing() const;
+    // Whether the widget's draws are compared from frame to frame (see Widget::mWatchesDraw).
+    bool IsDrawWatched(const Widget& child) const;
+    // Draws the watched widgets into the watch's recorder and marks where they differ from the last
+    // frame's, and where those no longer watched drew.
+    void WatchDraws(FlagsMod mod);
     // Draws the top-level widgets from the first up to stop (all when null) by their dirty areas.
     bool DrawTopLevel(FlagsMod& mod, Graphics& screen, Widget* stop = nullptr);
     // Makes the kept picture ready for this draw, or lets it go; true when this draw keeps it.
@@ -222,6 +232,7 @@ private:
     std::vector<Rect>* mDrawnPieces = nullptr;
     std::vector<Widget*> mKeptBelow;
     KeptTraffic* mKeptTraffic = nullptr;
+    std::unique_ptr<DrawWatch> mDrawWatch;
 };
 
 } // namespace Olvarn

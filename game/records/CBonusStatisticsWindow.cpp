@@ -19,6 +19,8 @@ CBonusStatisticsWindow::CBonusStatisticsWindow(bool completed, int timeLeftMs, i
     : CGameDialog(kDialogId, "bonus_statistics_window", true), mPlayer(player), mProfiles(profiles), mRecords(records),
       mLevelCount(levelCount), mCountDown(timeLeftMs, StatisticsLayout().time_speed, StatisticsLayout().time_to_score_k)
 {
+    // The numbers count and the badge pulses with every update, which asks for no draw.
+    mWatchesDraw = true;
     mLevelScore = float(mPlayer.statistic.score);
     mPause = StatisticsLayout().pause_time;
     if (CreateButton(mOk, "ok"))

@@ -49,6 +49,9 @@ CStatisticsWindow::CStatisticsWindow(int levelIndex, int levelCount, CPlayerInfo
     : CGameDialog(kDialogId, "statistics_window", true), mPlayer(player), mProfiles(profiles), mRecords(records),
       mLevelCount(levelCount), mLevel(levelIndex)
 {
+    // The numbers count, the medals brighten and move and the badge pulses with every update, which
+    // asks for no draw.
+    mWatchesDraw = true;
     const CStatisticsLayout& layout = StatisticsLayout();
     mLevelScore = mPlayer.statistic.score;
     mPause = layout.pause_time;

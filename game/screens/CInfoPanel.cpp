@@ -212,6 +212,9 @@ CInfoPanelButton::CInfoPanelButton(int id, Olvarn::ButtonListener* listener, int
     : CGameButton(id, listener), mBonusSlot(bonusSlot), mBuyButton(buyButton), control(id),
       clock(services::FindImage("IMAGE_GUI_BUTTON_SHADOW"), Olvarn::OlvarnVector2(0, 0))
 {
+    // Its look follows the player's counts and pearls, the level's state and the slow-down's clock,
+    // none of which asks the button to be drawn again.
+    mWatchesDraw = true;
 }
 
 void CInfoPanelButton::UpdateFraction(float fraction)

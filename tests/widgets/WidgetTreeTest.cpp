@@ -429,7 +429,8 @@ TEST(WidgetTreeTest, PartsReachWidgetsThatPaintAnywhereAndWhatShowsThroughGlass)
     ASSERT_TRUE(t.manager.DrawWidgets());
     EXPECT_EQ(t.manager.DrawnArea(), Rect(5, 5, 4, 4));
     EXPECT_EQ(Count(t.log, "S draw"), 1);
-    EXPECT_EQ(Count(t.log, "A draw"), 1);
+    // Once on the screen, and once into the recorder that compares what it paints with the last frame.
+    EXPECT_EQ(Count(t.log, "A draw"), 2);
 }
 
 TEST(WidgetTreeTest, ATranslucentWidgetAskingForAnAreaIsDrawnWhole)

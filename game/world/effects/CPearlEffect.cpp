@@ -66,7 +66,6 @@ void CPearlEffect::Update(float ms)
     image.Update(ms);
     if (particles.EnumAllParticles() == 0)
         finished = true;
-    adapter->Invalidate();
 }
 
 void CPearlEffect::DrawOnTop(Olvarn::Graphics& g)
@@ -93,7 +92,6 @@ void CScorePearlEffect::Update(float ms)
     particles.Update(ms);
     if (particles.EnumAllParticles() == 0)
         finished = true;
-    adapter->Invalidate();
 }
 
 void CScorePearlEffect::DrawOnTop(Olvarn::Graphics& g)

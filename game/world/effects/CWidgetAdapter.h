@@ -1,5 +1,7 @@
 // A widget through which an effect draws over every other widget, the in-level info panel included:
-// one pixel at the screen's corner that neither clips its drawing nor takes the mouse.
+// one pixel at the screen's corner that neither clips its drawing nor takes the mouse. The widget
+// manager compares what it draws from frame to frame, so the effect never asks for a draw: asked
+// whole, it would be blended again over its own last picture wherever nothing under it was drawn.
 #pragma once
 
 #include "widgets/Widget.h"
