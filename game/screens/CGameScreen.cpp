@@ -222,8 +222,17 @@ int CGameScreen::QuietUpdates() const
     return state->QuietUpdates();
 }
 
+void CGameScreen::MarkChangesForDraw()
+{
+    // A frame may be drawn after input and before the next update: what the input changed (a piece
+    // placed, a tool taken) is drawn with it, not a frame late.
+    if (mInputSinceAreas)
+        InvalidateStateAreas();
+}
+
 void CGameScreen::InvalidateStateAreas()
 {
+    mInputSinceAreas = false;
     mChangedAreas.clear();
     // The state is asked every update, so its next answer starts from the picture of this one.
     const bool known = state && state->TakeChangedAreas(mChangedAreas);
@@ -270,48 +279,62 @@ void CGameScreen::Draw(Olvarn::Graphics& g)
 
 void CGameScreen::OnMouseDown(int x, int y, int clickCode)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->MouseDown(x, y, clickCode);
+    }
 }
 
 void CGameScreen::OnMouseUp(int x, int y, int clickCode)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->MouseUp(x, y, clickCode);
+    }
 }
 
 void CGameScreen::OnMouseMove(int x, int y)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->MouseMove(x, y);
+    }
 }
 
 void CGameScreen::OnMouseDrag(int x, int y)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->MouseDrag(x, y);
+    }
 }
 
 void CGameScreen::OnKeyDown(int key)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->KeyDown(key);
+    }
 }
 
 void CGameScreen::OnMouseWheel(int delta)
 {
-    if (state && !IsPaused())
+    if (state && !IsPaused()) {
+        mInputSinceAreas = true;
         state->MouseWheel(delta);
+    }
 }
 
 void CGameScreen::OnFocusGained()
 {
+    mInputSinceAreas = true;
     if (state)
         state->GotFocus();
 }
 
 void CGameScreen::OnFocusLost()
 {
+    mInputSinceAreas = true;
     if (state)
         state->LostFocus();
 }

@@ -61,6 +61,8 @@ public:
     void Update() override;
     int QuietUpdates() const override;
     void Draw(Olvarn::Graphics& g) override;
+    // Input taken after the last update may have changed the state's picture: taken again here.
+    void MarkChangesForDraw() override;
     void OnMouseDown(int x, int y, int clickCode) override;
     void OnMouseUp(int x, int y, int clickCode) override;
     void OnMouseMove(int x, int y) override;
@@ -105,6 +107,8 @@ private:
     const CGameState* mAreasState = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
     bool mAreasKnown = false;
+    // The state was handed input since its areas were last taken.
+    bool mInputSinceAreas = false;
 };
 
 } // namespace tilvan
