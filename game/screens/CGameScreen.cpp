@@ -224,26 +224,32 @@ int CGameScreen::QuietUpdates() const
 
 void CGameScreen::MarkChangesForDraw()
 {
-    // A frame may be drawn after input and before the next update: what the input changed (a piece
-    // placed, a tool taken) is drawn with it, not a frame late.
-    if (mInputSinceAreas)
-        InvalidateStateAreas();
+    // What changed since this screen's update (a piece placed by a click, a score an end window
+    // added) is drawn in this frame, not a frame late. The draw recorder's pass is small beside the
+    // frame's own draw.
+    InvalidateStateAreas(true);
 }
 
-void CGameScreen::InvalidateStateAreas()
+void CGameScreen::InvalidateStateAreas(bool atDraw)
 {
-    mInputSinceAreas = false;
-    mChangedAreas.clear();
-    // The state is asked every update, so its next answer starts from the picture of this one.
-    const bool known = state && state->TakeChangedAreas(mChangedAreas);
-    mAreasKnown = known && state.get() == mAreasState && !IsPaused();
-    if (!mAreasKnown) {
+    // The last update's areas stand for all that changed since the update before it: those the
+    // frames between took go with its own.
+    if (!mTakenAtDraw) {
+        mChangedAreas.clear();
+        mAreasKnown = true;
+    }
+    mTakenAtDraw = atDraw;
+    const size_t from = mChangedAreas.size();
+    // The state is asked every update and frame, so its next answer starts from the picture of this one.
+    const bool known = state && state->TakeChangedAreas(mChangedAreas) && state.get() == mAreasState && !IsPaused();
+    mAreasKnown = mAreasKnown && known;
+    if (!known) {
         mAreasState = state.get();
         Invalidate();
         return;
     }
-    for (const Olvarn::Rect& area : mChangedAreas)
-        InvalidateRect(area);
+    for (size_t i = from; i < mChangedAreas.size(); ++i)
+        InvalidateRect(mChangedAreas[i]);
 }
 
 void CGameScreen::AddStateHash(CStateHash& hash) const
@@ -279,62 +285,48 @@ void CGameScreen::Draw(Olvarn::Graphics& g)
 
 void CGameScreen::OnMouseDown(int x, int y, int clickCode)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->MouseDown(x, y, clickCode);
-    }
 }
 
 void CGameScreen::OnMouseUp(int x, int y, int clickCode)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->MouseUp(x, y, clickCode);
-    }
 }
 
 void CGameScreen::OnMouseMove(int x, int y)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->MouseMove(x, y);
-    }
 }
 
 void CGameScreen::OnMouseDrag(int x, int y)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->MouseDrag(x, y);
-    }
 }
 
 void CGameScreen::OnKeyDown(int key)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->KeyDown(key);
-    }
 }
 
 void CGameScreen::OnMouseWheel(int delta)
 {
-    if (state && !IsPaused()) {
-        mInputSinceAreas = true;
+    if (state && !IsPaused())
         state->MouseWheel(delta);
-    }
 }
 
 void CGameScreen::OnFocusGained()
 {
-    mInputSinceAreas = true;
     if (state)
         state->GotFocus();
 }
 
 void CGameScreen::OnFocusLost()
 {
-    mInputSinceAreas = true;
     if (state)
         state->LostFocus();
 }

@@ -50,7 +50,8 @@ public:
 
     CGameState* State() const { return state.get(); }
     CGameState* PendingState() const { return pendingState.get(); }
-    // The areas the last update marked for drawing again; false when it marked the whole screen.
+    // The areas the last update marked for drawing again, with those the frames since the update
+    // before marked; false when one marked the whole screen.
     bool LastChangedAreas(std::vector<Olvarn::Rect>& areas) const
     {
         areas = mChangedAreas;
@@ -61,7 +62,8 @@ public:
     void Update() override;
     int QuietUpdates() const override;
     void Draw(Olvarn::Graphics& g) override;
-    // Input taken after the last update may have changed the state's picture: taken again here.
+    // Input taken after the last update, or a widget updated after this one, may have changed the
+    // state's picture: its areas are taken again as the frame begins.
     void MarkChangesForDraw() override;
     void OnMouseDown(int x, int y, int clickCode) override;
     void OnMouseUp(int x, int y, int clickCode) override;
@@ -89,8 +91,9 @@ private:
     void RunState(float ms);
     void EndWithError(const std::string& text);
     void RestoreSavedGame();
-    // Marks what of the state's picture changed in this update, or all of the screen.
-    void InvalidateStateAreas();
+    // Marks what of the state's picture changed since it was last asked (in an update, or as a frame
+    // begins), or all of the screen.
+    void InvalidateStateAreas(bool atDraw = false);
 
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
@@ -107,8 +110,8 @@ private:
     const CGameState* mAreasState = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
     bool mAreasKnown = false;
-    // The state was handed input since its areas were last taken.
-    bool mInputSinceAreas = false;
+    // A frame took areas since the last update: the next update's are added to them.
+    bool mTakenAtDraw = false;
 };
 
 } // namespace tilvan

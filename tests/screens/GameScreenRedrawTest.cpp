@@ -1,7 +1,8 @@
-// The game screen drawn by the areas its state says changed: a frame drawn after input and before the
-// next update shows what the input changed, as a whole draw does.
+// The game screen drawn by the areas its state says changed: a frame drawn after a change and before
+// the screen's next update shows it, as a whole draw does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -48,7 +49,24 @@ public:
 
 } // namespace
 
-TEST(GameScreenRedraw, AFrameDrawnAfterInputAndBeforeTheNextUpdateShowsWhatTheInputChanged)
+// Changes the lamp in its update, which comes after the game screen's.
+class LampSwitch : public Olvarn::Widget
+{
+public:
+    void Update() override
+    {
+        if (mLamp && mArmed)
+            mLamp->mOn = !mLamp->mOn;
+        mArmed = false;
+    }
+    LampState* mLamp = nullptr;
+    bool mArmed = false;
+};
+
+// A frame drawn after the state changed and before the screen's next update (a click, or a widget
+// updated after the screen) shows the change, as a whole draw does; what the screen tells a checker as
+// the last update's areas still holds every area that changed since the update before.
+TEST(GameScreenRedraw, AChangeAfterTheScreensUpdateIsDrawnInTheNextFrame)
 {
     shelltest::TestApp app;
     Olvarn::WidgetManager& manager = *app.GetWidgetManager();
@@ -60,6 +78,8 @@ TEST(GameScreenRedraw, AFrameDrawnAfterInputAndBeforeTheNextUpdateShowsWhatTheIn
         CGameScreen screen(false);
         screen.Resize(0, 0, kWidth, kHeight);
         manager.AddWidget(&screen);
+        LampSwitch lampSwitch;
+        manager.AddWidget(&lampSwitch);
         auto* lamp = new LampState;
         screen.SetState(lamp);
         // The state takes over once the screen's loader has run.
@@ -68,29 +88,42 @@ TEST(GameScreenRedraw, AFrameDrawnAfterInputAndBeforeTheNextUpdateShowsWhatTheIn
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(screen.State(), lamp);
+        lampSwitch.mLamp = lamp;
         Olvarn::RedrawCheck check;
         manager.UpdateWidgets();
         manager.DrawWidgets();
         check.Sent(manager, nullptr, nullptr);
         ASSERT_TRUE(check.Check(manager));
-
-        for (int click = 0; click < 3; ++click) {
-            SCOPED_TRACE(click);
-            // Two frames between updates: the second has nothing new.
-            for (bool clicked : {true, false}) {
-                if (clicked)
-                    screen.OnMouseDown(LampState::kX + 5, LampState::kY + 5, 1);
-                if (manager.DrawWidgets())
-                    check.Sent(manager, &manager.DrawnArea(), &manager.DrawnPieces());
-                EXPECT_TRUE(check.Check(manager));
-            }
-            manager.UpdateWidgets();
+        const Olvarn::Rect lampArea(LampState::kX, LampState::kY, LampState::kSize, LampState::kSize);
+        auto frame = [&] {
             if (manager.DrawWidgets())
                 check.Sent(manager, &manager.DrawnArea(), &manager.DrawnPieces());
             EXPECT_TRUE(check.Check(manager));
+        };
+
+        for (bool byClick : {true, false}) {
+            SCOPED_TRACE(byClick ? "a click" : "a later widget's update");
+            const bool wasOn = lamp->mOn;
+            if (byClick) {
+                manager.UpdateWidgets();
+                screen.OnMouseDown(LampState::kX + 5, LampState::kY + 5, 1);
+            } else {
+                lampSwitch.mArmed = true;
+                manager.UpdateWidgets();
+            }
+            EXPECT_NE(lamp->mOn, wasOn);
+            frame();
+            // A second frame with nothing new, then the next update.
+            frame();
+            manager.UpdateWidgets();
+            std::vector<Olvarn::Rect> areas;
+            EXPECT_TRUE(screen.LastChangedAreas(areas));
+            EXPECT_TRUE(std::find(areas.begin(), areas.end(), lampArea) != areas.end());
+            frame();
         }
+        EXPECT_GE(check.FramesChecked(), 7);
         EXPECT_EQ(check.FramesDiffering(), 0);
-        EXPECT_TRUE(lamp->mOn);
+        manager.RemoveWidget(&lampSwitch);
         manager.RemoveWidget(&screen);
     }
     manager.mScreenImage = previous;
