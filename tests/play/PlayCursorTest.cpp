@@ -13,8 +13,11 @@
 #include "play/PlayRegistrations.h"
 #include "play/TestWater.h"
 #include "resources/XMLParser.h"
+#include "screens/PatternPaint.h"
 #include "shell/ShellTestSupport.h"
 #include "support/TempDir.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTestSupport.h"
 #include "world/creatures/AnimalComponents.h"
 #include "world/creatures/AnimalConfig.h"
 #include "world/environment/CEnvironment.h"
@@ -224,4 +227,60 @@ TEST_F(PlayTest, ClickRoadToolsAndPutBack)
         EXPECT_EQ(play->Level().Grid().GetElements().size(), c.boardPiecesAfter) << c.name;
         EXPECT_EQ(play->Level().Pipeline().GetElements().size(), c.pipelinePiecesAfter) << c.name;
     }
+}
+
+// The tool's picture, drawn from a widget of one pixel at the screen's corner, on a screen drawn by
+// parts as the game draws it: it shows wherever the pointer is, and where it was is shown again when
+// it moves or is put away, as a whole redraw of the same state shows.
+TEST(PlayCursorPicture, TheToolFollowsThePointerOnAScreenDrawnByParts)
+{
+    constexpr int kWidth = 1024, kHeight = 768;
+    shelltest::TestApp app;
+    shelltest::TestResources resources;
+    screenstest::Paint(resources.AddImage("IMAGE_GUI_CURSOR_PUFFERFISH", 40, 36), 5, false);
+    CPlayerInfo::Instance().Reset();
+    CPlayerInfo::Instance().bonus_count = {3, 3, 3, 3};
+    Olvarn::WidgetManager& manager = *app.GetWidgetManager();
+    Olvarn::Image* previous = manager.mScreenImage;
+    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
+    manager.mScreenImage = screen.get();
+    manager.SetScreenSize(kWidth, kHeight);
+    // The level below, as the game screen: opaque all over.
+    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
+    level.mFill = Olvarn::Color(40, 90, 120, 255);
+    manager.AddWidget(&level);
+    {
+        CCursor cursor;
+        auto frameMatchesWholeRedraw = [&](const char* what) {
+            manager.DrawWidgets();
+            std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
+            manager.mScreenImage = whole.get();
+            manager.InvalidateTree();
+            manager.DrawWidgets();
+            manager.mScreenImage = screen.get();
+            const std::vector<uint32_t> a(screen->GetBits(), screen->GetBits() + size_t(kWidth) * kHeight);
+            const std::vector<uint32_t> b(whole->GetBits(), whole->GetBits() + size_t(kWidth) * kHeight);
+            const screenstest::PixelDiff diff = screenstest::ComparePixels(a, b, kWidth);
+            EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
+        };
+        auto pointAt = [&](int x, int y) {
+            manager.mLastMouseX = x;
+            manager.mLastMouseY = y;
+            cursor.Update(10, 10);
+        };
+        frameMatchesWholeRedraw("before");
+        cursor.SetState(CCursor::pufferfish);
+        pointAt(300, 200);
+        frameMatchesWholeRedraw("the tool chosen");
+        pointAt(310, 204);
+        frameMatchesWholeRedraw("a small move");
+        pointAt(900, 500);
+        frameMatchesWholeRedraw("over the panel's side");
+        cursor.SetState(CCursor::free);
+        pointAt(900, 500);
+        frameMatchesWholeRedraw("the tool put away");
+    }
+    manager.RemoveWidget(&level);
+    manager.mScreenImage = previous;
+    CPlayerInfo::Instance().Reset();
 }

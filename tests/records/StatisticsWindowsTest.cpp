@@ -13,6 +13,8 @@
 #include "records/CStatisticsWindow.h"
 #include "shell/CGameButton.h"
 #include "shell/GameServices.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTestSupport.h"
 
 using tilvan::CBonusStatisticsWindow;
 using tilvan::CProfile;
@@ -150,6 +152,56 @@ TEST_F(StatisticsWindows, MedalsFadeInOneAfterAnother)
     int fish = star + whiteAfter(CStatisticsWindow::kFish);
     EXPECT_EQ(star - sun, 28);
     EXPECT_EQ(fish - star, 28);
+}
+
+// The window on a screen drawn by parts, as the game draws it: the medals brightening as they are won
+// and the badge's pulse show in every frame as a whole redraw of the same state shows them, though
+// the window never asks to be drawn again for them.
+TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing)
+{
+    constexpr int kWidth = 1024, kHeight = 768;
+    for (const char* id : {"IMAGE_GUI_MEDALS_SUN", "IMAGE_GUI_MEDALS_STAR", "IMAGE_GUI_MEDALS_FISH"}) {
+        auto* medal = static_cast<Olvarn::MemoryImage*>(tilvan::services::FindImage(id));
+        ASSERT_NE(medal, nullptr) << id;
+        std::vector<uint32_t> bits(size_t(medal->mWidth) * size_t(medal->mHeight), 0xFFF0D060u);
+        medal->SetBits(bits.data(), medal->mWidth, medal->mHeight);
+    }
+    Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+    Olvarn::Image* previous = manager.mScreenImage;
+    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF203040u));
+    manager.mScreenImage = screen.get();
+    manager.SetScreenSize(kWidth, kHeight);
+    // The level below the window, drawn whole again wherever the window is.
+    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
+    level.mFill = Olvarn::Color(40, 90, 120, 255);
+    manager.AddWidget(&level);
+    CStatisticsWindow window(0, kLevels, mPlayer, mProfiles, mRecords);
+    manager.AddWidget(&window);
+    manager.DrawWidgets();
+    int differing = 0, firstFrame = -1;
+    for (int update = 1; update <= 150; ++update) {
+        window.Update();
+        if (update % 5 != 0)
+            continue;
+        manager.DrawWidgets();
+        std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF203040u));
+        manager.mScreenImage = whole.get();
+        manager.InvalidateTree();
+        manager.DrawWidgets();
+        manager.mScreenImage = screen.get();
+        const uint32_t* a = screen->GetBits();
+        const uint32_t* b = whole->GetBits();
+        const bool same = std::equal(a, a + size_t(kWidth) * kHeight, b);
+        differing += same ? 0 : 1;
+        if (!same && firstFrame < 0)
+            firstFrame = update;
+    }
+    EXPECT_TRUE(window.IsFinished());
+    EXPECT_TRUE(window.Medals()[CStatisticsWindow::kSun].GetColor() == kWhite);
+    EXPECT_EQ(differing, 0) << "the first after update " << firstFrame;
+    manager.RemoveWidget(&window);
+    manager.RemoveWidget(&level);
+    manager.mScreenImage = previous;
 }
 
 TEST_F(StatisticsWindows, TheLastLevelsPearlsTurnIntoScoreAndTheCountAlwaysEnds)

@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "board/BoardFixture.h"
 #include "core/Random.h"
 #include "data/CConstantsRegistry.h"
+#include "screens/PatternPaint.h"
 #include "shell/ShellTestSupport.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTestSupport.h"
 #include "world/effects/CPearlEffect.h"
 #include "world/effects/CSpreadEffect.h"
 #include "world/effects/EffectConstants.h"
@@ -166,6 +172,48 @@ TEST_F(PearlEffects, ThePearlIsDrawnOverTheScreenWhereItFlies)
     ASSERT_FALSE(screen.mBlits.empty()) << "the adapter draws once its effect has moved";
     EXPECT_EQ(screen.mBlits[0].dest.mX, 500 - 16) << "centred on the pearl's position";
     EXPECT_EQ(screen.mBlits[0].dest.mY, 300 - 16);
+}
+
+// On a screen drawn by parts, as the game draws it, the flying pearl is shown where it is and where it
+// was is shown again, in flight and once the effect is gone: as a whole redraw shows it, though the
+// effect never asks for a draw.
+TEST_F(PearlEffects, AScreenDrawnByPartsShowsThePearlWhereItIsAndNowhereElse)
+{
+    constexpr int kWidth = 1024, kHeight = 768;
+    Write("scripts/effects/pearl.lua", kCountingScript);
+    shelltest::TestResources resources;
+    screenstest::Paint(resources.AddImage("IMAGE_PEARL", 32, 32), 9, false);
+    Olvarn::WidgetManager& manager = *app.GetWidgetManager();
+    Olvarn::Image* previous = manager.mScreenImage;
+    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
+    manager.mScreenImage = screen.get();
+    manager.SetScreenSize(kWidth, kHeight);
+    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
+    level.mFill = Olvarn::Color(40, 90, 120, 255);
+    manager.AddWidget(&level);
+    auto frameMatchesWholeRedraw = [&](const std::string& what) {
+        manager.DrawWidgets();
+        std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
+        manager.mScreenImage = whole.get();
+        manager.InvalidateTree();
+        manager.DrawWidgets();
+        manager.mScreenImage = screen.get();
+        const std::vector<uint32_t> a(screen->GetBits(), screen->GetBits() + size_t(kWidth) * kHeight);
+        const std::vector<uint32_t> b(whole->GetBits(), whole->GetBits() + size_t(kWidth) * kHeight);
+        const screenstest::PixelDiff diff = screenstest::ComparePixels(a, b, kWidth);
+        EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
+    };
+    frameMatchesWholeRedraw("before");
+    {
+        CPearlEffect pearl(FPoint(100, 500));
+        for (int step = 1; step <= 6; ++step) {
+            pearl.Update(150);
+            frameMatchesWholeRedraw("in flight, step " + std::to_string(step));
+        }
+    }
+    frameMatchesWholeRedraw("the effect gone");
+    manager.RemoveWidget(&level);
+    manager.mScreenImage = previous;
 }
 
 TEST_F(PearlEffects, WithoutItsScriptItEndsAtItsFirstUpdate)
