@@ -226,11 +226,21 @@ bool OlvarnAppBase::DrawFrame()
     mState->mLoop.SetDrawing(true);
     bool drawn = mState->mWidgetManager && mState->mWidgetManager->DrawWidgets();
     mState->mLoop.SetDrawing(false);
+    // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
+    // cursor may lie anywhere, so they show the whole picture.
+    Rect drawnArea = drawn ? mState->mWidgetManager->DrawnArea() : Rect();
+    const bool local = !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
+    const bool partly = drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && local;
+    State::UnsentArea& unsent = mState->mUnsent;
     bool tooEarly = mState->mLoop.DrawTooEarly(drawStart);
-    if ((!drawn && drawStart - mState->mLoop.LastDrawTick() < 1000 && !mState->mCursor.Changed()) || tooEarly) {
-        // Nothing new reaches the screen: the frame is done with. With nothing drawn, what the window
-        // shows must already be what the widgets show.
-        if (mState->mRedrawCheck && !drawn)
+    if ((!drawn && !unsent.mAny && drawStart - mState->mLoop.LastDrawTick() < 1000 && !mState->mCursor.Changed()) ||
+        tooEarly) {
+        // Nothing new reaches the screen: the frame is done with. What it drew is sent by the next
+        // present, which would otherwise send only its own areas. With nothing drawn, what the
+        // window shows must already be what the widgets show.
+        if (drawn)
+            Steps::KeepUnsent(*this, partly ? &drawnArea : nullptr, mState->mWidgetManager->DrawnPieces());
+        if (mState->mRedrawCheck && !drawn && !unsent.mAny)
             Steps::CheckRedraw(*this);
         mState->mMainLoop.NoteEmptyDraw();
         return false;
@@ -246,13 +256,24 @@ bool OlvarnAppBase::DrawFrame()
     }
     int bltStart = mState->mClock->NowMs();
     mState->mLoop.NotePresentStart(bltStart);
-    // When only widgets' areas were drawn, only they change on the screen; overlays and a changed
-    // cursor may lie anywhere, so they show the whole picture.
-    Rect drawnArea = drawn ? mState->mWidgetManager->DrawnArea() : Rect();
-    const bool partly =
-        drawnArea.mWidth > 0 && drawnArea.mHeight > 0 && !mState->mCursor.Changed() && !mState->mDeveloper.OverlaysOn();
+    const std::vector<Rect>* pieces = partly ? &mState->mWidgetManager->DrawnPieces() : nullptr;
+    bool whole = !partly;
+    std::vector<Rect> withUnsent;
+    if (unsent.mAny && (unsent.mWhole || !local || (drawn && !partly))) {
+        whole = true;
+    } else if (unsent.mAny) {
+        // What the frames not presented drew goes with this one, or alone when this one drew nothing.
+        withUnsent = unsent.mPieces;
+        if (partly && !pieces->empty())
+            withUnsent.insert(withUnsent.end(), pieces->begin(), pieces->end());
+        else if (partly)
+            withUnsent.push_back(drawnArea);
+        drawnArea = partly ? RectUnion(drawnArea, unsent.mArea) : unsent.mArea;
+        pieces = &withUnsent;
+        whole = false;
+    }
     const int sent = mState->mRedrawCheck ? mState->mRedrawCheck->SentCount() : 0;
-    RepaintWindow(partly ? &drawnArea : nullptr, partly ? &mState->mWidgetManager->DrawnPieces() : nullptr);
+    RepaintWindow(whole ? nullptr : &drawnArea, whole ? nullptr : pieces);
     if (mState->mRedrawCheck && mState->mRedrawCheck->SentCount() != sent)
         Steps::CheckRedraw(*this);
     mState->mMainLoop.NoteFramePresented(drawStart, bltStart, mState->mClock->NowMs(),
@@ -261,6 +282,24 @@ bool OlvarnAppBase::DrawFrame()
     if (mState->mDisplay.Mode().mHardware3DDeferred && !mState->mDisplay.Lost())
         mState->mDisplay.StartDeferredHardware3D();
     return true;
+}
+
+void OlvarnAppBase::Steps::KeepUnsent(OlvarnAppBase& app, const Rect* area, const std::vector<Rect>& pieces)
+{
+    State::UnsentArea& unsent = app.mState->mUnsent;
+    unsent.mAny = true;
+    if (unsent.mWhole)
+        return;
+    if (!area) {
+        unsent.mWhole = true;
+        unsent.mPieces.clear();
+        return;
+    }
+    if (pieces.empty())
+        unsent.mPieces.push_back(*area);
+    else
+        unsent.mPieces.insert(unsent.mPieces.end(), pieces.begin(), pieces.end());
+    unsent.mArea = RectUnion(unsent.mArea, *area);
 }
 
 void OlvarnAppBase::Steps::CheckRedraw(OlvarnAppBase& app)
@@ -288,6 +327,9 @@ void OlvarnAppBase::RepaintWindow(const Rect* rect, const std::vector<Rect>* pie
         !mState->mDisplay.Device())
         return;
     if (mState->mDisplay.Device()->Redraw(rect, pieces)) {
+        // Every present sends what frames before it left unsent: a whole one all of it, the draw's
+        // own partial one the areas kept.
+        mState->mUnsent = State::UnsentArea();
         if (mState->mRedrawCheck && mState->mWidgetManager) {
             // A cursor composed into the frame makes every present whole.
             const bool whole = !rect || mState->mDisplay.Device()->mCursorImage;

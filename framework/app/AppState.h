@@ -9,11 +9,13 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/AppDisplayLink.h"
 #include "app/AppLoopHost.h"
 #include "app/MainLoop.h"
 #include "app/OlvarnAppBase.h"
+#include "core/Rect.h"
 #include "widgets/RedrawCheck.h"
 
 namespace Olvarn
@@ -79,6 +81,14 @@ struct OlvarnAppBase::State {
     MainLoop mMainLoop;
     InputRouter mInput;
     std::unique_ptr<RedrawCheck> mRedrawCheck;
+    // What frames drawn but not presented (too early after the last) changed on the screen: the next
+    // present sends it with its own. Whole when one of them changed all of it.
+    struct UnsentArea {
+        bool mAny = false;
+        bool mWhole = false;
+        Rect mArea;
+        std::vector<Rect> mPieces;
+    } mUnsent;
 };
 
 } // namespace Olvarn

@@ -25,6 +25,9 @@ struct OlvarnAppBase::Steps {
     static bool RunIdleCheck(OlvarnAppBase& app, int now);
     // Compares what the window shows with a whole draw of the widgets (the redraw check is on).
     static void CheckRedraw(OlvarnAppBase& app);
+    // A frame drawn but not presented: what it drew (area null for all of it, pieces the parts of
+    // area drawn when not empty) waits for the next present.
+    static void KeepUnsent(OlvarnAppBase& app, const Rect* area, const std::vector<Rect>& pieces);
 
     // The cursor and loading threads; a loading thread that threw puts its text in the fatal box,
     // then the process ends (non-zero).

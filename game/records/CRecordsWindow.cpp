@@ -121,6 +121,8 @@ void DrawCentredText(Olvarn::Graphics& g, Olvarn::Font& font, const std::string&
 CRecordsWindow::CRecordsWindow(bool highlight, CRecords& records, CProfiles& profiles)
     : CGameDialog(kDialogId, "records", false), mRecords(records), mProfiles(profiles)
 {
+    // The medals heading the columns and the crowns animate with every update, which asks for no draw.
+    mWatchesDraw = true;
     mHighlight = highlight ? mRecords.last_record : -1;
     const CRecordsWindowLayout& layout = RecordsWindowLayout();
     auto* scrollbar = new CRecordsScrollbar(0, this);

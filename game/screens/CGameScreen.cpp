@@ -222,41 +222,34 @@ int CGameScreen::QuietUpdates() const
     return state->QuietUpdates();
 }
 
-void CGameScreen::InvalidateStateAreas()
+void CGameScreen::MarkChangesForDraw()
 {
-    // What input changed before a frame is told with this update's areas.
-    mChangedAreas.swap(mInputAreas);
-    mInputAreas.clear();
-    const bool inputKnown = mInputAreasKnown;
-    mInputAreasKnown = true;
-    mInputSinceUpdate = false;
-    // The state is asked every update, so its next answer starts from the picture of this one.
-    const bool known = state && state->TakeChangedAreas(mChangedAreas);
-    mAreasKnown = known && inputKnown && state.get() == mAreasState && !IsPaused();
-    if (!mAreasKnown) {
+    // What changed since this screen's update (a piece placed by a click, a score an end window
+    // added) is drawn in this frame, not a frame late. The draw recorder's pass is small beside the
+    // frame's own draw.
+    InvalidateStateAreas(true);
+}
+
+void CGameScreen::InvalidateStateAreas(bool atDraw)
+{
+    // The last update's areas stand for all that changed since the update before it: those the
+    // frames between took go with its own.
+    if (!mTakenAtDraw) {
+        mChangedAreas.clear();
+        mAreasKnown = true;
+    }
+    mTakenAtDraw = atDraw;
+    const size_t from = mChangedAreas.size();
+    // The state is asked every update and frame, so its next answer starts from the picture of this one.
+    const bool known = state && state->TakeChangedAreas(mChangedAreas) && state.get() == mAreasState && !IsPaused();
+    mAreasKnown = mAreasKnown && known;
+    if (!known) {
         mAreasState = state.get();
         Invalidate();
         return;
     }
-    for (const Olvarn::Rect& area : mChangedAreas)
-        InvalidateRect(area);
-}
-
-void CGameScreen::MarkChangesForDraw()
-{
-    // A click that set a piece on the board shows in the frame after it, not only after the next
-    // update; that update starts from the picture taken here.
-    if (!mInputSinceUpdate || !state || state.get() != mAreasState || IsPaused())
-        return;
-    mInputSinceUpdate = false;
-    const size_t before = mInputAreas.size();
-    if (!state->TakeChangedAreas(mInputAreas)) {
-        mInputAreasKnown = false;
-        Invalidate();
-        return;
-    }
-    for (size_t i = before; i < mInputAreas.size(); ++i)
-        InvalidateRect(mInputAreas[i]);
+    for (size_t i = from; i < mChangedAreas.size(); ++i)
+        InvalidateRect(mChangedAreas[i]);
 }
 
 void CGameScreen::AddStateHash(CStateHash& hash) const
@@ -292,42 +285,36 @@ void CGameScreen::Draw(Olvarn::Graphics& g)
 
 void CGameScreen::OnMouseDown(int x, int y, int clickCode)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->MouseDown(x, y, clickCode);
 }
 
 void CGameScreen::OnMouseUp(int x, int y, int clickCode)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->MouseUp(x, y, clickCode);
 }
 
 void CGameScreen::OnMouseMove(int x, int y)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->MouseMove(x, y);
 }
 
 void CGameScreen::OnMouseDrag(int x, int y)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->MouseDrag(x, y);
 }
 
 void CGameScreen::OnKeyDown(int key)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->KeyDown(key);
 }
 
 void CGameScreen::OnMouseWheel(int delta)
 {
-    NoteInput();
     if (state && !IsPaused())
         state->MouseWheel(delta);
 }

@@ -50,7 +50,8 @@ public:
 
     CGameState* State() const { return state.get(); }
     CGameState* PendingState() const { return pendingState.get(); }
-    // The areas the last update marked for drawing again; false when it marked the whole screen.
+    // The areas the last update marked for drawing again, with those the frames since the update
+    // before marked; false when one marked the whole screen.
     bool LastChangedAreas(std::vector<Olvarn::Rect>& areas) const
     {
         areas = mChangedAreas;
@@ -59,9 +60,11 @@ public:
 
     void OnAttached(Olvarn::WidgetManager* manager) override;
     void Update() override;
-    void MarkChangesForDraw() override;
     int QuietUpdates() const override;
     void Draw(Olvarn::Graphics& g) override;
+    // Input taken after the last update, or a widget updated after this one, may have changed the
+    // state's picture: its areas are taken again as the frame begins.
+    void MarkChangesForDraw() override;
     void OnMouseDown(int x, int y, int clickCode) override;
     void OnMouseUp(int x, int y, int clickCode) override;
     void OnMouseMove(int x, int y) override;
@@ -88,10 +91,9 @@ private:
     void RunState(float ms);
     void EndWithError(const std::string& text);
     void RestoreSavedGame();
-    // Marks what of the state's picture changed in this update, or all of the screen.
-    void InvalidateStateAreas();
-    // Input changes the state between updates, and a frame may come before the next update.
-    void NoteInput() { mInputSinceUpdate = true; }
+    // Marks what of the state's picture changed since it was last asked (in an update, or as a frame
+    // begins), or all of the screen.
+    void InvalidateStateAreas(bool atDraw = false);
 
     std::unique_ptr<CGameState> state;
     std::unique_ptr<CGameState> pendingState;
@@ -108,10 +110,8 @@ private:
     const CGameState* mAreasState = nullptr;
     std::vector<Olvarn::Rect> mChangedAreas;
     bool mAreasKnown = false;
-    // What input changed, marked for a frame drawn before the next update, which tells it again.
-    bool mInputSinceUpdate = false;
-    std::vector<Olvarn::Rect> mInputAreas;
-    bool mInputAreasKnown = true;
+    // A frame took areas since the last update: the next update's are added to them.
+    bool mTakenAtDraw = false;
 };
 
 } // namespace tilvan

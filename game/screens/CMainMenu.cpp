@@ -335,6 +335,7 @@ void CMainMenu::OnDetached(Olvarn::WidgetManager* manager)
             manager->RemoveWidget(link.mButton.get());
     if (manager->KeptPictureWidget() == &scene.SnowWidget())
         manager->KeepPictureBelow(nullptr);
+    scene.RemoveWidgets();
     CScreen::OnDetached(manager);
 }
 

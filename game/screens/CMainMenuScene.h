@@ -119,6 +119,9 @@ public:
 
     // Places the pictures, the water line and the snow; on every attach of the menu.
     void Build();
+    // Takes the top pictures and the snow out of the widget tree, as the menu leaves it: left there,
+    // they would go on blending over the last picture of a screen no longer drawn under them.
+    void RemoveWidgets();
     void Update(float ms);
     void DrawFrontWater(Olvarn::Graphics& g);
     // The areas whose picture may have changed since the last call, on top of what was asked before:
@@ -216,7 +219,6 @@ private:
         Olvarn::SavedPixels pixels;
     };
 
-    void RemoveWidgets();
     // The key of the back rows drawn with g now, or none when something else could show in their band.
     std::optional<CBackRowsKey> BackRowsKey(const Olvarn::Graphics& g, const Olvarn::Rect& band) const;
     // The rows of the back pass on the picture drawn on, across all of it.

@@ -3,6 +3,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "resources/ResourceManager.h"
 #include "shell/GameLog.h"
 #include "shell/GameServices.h"
@@ -18,6 +19,12 @@ CGameDialog::CGameDialog(int dialogId, const std::string& windowName, bool decor
     : Olvarn::Dialog(FindImage("IMAGE_GUI_FRAME"), nullptr, dialogId, true, "", "", "", BUTTONS_NONE),
       CGuiWindow(windowName)
 {
+    // A picture of the window that animates changes with the updates, which ask for no draw. Most
+    // windows have none, and are not watched for it: the main menu's name box among them.
+    for (const CImage& image : images) {
+        const auto* picture = dynamic_cast<const Olvarn::MemoryImage*>(image.GetImage());
+        mWatchesDraw = mWatchesDraw || (picture && picture->mAnimation);
+    }
     services::PlaySound("SOUND_WINDOW_OPEN");
     if (description) {
         float x = description->x, y = description->y;

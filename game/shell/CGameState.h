@@ -59,8 +59,7 @@ public:
     // Adds what the state plays to the replay check's hash of every update.
     virtual void AddStateHash(CStateHash& hash) const {}
     // Adds the areas whose picture changed since the last call; false when the state cannot tell,
-    // and its whole picture must be drawn again. Asked once an update, and before a frame that input
-    // came before.
+    // and its whole picture must be drawn again. Asked once an update, and as every frame begins.
     virtual bool TakeChangedAreas(std::vector<Olvarn::Rect>& areas) { return false; }
     // How many updates may run before the state's picture next changes, or it does anything else
     // seen or heard; 0 when the next one may. Input is not counted: it ends any wait.

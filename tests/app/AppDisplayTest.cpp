@@ -24,6 +24,7 @@
 #include "platform/input/KeyMap.h"
 #include "resources/ImageLib.h"
 #include "support/TempDir.h"
+#include "widgets/RedrawCheck.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -621,4 +622,93 @@ TEST(FirstPicture, SoundStartsAfterItsPresentAndWithoutOneAtTheEndOfStartUp)
         EXPECT_NE(app.Sound().Manager(), nullptr);
         EXPECT_NE(app.Sound().Music(), nullptr);
     }
+}
+
+namespace
+{
+
+class Patch : public Widget
+{
+public:
+    Patch(const Rect& at, Color color) : mColor(color) { ResizeToRect(at); }
+    void Draw(Graphics& g) override
+    {
+        g.SetColor(mColor);
+        g.FillRect(0, 0, mWidth, mHeight);
+    }
+    void Recolour(Color color)
+    {
+        mColor = color;
+        Invalidate();
+    }
+
+private:
+    Color mColor;
+};
+
+// Keeps the areas each present was asked to send: empty for the whole picture.
+class SentApp : public DisplayApp
+{
+public:
+    void RepaintWindow(const Rect* rect, const std::vector<Rect>* pieces) override
+    {
+        mSent.clear();
+        if (rect && pieces && !pieces->empty())
+            for (const Rect& piece : *pieces)
+                mSent.push_back(piece.Intersection(*rect));
+        else if (rect)
+            mSent.push_back(*rect);
+        DisplayApp::RepaintWindow(rect, pieces);
+    }
+    bool Sent(const Rect& r) const
+    {
+        return std::any_of(mSent.begin(), mSent.end(), [&](const Rect& s) { return s.Intersection(r) == r; });
+    }
+    std::vector<Rect> mSent;
+};
+
+} // namespace
+
+// A frame drawn too soon after the last present (as while resources load) is not presented; what it
+// changed goes to the window with the next present, alongside that frame's own areas or alone.
+TEST(Presents, WhatAFrameDrawnTooSoonChangedIsSentByTheNextPresent)
+{
+    SentApp app;
+    RefusingDisplay* display = app.UseFakeDisplay();
+    app.SetRedrawCheck(true);
+    app.CreateMainWindow();
+    ASSERT_TRUE(app.GetDisplayDevice()->IsInitialized());
+    Patch ground(Rect(0, 0, 640, 480), Color(0, 0, 80));
+    Patch early(Rect(10, 10, 20, 20), Color(200, 0, 0)), next(Rect(300, 200, 20, 20), Color(0, 200, 0));
+    WidgetManager& widgets = *app.GetWidgetManager();
+    widgets.SetScreenSize(640, 480);
+    for (Widget* w : std::initializer_list<Widget*>{&ground, &early, &next})
+        widgets.AddWidget(w);
+    app.mTestClock.Advance(2000);
+    ASSERT_TRUE(app.DrawFrame());
+
+    for (bool nextChanges : {true, false}) {
+        SCOPED_TRACE(nextChanges ? "with the next frame's areas" : "alone");
+        early.Recolour(Color(nextChanges ? 255 : 100, 255, 0));
+        const int now = app.mTestClock.NowMs();
+        app.Loop().RestartDrawTicks(now - 5, now + 100);
+        const int presents = display->mPresentCount;
+        EXPECT_FALSE(app.DrawFrame()) << "drawn too soon, not presented";
+        EXPECT_EQ(display->mPresentCount, presents);
+        app.mTestClock.Advance(200);
+        if (nextChanges)
+            next.Recolour(Color(0, 0, 255));
+        EXPECT_TRUE(app.DrawFrame());
+        EXPECT_EQ(display->mPresentCount, presents + 1);
+        ASSERT_FALSE(app.mSent.empty()) << "only areas are sent";
+        EXPECT_TRUE(app.Sent(early.GetRect()));
+        EXPECT_EQ(app.Sent(next.GetRect()), nextChanges);
+        // Nothing is left to send.
+        app.mTestClock.Advance(20);
+        EXPECT_FALSE(app.DrawFrame());
+    }
+    ASSERT_NE(app.GetRedrawCheck(), nullptr);
+    EXPECT_GE(app.GetRedrawCheck()->FramesChecked(), 3);
+    EXPECT_EQ(app.GetRedrawCheck()->FramesDiffering(), 0);
+    widgets.RemoveAllChildren();
 }

@@ -15,6 +15,8 @@
 #include "records/CRecordsScrollbar.h"
 #include "records/CRecordsWindow.h"
 #include "shell/CGameButton.h"
+#include "widgets/RedrawCheck.h"
+#include "widgets/WidgetManager.h"
 
 using tilvan::CDialogBuilder;
 using tilvan::CRecordsWindow;
@@ -378,4 +380,46 @@ TEST_F(RecordsWindow, AReplayEntersTheDateItsRecordingEntered)
     mApp.Demo().Stop();
     // Without a demo the clock is read afresh.
     EXPECT_GT(tilvan::SystemTimeTicks(), recorded);
+}
+
+// The medals heading the columns and the crowns animate with every update, which asks for no draw:
+// on a screen drawn by parts every frame still shows what a whole draw of the window shows.
+TEST_F(RecordsWindow, AnimatedMedalsAndCrownsShowInEveryFrameDrawnByParts)
+{
+    Enter("Ana", 900);
+    mRecords.mLocal[0].mCrown = true;
+    // Each picture a strip of two cels of their own colours, a cel for 30 ms.
+    for (const char* id :
+         {"IMAGE_GUI_MEDALS_SUN", "IMAGE_GUI_MEDALS_STAR", "IMAGE_GUI_MEDALS_FISH", "IMAGE_GUI_MEDALS_CROWN"}) {
+        Olvarn::DDImage* strip = mResources.AddImage(id, 96, 48, 2, 1);
+        std::vector<uint32_t> bits(96u * 48u);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = i % 96 < 48 ? 0xFFF0D060u : 0xFF3060F0u;
+        strip->SetBits(bits.data(), 96, 48);
+        mResources.Animate(strip, 2, 30);
+    }
+    constexpr int kWidth = 1024, kHeight = 768;
+    Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
+    Olvarn::Image* previous = manager.mScreenImage;
+    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF203040u));
+    manager.mScreenImage = screen.get();
+    manager.SetScreenSize(kWidth, kHeight);
+    {
+        CRecordsWindow window(true, mRecords, mProfiles);
+        ASSERT_EQ(window.CrownIcons().size(), 1u);
+        manager.AddWidget(&window);
+        Olvarn::RedrawCheck check;
+        manager.DrawWidgets();
+        check.Sent(manager, nullptr, nullptr);
+        for (int update = 1; update <= 40; ++update) {
+            manager.UpdateWidgets();
+            if (manager.DrawWidgets())
+                check.Sent(manager, &manager.DrawnArea(), &manager.DrawnPieces());
+            check.Check(manager);
+        }
+        EXPECT_GE(check.FramesChecked(), 20);
+        EXPECT_EQ(check.FramesDiffering(), 0);
+        manager.RemoveWidget(&window);
+    }
+    manager.mScreenImage = previous;
 }

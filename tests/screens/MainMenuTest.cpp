@@ -283,17 +283,25 @@ TEST_F(Menu, TheSceneDrawsItsPicturesBetweenSunAndParticlesAndTopOnesAboveTheMen
     mApp.GetWidgetManager()->RemoveWidget(&menu);
 }
 
-TEST_F(Menu, LeavingTheWidgetTreeTakesTheButtonsAndLogosAlong)
+TEST_F(Menu, LeavingTheWidgetTreeTakesTheButtonsLogosTopPicturesAndSnowAlong)
 {
+    // Drawn over whatever the next screen left on the screen, they would blend over the menu's last
+    // picture frame after frame until the menu object went.
     MainMenuConfig().logoRows = {{"IMAGE_LOGO", 0, 0, "x"}};
+    MainMenuConfig().pictureRows = {{"IMAGE_PICTURE", 30, 40, CMainMenuPictureRow::kTop}};
     auto menu = std::make_unique<CMainMenu>();
     Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
     manager.AddWidget(menu.get());
-    size_t withMenu = manager.mChildren.size();
     EXPECT_EQ(manager.mChildren.front(), menu.get());
+    ASSERT_EQ(menu->Scene().TopPictures().size(), 1u);
+    EXPECT_EQ(menu->Scene().TopPictures()[0]->mParent, static_cast<Olvarn::WidgetContainer*>(&manager));
     manager.RemoveWidget(menu.get());
-    // The scene's snow stays with the scene until the menu goes.
-    EXPECT_EQ(manager.mChildren.size(), withMenu - 1 - menu->Buttons().size() - 1);
+    EXPECT_TRUE(manager.mChildren.empty());
+    // Back in the tree, all of it is there again.
+    manager.AddWidget(menu.get());
+    EXPECT_EQ(menu->Scene().SnowWidget().mParent, static_cast<Olvarn::WidgetContainer*>(&manager));
+    EXPECT_EQ(menu->Scene().TopPictures()[0]->mParent, static_cast<Olvarn::WidgetContainer*>(&manager));
+    manager.RemoveWidget(menu.get());
     menu.reset();
     EXPECT_TRUE(manager.mChildren.empty());
 }

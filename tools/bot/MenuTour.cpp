@@ -148,6 +148,7 @@ private:
     {
         steps.push_back({name + (present ? " opens its window" : " opens nothing while its window is absent"),
                          [this, buttonId] {
+                             openedAt = -1;
                              Click(buttonId == CMainMenu::kProfileLink ? Menu()->ProfileLink() : MenuButton(buttonId));
                          },
                          [this, present] {
@@ -155,10 +156,23 @@ private:
                                  return MenuShown();
                              if (app.Dialogs().Empty())
                                  return false;
-                             // The window is closed again for the next step.
+                             // A few frames of it are drawn (and checked, with the redraw check);
+                             // then it is closed again for the next step.
+                             if (!FramesDrawnSince(openedAt))
+                                 return false;
                              services::CloseDialog(app.Dialogs().First());
                              return true;
                          }});
+    }
+
+    // Whether a few frames were drawn since the first call (at marks -1, which it sets).
+    bool FramesDrawnSince(int& mark)
+    {
+        constexpr int kFrames = 4;
+        const int drawn = app.Loop().DrawCount();
+        if (mark < 0)
+            mark = drawn;
+        return drawn - mark >= kFrames;
     }
 
     CGameApp& app;
@@ -169,6 +183,7 @@ private:
     bool acted = false;
     int waited = 0;
     int settle = 0;
+    int openedAt = -1;
     double oldMusic = 0;
     bool clicked = false;
     std::chrono::steady_clock::time_point stepStart;
@@ -217,6 +232,7 @@ void Tour::Build()
         {"its No keeps the menu", [this] { Click(Question()->RightButton()); }, [this] { return MenuShown(); }});
     steps.push_back(
         {"Enter acts as play", [this] { Key(kKeyEnter); }, [this] { return query.Map() && MapMenuButton(); }});
+    steps.push_back({"shot: map", [] {}, [] { return true; }});
     steps.push_back({"the map's menu button returns to the main menu", [this] { Click(MapMenuButton()); },
                      [this] { return MenuShown(); }});
     steps.push_back({"shot: menu2", [] {}, [] { return true; }});
@@ -278,7 +294,9 @@ void Tour::Update()
     if (step.name.rfind("shot: ", 0) == 0) {
         // A few frames to draw what the last step opened; then the picture stands while a
         // screenshot is taken from outside.
-        if (++waited < 30)
+        if (++waited == 1)
+            openedAt = -1;
+        if (!FramesDrawnSince(openedAt) || waited < 30)
             return;
         std::printf("%s\n", step.name.c_str());
         std::fflush(stdout);
@@ -314,11 +332,23 @@ double StoredMusicVolume()
     return (value.mData[0] | value.mData[1] << 8) / 100.0;
 }
 
+bool StoreFullScreen()
+{
+    Olvarn::SettingsStore store(Olvarn::SettingsStore::PathForKey(CGameApp::kRegistryKey));
+    store.Load();
+    const unsigned char on[4] = {1, 0, 0, 0};
+    store.Set("ScreenMode", Olvarn::SettingsStore::kDWord, on, sizeof(on));
+    if (store.Save())
+        return true;
+    std::fprintf(stderr, "the full-screen setting could not be stored\n");
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool show = false, checkRedraw = false;
+    bool show = false, checkRedraw = false, fullScreen = false;
     int pauseMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -328,8 +358,11 @@ int main(int argc, char** argv)
             pauseMs = std::atoi(argv[++i]);
         else if (a == "--check-redraw")
             checkRedraw = true;
+        else if (a == "--full-screen")
+            fullScreen = true;
         else {
-            std::fprintf(stderr, "usage: tamberlo-menu-tour [--show [--pause-ms N]] [--check-redraw]\n");
+            std::fprintf(stderr,
+                         "usage: tamberlo-menu-tour [--show [--pause-ms N]] [--check-redraw] [--full-screen]\n");
             return 2;
         }
     }
@@ -340,6 +373,10 @@ int main(int argc, char** argv)
         Olvarn::Paths::ChangeDirectory(path.substr(0, cut));
     Olvarn::SeedRand(1);
 
+    // Full screen as a player who chose it starts: from the stored setting. On a desktop of another
+    // size the picture is scaled into its letterbox.
+    if (fullScreen && !StoreFullScreen())
+        return 2;
     tilvan::CGameApp& app = tilvan::CGameApp::Instance();
     static Olvarn::FastClock fast;
     if (!show)
