@@ -14,6 +14,7 @@
 #include "play/TestWater.h"
 #include "resources/XMLParser.h"
 #include "screens/PatternPaint.h"
+#include "screens/WholeRedraw.h"
 #include "shell/CHint.h"
 #include "shell/CHintRegistry.h"
 #include "shell/ShellTestSupport.h"
@@ -303,15 +304,7 @@ TEST(PlayCursorPicture, TheToolFollowsThePointerOnAScreenDrawnByParts)
     {
         CCursor cursor;
         auto frameMatchesWholeRedraw = [&](const char* what) {
-            manager.DrawWidgets();
-            std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
-            manager.mScreenImage = whole.get();
-            manager.InvalidateTree();
-            manager.DrawWidgets();
-            manager.mScreenImage = screen.get();
-            const std::vector<uint32_t> a(screen->GetBits(), screen->GetBits() + size_t(kWidth) * kHeight);
-            const std::vector<uint32_t> b(whole->GetBits(), whole->GetBits() + size_t(kWidth) * kHeight);
-            const screenstest::PixelDiff diff = screenstest::ComparePixels(a, b, kWidth);
+            const screenstest::PixelDiff diff = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF000000u);
             EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
         };
         auto pointAt = [&](int x, int y) {

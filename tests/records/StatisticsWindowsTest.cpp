@@ -11,6 +11,7 @@
 #include "records/CRecords.h"
 #include "records/CRecordsWindow.h"
 #include "records/CStatisticsWindow.h"
+#include "screens/WholeRedraw.h"
 #include "shell/CGameButton.h"
 #include "shell/GameServices.h"
 #include "widgets/WidgetManager.h"
@@ -183,15 +184,7 @@ TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing
         window.Update();
         if (update % 5 != 0)
             continue;
-        manager.DrawWidgets();
-        std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF203040u));
-        manager.mScreenImage = whole.get();
-        manager.InvalidateTree();
-        manager.DrawWidgets();
-        manager.mScreenImage = screen.get();
-        const uint32_t* a = screen->GetBits();
-        const uint32_t* b = whole->GetBits();
-        const bool same = std::equal(a, a + size_t(kWidth) * kHeight, b);
+        const bool same = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF203040u).count == 0;
         differing += same ? 0 : 1;
         if (!same && firstFrame < 0)
             firstFrame = update;

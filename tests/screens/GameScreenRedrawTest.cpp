@@ -14,6 +14,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "screens/CGameScreen.h"
+#include "screens/WholeRedraw.h"
 #include "shell/CGameState.h"
 #include "shell/ShellTestSupport.h"
 #include "widgets/RedrawCheck.h"
@@ -90,16 +91,7 @@ TEST(GameScreenRedraw, AClickShowsInTheFrameBeforeTheNextUpdate)
     manager.mScreenImage = screen.get();
     manager.SetScreenSize(kScreenWidth, kScreenHeight);
     auto frameMatchesWholeRedraw = [&](const std::string& what) {
-        manager.DrawWidgets();
-        std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kScreenWidth, kScreenHeight, 0xFF000000u));
-        manager.mScreenImage = whole.get();
-        manager.InvalidateTree();
-        manager.DrawWidgets();
-        manager.mScreenImage = screen.get();
-        const size_t count = size_t(kScreenWidth) * kScreenHeight;
-        const std::vector<uint32_t> a(screen->GetBits(), screen->GetBits() + count);
-        const std::vector<uint32_t> b(whole->GetBits(), whole->GetBits() + count);
-        const screenstest::PixelDiff diff = screenstest::ComparePixels(a, b, kScreenWidth);
+        const screenstest::PixelDiff diff = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF000000u);
         EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
     };
     {

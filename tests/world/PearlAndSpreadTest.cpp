@@ -12,6 +12,7 @@
 #include "core/Random.h"
 #include "data/CConstantsRegistry.h"
 #include "screens/PatternPaint.h"
+#include "screens/WholeRedraw.h"
 #include "shell/ShellTestSupport.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTestSupport.h"
@@ -192,15 +193,7 @@ TEST_F(PearlEffects, AScreenDrawnByPartsShowsThePearlWhereItIsAndNowhereElse)
     level.mFill = Olvarn::Color(40, 90, 120, 255);
     manager.AddWidget(&level);
     auto frameMatchesWholeRedraw = [&](const std::string& what) {
-        manager.DrawWidgets();
-        std::unique_ptr<Olvarn::MemoryImage> whole(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
-        manager.mScreenImage = whole.get();
-        manager.InvalidateTree();
-        manager.DrawWidgets();
-        manager.mScreenImage = screen.get();
-        const std::vector<uint32_t> a(screen->GetBits(), screen->GetBits() + size_t(kWidth) * kHeight);
-        const std::vector<uint32_t> b(whole->GetBits(), whole->GetBits() + size_t(kWidth) * kHeight);
-        const screenstest::PixelDiff diff = screenstest::ComparePixels(a, b, kWidth);
+        const screenstest::PixelDiff diff = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF000000u);
         EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
     };
     frameMatchesWholeRedraw("before");
