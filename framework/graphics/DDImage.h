@@ -122,8 +122,9 @@ private:
                                     const Color& color, DrawMode mode, float offsetX, float offsetY, bool bilinear);
     uint32_t SurfaceFormatCode() const;
     // Transformed blits drawn on the locked surface.
-    void SoftwareStretch(MemoryImage* src, const Rect& dest, const FRect& part, const Color& color, DrawMode mode,
-                         bool mirrored);
+    // The whole stretch of srcRect onto dest, drawn only within shown (dest clipped).
+    void SoftwareStretch(MemoryImage* src, const Rect& dest, const Rect& srcRect, const Rect& shown, const Color& color,
+                         DrawMode mode, bool mirrored);
     void SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect, const Color& color,
                         DrawMode mode, double angle, float centerX, float centerY);
 };

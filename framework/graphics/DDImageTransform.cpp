@@ -81,15 +81,16 @@ struct StretchPixel {
     }
 };
 
-// The source column of each destination pixel on the surface, left to right, and where the first
-// lands: every row of a stretch repeats them.
-int StretchColumns(const SurfaceLock& lock, const MemoryImage& src, const Rect& dest, const FRect& part, bool mirrored,
-                   std::vector<int>& columns)
+// The source column of each destination pixel of the shown part on the surface, left to right, and
+// where the first lands: every row of a stretch repeats them. The steps are counted from the whole
+// stretch's edge, so a part drawn again within a clip samples the source as the whole draw did.
+int StretchColumns(const SurfaceLock& lock, const MemoryImage& src, const Rect& dest, const FRect& part,
+                   const Rect& shown, bool mirrored, std::vector<int>& columns)
 {
     const int32_t stepX = int32_t(part.mWidth * 65536 / dest.mWidth);
     const int32_t u0 = int32_t(part.mX * 65536);
-    const int first = std::max(dest.mX, 0);
-    const int end = std::min(dest.mX + dest.mWidth, lock.mWidth);
+    const int first = std::max(shown.mX, 0);
+    const int end = std::min(shown.mX + shown.mWidth, lock.mWidth);
     columns.clear();
     columns.reserve(size_t(std::max(end - first, 0)));
     for (int x = first; x < end; ++x) {
@@ -102,25 +103,26 @@ int StretchColumns(const SurfaceLock& lock, const MemoryImage& src, const Rect& 
 
 template <typename Pixel>
 void StretchRows(const SurfaceLock& lock, const MemoryImage& src, const uint32_t* native, const Rect& dest,
-                 const FRect& part, const StretchPixel& px, bool mirrored)
+                 const FRect& part, const Rect& shown, const StretchPixel& px, bool mirrored)
 {
     const int32_t stepY = int32_t(part.mHeight * 65536 / dest.mHeight);
-    int32_t v = int32_t(part.mY * 65536);
+    const int skipped = shown.mY - dest.mY;
+    int32_t v = int32_t(uint32_t(int32_t(part.mY * 65536)) + uint32_t(skipped) * uint32_t(stepY));
     const unsigned char* indices = src.mColorIndices.get();
     // Small pictures (a snowfall's flakes) are stretched by the hundred every frame: the buffers are
     // kept between stretches rather than made for each.
     thread_local std::vector<int> columns;
     thread_local std::vector<uint32_t> texels;
-    const int first = StretchColumns(lock, src, dest, part, mirrored, columns);
+    const int first = StretchColumns(lock, src, dest, part, shown, mirrored, columns);
     const int count = int(columns.size());
     // The white blend on 8-bit channels is the premultiplied blend's own rule, a row at a time.
     const bool rowBlend = sizeof(Pixel) == 4 && px.white && !px.additive && px.mask[0] == 0xFF0000 &&
                           px.mask[1] == 0xFF00 && px.mask[2] == 0xFF;
     const kernels::Table& kernel = kernels::Active();
     texels.resize(static_cast<size_t>(count));
-    for (int row = 0; row < dest.mHeight && count > 0; ++row, v += stepY) {
+    for (int row = 0; row < shown.mHeight && count > 0; ++row, v += stepY) {
         const int srcRow = std::min(std::max(v >> 16, 0), src.mHeight - 1);
-        const int y = dest.mY + row;
+        const int y = shown.mY + row;
         if (y < 0 || y >= lock.mHeight)
             continue;
         const size_t rowStart = size_t(srcRow) * size_t(src.mWidth);
@@ -240,7 +242,7 @@ void DDImage::BlitImageScaled(Image* src, const Rect& destRect, const Rect& srcR
     memory->CommitBits();
     if (!LockSurface())
         return;
-    SoftwareStretch(memory, dest, part, color, mode, false);
+    SoftwareStretch(memory, destRect, srcRect, dest, color, mode, false);
     UnlockSurface();
     DiscardMemoryBits();
 }
@@ -272,19 +274,20 @@ void DDImage::BlitImageScaledMirrored(Image* src, const Rect& destRect, const Re
     memory->CommitBits();
     if (!LockSurface())
         return;
-    SoftwareStretch(memory, dest, part, color, mode, true);
+    SoftwareStretch(memory, destRect, srcRect, dest, color, mode, true);
     UnlockSurface();
     DiscardMemoryBits();
 }
 
 // --- Software stretch ----------------------------------------------------------------------------
 
-void DDImage::SoftwareStretch(MemoryImage* src, const Rect& dest, const FRect& part, const Color& color, DrawMode mode,
-                              bool mirrored)
+void DDImage::SoftwareStretch(MemoryImage* src, const Rect& dest, const Rect& srcRect, const Rect& shown,
+                              const Color& color, DrawMode mode, bool mirrored)
 {
-    if ((mode != kNormal && mode != kAdditive) || dest.mWidth <= 0 || dest.mHeight <= 0 || src->mWidth <= 0 ||
-        src->mHeight <= 0)
+    if ((mode != kNormal && mode != kAdditive) || dest.mWidth <= 0 || dest.mHeight <= 0 || shown.mWidth <= 0 ||
+        shown.mHeight <= 0 || src->mWidth <= 0 || src->mHeight <= 0)
         return;
+    const FRect part(srcRect.mX, srcRect.mY, srcRect.mWidth, srcRect.mHeight);
     const uint32_t* native = src->BuildNativeAlpha(*mDDInterface);
     if (!native)
         return;
@@ -300,9 +303,9 @@ void DDImage::SoftwareStretch(MemoryImage* src, const Rect& dest, const FRect& p
     for (int c = 0; c < 3; ++c)
         px.cm[c] = uint32_t(ColorChannel(color, c) * color.mAlpha / 255);
     if (lock.mFormat.mBitsPerPixel == 16)
-        StretchRows<uint16_t>(lock, *src, native, dest, part, px, mirrored);
+        StretchRows<uint16_t>(lock, *src, native, dest, part, shown, px, mirrored);
     else if (lock.mFormat.mBitsPerPixel == 32)
-        StretchRows<uint32_t>(lock, *src, native, dest, part, px, mirrored);
+        StretchRows<uint32_t>(lock, *src, native, dest, part, shown, px, mirrored);
 }
 
 // --- Software rotation ---------------------------------------------------------------------------

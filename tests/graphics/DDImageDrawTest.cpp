@@ -544,6 +544,49 @@ TEST(DDImageDrawTest, MirroredStretchAndItsClip)
     EXPECT_FALSE(DDImage::MapMirroredStretch(Rect(0, 0, 2, 1), Rect(10, 0, 2, 1), Rect(0, 0, 4, 1), part, dest));
 }
 
+TEST(DDImageDrawTest, AClippedStretchDrawsThePixelsOfTheWholeStretch)
+{
+    // A widget drawn again within a part of the screen must leave there what its whole draw leaves:
+    // each pixel samples the source as the unclipped stretch does, whatever the ratio and the clip.
+    // 52 onto 48 (a tool button's creature) is where a clip 12 pixels in began a source row late.
+    struct Case {
+        int srcWidth, srcHeight;
+        Rect dest;
+    };
+    const Case cases[] = {{52, 52, Rect(3, 2, 48, 48)}, {61, 47, Rect(3, 2, 48, 37)}};
+    const Rect clips[] = {Rect(0, 14, 64, 50), Rect(0, 0, 15, 64), Rect(0, 0, 39, 64),
+                          Rect(20, 7, 31, 3),  Rect(9, 11, 1, 1),  Rect(35, 30, 20, 20)};
+    FakeDevice dev(SurfaceFormat::Xrgb8888(), 64, 64);
+    ASSERT_EQ(dev.Start(), DDInterface::RESULT_OK);
+    for (const Case& c : cases) {
+        auto pixels = Picture(c.srcWidth, c.srcHeight,
+                              [](int x, int y) { return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8; });
+        auto src = Source(c.srcWidth, c.srcHeight, pixels);
+        const Rect part(0, 0, c.srcWidth, c.srcHeight);
+        for (bool mirrored : {false, true})
+            for (const Rect& clip : clips) {
+                SCOPED_TRACE(std::to_string(c.srcWidth) + (mirrored ? " mirrored" : " plain") + " clip " +
+                             std::to_string(clip.mX) + "," + std::to_string(clip.mY) + " " +
+                             std::to_string(clip.mWidth) + "x" + std::to_string(clip.mHeight));
+                auto draw = [&](const Rect& within) {
+                    auto target = OpaqueTarget(dev, 64, 64);
+                    if (mirrored)
+                        target->BlitImageScaledMirrored(src.get(), c.dest, part, within, Color::White, kNormal, true);
+                    else
+                        target->BlitImageScaled(src.get(), c.dest, part, within, Color::White, kNormal, true);
+                    return RawPixels(*target->mSurface);
+                };
+                const std::vector<uint32_t> whole = draw(Rect(0, 0, 64, 64)), clipped = draw(clip);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const size_t i = size_t(y) * 64 + x;
+                        ASSERT_EQ(clipped[i] & 0xFFFFFF, clip.Contains(x, y) ? whole[i] & 0xFFFFFF : 0u)
+                            << x << "," << y;
+                    }
+            }
+    }
+}
+
 TEST(DDImageDrawTest, SmoothStretchAppliesTheColourOnce)
 {
     FakeDevice dev(SurfaceFormat::Xrgb8888());
