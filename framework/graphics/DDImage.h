@@ -124,8 +124,8 @@ private:
     // Transformed blits drawn on the locked surface.
     void SoftwareStretch(MemoryImage* src, const Rect& dest, const FRect& part, const Color& color, DrawMode mode,
                          bool mirrored);
-    void SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect, const Color& color,
-                        DrawMode mode, double angle, float centerX, float centerY);
+    void SoftwareRotate(MemoryImage* src, const RotationGrid& grid, float x, float y, const Rect& srcRect,
+                        const Color& color, DrawMode mode, double angle, float centerX, float centerY);
 };
 
 } // namespace Olvarn
