@@ -9,6 +9,7 @@
 #include "DDTestSupport.h"
 #include "TestImages.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/Transform2D.h"
 
 using namespace Olvarn;
 using ddtest::FakeDevice;
@@ -61,18 +62,35 @@ TEST(RotatedPieces, APictureTurnedAndDrawnInPiecesShowsWhatOneDrawShows)
         Color color;
         Graphics::DrawMode mode;
         bool device;
+        // Turned and scaled, by a matrix, as a scaled particle is.
+        bool scaled;
     } paths[] = {
-        {"memory image, plain", Color::White, Graphics::DRAWMODE_NORMAL, false},
-        {"memory image, tinted and additive", Color(200, 150, 90, 180), Graphics::DRAWMODE_ADDITIVE, false},
-        {"surface, plain", Color::White, Graphics::DRAWMODE_NORMAL, true},
-        {"surface, tinted", Color(200, 150, 90, 180), Graphics::DRAWMODE_NORMAL, true},
-        {"surface, additive", Color::White, Graphics::DRAWMODE_ADDITIVE, true},
+        {"memory image, plain", Color::White, Graphics::DRAWMODE_NORMAL, false, false},
+        {"memory image, tinted and additive", Color(200, 150, 90, 180), Graphics::DRAWMODE_ADDITIVE, false, false},
+        {"surface, plain", Color::White, Graphics::DRAWMODE_NORMAL, true, false},
+        {"surface, tinted", Color(200, 150, 90, 180), Graphics::DRAWMODE_NORMAL, true, false},
+        {"surface, additive", Color::White, Graphics::DRAWMODE_ADDITIVE, true, false},
+        {"memory image, scaled", Color::White, Graphics::DRAWMODE_NORMAL, false, true},
+        {"surface, scaled", Color::White, Graphics::DRAWMODE_NORMAL, true, true},
+        {"surface, scaled and additive", Color(200, 150, 90, 180), Graphics::DRAWMODE_ADDITIVE, true, true},
     };
     FakeDevice device(SurfaceFormat::Xrgb8888());
     ASSERT_EQ(device.Start(), DDInterface::RESULT_OK);
     for (const Path& path : paths) {
         for (const Turn& t : kTurns) {
             SCOPED_TRACE(testing::Message() << path.what << ", angle " << t.angle);
+            Transform2D transform;
+            transform.Rotate(float(t.angle));
+            transform.Scale(0.7f, 0.7f);
+            const Matrix3 matrix = transform.GetMatrix();
+            auto blit = [&](MemoryImage& target, const Rect& clip) {
+                if (path.scaled)
+                    target.BlitImageMatrix(&source, t.x + t.centerX, t.y + t.centerY, matrix, clip, path.color,
+                                           path.mode, srcRect, true);
+                else
+                    target.BlitImageRotated(&source, t.x, t.y, srcRect, clip, path.color, path.mode, t.angle, t.centerX,
+                                            t.centerY);
+            };
             auto draw = [&](const std::vector<Rect>& clips) {
                 std::vector<uint32_t> background(size_t(kSize) * kSize);
                 for (size_t i = 0; i < background.size(); ++i)
@@ -80,8 +98,7 @@ TEST(RotatedPieces, APictureTurnedAndDrawnInPiecesShowsWhatOneDrawShows)
                 if (!path.device) {
                     MemoryImage target = graphicstest::FromPixels(kSize, kSize, background);
                     for (const Rect& clip : clips)
-                        target.BlitImageRotated(&source, t.x, t.y, srcRect, clip, path.color, path.mode, t.angle,
-                                                t.centerX, t.centerY);
+                        blit(target, clip);
                     target.CommitBits();
                     const uint32_t* bits = target.GetBits();
                     return std::vector<uint32_t>(bits, bits + background.size());
@@ -90,8 +107,7 @@ TEST(RotatedPieces, APictureTurnedAndDrawnInPiecesShowsWhatOneDrawShows)
                 target.SetBits(background.data(), kSize, kSize);
                 EXPECT_TRUE(target.CreateSurfaceFromBits());
                 for (const Rect& clip : clips)
-                    target.BlitImageRotated(&source, t.x, t.y, srcRect, clip, path.color, path.mode, t.angle, t.centerX,
-                                            t.centerY);
+                    blit(target, clip);
                 return RawPixels(*target.mSurface);
             };
             const std::vector<uint32_t> whole = draw({Rect(0, 0, kSize, kSize)});
