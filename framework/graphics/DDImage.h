@@ -125,8 +125,8 @@ private:
     // The whole stretch of srcRect onto dest, drawn only within shown (dest clipped).
     void SoftwareStretch(MemoryImage* src, const Rect& dest, const Rect& srcRect, const Rect& shown, const Color& color,
                          DrawMode mode, bool mirrored);
-    void SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect, const Color& color,
-                        DrawMode mode, double angle, float centerX, float centerY);
+    void SoftwareRotate(MemoryImage* src, const RotationGrid& grid, float x, float y, const Rect& srcRect,
+                        const Color& color, DrawMode mode, double angle, float centerX, float centerY);
 };
 
 } // namespace Olvarn

@@ -181,8 +181,8 @@ void DDImage::BlitImageRotated(Image* src, float x, float y, const Rect& srcRect
         MemoryImage::BlitImageRotated(src, x, y, srcRect, clip, color, mode, angle, centerX, centerY);
         return;
     }
-    FRect box;
-    if (!GetRotationBox(srcRect, x, y, angle, centerX, centerY, clip, box))
+    RotationGrid grid;
+    if (!GetRotationGrid(srcRect, x, y, angle, centerX, centerY, clip, grid))
         return;
     auto* memory = dynamic_cast<MemoryImage*>(src);
     if (!memory || (mode != kNormal && mode != kAdditive))
@@ -190,7 +190,7 @@ void DDImage::BlitImageRotated(Image* src, float x, float y, const Rect& srcRect
     memory->CommitBits();
     if (!LockSurface())
         return;
-    SoftwareRotate(memory, box, x, y, srcRect, color, mode, angle, centerX, centerY);
+    SoftwareRotate(memory, grid, x, y, srcRect, color, mode, angle, centerX, centerY);
     UnlockSurface();
     DiscardMemoryBits();
 }
@@ -370,23 +370,24 @@ struct RotateSpan {
     int32_t u = 0, v = 0;
 };
 
-bool SpanOfRow(const FRect& box, int yRow, float x, float y, double cosA, double sinA, float centerX, float centerY,
-               const Rect& srcRect, const Rect& opaque, int surfaceWidth, RotateSpan& span)
+bool SpanOfRow(const MemoryImage::RotationGrid& grid, int yRow, float x, float y, double cosA, double sinA,
+               float centerX, float centerY, const Rect& srcRect, const Rect& opaque, int surfaceWidth,
+               RotateSpan& span)
 {
-    const int x0 = int(box.mX);
+    const int x0 = grid.originX;
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
     const double dx0 = x0 - double(centerX) - double(x), dy = yRow - double(centerY) - double(y);
     int32_t u = int32_t((cosA * dx0 - sinA * dy + centerX) * 65536);
     int32_t v = int32_t((sinA * dx0 + cosA * dy + centerY) * 65536);
-    int first = 0, last = int(box.mWidth - 1.0);
+    int first = 0, last = grid.columns - 1;
     if (!RowSpan(u, du, srcRect.mWidth, first, last, false) || !RowSpan(v, dv, srcRect.mHeight, first, last, true))
         return false;
     const int left = opaque.mX - srcRect.mX, top = opaque.mY - srcRect.mY;
     if (!KeepCells(u, du, left - 1, left + opaque.mWidth - 1, first, last) ||
         !KeepCells(v, dv, top - 1, top + opaque.mHeight - 1, first, last))
         return false;
-    first = std::max(first, -x0);
-    last = std::min(last, surfaceWidth - 1 - x0);
+    first = std::max({first, -x0, grid.kept.mX - x0});
+    last = std::min({last, surfaceWidth - 1 - x0, grid.kept.mX + grid.kept.mWidth - 1 - x0});
     if (first > last)
         return false;
     span = {first, last, u + first * du, v + first * dv};
@@ -533,13 +534,13 @@ struct RotationKey {
     float x = 0, y = 0;
     double angle = 0;
     float centerX = 0, centerY = 0;
-    FRect box;
+    MemoryImage::RotationGrid grid;
     int surfaceWidth = 0, surfaceHeight = 0;
 
     bool operator==(const RotationKey& o) const
     {
         return picture == o.picture && changes == o.changes && srcRect == o.srcRect && x == o.x && y == o.y &&
-               angle == o.angle && centerX == o.centerX && centerY == o.centerY && box == o.box &&
+               angle == o.angle && centerX == o.centerX && centerY == o.centerY && grid == o.grid &&
                surfaceWidth == o.surfaceWidth && surfaceHeight == o.surfaceHeight;
     }
 };
@@ -669,15 +670,14 @@ bool IsXrgb8888(const RotateConsts& k)
 }
 
 // How many pixels the rows of a rotation's box visit.
-size_t SpannedPixels(const FRect& box, const SurfaceLock& lock, float x, float y, double cosA, double sinA,
-                     float centerX, float centerY, const Rect& srcRect, const Rect& opaque)
+size_t SpannedPixels(const MemoryImage::RotationGrid& grid, const SurfaceLock& lock, float x, float y, double cosA,
+                     double sinA, float centerX, float centerY, const Rect& srcRect, const Rect& opaque)
 {
     size_t count = 0;
-    const int y0 = int(box.mY);
-    for (int r = 0; r < box.mHeight; ++r) {
+    for (int yRow = grid.kept.mY; yRow < grid.kept.mY + grid.kept.mHeight; ++yRow) {
         RotateSpan part;
-        if (y0 + r >= 0 && y0 + r < lock.mHeight &&
-            SpanOfRow(box, y0 + r, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
+        if (yRow >= 0 && yRow < lock.mHeight &&
+            SpanOfRow(grid, yRow, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
             count += size_t(part.last - part.first + 1);
     }
     return count;
@@ -685,7 +685,7 @@ size_t SpannedPixels(const FRect& box, const SurfaceLock& lock, float x, float y
 
 } // namespace
 
-void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect,
+void DDImage::SoftwareRotate(MemoryImage* src, const RotationGrid& grid, float x, float y, const Rect& srcRect,
                              const Color& color, DrawMode mode, double angle, float centerX, float centerY)
 {
     const uint32_t* palette = src->IsPalettized() ? src->mPalette.get() : nullptr;
@@ -723,22 +723,21 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
     if (opaque.mWidth <= 0)
         return;
     KeptRotation* kept = additive32 ? FindKeptRotation({src->mIdentity, src->mBitsChangedCount, srcRect, x, y, angle,
-                                                        centerX, centerY, box, lock.mWidth, lock.mHeight})
+                                                        centerX, centerY, grid, lock.mWidth, lock.mHeight})
                                     : nullptr;
     if (kept && kept->kept)
         return AddKeptSums(lock, *kept, k.cm);
     const double cosA = std::cos(angle), sinA = std::sin(angle);
     const int32_t du = int32_t(cosA * 65536), dv = int32_t(sinA * 65536);
-    const int x0 = int(box.mX), y0 = int(box.mY);
+    const int x0 = grid.originX;
     // The room for the sums is made once: grown row by row, they would be copied over and over.
     if (kept)
-        kept->sums.reserve(SpannedPixels(box, lock, x, y, cosA, sinA, centerX, centerY, srcRect, opaque));
-    for (int r = 0; r < box.mHeight; ++r) {
-        const int yRow = y0 + r;
+        kept->sums.reserve(SpannedPixels(grid, lock, x, y, cosA, sinA, centerX, centerY, srcRect, opaque));
+    for (int yRow = grid.kept.mY; yRow < grid.kept.mY + grid.kept.mHeight; ++yRow) {
         RotateSpan part;
         // Stay inside the surface whatever the box says.
         if (yRow < 0 || yRow >= lock.mHeight ||
-            !SpanOfRow(box, yRow, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
+            !SpanOfRow(grid, yRow, x, y, cosA, sinA, centerX, centerY, srcRect, opaque, lock.mWidth, part))
             continue;
         const int first = part.first, last = part.last;
         const int32_t u = part.u, v = part.v;
@@ -746,9 +745,9 @@ void DDImage::SoftwareRotate(MemoryImage* src, const FRect& box, float x, float 
         if (kernel) {
             const kernels::RotateRow span{origin, src->mWidth, u, v, du, dv};
             if (sixteen)
-                table.rotate16(reinterpret_cast<uint16_t*>(row) + x0 + first, last - first + 1, span, blend);
+                table.rotate16(reinterpret_cast<uint16_t*>(row) + (x0 + first), last - first + 1, span, blend);
             else
-                table.rotate32(reinterpret_cast<uint32_t*>(row) + x0 + first, last - first + 1, span, blend);
+                table.rotate32(reinterpret_cast<uint32_t*>(row) + (x0 + first), last - first + 1, span, blend);
         } else if (additive32) {
             uint32_t* const dest = reinterpret_cast<uint32_t*>(row) + x0;
             std::vector<AdditiveSum>* keep = kept ? &kept->sums : nullptr;

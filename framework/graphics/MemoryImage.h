@@ -76,6 +76,22 @@ public:
     // Bounds of the rotated source rectangle, clipped; false when nothing is left to draw.
     static bool GetRotationBox(const Rect& srcRect, float x, float y, double angle, float centerX, float centerY,
                                const Rect& clip, FRect& box);
+    // The pixel grid of the whole rotated box and the part of it a clip keeps. Every draw steps its rows
+    // from the whole box's first column, whatever the clip: a pixel comes out the same in a draw cut by
+    // any clip as in one uncut, so a screen redrawn by pieces shows what one drawn whole shows.
+    struct RotationGrid {
+        int originX = 0, originY = 0;
+        int columns = 0, rows = 0;
+        Rect kept;
+        bool operator==(const RotationGrid& o) const
+        {
+            return originX == o.originX && originY == o.originY && columns == o.columns && rows == o.rows &&
+                   kept == o.kept;
+        }
+    };
+    // False when the clip keeps nothing.
+    static bool GetRotationGrid(const Rect& srcRect, float x, float y, double angle, float centerX, float centerY,
+                                const Rect& clip, RotationGrid& grid);
     // Clipped destination and the matching part of the source; false when nothing is left to draw.
     static bool GetStretchMapping(const Rect& srcRect, const Rect& destRect, const Rect& clip, Rect& clippedDest,
                                   FRect& srcPart);
@@ -147,8 +163,8 @@ private:
     void BlitOpaqueRuns(MemoryImage* src, int x, int y, const Rect& srcRect);
     void BlitAdditive(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void DrawSteppedLine(double x1, double y1, double x2, double y2, const Color& color, DrawMode mode);
-    void BlitRotatedRows(MemoryImage* src, const FRect& box, float x, float y, const Rect& srcRect, const Color& color,
-                         DrawMode mode, double angle, float centerX, float centerY);
+    void BlitRotatedRows(MemoryImage* src, const RotationGrid& grid, float x, float y, const Rect& srcRect,
+                         const Color& color, DrawMode mode, double angle, float centerX, float centerY);
     void BlitScaledFast(MemoryImage* src, const Rect& dest, const FRect& part, const Color& color, DrawMode mode);
     void BlitScaledSmooth(MemoryImage* src, const Rect& dest, const FRect& part, const Color& color, DrawMode mode);
     int TriangleFormat() const;

@@ -115,6 +115,23 @@ bool MemoryImage::GetRotationBox(const Rect& s, float x, float y, double angle, 
     return box.mWidth > 0 && box.mHeight > 0;
 }
 
+bool MemoryImage::GetRotationGrid(const Rect& s, float x, float y, double angle, float centerX, float centerY,
+                                  const Rect& clip, RotationGrid& grid)
+{
+    // The box is kept within kBoxLimit of the origin, so its grid fits an int.
+    constexpr int kEverywhere = 1 << 26;
+    FRect whole;
+    if (!GetRotationBox(s, x, y, angle, centerX, centerY,
+                        Rect(-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere), whole))
+        return false;
+    grid.originX = int(std::floor(whole.mX));
+    grid.originY = int(std::floor(whole.mY));
+    grid.columns = int(whole.mWidth - 1.0) + 1;
+    grid.rows = int(std::ceil(whole.mHeight));
+    grid.kept = Rect(grid.originX, grid.originY, grid.columns, grid.rows).Intersection(clip);
+    return grid.kept.mWidth > 0 && grid.kept.mHeight > 0;
+}
+
 void MemoryImage::BlitImageAtFloat(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                                    const Color& color, DrawMode mode)
 {
@@ -132,12 +149,12 @@ void MemoryImage::BlitImageRotated(Image* src, float x, float y, const Rect& src
         srcRect.mWidth > kMaxRotatedSourceSize || srcRect.mHeight > kMaxRotatedSourceSize ||
         srcRect.mX + srcRect.mWidth > source->mWidth || srcRect.mY + srcRect.mHeight > source->mHeight)
         return;
-    FRect box;
-    if (!GetRotationBox(srcRect, x, y, angle, centerX, centerY, ClipWithImage(clip, mWidth, mHeight), box))
+    RotationGrid grid;
+    if (!GetRotationGrid(srcRect, x, y, angle, centerX, centerY, ClipWithImage(clip, mWidth, mHeight), grid))
         return;
     GetBits();
     source->CommitBits();
-    BlitRotatedRows(source, box, x, y, srcRect, color, mode, angle, centerX, centerY);
+    BlitRotatedRows(source, grid, x, y, srcRect, color, mode, angle, centerX, centerY);
     BitsChanged();
 }
 
@@ -214,13 +231,14 @@ template <typename Pixels> struct RotatedPixel {
 
 } // namespace
 
-void MemoryImage::BlitRotatedRows(MemoryImage* src, const FRect& box, float x, float y, const Rect& s,
+void MemoryImage::BlitRotatedRows(MemoryImage* src, const RotationGrid& grid, float x, float y, const Rect& s,
                                   const Color& color, DrawMode mode, double angle, float cx, float cy)
 {
     double cosA = std::cos(angle), sinA = std::sin(angle);
     long long du = static_cast<long long>(cosA * 65536), dv = static_cast<long long>(sinA * 65536);
-    int x0 = static_cast<int>(box.mX), y0 = static_cast<int>(box.mY);
-    long long e = static_cast<long long>(box.mWidth - 1.0);
+    const int x0 = grid.originX;
+    const long long e = grid.columns - 1;
+    const long long keptFirst = grid.kept.mX - x0, keptLast = keptFirst + grid.kept.mWidth - 1;
     const unsigned char* sat = SaturationTable();
     Channels k(color);
     bool white = IsWhite(color);
@@ -236,8 +254,7 @@ void MemoryImage::BlitRotatedRows(MemoryImage* src, const FRect& box, float x, f
                                             uint32_t(k.r * k.a / 255),
                                             uint32_t(k.g * k.a / 255),
                                             uint32_t(k.b * k.a / 255)};
-        for (int count = 0; count < box.mHeight; ++count) {
-            int row = y0 + count;
+        for (int row = grid.kept.mY; row < grid.kept.mY + grid.kept.mHeight; ++row) {
             double dx0 = double(x0) - double(cx) - double(x), dy = double(row) - double(cy) - double(y);
             double uStart = (dx0 * cosA - dy * sinA + cx) * 65536, vStart = (dx0 * sinA + dy * cosA + cy) * 65536;
             // A centre or position beyond any picture puts the row nowhere near the source.
@@ -245,15 +262,18 @@ void MemoryImage::BlitRotatedRows(MemoryImage* src, const FRect& box, float x, f
                 continue;
             long long u = static_cast<long long>(uStart), v = static_cast<long long>(vStart);
             long long first = 0, last = e;
-            if (!NarrowSpan(u, du, s.mWidth, first, last) || !NarrowSpanV(v, dv, s.mHeight, first, last) ||
-                first > last)
+            if (!NarrowSpan(u, du, s.mWidth, first, last) || !NarrowSpanV(v, dv, s.mHeight, first, last))
+                continue;
+            first = std::max(first, keptFirst);
+            last = std::min(last, keptLast);
+            if (first > last)
                 continue;
             u += first * du;
             v += first * dv;
-            uint32_t* d = dest + static_cast<size_t>(row) * mWidth + x0;
+            uint32_t* d = dest + static_cast<size_t>(row) * mWidth;
             for (long long col = first; col <= last; ++col, u += du, v += dv) {
                 int base = (s.mY + static_cast<int>(v >> 16)) * src->mWidth + s.mX + static_cast<int>(u >> 16);
-                draw(base, static_cast<uint32_t>(u), static_cast<uint32_t>(v), d[col]);
+                draw(base, static_cast<uint32_t>(u), static_cast<uint32_t>(v), d[x0 + col]);
             }
         }
     });

@@ -40,6 +40,10 @@ bool ToFixedVertex(const TriVertex& v, const StripTexture* texture, FixedVertex&
     f = FixedVertex();
     if (!ToFixed(v.x, f.x) || !ToFixed(v.y, f.y))
         return false;
+    // A texture position past float's range once scaled to texels names no texel: the triangle is refused.
+    if (texture && !(std::isfinite(v.u * static_cast<float>(texture->mTexels.width)) &&
+                     std::isfinite(v.v * static_cast<float>(texture->mTexels.height))))
+        return false;
     if (texture)
         return ToFixed(v.u * static_cast<float>(texture->mTexels.width), f.u) &&
                ToFixed(v.v * static_cast<float>(texture->mTexels.height), f.v);
@@ -77,8 +81,11 @@ void DrawTriangle(const StripContext& s, const TriVertex& a, const TriVertex& b,
         return;
     ClipVertexPool pool;
     ClipList polygon;
-    int n = ClipTriangleToRect(&a, &b, &c, polygon, static_cast<float>(s.mClip.left), static_cast<float>(s.mClip.right),
-                               static_cast<float>(s.mClip.top), static_cast<float>(s.mClip.bottom), pool);
+    // Cut only where every vertex already lies, never at the clip: a triangle cut there gets new corners
+    // and gradients, and its pixels would differ by the clip from those of one drawn uncut. The scan
+    // converters keep to the clip, stepping to it exactly.
+    int n = ClipTriangleToRect(&a, &b, &c, polygon, -kMaxVertexCoordinate, kMaxVertexCoordinate, -kMaxVertexCoordinate,
+                               kMaxVertexCoordinate, pool);
     if (n < 3)
         return;
     FixedVertex fixed[kClipListCapacity];
