@@ -13,6 +13,13 @@ namespace
 constexpr const char* kRunFolderVariable = "TAMBERLO_TEST_RUN_DIR";
 }
 
+// The system's software OpenGL driver keeps blocks it never frees; once a test lets the driver go at its
+// end, the leak check finds them unreachable. They are the driver's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n";
+}
+
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
