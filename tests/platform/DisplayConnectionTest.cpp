@@ -12,14 +12,10 @@
 
 #include "platform/Process.h"
 #include "platform/display/Window.h"
+#include "support/Xvfb.h"
 
 namespace
 {
-
-bool HaveXvfb()
-{
-    return access("/usr/bin/Xvfb", X_OK) == 0;
-}
 
 // Waits up to the given time for the child; its wait status, or -1 when it did not end.
 int WaitFor(pid_t pid, std::chrono::milliseconds limit)
@@ -38,16 +34,11 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit)
 
 TEST(DisplayConnection, ALostServerBecomesATerminationRequestAndTheWindowGoesWithoutWaiting)
 {
-    if (!HaveXvfb())
+    if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    const std::string display = ":" + std::to_string(200 + getpid() % 300);
-    pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    std::string display;
+    const pid_t server = testsupport::StartXvfb({"-screen", "0", "320x240x24", "-nolisten", "tcp"}, display);
+    ASSERT_GT(server, 0) << "the test's X server did not start";
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/display/Window.h"
+#include "support/Xvfb.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 class StuckWindowManager
 {
 public:
-    StuckWindowManager() : mDisplayName(":" + std::to_string(500 + getpid() % 300)) {}
+    StuckWindowManager() = default;
     ~StuckWindowManager()
     {
         if (mConnection)
@@ -52,7 +53,7 @@ public:
     // Empty when it runs; else why not.
     std::string Start()
     {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
+        if (!testsupport::HaveXvfb())
             return "no Xvfb";
         mXlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!mXlib)
@@ -64,22 +65,12 @@ public:
         auto root = reinterpret_cast<::Window (*)(Display*)>(dlsym(mXlib, "XDefaultRootWindow"));
         if (!open || !mClose || !select || !sync || !root)
             return "Xlib lacks a function";
-        mServer = fork();
+        mServer = testsupport::StartXvfb({"-screen", "0", "320x240x24", "-nolisten", "tcp"}, mDisplayName);
         if (mServer < 0)
-            return "no fork";
-        if (mServer == 0) {
-            execl("/usr/bin/Xvfb", "Xvfb", mDisplayName.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The server needs a moment before it takes connections.
-        for (int i = 0; i < 200 && !mConnection; ++i) {
-            mConnection = open(mDisplayName.c_str());
-            if (!mConnection)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!mConnection)
             return "Xvfb did not start";
+        mConnection = open(mDisplayName.c_str());
+        if (!mConnection)
+            return "no connection to the test's Xvfb";
         select(mConnection, root(mConnection), SubstructureRedirectMask);
         sync(mConnection, False);
         return "";

@@ -50,10 +50,9 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "no Xvfb";
-    const std::string number = ":" + std::to_string(900 + getpid() % 90);
     testsupport::OwnXServer server({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
-    const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
+    ASSERT_TRUE(server.Start()) << "the test's X server did not start";
+    const testsupport::ScopedEnv displayName("DISPLAY", server.Name().c_str());
     const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
     std::string error;
     const std::unique_ptr<Olvarn::Window> window = testsupport::ShowSmallWindow(error);

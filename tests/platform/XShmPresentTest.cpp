@@ -91,7 +91,6 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "no Xvfb";
-    const std::string number = ":" + std::to_string(800 + getpid() % 100);
     const std::vector<std::string> screen24{"-screen", "0", "320x240x24", "-nolisten", "tcp"};
     struct Case {
         const char* name;
@@ -107,8 +106,8 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::OwnXServer server(c.arguments);
-        ASSERT_TRUE(server.Start(number)) << "the test's X server did not start";
-        const testsupport::ScopedEnv displayName("DISPLAY", number.c_str());
+        ASSERT_TRUE(server.Start()) << "the test's X server did not start";
+        const testsupport::ScopedEnv displayName("DISPLAY", server.Name().c_str());
         const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
         // The program's own window, without OpenGL: it presents through the window's picture.
         std::string error;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display/Window.h"
+#include "support/Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,27 +42,18 @@ public:
 
     ::Display* Connection() const { return mConnection; }
 
-    bool Start(const std::string& number)
+    // Starts the server on a free display and connects to it.
+    bool Start()
     {
-        mServer = fork();
+        mServer = StartXvfb(mArguments, mDisplay);
         if (mServer < 0)
             return false;
-        if (mServer == 0) {
-            std::vector<const char*> argv{"Xvfb", number.c_str()};
-            for (const std::string& a : mArguments)
-                argv.push_back(a.c_str());
-            argv.push_back(nullptr);
-            execv("/usr/bin/Xvfb", const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        // The server needs a moment before it takes connections.
-        for (int i = 0; i < 200 && !mConnection; ++i) {
-            mConnection = XOpenDisplay(number.c_str());
-            if (!mConnection)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        mConnection = XOpenDisplay(mDisplay.c_str());
         return mConnection != nullptr;
     }
+
+    // Its name, as DISPLAY takes it, once started.
+    const std::string& Name() const { return mDisplay; }
 
     // The colour the server shows at a pixel of the window once it has taken what was sent, as
     // 0xRRGGBB: a present that does not wait for the server reaches it a moment later, so the pixel is
@@ -98,6 +90,7 @@ private:
     }
 
     std::vector<std::string> mArguments;
+    std::string mDisplay;
     pid_t mServer = -1;
     ::Display* mConnection = nullptr;
 };
