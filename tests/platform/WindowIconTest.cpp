@@ -12,7 +12,6 @@
 
 #include "platform/display/Window.h"
 #include "platform/display/X11Window.h"
-#include "support/ScopedEnv.h"
 
 // Last: Xlib's macros (None, Status) would rename the platform's own names.
 #include <SDL.h>
@@ -51,22 +50,18 @@ TEST(WindowIconTest, APictureOfNoSizeOrTooLargeIsRefused)
 
 TEST(WindowIconTest, TheWindowSystemHoldsTheIconAsGiven)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    testsupport::OwnXServer server({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.Start()) << "the test's X server did not start";
-    const testsupport::ScopedEnv displayName("DISPLAY", server.Name().c_str());
-    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
-    std::string error;
-    const std::unique_ptr<Olvarn::Window> window = testsupport::ShowSmallWindow(error);
-    ASSERT_TRUE(window) << error;
-    _XDisplay* programConnection = nullptr;
-    unsigned long xWindow = 0;
-    ASSERT_TRUE(Olvarn::X11WindowOf(SDL_GetWindowFromID(window->Id()), programConnection, xWindow));
+    testsupport::WindowOnOwnServer shown({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
+    const std::string why = shown.Open();
+    ASSERT_TRUE(why.empty()) << why;
+    Olvarn::Window* window = shown.Window();
+    _XDisplay* programConnection = shown.ProgramConnection();
+    const unsigned long xWindow = shown.XWindow();
     ASSERT_TRUE(window->SetIcon(kPicture.data(), 3, 2));
     XSync(programConnection, False);
 
-    Display* desktop = server.Connection();
+    Display* desktop = shown.Server().Connection();
     const Atom iconAtom = XInternAtom(desktop, "_NET_WM_ICON", False);
     Atom type = 0;
     int format = 0;

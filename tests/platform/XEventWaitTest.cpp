@@ -14,7 +14,6 @@
 #include "platform/display/Window.h"
 #include "platform/display/X11Window.h"
 #include "platform/input/EventPump.h"
-#include "support/ScopedEnv.h"
 
 // Last: Xlib's macros (None, Status) would rename the platform's own names.
 #include <SDL.h>
@@ -48,31 +47,27 @@ void MovePointer(Display* connection, ::Window window, int x, int y)
 
 TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfterAPump)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    testsupport::OwnXServer server({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.Start()) << "the test's X server did not start";
-    const testsupport::ScopedEnv displayName("DISPLAY", server.Name().c_str());
-    const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
-    std::string error;
-    const std::unique_ptr<Olvarn::Window> window = testsupport::ShowSmallWindow(error);
-    ASSERT_TRUE(window) << error;
-    _XDisplay* programConnection = nullptr;
-    unsigned long xWindow = 0;
-    ASSERT_TRUE(Olvarn::X11WindowOf(SDL_GetWindowFromID(window->Id()), programConnection, xWindow));
-    Display* desktop = server.Connection();
+    testsupport::WindowOnOwnServer shown({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
+    const std::string why = shown.Open();
+    ASSERT_TRUE(why.empty()) << why;
+    Olvarn::Window* window = shown.Window();
+    _XDisplay* programConnection = shown.ProgramConnection();
+    const unsigned long xWindow = shown.XWindow();
+    Display* desktop = shown.Server().Connection();
 
     Olvarn::EventPump pump;
     std::vector<Olvarn::AppMessage> records;
     // The window's first events (mapped, shown, focused) come and go.
-    for (int i = 0; i < 10; ++i, pump.Poll(window.get(), records))
+    for (int i = 0; i < 10; ++i, pump.Poll(window, records))
         EXPECT_TRUE(pump.WaitForEvent(20));
     records.clear();
 
     {
         SCOPED_TRACE("nothing comes: the wait runs out and the poll finds nothing");
         EXPECT_TRUE(pump.WaitForEvent(30));
-        pump.Poll(window.get(), records);
+        pump.Poll(window, records);
         EXPECT_TRUE(MovesIn(records).empty());
         records.clear();
     }
@@ -87,18 +82,18 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
         const auto waited = Clock::now() - start;
         mover.join();
         EXPECT_LT(waited, std::chrono::seconds(10));
-        pump.Poll(window.get(), records);
+        pump.Poll(window, records);
         EXPECT_EQ(MovesIn(records), (std::vector<std::pair<int, int>>{{10, 12}}));
         records.clear();
     }
     {
         SCOPED_TRACE("the pointer moves just after a pump: the next poll takes it at once");
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        pump.Poll(window.get(), records);
+        pump.Poll(window, records);
         records.clear();
         MovePointer(desktop, xWindow, 30, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        pump.Poll(window.get(), records);
+        pump.Poll(window, records);
         EXPECT_EQ(MovesIn(records), (std::vector<std::pair<int, int>>{{30, 20}}));
         records.clear();
     }
@@ -117,6 +112,6 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
         EXPECT_TRUE(pump.WaitForEvent(20000));
         reader.join();
         EXPECT_TRUE(seen);
-        pump.Poll(window.get(), records);
+        pump.Poll(window, records);
     }
 }

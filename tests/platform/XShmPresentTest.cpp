@@ -19,7 +19,6 @@
 #include "platform/display/DisplaySdl.h"
 #include "platform/display/Window.h"
 #include "platform/display/XShmPicture.h"
-#include "support/ScopedEnv.h"
 
 // Last: Xlib's macros (Complex, None, Status) would rename the platform's own names.
 #include <SDL.h>
@@ -105,15 +104,12 @@ TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::OwnXServer server(c.arguments);
-        ASSERT_TRUE(server.Start()) << "the test's X server did not start";
-        const testsupport::ScopedEnv displayName("DISPLAY", server.Name().c_str());
-        const testsupport::ScopedEnv videoDriver("SDL_VIDEODRIVER", "x11");
         // The program's own window, without OpenGL: it presents through the window's picture.
-        std::string error;
-        const std::unique_ptr<Olvarn::Window> appWindow = testsupport::ShowSmallWindow(error);
-        ASSERT_TRUE(appWindow) << error;
-        Olvarn::DisplayAppWindow window(appWindow.get());
+        testsupport::WindowOnOwnServer shown(c.arguments);
+        const std::string why = shown.Open();
+        ASSERT_TRUE(why.empty()) << why;
+        testsupport::OwnXServer& server = shown.Server();
+        Olvarn::DisplayAppWindow window(shown.Window());
         const ::Window xWindow = XWindowOf(window.GetSdlWindow());
         ASSERT_NE(xWindow, 0u);
         Olvarn::DisplaySdl display;

@@ -286,25 +286,17 @@ TEST_F(PlayTest, ClickRoadToolsAndPutBack)
 // it moves or is put away, as a whole redraw of the same state shows.
 TEST(PlayCursorPicture, TheToolFollowsThePointerOnAScreenDrawnByParts)
 {
-    constexpr int kWidth = 1024, kHeight = 768;
     shelltest::TestApp app;
     shelltest::TestResources resources;
     screenstest::Paint(resources.AddImage("IMAGE_GUI_CURSOR_PUFFERFISH", 40, 36), 5, false);
     CPlayerInfo::Instance().Reset();
     CPlayerInfo::Instance().bonus_count = {3, 3, 3, 3};
     Olvarn::WidgetManager& manager = *app.GetWidgetManager();
-    Olvarn::Image* previous = manager.mScreenImage;
-    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
-    manager.mScreenImage = screen.get();
-    manager.SetScreenSize(kWidth, kHeight);
-    // The level below, as the game screen: opaque all over.
-    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
-    level.mFill = Olvarn::Color(40, 90, 120, 255);
-    manager.AddWidget(&level);
     {
+        screenstest::LevelScreen screen(manager, 0xFF000000u);
         CCursor cursor;
         auto frameMatchesWholeRedraw = [&](const char* what) {
-            const screenstest::PixelDiff diff = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF000000u);
+            const screenstest::PixelDiff diff = screen.AgainstWholeRedraw();
             EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
         };
         auto pointAt = [&](int x, int y) {
@@ -324,7 +316,5 @@ TEST(PlayCursorPicture, TheToolFollowsThePointerOnAScreenDrawnByParts)
         pointAt(900, 500);
         frameMatchesWholeRedraw("the tool put away");
     }
-    manager.RemoveWidget(&level);
-    manager.mScreenImage = previous;
     CPlayerInfo::Instance().Reset();
 }

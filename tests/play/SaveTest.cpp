@@ -36,6 +36,7 @@
 #include "screens/ScreensSave.h"
 #include "shell/CImage.h"
 #include "shell/ShellTestSupport.h"
+#include "support/FileBytes.h"
 #include "support/SavedGameLevels.h"
 #include "support/TempDir.h"
 #include "world/WorldRegistrations.h"
@@ -44,6 +45,8 @@ using namespace tilvan;
 
 namespace
 {
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 constexpr float kOffset = testsupport::kSavedGameLevelOffset;
 
@@ -62,12 +65,6 @@ void ForgetProfiles()
     CRecords::Instance().send_records.clear();
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The first line in which two saves differ, the transform undone; "" when they are the same.
 std::string FirstDifference(std::string a, std::string b)
 {
@@ -81,12 +78,6 @@ std::string FirstDifference(std::string a, std::string b)
     size_t start = a.rfind('\n', at);
     start = start == std::string::npos ? 0 : start + 1;
     return a.substr(start, a.find('\n', at) - start) + "\n  became\n" + b.substr(start, b.find('\n', at) - start);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Sets one value of the first saved row of the element (a number, or any text of the attribute), the

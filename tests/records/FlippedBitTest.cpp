@@ -21,23 +21,15 @@
 #include "records/CProfiles.h"
 #include "records/CRecords.h"
 #include "records/LevelResult.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 
 using namespace tilvan;
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // The transform is its own inverse: stored bytes to plain text and back.
 std::string Transformed(std::string bytes)
@@ -95,18 +87,9 @@ std::string Describe(const CRecords& records)
     return text;
 }
 
-// A campaign of ten levels, so that levels and medal counts can be judged.
-class FlippedBitTest : public RecordsFolder
+class FlippedBitTest : public CampaignFolder<10>
 {
 protected:
-    void SetUp() override
-    {
-        RecordsFolder::SetUp();
-        CLevelDefinitions::Instance().Clear();
-        CLevelDefinitions::Instance().mLevels.resize(kLevels);
-    }
-    void TearDown() override { CLevelDefinitions::Instance().Clear(); }
-
     // Three players' progress; older is the same before Ann's last level.
     static void FillProfiles(CProfiles& profiles, bool older)
     {
@@ -152,8 +135,6 @@ protected:
         EXPECT_GE(saveTo(path), 0);
         return ReadBytes(path);
     }
-
-    static constexpr int kLevels = 10;
 };
 
 struct CSweep {
@@ -454,8 +435,9 @@ TEST_F(FlippedBitTest, AResultThatDoesNotReadCostsOnlyItselfAndItsFileIsKept)
                 EXPECT_EQ(ReadBytes(path + ".damaged"), bad) << "the file it came from is kept";
                 EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
                 EXPECT_EQ(ReadBytes(path + ".bak"), older);
-                if (start == 1)
+                if (start == 1) {
                     ASSERT_TRUE(route.save(loaded));
+                }
             }
             EXPECT_EQ(ReadBytes(path + ".bak"), older) << "the backup stays the last good copy";
             EXPECT_EQ(ReadBytes(path + ".damaged"), bad);

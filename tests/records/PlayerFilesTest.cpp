@@ -20,6 +20,7 @@
 #include "records/CRecords.h"
 #include "records/LevelResult.h"
 #include "records/RecordsExchange.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/Refusals.h"
 
@@ -27,21 +28,12 @@ using namespace tilvan;
 
 namespace
 {
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
 bool Exists(const std::string& path)
 {
     return std::filesystem::exists(std::filesystem::symlink_status(path));
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A message as one line, however it was broken to fit its box.
@@ -75,18 +67,9 @@ std::string ProfileRow(const std::string& attributes, const std::string& name = 
     return row + "/>\n";
 }
 
-// A campaign of five levels, so that level indices can be judged.
-class PlayerFilesTest : public RecordsFolder
+class PlayerFilesTest : public CampaignFolder<5>
 {
 protected:
-    void SetUp() override
-    {
-        RecordsFolder::SetUp();
-        CLevelDefinitions::Instance().Clear();
-        CLevelDefinitions::Instance().mLevels.resize(kLevels);
-    }
-    void TearDown() override { CLevelDefinitions::Instance().Clear(); }
-
     // Ann's game saved as older, then as newer: the save holds newer and its backup older. The save's
     // path; "" when a save failed.
     static std::string SaveTwice(CProfiles& profiles, CProfile*& ann, savefixtures::Root& older,
@@ -97,8 +80,6 @@ protected:
             return std::string();
         return records::UserDataPath(ann->save_path);
     }
-
-    static constexpr int kLevels = 5;
 };
 } // namespace
 

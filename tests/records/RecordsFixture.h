@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/CLevelInfo.h"
 #include "records/PlayerFiles.h"
 #include "support/TempDir.h"
 
@@ -17,4 +18,19 @@ protected:
     std::string SavesFile(const std::string& name) const { return tilvan::records::UserDataPath("saves/" + name); }
 
     testsupport::TempDir mDir;
+};
+
+// A records folder and a campaign of Levels levels, so that level indices and medal counts can be judged.
+template <int Levels> class CampaignFolder : public RecordsFolder
+{
+protected:
+    void SetUp() override
+    {
+        RecordsFolder::SetUp();
+        tilvan::CLevelDefinitions::Instance().Clear();
+        tilvan::CLevelDefinitions::Instance().mLevels.resize(kLevels);
+    }
+    void TearDown() override { tilvan::CLevelDefinitions::Instance().Clear(); }
+
+    static constexpr int kLevels = Levels;
 };

@@ -160,7 +160,6 @@ TEST_F(StatisticsWindows, MedalsFadeInOneAfterAnother)
 // the window never asks to be drawn again for them.
 TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing)
 {
-    constexpr int kWidth = 1024, kHeight = 768;
     for (const char* id : {"IMAGE_GUI_MEDALS_SUN", "IMAGE_GUI_MEDALS_STAR", "IMAGE_GUI_MEDALS_FISH"}) {
         auto* medal = static_cast<Olvarn::MemoryImage*>(tilvan::services::FindImage(id));
         ASSERT_NE(medal, nullptr) << id;
@@ -168,14 +167,8 @@ TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing
         medal->SetBits(bits.data(), medal->mWidth, medal->mHeight);
     }
     Olvarn::WidgetManager& manager = *mApp.GetWidgetManager();
-    Olvarn::Image* previous = manager.mScreenImage;
-    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF203040u));
-    manager.mScreenImage = screen.get();
-    manager.SetScreenSize(kWidth, kHeight);
     // The level below the window, drawn whole again wherever the window is.
-    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
-    level.mFill = Olvarn::Color(40, 90, 120, 255);
-    manager.AddWidget(&level);
+    screenstest::LevelScreen screen(manager, 0xFF203040u);
     CStatisticsWindow window(0, kLevels, mPlayer, mProfiles, mRecords);
     manager.AddWidget(&window);
     manager.DrawWidgets();
@@ -184,7 +177,7 @@ TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing
         window.Update();
         if (update % 5 != 0)
             continue;
-        const bool same = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF203040u).count == 0;
+        const bool same = screen.AgainstWholeRedraw().count == 0;
         differing += same ? 0 : 1;
         if (!same && firstFrame < 0)
             firstFrame = update;
@@ -193,8 +186,6 @@ TEST_F(StatisticsWindows, AWindowDrawnByPartsShowsTheMedalsWonAndTheBadgePulsing
     EXPECT_TRUE(window.Medals()[CStatisticsWindow::kSun].GetColor() == kWhite);
     EXPECT_EQ(differing, 0) << "the first after update " << firstFrame;
     manager.RemoveWidget(&window);
-    manager.RemoveWidget(&level);
-    manager.mScreenImage = previous;
 }
 
 TEST_F(StatisticsWindows, TheLastLevelsPearlsTurnIntoScoreAndTheCountAlwaysEnds)

@@ -31,4 +31,39 @@ inline PixelDiff FrameAgainstWholeRedraw(Olvarn::WidgetManager& manager, Olvarn:
     return ComparePixels(a, b, width);
 }
 
+// The manager drawing by parts onto a 1024x768 canvas of the test's own, over an opaque level widget
+// that covers it as the game screen does. The manager gets its own screen back at the end.
+class LevelScreen
+{
+public:
+    LevelScreen(Olvarn::WidgetManager& manager, uint32_t background)
+        : mManager(manager), mPrevious(manager.mScreenImage), mBackground(background),
+          mScreen(widgettest::NewCanvas(kWidth, kHeight, background)), mLevel("level", nullptr, 0, 0, kWidth, kHeight)
+    {
+        mManager.mScreenImage = mScreen.get();
+        mManager.SetScreenSize(kWidth, kHeight);
+        mLevel.mFill = Olvarn::Color(40, 90, 120, 255);
+        mManager.AddWidget(&mLevel);
+    }
+    ~LevelScreen()
+    {
+        mManager.RemoveWidget(&mLevel);
+        mManager.mScreenImage = mPrevious;
+    }
+    LevelScreen(const LevelScreen&) = delete;
+    LevelScreen& operator=(const LevelScreen&) = delete;
+
+    // What the widgets wait to draw goes on the screen, which is then compared with a whole redraw.
+    PixelDiff AgainstWholeRedraw() { return FrameAgainstWholeRedraw(mManager, *mScreen, mBackground); }
+
+    static constexpr int kWidth = 1024, kHeight = 768;
+
+private:
+    Olvarn::WidgetManager& mManager;
+    Olvarn::Image* mPrevious;
+    uint32_t mBackground;
+    std::unique_ptr<Olvarn::MemoryImage> mScreen;
+    widgettest::LogWidget mLevel;
+};
+
 } // namespace screenstest

@@ -10,13 +10,17 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/display/Window.h"
+#include "platform/display/X11Window.h"
+#include "support/ScopedEnv.h"
 #include "support/Xvfb.h"
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -105,5 +109,43 @@ inline std::unique_ptr<Olvarn::Window> ShowSmallWindow(std::string& error)
     spec.mShown = true;
     return Olvarn::Window::Create(spec, error);
 }
+
+// The program's own small window (as ShowSmallWindow makes it) on a server of the test's own, through
+// SDL's X11 driver; DISPLAY and the driver stay set while the object lives.
+class WindowOnOwnServer
+{
+public:
+    explicit WindowOnOwnServer(std::vector<std::string> serverArguments) : mServer(std::move(serverArguments)) {}
+
+    // Empty once the window is shown; else why not.
+    std::string Open()
+    {
+        if (!mServer.Start())
+            return "the test's X server did not start";
+        mDisplayName.emplace("DISPLAY", mServer.Name().c_str());
+        mDriver.emplace("SDL_VIDEODRIVER", "x11");
+        std::string error;
+        mWindow = ShowSmallWindow(error);
+        if (!mWindow)
+            return error;
+        if (!Olvarn::X11WindowOf(SDL_GetWindowFromID(mWindow->Id()), mProgramConnection, mXWindow))
+            return "the window is not an X window";
+        return "";
+    }
+
+    OwnXServer& Server() { return mServer; }
+    Olvarn::Window* Window() const { return mWindow.get(); }
+    // The program's own connection and its window's X id.
+    _XDisplay* ProgramConnection() const { return mProgramConnection; }
+    unsigned long XWindow() const { return mXWindow; }
+
+private:
+    OwnXServer mServer;
+    std::optional<ScopedEnv> mDisplayName;
+    std::optional<ScopedEnv> mDriver;
+    std::unique_ptr<Olvarn::Window> mWindow;
+    _XDisplay* mProgramConnection = nullptr;
+    unsigned long mXWindow = 0;
+};
 
 } // namespace testsupport

@@ -180,20 +180,12 @@ TEST_F(PearlEffects, ThePearlIsDrawnOverTheScreenWhereItFlies)
 // effect never asks for a draw.
 TEST_F(PearlEffects, AScreenDrawnByPartsShowsThePearlWhereItIsAndNowhereElse)
 {
-    constexpr int kWidth = 1024, kHeight = 768;
     Write("scripts/effects/pearl.lua", kCountingScript);
     shelltest::TestResources resources;
     screenstest::Paint(resources.AddImage("IMAGE_PEARL", 32, 32), 9, false);
-    Olvarn::WidgetManager& manager = *app.GetWidgetManager();
-    Olvarn::Image* previous = manager.mScreenImage;
-    std::unique_ptr<Olvarn::MemoryImage> screen(widgettest::NewCanvas(kWidth, kHeight, 0xFF000000u));
-    manager.mScreenImage = screen.get();
-    manager.SetScreenSize(kWidth, kHeight);
-    widgettest::LogWidget level("level", nullptr, 0, 0, kWidth, kHeight);
-    level.mFill = Olvarn::Color(40, 90, 120, 255);
-    manager.AddWidget(&level);
+    screenstest::LevelScreen screen(*app.GetWidgetManager(), 0xFF000000u);
     auto frameMatchesWholeRedraw = [&](const std::string& what) {
-        const screenstest::PixelDiff diff = screenstest::FrameAgainstWholeRedraw(manager, *screen, 0xFF000000u);
+        const screenstest::PixelDiff diff = screen.AgainstWholeRedraw();
         EXPECT_EQ(diff.count, 0u) << what << ": first at " << diff.x << "," << diff.y;
     };
     frameMatchesWholeRedraw("before");
@@ -205,8 +197,6 @@ TEST_F(PearlEffects, AScreenDrawnByPartsShowsThePearlWhereItIsAndNowhereElse)
         }
     }
     frameMatchesWholeRedraw("the effect gone");
-    manager.RemoveWidget(&level);
-    manager.mScreenImage = previous;
 }
 
 TEST_F(PearlEffects, WithoutItsScriptItEndsAtItsFirstUpdate)
