@@ -87,11 +87,15 @@ TEST(DemoHttp, ARecordedRunSeesAReplyOnlyAsFarAsItsReplayWill)
     const std::string seen = transfer.GetContent();
     EXPECT_EQ(seen, body.substr(0, HTTPTransfer::kMaxRecordedContent));
 
-    // The replay hands over the recorded bytes.
+    // The replay hands over the recorded bytes. A recording notes what the owner saw: the transfer
+    // running only when the owner looked before the reply was in, which a busy machine can take from it.
     std::vector<DemoEvent> events = EventsOf(live);
-    ASSERT_EQ(events.size(), 2u); // running, then done
-    EXPECT_EQ(events[1].mCode, HTTPTransfer::kDone);
-    EXPECT_EQ(events[1].mBytes, seen);
+    ASSERT_TRUE(events.size() == 1u || events.size() == 2u) << events.size();
+    if (events.size() == 2u) {
+        EXPECT_EQ(events[0].mCode, HTTPTransfer::kRunning);
+    }
+    EXPECT_EQ(events.back().mCode, HTTPTransfer::kDone);
+    EXPECT_EQ(events.back().mBytes, seen);
 
     // Without a recording the whole reply is there.
     live.Demo().Stop();
