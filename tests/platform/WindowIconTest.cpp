@@ -52,14 +52,11 @@ TEST(WindowIconTest, TheWindowSystemHoldsTheIconAsGiven)
 {
     if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    testsupport::WindowOnOwnServer shown({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
+    testsupport::WindowOnOwnServer shown;
     const std::string why = shown.Open();
     ASSERT_TRUE(why.empty()) << why;
-    Olvarn::Window* window = shown.Window();
-    _XDisplay* programConnection = shown.ProgramConnection();
-    const unsigned long xWindow = shown.XWindow();
-    ASSERT_TRUE(window->SetIcon(kPicture.data(), 3, 2));
-    XSync(programConnection, False);
+    ASSERT_TRUE(shown.Window()->SetIcon(kPicture.data(), 3, 2));
+    XSync(shown.ProgramConnection(), False);
 
     Display* desktop = shown.Server().Connection();
     const Atom iconAtom = XInternAtom(desktop, "_NET_WM_ICON", False);
@@ -67,8 +64,8 @@ TEST(WindowIconTest, TheWindowSystemHoldsTheIconAsGiven)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(desktop, xWindow, iconAtom, 0, 1024, False, XA_CARDINAL, &type, &format, &count,
-                                 &after, &data),
+    ASSERT_EQ(XGetWindowProperty(desktop, shown.XWindow(), iconAtom, 0, 1024, False, XA_CARDINAL, &type, &format,
+                                 &count, &after, &data),
               Success);
     // A 32-bit property comes to the client as longs: the width, the height, then each pixel.
     std::vector<uint32_t> icon;

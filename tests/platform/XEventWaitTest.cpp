@@ -49,11 +49,10 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
 {
     if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    testsupport::WindowOnOwnServer shown({"-screen", "0", "320x240x24", "-nolisten", "tcp"});
+    testsupport::WindowOnOwnServer shown;
     const std::string why = shown.Open();
     ASSERT_TRUE(why.empty()) << why;
     Olvarn::Window* window = shown.Window();
-    _XDisplay* programConnection = shown.ProgramConnection();
     const unsigned long xWindow = shown.XWindow();
     Display* desktop = shown.Server().Connection();
 
@@ -99,7 +98,7 @@ TEST(XEventWaitTest, AWaitEndsOnTheDesktopsEventsAndAPollTakesThemEvenRightAfter
     }
     {
         SCOPED_TRACE("a title set without a flush reaches the server before the wait sleeps");
-        XStoreName(programConnection, xWindow, "waiting");
+        XStoreName(shown.ProgramConnection(), xWindow, "waiting");
         std::atomic<bool> seen{false};
         std::thread reader([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

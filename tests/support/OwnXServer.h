@@ -115,7 +115,12 @@ inline std::unique_ptr<Olvarn::Window> ShowSmallWindow(std::string& error)
 class WindowOnOwnServer
 {
 public:
-    explicit WindowOnOwnServer(std::vector<std::string> serverArguments) : mServer(std::move(serverArguments)) {}
+    // A small 24-bit screen unless the test names its own.
+    explicit WindowOnOwnServer(std::vector<std::string> serverArguments = {"-screen", "0", "320x240x24", "-nolisten",
+                                                                           "tcp"})
+        : mServer(std::move(serverArguments))
+    {
+    }
 
     // Empty once the window is shown; else why not.
     std::string Open()
