@@ -1,7 +1,10 @@
 // Application services: message boxes bracketed by the system-popup calls, the error log, the
 // clipboard, URL opening, the mute counter, crash-report facts, the version file and image helpers.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -366,6 +369,15 @@ TEST(ProductVersion, ComesFromTheFirstLineOfTheVersionFileBesideTheProgram)
 TEST(ProductVersion, TheApplicationTakesTheVersionFileOfItsOwnProgramAtConstruction)
 {
     const std::string file = Olvarn::Paths::ExecutablePath() + ".version";
+    // The file lies beside the one program every run of this build shares: two runs side by side (a
+    // developer's beside a repeat loop) would write and remove it under each other.
+    const int lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{lockFd};
     {
         std::ofstream out(file, std::ios::binary);
         out << "4.5.6\n";
