@@ -37,7 +37,7 @@ TEST(DisplayConnection, ALostServerBecomesATerminationRequestAndTheWindowGoesWit
     if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
     std::string display;
-    const pid_t server = testsupport::StartXvfb({"-screen", "0", "320x240x24", "-nolisten", "tcp"}, display);
+    const pid_t server = testsupport::StartXvfb(testsupport::SmallScreen(), display);
     ASSERT_GT(server, 0) << "the test's X server did not start";
 
     int ready[2];

@@ -65,7 +65,7 @@ public:
         auto root = reinterpret_cast<::Window (*)(Display*)>(dlsym(mXlib, "XDefaultRootWindow"));
         if (!open || !mClose || !select || !sync || !root)
             return "Xlib lacks a function";
-        mServer = testsupport::StartXvfb({"-screen", "0", "320x240x24", "-nolisten", "tcp"}, mDisplayName);
+        mServer = testsupport::StartXvfb(testsupport::SmallScreen(), mDisplayName);
         if (mServer < 0)
             return "Xvfb did not start";
         mConnection = open(mDisplayName.c_str());

@@ -88,19 +88,18 @@ TEST(XShmPresentTest, OnlyAServerOnThisMachineSharesItsMemory)
 
 TEST(XShmPresentTest, TheWindowShowsEachFrameWholeWhicheverPathTheServerAllows)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (!testsupport::HaveXvfb())
         GTEST_SKIP() << "no Xvfb";
-    const std::vector<std::string> screen24{"-screen", "0", "320x240x24", "-nolisten", "tcp"};
+    std::vector<std::string> withoutShm = testsupport::SmallScreen();
+    withoutShm.insert(withoutShm.end(), {"-extension", "MIT-SHM"});
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
         bool shared;
     } cases[] = {
-        {"local, with shared memory", screen24, true},
-        {"without the shared memory extension",
-         {"-screen", "0", "320x240x24", "-nolisten", "tcp", "-extension", "MIT-SHM"},
-         false},
-        {"16-bit screen", {"-screen", "0", "320x240x16", "-nolisten", "tcp"}, false},
+        {"local, with shared memory", testsupport::SmallScreen(), true},
+        {"without the shared memory extension", withoutShm, false},
+        {"16-bit screen", testsupport::SmallScreen(16), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,8 +116,7 @@ class WindowOnOwnServer
 {
 public:
     // A small 24-bit screen unless the test names its own.
-    explicit WindowOnOwnServer(std::vector<std::string> serverArguments = {"-screen", "0", "320x240x24", "-nolisten",
-                                                                           "tcp"})
+    explicit WindowOnOwnServer(std::vector<std::string> serverArguments = SmallScreen())
         : mServer(std::move(serverArguments))
     {
     }

@@ -19,6 +19,12 @@ inline bool HaveXvfb()
     return access("/usr/bin/Xvfb", X_OK) == 0;
 }
 
+// The arguments of a small screen of the given depth, reached through its local socket alone.
+inline std::vector<std::string> SmallScreen(int depth = 24)
+{
+    return {"-screen", "0", "320x240x" + std::to_string(depth), "-nolisten", "tcp"};
+}
+
 // Starts /usr/bin/Xvfb with the given arguments and returns once it takes connections: its pid, with
 // its display's name (":N") in display; -1 when it did not start.
 inline pid_t StartXvfb(const std::vector<std::string>& arguments, std::string& display)
